@@ -1,0 +1,78 @@
+#pragma once
+// One small connection API over both database engines: the embedded engine (SQLite,
+// one file per database, its own logins) when the data source is "(local)", and
+// PostgreSQL for any other data source ("host" or "host:port").
+// Every failure is an err::Error: 3709 for a closed or broken connection,
+// err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::SqlFailed.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "platform/ado/Recordset.h"
+
+namespace ado {
+
+class Dialect;
+
+// The five connection values, each passed on its own; never pasted into a text.
+struct ConnectionValues {
+    QString dataSource;      // "(local)" (any case) = embedded engine; else host[:port]
+    QString initialCatalog;  // database name
+    QString securityInfo;    // kept, no meaning here
+    QString user;
+    QString password;        // plain
+    int timeoutSeconds = 15;
+};
+
+bool isEmbedded(const QString& dataSource);
+
+enum class State { Closed = 0, Open = 1 };
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens with the given values; a refused login, a missing database or an
+    // unreachable server throws and leaves the connection closed.
+    void open(const ConnectionValues& values);
+    void close();
+    State state() const;
+    bool isOpen() const { return state() == State::Open; }
+    // The values of the last open (password included: never log them).
+    const ConnectionValues& values() const;
+
+    // Runs a query and reads every row. Throws 3709 when closed.
+    Recordset openRecordset(const QString& sql);
+    // Runs a statement; returns the rows it touched.
+    long execute(const QString& sql);
+
+    // Transactions nest by depth, as the server's transaction count does: only the
+    // outermost begin and commit reach the engine; a rollback undoes everything.
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    int transactionDepth() const;
+    // Begins a transaction that takes the write lock at once (the embedded engine's
+    // immediate transaction); used where a counter row is read and advanced.
+    void beginWriteTrans();
+
+    // The identity of the last row this connection inserted (the "@@Identity").
+    QVariant lastIdentity();
+    // The server's current date and time, to the second.
+    QDateTime serverDate();
+
+    const Dialect& dialect() const;
+    // Engine handle for the layers below (platform/ado only).
+    class Engine;
+    Engine* engine() const;
+
+private:
+    std::unique_ptr<Engine> engine_;
+    ConnectionValues values_;
+};
+
+}  // namespace ado

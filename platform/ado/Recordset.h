@@ -1,0 +1,57 @@
+#pragma once
+// Rows read whole. Fields by name without regard to case; Null (an invalid QVariant)
+// is distinct from the empty text. Dates come as QDateTime, whole numbers as
+// qlonglong, amounts and other decimals as double (round through util::Money).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace ado {
+
+class Recordset {
+public:
+    Recordset();
+    Recordset(QStringList fieldNames, QVector<QVector<QVariant>> rows);
+
+    bool isOpen() const { return open_; }
+    void close();
+
+    int fieldCount() const { return names_.size(); }
+    QString fieldName(int index) const { return names_.value(index); }
+    const QStringList& fieldNames() const { return names_; }
+    // Index of the field whose name equals `name` without regard to case; -1 if none.
+    int fieldIndex(const QString& name) const;
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    // Value of a field of the current row. Throws err::Error (3265, "Item cannot be
+    // found") for an unknown name and (3021) when there is no current row.
+    QVariant value(const QString& name) const;
+    QVariant value(int index) const;
+    // Writes into the rows held here (not into the database).
+    void setValue(const QString& name, const QVariant& v);
+
+    int recordCount() const { return rows_.size(); }
+    bool eof() const { return pos_ >= rows_.size() || rows_.isEmpty(); }
+    bool bof() const { return pos_ < 0 || rows_.isEmpty(); }
+    int position() const { return pos_; }
+    void moveFirst() { pos_ = 0; }
+    void moveLast() { pos_ = rows_.isEmpty() ? 0 : rows_.size() - 1; }
+    void moveNext() { if (pos_ < rows_.size()) ++pos_; }
+    void movePrevious() { if (pos_ >= 0) --pos_; }
+    void move(int row) { pos_ = row; }
+    // Moves to the first row at or after the current one whose field equals the
+    // value (texts compared without regard to case); eof() when none.
+    bool find(const QString& field, const QVariant& v);
+    // An independent copy positioned at the first row.
+    Recordset clone() const;
+
+private:
+    QStringList names_;
+    QVector<QVector<QVariant>> rows_;
+    int pos_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace ado

@@ -1,0 +1,53 @@
+#pragma once
+// Objects created by programmatic identifier (or class identifier) and called by
+// member name, in place of the platform's object model.
+//
+// The class table `classes.txt` in the program folder names, per line, a programmatic
+// identifier, a class identifier ("-" for none) and the shared library that serves the
+// class, tab-separated. A library exports one C function:
+//     extern "C" QObject* ComCreateObject(const char* progId);
+// returning a new object (the caller owns it) or nullptr. Classes served by the
+// running program itself are registered with registerClass().
+//
+// Calls by name go through the meta-object system: Q_INVOKABLE members (any return
+// type convertible to QVariant; QVariant, QString, int, bool, double, QObject*
+// parameters, by value or as non-const reference for by-reference arguments) and
+// properties. An invalid QVariant is Null; missing() marks an omitted optional
+// argument. Every failure is an err::Error the caller can catch.
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace com {
+
+using Object = std::shared_ptr<QObject>;
+using Factory = std::function<QObject*()>;
+
+// Creates an object by programmatic identifier or class identifier ("{...}"), case
+// insensitive. Throws err::Error(err::CannotCreateObject) when no class answers.
+Object createObject(const QString& progIdOrClassId);
+// Registers a class served by this program (not through the class table).
+void registerClass(const QString& progId, const QString& classId, Factory factory);
+
+// The marker of an omitted optional argument.
+QVariant missing();
+bool isMissing(const QVariant& v);
+
+// Calls a method, or reads a property when no method of that name takes the
+// arguments. By-reference arguments are written back into `args`. Throws
+// err::Error(err::NotSupported) for an unknown member, err::Error(err::ObjectMissing)
+// for a null object; an exception thrown by the member passes through.
+QVariant call(QObject* object, const QString& member, QVariantList& args);
+QVariant call(QObject* object, const QString& member, const QVariantList& args = {});
+QVariant getProperty(QObject* object, const QString& name);
+void setProperty(QObject* object, const QString& name, const QVariant& value);
+bool hasMember(QObject* object, const QString& name);
+
+// A call-back to a caller object: every failure is ignored, as callers expect.
+// Returns the member's result, or an invalid QVariant when the call failed.
+QVariant callBack(QObject* object, const QString& member, const QVariantList& args = {});
+
+}  // namespace com

@@ -1,0 +1,22 @@
+#pragma once
+// Every test program runs in its own temporary folders: the program folder is the
+// build's program folder (classes.txt, demos/), while the common data folder, the
+// desktop and the registry live in a fresh temporary folder that is removed at exit.
+#include <QString>
+
+namespace testenv {
+
+// The temporary root of this test process.
+QString root();
+// Source tree and build program folder.
+QString sourceDir();
+QString programDir();
+// Sets up the folders and the Qt application (offscreen). Called once by main().
+void init(int& argc, char** argv);
+
+// PostgreSQL made available by scripts/test.sh (CONTAB_TEST_PG_*). When absent the
+// server tests skip, unless CONTAB_REQUIRE_PG is set, in which case they fail.
+bool serverAvailable();
+bool serverRequired();
+
+}  // namespace testenv
