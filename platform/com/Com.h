@@ -21,6 +21,9 @@
 #include <functional>
 #include <memory>
 
+// Marks the one function a library exports: the factory named in the class table.
+#define COM_EXPORT extern "C" __attribute__((visibility("default")))
+
 namespace com {
 
 using Object = std::shared_ptr<QObject>;
@@ -29,8 +32,13 @@ using Factory = std::function<QObject*()>;
 // Creates an object by programmatic identifier or class identifier ("{...}"), case
 // insensitive. Throws err::Error(err::CannotCreateObject) when no class answers.
 Object createObject(const QString& progIdOrClassId);
-// Registers a class served by this program (not through the class table).
+// Registers a class served by this program (not through the class table). An empty
+// or "-" class id registers the programmatic identifier alone.
 void registerClass(const QString& progId, const QString& classId, Factory factory);
+// Reads one more class table (same format; library names relative to its folder),
+// consulted after the program folder's own. Used where a program serves classes of
+// its own libraries from elsewhere, and by the tests.
+void addClassTable(const QString& filePath);
 
 // The marker of an omitted optional argument.
 QVariant missing();

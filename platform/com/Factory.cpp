@@ -1,0 +1,136 @@
+// Object creation: classes registered by this program first, then the class tables.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QMutex>
+#include <QStringList>
+#include <QTextStream>
+#include <map>
+#include <vector>
+
+#include "platform/com/Com.h"
+#include "platform/error/Error.h"
+#include "platform/paths/Paths.h"
+
+namespace com {
+namespace {
+
+using CreateFn = QObject* (*)(const char*);
+
+struct TableEntry {
+    QString progId;
+    QString libraryPath;  // absolute
+};
+
+// One class table file, keyed by programmatic and class identifier (lower case).
+struct ClassTable {
+    QString file;
+    QHash<QString, TableEntry> byId;
+};
+
+struct Registry {
+    QMutex mutex;
+    QHash<QString, Factory> local;  // lower-case progId or classId -> factory
+    ClassTable programTable;        // the program folder's, re-read when the folder changes
+    std::vector<ClassTable> extraTables;
+    // Libraries stay loaded for the life of the process: objects they made may outlive
+    // any one caller, so nothing is ever unloaded.
+    std::map<QString, CreateFn> libraries;  // path -> factory (nullptr: failed to load)
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+QString key(const QString& id) { return id.trimmed().toLower(); }
+
+ClassTable readTable(const QString& file) {
+    ClassTable t;
+    t.file = file;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return t;
+    const QDir folder = QFileInfo(file).absoluteDir();
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QStringList cols = in.readLine().split(QLatin1Char('\t'));
+        if (cols.size() < 3 || cols[0].trimmed().isEmpty() || cols[2].trimmed().isEmpty())
+            continue;
+        TableEntry e{cols[0].trimmed(), folder.absoluteFilePath(cols[2].trimmed())};
+        t.byId.insert(key(e.progId), e);
+        const QString classId = cols[1].trimmed();
+        if (!classId.isEmpty() && classId != QLatin1String("-")) t.byId.insert(key(classId), e);
+    }
+    return t;
+}
+
+const ClassTable& programTable(Registry& r) {
+    const QString file = QDir(paths::programFolder()).absoluteFilePath(QStringLiteral("classes.txt"));
+    if (r.programTable.file != file) r.programTable = readTable(file);
+    return r.programTable;
+}
+
+CreateFn libraryFactory(Registry& r, const QString& path) {
+    auto it = r.libraries.find(path);
+    if (it != r.libraries.end()) return it->second;
+    CreateFn fn = nullptr;
+    QLibrary lib(path);
+    if (lib.load()) fn = reinterpret_cast<CreateFn>(lib.resolve("ComCreateObject"));
+    r.libraries[path] = fn;
+    return fn;
+}
+
+[[noreturn]] void cannotCreate() {
+    throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+}
+
+Object own(QObject* o) {
+    if (!o) cannotCreate();
+    return Object(o, [](QObject* p) { delete p; });
+}
+
+}  // namespace
+
+void registerClass(const QString& progId, const QString& classId, Factory factory) {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.local.insert(key(progId), factory);
+    if (!classId.trimmed().isEmpty() && classId.trimmed() != QLatin1String("-"))
+        r.local.insert(key(classId), factory);
+}
+
+void addClassTable(const QString& filePath) {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.extraTables.push_back(readTable(QFileInfo(filePath).absoluteFilePath()));
+}
+
+Object createObject(const QString& progIdOrClassId) {
+    const QString id = key(progIdOrClassId);
+    if (id.isEmpty()) cannotCreate();
+    Registry& r = registry();
+    Factory local;
+    TableEntry entry;
+    CreateFn fn = nullptr;
+    {
+        QMutexLocker lock(&r.mutex);
+        local = r.local.value(id);
+        if (!local) {
+            const ClassTable* found = nullptr;
+            if (programTable(r).byId.contains(id)) found = &r.programTable;
+            for (const ClassTable& t : r.extraTables)
+                if (!found && t.byId.contains(id)) found = &t;
+            if (!found) cannotCreate();
+            entry = found->byId.value(id);
+            fn = libraryFactory(r, entry.libraryPath);
+        }
+    }
+    // Factories run unlocked: a constructor may itself create objects.
+    if (local) return own(local());
+    if (!fn) cannotCreate();
+    return own(fn(entry.progId.toUtf8().constData()));
+}
+
+}  // namespace com
