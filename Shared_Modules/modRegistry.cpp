@@ -1,0 +1,230 @@
+#include "Shared_Modules/modRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QStringList>
+#include <cstdio>
+#include <mutex>
+
+#include "Shared_Modules/modDirectorios.h"
+#include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modFileExist.h"
+#include "platform/files/AnsiText.h"
+
+namespace sm {
+
+std::function<void(const QString& text)> ShowFormatMessage;
+
+namespace {
+
+const ErrorContext& context() {
+    static const ErrorContext ctx{QStringLiteral("Brevo Software"),
+                                  QStringLiteral("Brevo Software Modules"),
+                                  QStringLiteral("modRegistry")};
+    return ctx;
+}
+
+constexpr quint32 kQueryBuffer = 3500;
+// A redirection chain longer than this, or one that comes back to a key it has
+// visited, reads as a missing setting.
+constexpr int kMaxRedirections = 32;
+const QLatin1String kRedirection("SREF=");
+
+QString shadowFolder() {
+    return GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Tovel Software");
+}
+QString shadowFile() { return shadowFolder() + QStringLiteral("/RegShadow.db"); }
+
+// As the 8-bit file will hold it: characters outside the code page become "?".
+QString asStored(const QString& text) { return files::fromAnsi(files::toAnsi(text)); }
+
+QString settingPrefix(const QString& key, const QString& valueName) {
+    return asStored(key + QLatin1Char(':') + valueName + QLatin1Char('='));
+}
+
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// Removes leading and trailing blanks (spaces only, nothing else).
+QString trimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+// Closes a registry key on every path.
+struct KeyCloser {
+    reg::Handle key = 0;
+    ~KeyCloser() {
+        if (key) reg::closeKey(key);
+    }
+};
+
+// Rewrites of the shadow file never overlap: one thread at a time in this process, and
+// a lock file beside the shadow file between processes.
+std::mutex g_shadowMutex;
+
+}  // namespace
+
+reg::Handle ObterHandleChavePrincipal(const QString& RootName) {
+    return guarded(context(), QStringLiteral("ObterHandleChavePrincipal"), reg::Handle(0),
+                   [&] { return reg::predefinedRoot(RootName); });
+}
+
+ChaveFormatada FormatarChave(const QString& Key) {
+    return guarded(context(), QStringLiteral("FormatarChave"), ChaveFormatada{}, [&] {
+        ChaveFormatada result;
+        if (!Key.startsWith(QLatin1String("HKEY_")) || Key.endsWith(QLatin1Char('\\'))) {
+            if (ShowFormatMessage) ShowFormatMessage(QStringLiteral("Formato Incorrecto:\n\n") + Key);
+            return result;
+        }
+        const qsizetype slash = Key.indexOf(QLatin1Char('\\'));
+        const QString root = slash < 0 ? Key : Key.left(slash);
+        result.SubKey = slash < 0 ? QString() : Key.mid(slash + 1);
+        result.hKey = ObterHandleChavePrincipal(root);
+        return result;
+    });
+}
+
+QVariant ValorString(const QString& Key, const QString& ValueName) {
+    QVariant result;  // Null
+    try {
+        const ChaveFormatada key = FormatarChave(Key);
+        if (key.hKey == 0) return QVariant(QStringLiteral(""));
+        KeyCloser open;
+        if (reg::openKey(key.hKey, key.SubKey, reg::Access::Read, open.key) != reg::Success)
+            return result;
+        QString data;
+        quint32 bytes = 0;
+        if (reg::queryString(open.key, ValueName, data, bytes, kQueryBuffer) != reg::Success)
+            return result;
+        // The buffer holds the text and its NUL: trimming leaves trailing blanks in place.
+        QString text = trimBlanks(data.left(bytes));
+        if (!text.isEmpty()) text.chop(1);
+        result = text;
+    } catch (const std::exception& e) {
+        const auto d = Describe(e);
+        ReportError(context(), QStringLiteral("ValorString"), d.first, d.second);
+    }
+    return result;
+}
+
+QString LerRegShadow(const QString& Key, const QString& ValueName) {
+    try {
+        if (!FileExist(shadowFile())) return QString();
+        QStringList lines;
+        if (!files::readAnsiLines(shadowFile(), lines)) return QString();
+        const QString prefix = settingPrefix(Key, ValueName);
+        for (const QString& line : lines)
+            if (line.startsWith(prefix)) return line.mid(prefix.size());
+    } catch (...) {
+    }
+    return QString();
+}
+
+bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString& Value) {
+    try {
+        // A line break would split the setting and could forge another one.
+        if (hasLineBreak(Key) || hasLineBreak(ValueName) || hasLineBreak(Value)) return false;
+        std::lock_guard<std::mutex> guard(g_shadowMutex);
+        QLockFile lock(shadowFolder() + QStringLiteral("/RegShadow.lock"));
+        if (!lock.tryLock(10000)) return false;
+
+        const QString db = shadowFile();
+        QStringList lines;
+        if (!QFile::exists(db) || !files::readAnsiLines(db, lines)) return false;
+        const QString prefix = settingPrefix(Key, ValueName);
+        const QString newLine = prefix + asStored(Value);
+        if (lines.contains(newLine)) return true;  // already there: the file stays untouched
+
+        QStringList rewritten;
+        bool replaced = false;
+        for (const QString& line : lines) {
+            // Blank lines before the first setting would hide the whole file from reads.
+            if (rewritten.isEmpty() && line.isEmpty()) continue;
+            if (line.startsWith(prefix)) {
+                rewritten << newLine;
+                replaced = true;
+            } else {
+                rewritten << line;
+            }
+        }
+        if (!replaced) rewritten << newLine;
+
+        const QString tmp = shadowFolder() + QStringLiteral("/RegShadow.tmp");
+        // The shadow file is replaced in one step, so a reader never sees half of it.
+        if (!files::writeAnsiLines(tmp, rewritten) ||
+            std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(db).constData()) != 0) {
+            QFile::remove(tmp);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool VerificarRegShadow() {
+    try {
+        const QString folder = shadowFolder();
+        if (FileExist(shadowFile())) return FolderWritable(folder);
+        QDir().mkpath(folder);
+        if (!FolderWritable(folder)) return false;
+        // Created when missing; a present file (empty, or with a blank first line) is
+        // left as it is, so a concurrent writer's lines are never truncated away.
+        QFile file(shadowFile());
+        return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    } catch (...) {
+        return false;
+    }
+}
+
+QVariant ObterValorString(const QString& Key, const QString& ValueName, const QVariant& Default,
+                          bool RegistryOnly) {
+    QVariant result;  // Null
+    try {
+        if (!RegistryOnly) {
+            const QString shadow = LerRegShadow(Key, ValueName);
+            if (!shadow.isEmpty()) return shadow;  // never followed as a redirection
+        }
+        result = ValorString(Key, ValueName);
+        QStringList visited{Key};
+        while (result.isValid() && result.toString().startsWith(kRedirection)) {
+            const QString target = result.toString().mid(kRedirection.size());
+            if (visited.size() > kMaxRedirections || visited.contains(target, Qt::CaseInsensitive)) {
+                result = QVariant();
+                break;
+            }
+            visited << target;
+            result = ValorString(target, ValueName);
+        }
+        if (!result.isValid()) {
+            result = Default;
+            if (Default.isValid()) GravarRegShadow(Key, ValueName, Default.toString());
+        }
+    } catch (const std::exception& e) {
+        const auto d = Describe(e);
+        ReportError(context(), QStringLiteral("ObterValorString"), d.first, d.second);
+    }
+    return result;
+}
+
+bool DefinirValorString(const QString& Key, const QString& ValueName, const QString& Value,
+                        bool RegistryOnly) {
+    return guarded(context(), QStringLiteral("DefinirValorString"), false, [&] {
+        if (!RegistryOnly && VerificarRegShadow() && GravarRegShadow(Key, ValueName, Value))
+            return true;
+        const ChaveFormatada key = FormatarChave(Key);
+        if (key.hKey == 0) return false;
+        KeyCloser open;
+        if (reg::openKey(key.hKey, key.SubKey, reg::Access::Write, open.key) != reg::Success)
+            return false;
+        return reg::setString(open.key, ValueName, Value) == reg::Success;
+    });
+}
+
+}  // namespace sm

@@ -1,0 +1,27 @@
+// The suite library's one entry point: a new object of a class it serves, by
+// programmatic identifier (any letter case), or nullptr. The caller owns the object.
+#include <QObject>
+#include <QString>
+
+#include "suite/ErrorReporting.h"
+
+namespace {
+
+struct SuiteClass {
+    const char* progId;
+    QObject* (*create)();
+};
+
+const SuiteClass kClasses[] = {
+    {"ErrorReporting.General", [] () -> QObject* { return new suite::ErrorReportingGeneral(); }},
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) QObject* ComCreateObject(const char* progId) {
+    if (!progId) return nullptr;
+    const QString wanted = QString::fromUtf8(progId).trimmed();
+    for (const SuiteClass& c : kClasses)
+        if (wanted.compare(QLatin1String(c.progId), Qt::CaseInsensitive) == 0) return c.create();
+    return nullptr;
+}
