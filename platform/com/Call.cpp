@@ -19,6 +19,7 @@ namespace com {
 namespace {
 
 constexpr long WrongArgumentCount = 450;
+constexpr long ArgumentNotOptional = 449;
 
 [[noreturn]] void notSupported() {
     throw err::Error(err::NotSupported, QStringLiteral("Object doesn't support this property or method"));
@@ -106,11 +107,13 @@ bool convertArg(const QVariant& in, const Param& p, bool missingAsDefault, QVari
     return out.convert(p.type);
 }
 
-bool convertArgs(const QMetaMethod& m, const QVariantList& args, bool missingAsDefault,
+// `optionalFrom`: the first parameter that may be left out (a missing marker there
+// takes the type's empty value).
+bool convertArgs(const QMetaMethod& m, const QVariantList& args, int optionalFrom,
                  std::vector<QVariant>& storage) {
     storage.assign(m.parameterCount(), QVariant());
     for (int i = 0; i < m.parameterCount(); ++i)
-        if (!convertArg(args[i], paramOf(m, i), missingAsDefault, storage[i])) return false;
+        if (!convertArg(args[i], paramOf(m, i), i >= optionalFrom, storage[i])) return false;
     return true;
 }
 
@@ -158,18 +161,26 @@ QVariant call(QObject* object, const QString& member, QVariantList& args) {
     // Exact count first; then the shorter forms that leave out trailing missing ones.
     for (int k = n; k >= n - trailingMissing; --k)
         for (const QMetaMethod& m : methods)
-            if (m.parameterCount() == k && convertArgs(m, args, false, storage))
+            if (m.parameterCount() == k && convertArgs(m, args, n + 1, storage))
                 return invoke(object, m, storage, args);
-    // A missing argument in the middle takes the parameter type's empty value.
-    bool countFits = false;
-    for (const QMetaMethod& m : methods) {
-        if (m.parameterCount() <= n && m.parameterCount() >= n - trailingMissing) countFits = true;
-        if (m.parameterCount() == n && convertArgs(m, args, true, storage))
+    // A missing argument in the middle of optional ones takes the type's empty value;
+    // moc makes one method per count, so the shortest count marks the optional ones.
+    int required = n;
+    for (const QMetaMethod& m : methods) required = qMin(required, m.parameterCount());
+    for (const QMetaMethod& m : methods)
+        if (m.parameterCount() == n && convertArgs(m, args, required, storage))
             return invoke(object, m, storage, args);
-    }
-    if (countFits) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
-    throw err::Error(WrongArgumentCount,
-                     QStringLiteral("Wrong number of arguments or invalid property assignment"));
+
+    bool countFits = false;
+    for (const QMetaMethod& m : methods)
+        countFits = countFits || (m.parameterCount() <= n && m.parameterCount() >= n - trailingMissing);
+    if (!countFits)
+        throw err::Error(WrongArgumentCount,
+                         QStringLiteral("Wrong number of arguments or invalid property assignment"));
+    for (int i = 0; i < qMin(n, required); ++i)
+        if (isMissing(args[i]))
+            throw err::Error(ArgumentNotOptional, QStringLiteral("Argument not optional"));
+    throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
 QVariant call(QObject* object, const QString& member, const QVariantList& args) {
