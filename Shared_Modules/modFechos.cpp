@@ -1,0 +1,56 @@
+#include "Shared_Modules/modFechos.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include "Shared_Modules/modErrors.h"
+#include "platform/ado/Connection.h"
+#include "platform/error/Error.h"
+
+namespace sm {
+namespace {
+
+const ErrorContext kFechos{QStringLiteral("Brevo Software"),
+                           QStringLiteral("Brevo Software Modules"), QStringLiteral("modFechos")};
+
+// A date as the database or a caller hands it: a date, a date and time, or their
+// text in the system's display or storage form. Anything else is a type mismatch.
+QDateTime toDateTime(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime d = v.toDateTime();
+        return QDateTime(d.date(), d.time());  // compared as written, whatever its zone
+    }
+    if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    const QString text = v.toString().trimmed();
+    static const QStringList formats{
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+        QStringLiteral("yyyy-MM-dd"),          QStringLiteral("dd-MM-yyyy HH:mm:ss"),
+        QStringLiteral("dd-MM-yyyy")};
+    for (const QString& f : formats) {
+        const QDateTime d = QDateTime::fromString(text, f);
+        if (d.isValid()) return d;
+    }
+    throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+}
+
+}  // namespace
+
+bool IsClosedDate(const QVariant& date, ado::Connection& connection) {
+    if (!date.isValid() || date.isNull()) return false;
+    return guarded(kFechos, QStringLiteral("IsClosedDate"), true, [&] {
+        ado::Recordset rs = connection.openRecordset(QStringLiteral(
+            "SELECT MAX(data) as max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"));
+        bool closed = false;
+        if (!rs.eof()) {
+            const QVariant last = rs.value(QStringLiteral("max_data"));
+            if (last.isValid() && !last.isNull()) {
+                const QDateTime endOfDay(toDateTime(last).date(), QTime(23, 59, 59));
+                closed = toDateTime(date) <= endOfDay;
+            }
+        }
+        rs.close();
+        return closed;
+    });
+}
+
+}  // namespace sm
