@@ -1,0 +1,369 @@
+#include "Shared_Modules/Formats.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <charconv>
+#include <cmath>
+
+#include "Shared_Modules/Money.h"
+
+namespace util {
+
+// ---------------------------------------------------------------- Decimal
+
+namespace {
+
+bool allDigits(const QString& s) {
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// Adds one to a string of digits ("199" -> "200", "99" -> "100").
+QString incremented(QString digits) {
+    int i = digits.size() - 1;
+    while (i >= 0) {
+        if (digits[i] == QLatin1Char('9')) {
+            digits[i] = QLatin1Char('0');
+            --i;
+        } else {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+    }
+    return QLatin1Char('1') + digits;
+}
+
+}  // namespace
+
+void Decimal::normalise() {
+    int lead = 0;
+    while (lead < int_.size() - 1 && int_[lead] == QLatin1Char('0')) ++lead;
+    int_ = int_.mid(lead);
+    if (int_.isEmpty()) int_ = QStringLiteral("0");
+    int trail = frac_.size();
+    while (trail > 0 && frac_[trail - 1] == QLatin1Char('0')) --trail;
+    frac_.truncate(trail);
+    if (isZero()) negative_ = false;
+}
+
+std::optional<Decimal> Decimal::parse(const QString& text) {
+    int b = 0, e = text.size();
+    while (b < e && isBlank(text[b])) ++b;
+    while (e > b && isBlank(text[e - 1])) --e;
+    QString body = text.mid(b, e - b);
+    Decimal d;
+    if (body.startsWith(QLatin1Char('-')) || body.startsWith(QLatin1Char('+'))) {
+        d.negative_ = body[0] == QLatin1Char('-');
+        body.remove(0, 1);
+    }
+    int sep = -1;
+    for (int i = 0; i < body.size(); ++i) {
+        if (body[i] == QLatin1Char(',') || body[i] == QLatin1Char('.')) {
+            if (sep >= 0) return std::nullopt;  // a second separator: grouping, refused
+            sep = i;
+        }
+    }
+    const QString intPart = sep < 0 ? body : body.left(sep);
+    const QString fracPart = sep < 0 ? QString() : body.mid(sep + 1);
+    if (intPart.isEmpty() && fracPart.isEmpty()) return std::nullopt;
+    if (!allDigits(intPart) || !allDigits(fracPart)) return std::nullopt;
+    d.int_ = intPart;
+    d.frac_ = fracPart;
+    d.normalise();
+    return d;
+}
+
+std::optional<Decimal> Decimal::fromDouble(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc()) return std::nullopt;
+    return parse(QString::fromLatin1(buf, int(res.ptr - buf)));
+}
+
+Decimal Decimal::fromInteger(qint64 v) { return *parse(QString::number(v)); }
+
+std::optional<Decimal> Decimal::fromVariant(const QVariant& v) {
+    if (!v.isValid()) return std::nullopt;
+    if (v.userType() == qMetaTypeId<Money>()) return parse(v.value<Money>().toString());
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return fromInteger(v.toBool() ? 1 : 0);
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::Long:
+    case QMetaType::LongLong: case QMetaType::Char: case QMetaType::SChar:
+        return fromInteger(v.toLongLong());
+    case QMetaType::UInt: case QMetaType::UShort: case QMetaType::ULong:
+    case QMetaType::ULongLong: case QMetaType::UChar:
+        return parse(QString::number(v.toULongLong()));
+    case QMetaType::Double: case QMetaType::Float:
+        return fromDouble(v.toDouble());
+    case QMetaType::QString: case QMetaType::QByteArray:
+        return parse(v.toString());
+    default:
+        return std::nullopt;
+    }
+}
+
+Decimal Decimal::rounded(int decimals) const {
+    if (decimals < 0) return shifted(decimals).rounded(0).shifted(-decimals);
+    if (frac_.size() <= decimals) return *this;
+    const QString kept = frac_.left(decimals);
+    const int next = frac_[decimals].digitValue();
+    bool restNonZero = false;
+    for (int i = decimals + 1; i < frac_.size(); ++i)
+        if (frac_[i] != QLatin1Char('0')) restNonZero = true;
+    const QString all = int_ + kept;
+    const bool lastOdd = all.back().digitValue() % 2 != 0;
+    const bool up = next > 5 || (next == 5 && (restNonZero || lastOdd));
+    const QString digits = up ? incremented(all) : all;
+    Decimal r;
+    r.negative_ = negative_;
+    r.int_ = digits.left(digits.size() - decimals);
+    r.frac_ = digits.right(decimals);
+    r.normalise();
+    return r;
+}
+
+Decimal Decimal::roundedSignificant(int digits) const {
+    if (isZero()) return *this;
+    if (int_ != QLatin1String("0")) return rounded(digits - int_.size());
+    int zeros = 0;
+    while (zeros < frac_.size() && frac_[zeros] == QLatin1Char('0')) ++zeros;
+    return rounded(zeros + digits);
+}
+
+Decimal Decimal::shifted(int places) const {
+    QString all = int_ + frac_;
+    int point = int_.size() + places;
+    if (point < 0) {
+        all = QString(-point, QLatin1Char('0')) + all;
+        point = 0;
+    }
+    if (point > all.size()) all += QString(point - all.size(), QLatin1Char('0'));
+    Decimal r;
+    r.negative_ = negative_;
+    r.int_ = all.left(point);
+    r.frac_ = all.mid(point);
+    r.normalise();
+    return r;
+}
+
+Decimal Decimal::abs() const {
+    Decimal r = *this;
+    r.negative_ = false;
+    return r;
+}
+
+std::optional<qint64> Decimal::toInt64() const {
+    if (!frac_.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const qint64 v = (negative_ ? QLatin1Char('-') + int_ : int_).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+double Decimal::toDouble() const { return toPlain(QLatin1Char('.')).toDouble(); }
+
+QString Decimal::toPlain(QChar decimalSeparator) const {
+    QString s = negative_ ? QStringLiteral("-") : QString();
+    s += int_;
+    if (!frac_.isEmpty()) s += decimalSeparator + frac_;
+    return s;
+}
+
+QString Decimal::toGrouped(int decimals, bool group) const {
+    const Decimal r = abs().rounded(decimals);
+    QString intText = r.int_;
+    if (group)
+        for (int i = intText.size() - 3; i > 0; i -= 3) intText.insert(i, QLatin1Char('.'));
+    if (decimals <= 0) return intText;
+    return intText + QLatin1Char(',') + r.frac_.leftJustified(decimals, QLatin1Char('0'));
+}
+
+bool Decimal::operator==(const Decimal& o) const {
+    return negative_ == o.negative_ && int_ == o.int_ && frac_ == o.frac_;
+}
+
+// ---------------------------------------------------------------- dates
+
+QDate ZeroDate() { return QDate(1899, 12, 30); }
+QDateTime NoDate() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
+
+std::optional<QDateTime> ReadDate(const QVariant& v) {
+    if (!v.isValid()) return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) return std::nullopt;
+        return dt;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) return std::nullopt;
+        return QDateTime(d, QTime(0, 0));
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (!t.isValid()) return std::nullopt;
+        return QDateTime(ZeroDate(), t);
+    }
+    case QMetaType::QString: case QMetaType::QByteArray:
+        break;
+    default:
+        return std::nullopt;
+    }
+
+    static const QString time =
+        QStringLiteral(R"((\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)");
+    static const QRegularExpression dmy(
+        QStringLiteral(R"(^(\d{1,2})([-/])(\d{1,2})\2(\d{4})(?:[ T]+%1)?$)").arg(time));
+    static const QRegularExpression ymd(
+        QStringLiteral(R"(^(\d{4})([-/])(\d{1,2})\2(\d{1,2})(?:[ T]+%1)?$)").arg(time));
+    static const QRegularExpression timeOnly(QStringLiteral("^%1$").arg(time));
+
+    const QString text = v.toString().trimmed();
+    QDate date;
+    int t = 0;  // index of the first time group
+    QRegularExpressionMatch m;
+    if ((m = dmy.match(text)).hasMatch()) {
+        date = QDate(m.captured(4).toInt(), m.captured(3).toInt(), m.captured(1).toInt());
+        t = 5;
+    } else if ((m = ymd.match(text)).hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        t = 5;
+    } else if ((m = timeOnly.match(text)).hasMatch()) {
+        date = ZeroDate();
+        t = 1;
+    } else {
+        return std::nullopt;
+    }
+    if (!date.isValid()) return std::nullopt;
+    QTime tm(0, 0);
+    if (m.hasCaptured(t))
+        tm = QTime(m.captured(t).toInt(), m.captured(t + 1).toInt(), m.captured(t + 2).toInt());
+    if (!tm.isValid()) return std::nullopt;
+    return QDateTime(date, tm);
+}
+
+QString FormatDate(const QDateTime& value, const QString& pattern) {
+    const QDate d = value.date();
+    const QTime t = value.time();
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString out;
+    for (int i = 0; i < pattern.size();) {
+        const QString rest = pattern.mid(i);
+        if (rest.startsWith(QLatin1String("yyyy"), Qt::CaseInsensitive)) {
+            out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            i += 4;
+        } else if (rest.startsWith(QLatin1String("dd"), Qt::CaseInsensitive)) {
+            out += two(d.day());
+            i += 2;
+        } else if (rest.startsWith(QLatin1String("mm"), Qt::CaseInsensitive)) {
+            out += two(d.month());
+            i += 2;
+        } else if (rest.startsWith(QLatin1String("hh"), Qt::CaseInsensitive)) {
+            out += two(t.hour());
+            i += 2;
+        } else if (rest.startsWith(QLatin1String("nn"), Qt::CaseInsensitive)) {
+            out += two(t.minute());
+            i += 2;
+        } else if (rest.startsWith(QLatin1String("ss"), Qt::CaseInsensitive)) {
+            out += two(t.second());
+            i += 2;
+        } else {
+            out += pattern[i++];
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- numbers
+
+namespace {
+
+struct Section {
+    QString prefix, suffix;
+    int decimals = 0;
+    bool group = false;
+    bool percent = false;
+};
+
+Section parseSection(const QString& s) {
+    Section sec;
+    int i = 0;
+    while (i < s.size() && s[i] != QLatin1Char('#') && s[i] != QLatin1Char('0')) ++i;
+    sec.prefix = s.left(i);
+    int j = i;
+    while (j < s.size() && QStringLiteral("#0,.").contains(s[j])) ++j;
+    const QString body = s.mid(i, j - i);
+    sec.suffix = s.mid(j);
+    const int point = body.indexOf(QLatin1Char('.'));
+    sec.decimals = point < 0 ? 0 : body.size() - point - 1;
+    sec.group = body.left(point < 0 ? body.size() : point).contains(QLatin1Char(','));
+    sec.percent = sec.prefix.contains(QLatin1Char('%')) || sec.suffix.contains(QLatin1Char('%'));
+    return sec;
+}
+
+bool isNumberPattern(const QString& pattern) {
+    return pattern.contains(QLatin1Char('#')) || pattern.contains(QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString FormatNumber(const Decimal& value, const QString& pattern) {
+    const QStringList parts = pattern.split(QLatin1Char(';'));
+    const Section pos = parseSection(parts[0]);
+    Decimal v = pos.percent ? value.shifted(2) : value;
+    // Zero after rounding shows as positive.
+    const bool negative = v.isNegative() && !v.abs().rounded(pos.decimals).isZero();
+    if (negative && parts.size() > 1) {
+        const Section neg = parseSection(parts[1]);
+        Decimal n = neg.percent ? value.shifted(2).abs() : value.abs();
+        return neg.prefix + n.toGrouped(neg.decimals, neg.group) + neg.suffix;
+    }
+    const QString text = pos.prefix + v.toGrouped(pos.decimals, pos.group) + pos.suffix;
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString Format(const QVariant& value, const QString& pattern) {
+    if (!value.isValid()) return QString();
+    if (isNumberPattern(pattern)) {
+        if (auto d = Decimal::fromVariant(value)) return FormatNumber(*d, pattern);
+        return ValueText(value);
+    }
+    if (auto dt = ReadDate(value)) return FormatDate(*dt, pattern);
+    return ValueText(value);
+}
+
+// ---------------------------------------------------------------- values
+
+QString ValueText(const QVariant& v) {
+    if (!v.isValid()) return QString();
+    if (v.userType() == qMetaTypeId<Money>()) return v.value<Money>().toString();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::Long:
+    case QMetaType::LongLong: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UInt: case QMetaType::UShort: case QMetaType::ULong:
+    case QMetaType::ULongLong: case QMetaType::UChar:
+    case QMetaType::Double: case QMetaType::Float:
+        if (auto d = Decimal::fromVariant(v)) return d->toPlain();
+        return v.toString();
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: {
+        const auto dt = ReadDate(v);
+        if (!dt) return QString();
+        if (dt->date() == ZeroDate()) return FormatDate(*dt, QStringLiteral("Hh:Nn:Ss"));
+        if (dt->time() == QTime(0, 0)) return FormatDate(*dt, QStringLiteral("dd-mm-yyyy"));
+        return FormatDate(*dt, QStringLiteral("dd-mm-yyyy Hh:Nn:Ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+bool IsNumeric(const QVariant& v) { return Decimal::fromVariant(v).has_value(); }
+
+}  // namespace util

@@ -1,0 +1,129 @@
+#include "Shared_Modules/modData.h"
+
+#include <limits>
+
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/modErrors.h"
+#include "platform/error/Error.h"
+
+namespace sm {
+
+namespace {
+
+const ErrorContext& modCode() {
+    static const ErrorContext ctx{QStringLiteral("Brevo Software"),
+                                  QStringLiteral("Brevo Software Modules"), QStringLiteral("modCode")};
+    return ctx;
+}
+
+const ErrorContext& modData() {
+    static const ErrorContext ctx{QStringLiteral("Brevo Software"),
+                                  QStringLiteral("Brevo Software Modules"), QStringLiteral("modData")};
+    return ctx;
+}
+
+// Leading and trailing spaces removed (spaces only, as the original's Trim).
+QString trimSpaces(const QString& s) {
+    int b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' ')) ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isBlank(const QVariant& v) { return isNull(v) || trimSpaces(util::ValueText(v)).isEmpty(); }
+
+QString quoted(QString text) { return QLatin1Char('\'') + Trtf(text) + QLatin1Char('\''); }
+
+QString dateLiteral(const QVariant& v) {
+    if (isBlank(v)) return QStringLiteral("null");
+    if (v.typeId() == QMetaType::QString && trimSpaces(v.toString()) == QLatin1String("- - -"))
+        return QStringLiteral("null");
+    const auto dt = util::ReadDate(v);
+    if (!dt) return QStringLiteral("null");
+    if (dt->date() == util::NoDate().date() && dt->time() == util::NoDate().time())
+        return QStringLiteral("null");
+    return QLatin1Char('\'') + util::FormatDate(*dt, QStringLiteral("yyyy-mm-dd Hh:Nn:Ss")) +
+           QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString SqlField(const QVariant& value, int kind) {
+    switch (kind) {
+    case SqlDate:
+    case SqlDate2:
+        return dateLiteral(value);
+    case SqlNumber: {
+        if (isBlank(value)) return QStringLiteral("null");
+        const QString text = TextReplace(value, QStringLiteral(","), QStringLiteral("."));
+        // Only a plain number may stand unquoted in SQL text.
+        return util::Decimal::parse(text) ? text : QStringLiteral("null");
+    }
+    case SqlText:
+        if (isBlank(value)) return QStringLiteral("null");
+        return quoted(trimSpaces(util::ValueText(value)));
+    case SqlTextEmpty:
+        if (isBlank(value)) return QStringLiteral("''");
+        return quoted(trimSpaces(util::ValueText(value)));
+    case SqlLike: {
+        if (isBlank(value)) return QStringLiteral("'%%'");
+        QString pattern = trimSpaces(util::ValueText(value));
+        pattern.replace(QLatin1Char(' '), QLatin1Char('%'));
+        return QStringLiteral("'%") + Trtf(pattern) + QStringLiteral("%'");
+    }
+    default:
+        return QString();
+    }
+}
+
+QString TextReplace(const QVariant& value, const QString& find, const QString& replacement) {
+    if (isNull(value)) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    QString text = util::ValueText(value);
+    if (find.isEmpty()) return text;
+    return text.replace(find, replacement, Qt::CaseInsensitive);
+}
+
+QString Trtf(QString& text) {
+    return guarded(modCode(), QStringLiteral("Trtf"), QString(), [&] {
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return text;
+    });
+}
+
+QString ListField(const ado::Recordset& rs, const QString& fieldName, int kind) {
+    return guarded(modData(), QStringLiteral("ListField"), QString(), [&]() -> QString {
+        const int index = rs.fieldIndex(fieldName);
+        if (index < 0) return QStringLiteral(" ");
+        const QVariant v = rs.value(index);
+        if (isNull(v)) return QStringLiteral(" ");
+        switch (kind) {
+        case ListDate:
+            return util::Format(v, QStringLiteral("dd-mm-yyyy"));
+        case ListAmount:
+            return util::Format(v, QStringLiteral("#,##0.00;- #,##0.00"));
+        case ListText:
+            return util::ValueText(v);
+        case ListEuro:
+            return util::Format(v, QStringLiteral("€ #,##0.00;€ -#,##0.00"));
+        case ListPercent:
+            return util::Format(v, QStringLiteral("0.00 %"));
+        case ListWhole: {
+            const auto d = util::Decimal::fromVariant(v);
+            if (!d) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+            const auto whole = d->rounded(0).toInt64();
+            if (!whole || *whole < std::numeric_limits<qint32>::min() ||
+                *whole > std::numeric_limits<qint32>::max())
+                throw err::Error(6, QStringLiteral("Overflow"));
+            return util::FormatNumber(d->rounded(0), QStringLiteral("#,##0"));
+        }
+        case ListDateTime:
+            return util::Format(v, QStringLiteral("dd-mm-yyyy Hh:Nn:Ss"));
+        default:
+            return QString();
+        }
+    });
+}
+
+}  // namespace sm

@@ -1,0 +1,231 @@
+#include "platform/ui/Boxes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <optional>
+
+namespace ui {
+
+namespace {
+
+const char* const kAnswers = "_ui_boxAnswers";
+const char* const kShown = "_ui_boxShown";
+
+QString& appTitle() {
+    static QString title;
+    return title;
+}
+
+// Process-wide lists on the application object (a static list when there is none).
+QHash<QByteArray, QVariantList>& fallback() {
+    static QHash<QByteArray, QVariantList> lists;
+    return lists;
+}
+
+QVariantList list(const char* name) {
+    if (auto* app = QCoreApplication::instance()) return app->property(name).toList();
+    return fallback().value(name);
+}
+
+void setList(const char* name, const QVariantList& l) {
+    if (auto* app = QCoreApplication::instance()) app->setProperty(name, l);
+    else fallback()[name] = l;
+}
+
+// A box is answered by a user only on a real display.
+bool interactive() {
+    const QString p = QGuiApplication::platformName();
+    return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
+
+std::optional<QVariant> takeScripted() {
+    QVariantList answers = list(kAnswers);
+    if (answers.isEmpty()) return std::nullopt;
+    QVariant a = answers.takeFirst();
+    setList(kAnswers, answers);
+    return a;
+}
+
+void record(const QString& kind, const QString& text, const QString& title, int buttons,
+            const QVariant& answer) {
+    QVariantList shown = list(kShown);
+    shown.append(QVariantMap{{QStringLiteral("kind"), kind},
+                             {QStringLiteral("text"), text},
+                             {QStringLiteral("title"), title},
+                             {QStringLiteral("buttons"), buttons},
+                             {QStringLiteral("answer"), answer}});
+    setList(kShown, shown);
+}
+
+QString titleOr(const QString& title) { return title.isEmpty() ? ApplicationTitle() : title; }
+
+QVector<int> buttonsOf(int buttons) {
+    switch (buttons & 0xF) {
+    case OKCancel: return {OK, Cancel};
+    case AbortRetryIgnore: return {Abort, Retry, Ignore};
+    case YesNoCancel: return {Yes, No, Cancel};
+    case YesNo: return {Yes, No};
+    case RetryCancel: return {Retry, Cancel};
+    default: return {OK};
+    }
+}
+
+int defaultAnswer(int buttons) {
+    const QVector<int> b = buttonsOf(buttons);
+    const int index = (buttons >> 8) & 0xF;
+    return b.value(index < b.size() ? index : 0);
+}
+
+QString caption(int answer) {
+    switch (answer) {
+    case OK: return QStringLiteral("OK");
+    case Cancel: return QStringLiteral("Cancelar");
+    case Abort: return QStringLiteral("Abortar");
+    case Retry: return QStringLiteral("Repetir");
+    case Ignore: return QStringLiteral("Ignorar");
+    case Yes: return QStringLiteral("Sim");
+    default: return QStringLiteral("Não");
+    }
+}
+
+QMessageBox::Icon iconOf(int buttons) {
+    switch (buttons & 0xF0) {
+    case Critical: return QMessageBox::Critical;
+    case Question: return QMessageBox::Question;
+    case Exclamation: return QMessageBox::Warning;
+    case Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int showMessage(const QString& text, int buttons, const QString& title) {
+    QMessageBox box(iconOf(buttons), title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const QVector<int> answers = buttonsOf(buttons);
+    QVector<QPushButton*> pushes;
+    for (int a : answers) {
+        const auto role = (a == Cancel) ? QMessageBox::RejectRole
+                          : (a == No) ? QMessageBox::NoRole
+                          : (a == Yes) ? QMessageBox::YesRole
+                                       : QMessageBox::AcceptRole;
+        pushes.append(box.addButton(caption(a), role));
+    }
+    const int def = answers.indexOf(defaultAnswer(buttons));
+    box.setDefaultButton(pushes.value(def));
+    if (answers.contains(Cancel)) box.setEscapeButton(pushes[answers.indexOf(Cancel)]);
+    else if (answers.size() == 1) box.setEscapeButton(pushes[0]);
+    box.exec();
+    const int i = pushes.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    return i >= 0 ? answers[i] : (answers.contains(Cancel) ? int(Cancel) : answers.back());
+}
+
+QString fileDialog(bool save, const FileRequest& r) {
+    const QString kind = save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile");
+    const QString title = titleOr(r.title);
+    if (auto a = takeScripted()) {
+        const QString path = a->isValid() ? a->toString() : QString();
+        record(kind, r.folder, title, 0, path);
+        return path;
+    }
+    if (!interactive()) {
+        record(kind, r.folder, title, 0, QString());
+        return QString();
+    }
+    QFileDialog dialog(QApplication::activeWindow(), title, r.folder, r.filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+    if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
+    dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Guardar") : QStringLiteral("Abrir"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { appTitle() = title; }
+
+QString ApplicationTitle() {
+    if (!appTitle().isEmpty()) return appTitle();
+    return QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+}
+
+int MessageBox(const QString& text, int buttons, const QString& title) {
+    const QString shownTitle = titleOr(title);
+    if (auto a = takeScripted()) {
+        const int answer = a->toInt();
+        record(QStringLiteral("MessageBox"), text, shownTitle, buttons, answer);
+        return answer;
+    }
+    if (!interactive()) {
+        const int answer = defaultAnswer(buttons);
+        record(QStringLiteral("MessageBox"), text, shownTitle, buttons, answer);
+        return answer;
+    }
+    return showMessage(text, buttons, shownTitle);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                 bool masked) {
+    const QString shownTitle = titleOr(title);
+    if (auto a = takeScripted()) {
+        const QString answer = a->isValid() ? a->toString() : QString();
+        record(QStringLiteral("InputBox"), prompt, shownTitle, 0, answer);
+        return answer;
+    }
+    if (!interactive()) {
+        // The default button is OK, which answers the proposed text.
+        record(QStringLiteral("InputBox"), prompt, shownTitle, 0, defaultText);
+        return defaultText;
+    }
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(shownTitle);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.textValue();
+}
+
+QString OpenFileName(const FileRequest& request) { return fileDialog(false, request); }
+QString SaveFileName(const FileRequest& request) { return fileDialog(true, request); }
+
+namespace script {
+
+void answer(const QVariant& a) {
+    QVariantList answers = list(kAnswers);
+    answers.append(a);
+    setList(kAnswers, answers);
+}
+
+QVector<Shown> shown() {
+    QVector<Shown> out;
+    for (const QVariant& v : list(kShown)) {
+        const QVariantMap m = v.toMap();
+        out.append(Shown{m.value(QStringLiteral("kind")).toString(),
+                         m.value(QStringLiteral("text")).toString(),
+                         m.value(QStringLiteral("title")).toString(),
+                         m.value(QStringLiteral("buttons")).toInt(),
+                         m.value(QStringLiteral("answer"))});
+    }
+    return out;
+}
+
+int pending() { return list(kAnswers).size(); }
+
+void clear() {
+    setList(kAnswers, {});
+    setList(kShown, {});
+}
+
+}  // namespace script
+
+}  // namespace ui

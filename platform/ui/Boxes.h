@@ -1,0 +1,81 @@
+#pragma once
+// Message boxes, input boxes and file dialogs: the one place the system asks the user
+// something. Buttons are Portuguese ("Sim", "Não", "OK", "Cancelar"); numbers of
+// buttons and answers are the original's, so callers read as they did.
+//
+// Tests script them: answers queued with script::answer() are taken in order, and
+// every box is recorded (script::shown()). With nothing queued, a box shown where no
+// user can answer (the offscreen platform of the tests) takes its default button and
+// never blocks. The queue and the record are kept on the application object, so one
+// script serves every library loaded into the process.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace ui {
+
+// Buttons, icon and default button, added together as in the original.
+enum Buttons : int {
+    OKOnly = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+    DefaultButton1 = 0,
+    DefaultButton2 = 256,
+    DefaultButton3 = 512,
+};
+
+enum Answer : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// The title of boxes that give none (the original's application title). Each
+// library keeps its own.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
+// Shows a message; returns the answer (ui::Answer).
+int MessageBox(const QString& text, int buttons = OKOnly, const QString& title = QString());
+
+// Asks for a text; returns it, or the empty text when cancelled. `masked` hides what
+// is typed (access codes).
+QString InputBox(const QString& prompt, const QString& title = QString(),
+                 const QString& defaultText = QString(), bool masked = false);
+
+struct FileRequest {
+    QString title;
+    QString folder;         // where the dialog opens
+    QString fileName;       // name proposed
+    QString filter;         // Qt filter text: "Bases de dados (*.mdf);;Todos (*.*)"
+    QString defaultSuffix;  // added to a name typed without one
+};
+// The chosen full path, or the empty text when cancelled.
+QString OpenFileName(const FileRequest& request);
+QString SaveFileName(const FileRequest& request);
+
+// What a box showed and how it was answered.
+struct Shown {
+    QString kind;    // "MessageBox", "InputBox", "OpenFile", "SaveFile"
+    QString text;    // message or prompt (the folder for file dialogs)
+    QString title;   // as shown (the application title when none was given)
+    int buttons = 0; // MessageBox only
+    QVariant answer; // int for MessageBox, text for the others
+};
+
+namespace script {
+// Queues an answer: a ui::Answer for a message box, a text for an input box or a file
+// dialog (an invalid QVariant cancels).
+void answer(const QVariant& a);
+// Every box shown since the last clear(), in order.
+QVector<Shown> shown();
+// Answers still queued.
+int pending();
+// Forgets the queue and the record.
+void clear();
+}  // namespace script
+
+}  // namespace ui

@@ -1,0 +1,25 @@
+#pragma once
+// Geometry in twips, as the original gives it: 15 twips to a pixel. The twips a
+// widget was last given are kept with it, so that moves and resizes by twips add up
+// exactly even where a pixel cannot show them; a widget moved by pixels (or never
+// placed by twips) reads as its pixels times 15.
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace ui {
+
+constexpr int TwipsPerPixel = 15;
+
+// Left, top, width and height in twips (a window's left and top are its position on
+// the screen).
+QRect TwipsGeometry(const QWidget* w);
+void SetTwipsGeometry(QWidget* w, const QRect& twips);
+// Width and height alone (for a window: its size, position untouched).
+QSize TwipsSize(const QWidget* w);
+void SetTwipsSize(QWidget* w, const QSize& twips);
+
+int ToPixels(int twips);
+
+}  // namespace ui

@@ -1,0 +1,59 @@
+#include "platform/ui/Validate.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+class FieldValidator : public QObject {
+public:
+    FieldValidator(QWidget* field, std::function<bool()> validate)
+        : QObject(field), field_(field), validate_(std::move(validate)) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != field_ || event->type() != QEvent::FocusOut || running_)
+            return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+            reason == Qt::MenuBarFocusReason)
+            return false;
+        QWidget* next = QApplication::focusWidget();
+        if (next && next != field_ && next->window() != field_->window()) return false;
+        if (next && next->property("CausesValidation").isValid() &&
+            !next->property("CausesValidation").toBool())
+            return false;
+        running_ = true;
+        const bool ok = validate_ ? validate_() : true;
+        running_ = false;
+        if (!ok) {
+            // Back into the field once the focus change under way has finished.
+            QPointer<QWidget> f = field_;
+            QTimer::singleShot(0, f, [f] {
+                if (f) f->setFocus(Qt::OtherFocusReason);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* field_;
+    std::function<bool()> validate_;
+    bool running_ = false;
+};
+
+}  // namespace
+
+QObject* OnValidate(QWidget* field, std::function<bool()> validate) {
+    return new FieldValidator(field, std::move(validate));
+}
+
+}  // namespace ui
