@@ -1,0 +1,69 @@
+#pragma once
+// Moving values between database fields, window controls and SQL text, one rule per
+// kind number. No state: everything lives in the controls.
+//
+// The controls, as the windows build them:
+//   text box        QLineEdit
+//   label           QLabel (its text is the caption)
+//   combo box       QComboBox; not editable = the drop-down list that allows no typing
+//                   (the original's style 2); an item's ItemData is its Qt::UserRole data
+//   list box        QListWidget; ItemData as for a combo box; the selection is currentRow
+//   check box       QCheckBox;  option button: QRadioButton
+//   date picker     QDateTimeEdit or QDateEdit; 1 January 1900 00:00 is "no date"
+//   time field      QLineEdit with the input mask "99:99;_" (shows "__:__" when empty);
+//                   a QLineEdit with any other mask is a text box
+//
+// A typed edit field keeps two texts: the display text, text(), and its raw value,
+// the dynamic property "Tag" (a QString; empty when the field holds no raw value).
+// A number's raw value is plain text with "," and no grouping ("1234,5"); a
+// percentage's is the fraction ("0,125"). Typed numbers are read by
+// util::Decimal::parse: "," or "." as the decimal point ("99.9" is 99,9); digit
+// grouping ("1.234,5") is not a number, so leaving a number field with it stores 0.
+//
+// No error handling here: a control without the property a kind needs, or a raw
+// value that is no number where one is needed, throws err::Error to the window.
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+namespace sm {
+
+// Kinds of a typed edit field.
+enum FieldKind {
+    FieldAuto = 0,      // the value's own text; numbers kept raw
+    FieldDate = 1,      // "dd-mm-yyyy"
+    FieldNumber2 = 2,   // "#,##0.00;- #,##0.00" (after editing "#,##0.00")
+    FieldText = 3,      // free text
+    FieldEuro2 = 4,     // "€ #,##0.00;€ -#,##0.00"
+    FieldPercent = 5,   // "0.00 %", raw value the fraction
+    FieldWhole = 6,     // whole number
+    FieldEuro3 = 7,     // "€ #,##0.000;€ -#,##0.000"
+    FieldNumber3 = 8,   // "#,##0.000;- #,##0.000" (after editing "#,##0.000")
+    FieldDateTime = 9,  // "dd-mm-yyyy Hh:Nn:Ss"
+    FieldEuro4 = 10,    // three decimals shown, four while editing
+};
+
+// The raw value of a control ("Tag").
+QString Tag(const QWidget* ctrl);
+void SetTag(QWidget* ctrl, const QString& raw);
+
+// Puts a value into a control by its type and the kind. Setting a check box or
+// option button to a new value also emits its clicked() signal, as the original's
+// Click followed a change of Value.
+void ControlSet(QWidget* ctrl, const QVariant& value, int kind);
+// Redraws a typed edit field's display text from its raw value.
+void ControlFormat(QWidget* ctrl, int kind);
+// The editing form (raw number, selected) and the display form of a typed edit field;
+// the window calls them from the field's focus events.
+void ControlGotFocus(QWidget* ctrl, int kind);
+void ControlLostFocus(QWidget* ctrl, int kind);
+// The control's value as an SQL literal (SqlField rules); empty text for a control
+// type or kind that has none.
+QString ControlSql(QWidget* ctrl, int kind);
+
+// The value's text with every `find` replaced by `replacement`, letter case
+// included; empty when either is not exactly one character. Throws for Null.
+QString CharReplace(const QVariant& value, const QString& find, const QString& replacement);
+
+}  // namespace sm
