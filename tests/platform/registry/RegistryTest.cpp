@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "platform/registry/Registry.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+const QString kBranch = QStringLiteral("SOFTWARE\\Quendra\\Contabilidade");
+
+class Registry : public testing::Test {
+protected:
+    void SetUp() override {
+        reg::setReadOnly(false);
+        QFile::remove(reg::storeFile());
+    }
+    void TearDown() override { reg::setReadOnly(false); }
+
+    // Opens, sets and closes: true on success.
+    static bool set(const QString& subKey, const QString& name, const QString& value) {
+        reg::Handle key = 0;
+        if (reg::openKey(reg::HKEY_LOCAL_MACHINE, subKey, reg::Access::Write, key) != reg::Success)
+            return false;
+        const long rc = reg::setString(key, name, value);
+        reg::closeKey(key);
+        return rc == reg::Success;
+    }
+
+    // The raw buffer of a query, or the status code as text.
+    static QString query(const QString& subKey, const QString& name, quint32 buffer = 3500) {
+        reg::Handle key = 0;
+        long rc = reg::openKey(reg::HKEY_LOCAL_MACHINE, subKey, reg::Access::Read, key);
+        if (rc != reg::Success) return QStringLiteral("open:%1").arg(rc);
+        QString data;
+        quint32 bytes = 0;
+        rc = reg::queryString(key, name, data, bytes, buffer);
+        reg::closeKey(key);
+        if (rc != reg::Success) return QStringLiteral("query:%1").arg(rc);
+        EXPECT_EQ(static_cast<qsizetype>(bytes), data.size());
+        return data;
+    }
+};
+
+TEST_F(Registry, PredefinedRootsByExactName) {
+    struct Case {
+        const char* name;
+        reg::Handle handle;
+    } cases[] = {
+        {"HKEY_CLASSES_ROOT", 0x80000000u},     {"HKEY_CURRENT_USER", 0x80000001u},
+        {"HKEY_LOCAL_MACHINE", 0x80000002u},    {"HKEY_USERS", 0x80000003u},
+        {"HKEY_PERFORMANCE_DATA", 0x80000004u}, {"HKEY_CURRENT_CONFIG", 0x80000005u},
+        {"HKEY_DYN_DATA", 0x80000006u},         {"hkey_local_machine", 0},
+        {"HKEY_LOCAL_MACHINE ", 0},             {"HKEY_LOCAL_MACHIN", 0},
+        {"HKLM", 0},                            {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reg::predefinedRoot(c.name), c.handle) << c.name;
+}
+
+TEST_F(Registry, OnlyExistingKeysOpen) {
+    reg::Handle key = 0;
+    EXPECT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, kBranch, reg::Access::Read, key), reg::NotFound);
+    EXPECT_EQ(key, 0u);
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    // The keys above it exist too, and the root itself always does.
+    for (const QString& sub : {kBranch, QStringLiteral("SOFTWARE\\Quendra"), QStringLiteral("SOFTWARE"),
+                               QString()}) {
+        ASSERT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, sub, reg::Access::Read, key), reg::Success)
+            << sub.toStdString();
+        EXPECT_EQ(reg::closeKey(key), reg::Success);
+    }
+    struct Case {
+        reg::Handle root;
+        const char* sub;
+        long rc;
+    } failures[] = {
+        {reg::HKEY_CURRENT_USER, "SOFTWARE\\Quendra\\Contabilidade", reg::NotFound},
+        {reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Quendra\\ZUR", reg::NotFound},
+        {reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\\\Quendra", reg::NotFound},
+        {reg::HKEY_LOCAL_MACHINE, "\\SOFTWARE", reg::NotFound},
+        {0, "SOFTWARE", reg::InvalidHandle},
+        {12345, "SOFTWARE", reg::InvalidHandle},
+    };
+    for (const Case& c : failures)
+        EXPECT_EQ(reg::openKey(c.root, c.sub, reg::Access::Read, key), c.rc) << c.sub;
+}
+
+TEST_F(Registry, PathsAndValueNamesIgnoreCase) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    ASSERT_TRUE(set("software\\QUENDRA\\contabilidade", "dtUser", "sa"));
+    EXPECT_EQ(query(kBranch, "DTUSER"), QStringLiteral("sa") + QChar(u'\0'));
+    // Setting under another spelling changes the one value.
+    ASSERT_TRUE(set(kBranch, "DtUser", "outro"));
+    EXPECT_EQ(query(kBranch, "dtuser"), QStringLiteral("outro") + QChar(u'\0'));
+    // createKey with another spelling adds nothing new.
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\quendra\\CONTABILIDADE"));
+    EXPECT_EQ(query("Software\\Quendra\\Contabilidade", "dtUser"), QStringLiteral("outro") + QChar(u'\0'));
+}
+
+TEST_F(Registry, QueryBufferRule) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    struct Case {
+        int length;
+        bool fits;
+    } cases[] = {{0, true}, {1, true}, {3499, true}, {3500, false}, {5000, false}};
+    for (const Case& c : cases) {
+        const QString value(c.length, QLatin1Char('x'));
+        ASSERT_TRUE(set(kBranch, "v", value));
+        EXPECT_EQ(query(kBranch, "v"), c.fits ? value + QChar(u'\0') : QStringLiteral("query:234"))
+            << c.length;
+    }
+    // Bytes, not characters, count: "€" is one byte.
+    ASSERT_TRUE(set(kBranch, "v", QString(3499, QChar(u'€'))));
+    EXPECT_EQ(query(kBranch, "v").size(), 3500);
+}
+
+TEST_F(Registry, MissingValuesAndHandles) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    EXPECT_EQ(query(kBranch, "nothing"), QStringLiteral("query:2"));
+    QString data;
+    quint32 bytes = 0;
+    EXPECT_EQ(reg::queryString(999999, "v", data, bytes, 3500), reg::InvalidHandle);
+    EXPECT_EQ(reg::closeKey(999999), reg::InvalidHandle);
+    reg::Handle key = 0;
+    ASSERT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, kBranch, reg::Access::Read, key), reg::Success);
+    ASSERT_EQ(reg::closeKey(key), reg::Success);
+    EXPECT_EQ(reg::closeKey(key), reg::InvalidHandle);  // closed once only
+    EXPECT_EQ(reg::setString(key, "v", "x"), reg::InvalidHandle);
+}
+
+TEST_F(Registry, ValuesUnderTheRootItself) {
+    reg::Handle key = 0;
+    ASSERT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, QString(), reg::Access::Write, key), reg::Success);
+    EXPECT_EQ(reg::setString(key, "top", "valor"), reg::Success);
+    reg::closeKey(key);
+    EXPECT_EQ(query(QString(), "top"), QStringLiteral("valor") + QChar(u'\0'));
+}
+
+TEST_F(Registry, WritingNeedsWriteAccessAndAWritableStore) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    reg::Handle key = 0;
+    ASSERT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, kBranch, reg::Access::Read, key), reg::Success);
+    EXPECT_EQ(reg::setString(key, "v", "x"), reg::AccessDenied);
+    reg::closeKey(key);
+
+    ASSERT_TRUE(set(kBranch, "v", "antes"));
+    reg::setReadOnly(true);
+    EXPECT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, kBranch, reg::Access::Write, key), reg::AccessDenied);
+    EXPECT_FALSE(reg::createKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Outra"));
+    EXPECT_EQ(query(kBranch, "v"), QStringLiteral("antes") + QChar(u'\0'));  // reading still works
+    reg::setReadOnly(false);
+    ASSERT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, kBranch, reg::Access::Write, key), reg::Success);
+    reg::setReadOnly(true);  // made read-only while the key is open
+    EXPECT_EQ(reg::setString(key, "v", "depois"), reg::AccessDenied);
+    reg::closeKey(key);
+    reg::setReadOnly(false);
+    EXPECT_EQ(query(kBranch, "v"), QStringLiteral("antes") + QChar(u'\0'));
+}
+
+TEST_F(Registry, ValuesHoldEightBitText) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    ASSERT_TRUE(set(kBranch, "v", QStringLiteral("Conceição € ş")));
+    EXPECT_EQ(query(kBranch, "v"), QStringLiteral("Conceição € ?") + QChar(u'\0'));
+}
+
+TEST_F(Registry, AnUnreadableStoreFailsEveryOperation) {
+    QFile f(reg::storeFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ not json");
+    f.close();
+    reg::Handle key = 0;
+    EXPECT_EQ(reg::openKey(reg::HKEY_LOCAL_MACHINE, kBranch, reg::Access::Read, key), reg::BadDatabase);
+    EXPECT_FALSE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    // The damaged file is left for someone to look at, not overwritten.
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("{ not json"));
+}
+
+}  // namespace
