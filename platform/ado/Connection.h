@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 
 #include "platform/ado/Recordset.h"
 
@@ -66,13 +67,18 @@ public:
     QDateTime serverDate();
 
     const Dialect& dialect() const;
-    // Engine handle for the layers below (platform/ado only).
+    // Engine handle for the layers below (platform/ado only); null when closed.
     class Engine;
     Engine* engine() const;
 
 private:
+    Engine& live();
+    template <class F>
+    auto guard(F&& call) -> decltype(call(std::declval<Engine&>()));
+
     std::unique_ptr<Engine> engine_;
     ConnectionValues values_;
+    int depth_ = 0;
 };
 
 }  // namespace ado

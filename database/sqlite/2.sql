@@ -1,0 +1,109 @@
+-- Views of the ledger database, embedded engine (SQLite).
+-- A pair "X - Y" follows the program's own rule: " - Y" when X is null, "X - " when Y is
+-- null, null when both are.
+
+-- VAT rates. Kept by the suite's other modules; here its columns only, no rows.
+DROP VIEW IF EXISTS vwTaxas_Iva;
+CREATE VIEW vwTaxas_Iva AS
+SELECT CAST(NULL AS INTEGER) AS iva_id,
+       CAST(NULL AS TEXT) AS descrit2,
+       CAST(NULL AS NUMERIC) AS tx
+WHERE 0;
+GO
+
+-- Insurance receipts. Kept by the suite's other modules; here its columns
+-- only, no rows. seguradora_id is the insurer's contact id.
+DROP VIEW IF EXISTS vwClientes_Recibos;
+CREATE VIEW vwClientes_Recibos AS
+SELECT CAST(NULL AS INTEGER) AS recibo_id,
+       CAST(NULL AS INTEGER) AS contacto_id,
+       CAST(NULL AS INTEGER) AS seguradora_id,
+       CAST(NULL AS TEXT) AS recibo_no,
+       CAST(NULL AS TEXT) AS apolice_no,
+       CAST(NULL AS NUMERIC) AS premio_total,
+       CAST(NULL AS DATETIME) AS created_date,
+       CAST(NULL AS DATETIME) AS data_pag_ult
+WHERE 0;
+GO
+
+-- Communications, one row each. Who received it, the state's name and the
+-- contact's name belong to the communications component: null here.
+DROP VIEW IF EXISTS vwContactos_Comunicacoes;
+CREATE VIEW vwContactos_Comunicacoes AS
+SELECT m.comunicacao_id, m.estado_id, m.datahora, m.assunto, m.user_code, m.group_code,
+       CAST(NULL AS TEXT) AS recebido_por,
+       CAST(NULL AS TEXT) AS estado,
+       CAST(NULL AS TEXT) AS contacto
+FROM tbContactos_Comunicacoes m;
+GO
+
+-- Accounts with their code and description in one text.
+DROP VIEW IF EXISTS vwZUR_Contas;
+CREATE VIEW vwZUR_Contas AS
+SELECT c.conta_id,
+       CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL
+         ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit
+FROM tbZUR_Contas c;
+GO
+
+-- Entry headers with their journal's name; open entries included.
+DROP VIEW IF EXISTS vwZUR_Vazideviriv;
+CREATE VIEW vwZUR_Vazideviriv AS
+SELECT v.lancamento_id, v.lancamento_no, v.data, v.obs, v.tipo_diario_id,
+       t.descrit AS tipo_diario,
+       v.referencia, v.valor, v.finalizado, v.sistema, v.tipo_id, v.created_by
+FROM tbZUR_Vazideviriv v
+LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id;
+GO
+
+-- Journal lines, open entries included, with the current account and
+-- sub-account texts (not the snapshots kept on the line).
+DROP VIEW IF EXISTS vwZUR_Vazideviriv_Details;
+CREATE VIEW vwZUR_Vazideviriv_Details AS
+SELECT d.diario_id, d.lancamento_id, d.conta_id, d.sub_conta_id, d.reg_no, d.ano,
+       d.codigo, d.descrit, d.ref, d.debito, d.credito, d.conciliado,
+       d.iva, d.iva_tx_id, d.iva_base_tributavel, d.iva_apuramento, d.related_id, d.tipo_id,
+       COALESCE(d.data, v.data) AS data,
+       v.lancamento_no, v.tipo_diario_id, v.finalizado,
+       t.descrit AS diario,
+       i.tx AS iva_tx,
+       CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
+         ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo_list,
+       c.codigo AS conta_list,
+       c.descrit AS conta_descrit_list,
+       s.subcodigo AS sub_conta_list,
+       s.descrit AS sub_conta_descrit_list,
+       CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL AND s.descrit IS NULL THEN NULL
+         ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') || ' - ' || COALESCE(s.descrit, '')
+       END COLLATE UNICODE_NOCASE AS subcodigo_descrit
+FROM tbZUR_Vazideviriv_Details d
+LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id
+LEFT JOIN tbZUR_Contas c ON c.conta_id = d.conta_id
+LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id
+LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
+GO
+
+-- Sub-accounts with their account's texts and the totals of all their lines.
+DROP VIEW IF EXISTS vwZUR_VuvUdedez;
+CREATE VIEW vwZUR_VuvUdedez AS
+SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
+       s.system, s.contacto_id, s.created_date, s.created_by,
+       c.codigo,
+       c.descrit AS conta_descrit,
+       CASE WHEN c.codigo IS NULL AND s.descrit IS NULL THEN NULL
+         ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(s.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
+       CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
+         ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
+       COALESCE(m.debito, 0) AS debito,
+       COALESCE(m.credito, 0) AS credito,
+       COALESCE(m.saldo, 0) AS saldo
+FROM tbZUR_VuvUdedez s
+LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+LEFT JOIN (SELECT sub_conta_id,
+                  SUM(debito) AS debito,
+                  SUM(credito) AS credito,
+                  SUM(COALESCE(debito, 0) - COALESCE(credito, 0)) AS saldo
+           FROM tbZUR_Vazideviriv_Details
+           GROUP BY sub_conta_id) m ON m.sub_conta_id = s.sub_conta_id;
+GO

@@ -1,0 +1,129 @@
+#include "platform/ado/Connection.h"
+
+#include <QFileInfo>
+
+#include "platform/ado/Dialect.h"
+#include "platform/ado/EmbeddedServer.h"
+#include "platform/ado/Engine.h"
+#include "platform/ado/Errors.h"
+#include "platform/ado/PostgresEngine.h"
+#include "platform/ado/SqliteEngine.h"
+
+namespace ado {
+
+bool isEmbedded(const QString& dataSource) {
+    return dataSource.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0;
+}
+
+Connection::Connection() = default;
+Connection::~Connection() { close(); }
+
+void Connection::open(const ConnectionValues& values) {
+    close();
+    values_ = values;
+    if (isEmbedded(values.dataSource)) {
+        // As a server does: the login first, then the database.
+        if (!EmbeddedServer::checkLogin(values.user, values.password))
+            throw loginError(values.user);
+        const QString file = EmbeddedServer::databaseFile(values.initialCatalog);
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            throw databaseMissingError(values.initialCatalog);
+        engine_ = std::make_unique<SqliteEngine>(file, values.initialCatalog, values.timeoutSeconds);
+    } else {
+        engine_ = std::make_unique<PostgresEngine>(values);
+    }
+}
+
+void Connection::close() {
+    depth_ = 0;
+    engine_.reset();
+}
+
+State Connection::state() const {
+    return engine_ && engine_->isOpen() ? State::Open : State::Closed;
+}
+
+const ConnectionValues& Connection::values() const { return values_; }
+
+Connection::Engine& Connection::live() {
+    if (!engine_ || !engine_->isOpen()) {
+        depth_ = 0;
+        throw closedError();
+    }
+    return *engine_;
+}
+
+// Runs a call on the engine; a lost link leaves the connection closed, no transaction.
+template <class F>
+auto Connection::guard(F&& call) -> decltype(call(std::declval<Engine&>())) {
+    Engine& e = live();
+    try {
+        return call(e);
+    } catch (const err::Error& error) {
+        if (error.number() == err::ConnectionClosed || !e.isOpen()) {
+            depth_ = 0;
+            throw closedError();
+        }
+        throw;
+    }
+}
+
+Recordset Connection::openRecordset(const QString& sql) {
+    return guard([&](Engine& e) { return e.query(sql); });
+}
+
+long Connection::execute(const QString& sql) {
+    return guard([&](Engine& e) { return e.execute(sql); });
+}
+
+void Connection::beginTrans() {
+    guard([&](Engine& e) {
+        if (depth_ == 0) e.begin(false);
+        ++depth_;
+    });
+}
+
+void Connection::beginWriteTrans() {
+    guard([&](Engine& e) {
+        if (depth_ == 0) e.begin(true);
+        ++depth_;
+    });
+}
+
+void Connection::commitTrans() {
+    guard([&](Engine& e) {
+        if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
+        if (depth_ == 1) e.commit();
+        --depth_;
+    });
+}
+
+void Connection::rollbackTrans() {
+    guard([&](Engine& e) {
+        if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
+        depth_ = 0;
+        e.rollback();
+    });
+}
+
+int Connection::transactionDepth() const { return state() == State::Open ? depth_ : 0; }
+
+QVariant Connection::lastIdentity() {
+    return guard([&](Engine& e) { return e.lastIdentity(depth_ > 0); });
+}
+
+QDateTime Connection::serverDate() {
+    Recordset r = openRecordset(QStringLiteral("SELECT GETDATE() AS DATE"));
+    return r.value(QStringLiteral("date")).toDateTime();
+}
+
+const Dialect& Connection::dialect() const {
+    if (engine_) return engine_->dialect();
+    return isEmbedded(values_.dataSource) ? Dialect::embedded() : Dialect::server();
+}
+
+Connection::Engine* Connection::engine() const {
+    return engine_ && engine_->isOpen() ? engine_.get() : nullptr;
+}
+
+}  // namespace ado

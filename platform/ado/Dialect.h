@@ -1,0 +1,29 @@
+#pragma once
+// The few questions whose answers differ between the two engines; every other SQL
+// text is written once for both.
+#include <QString>
+
+namespace ado {
+
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    // "SQLite" or "PostgreSQL".
+    virtual QString name() const = 0;
+    virtual bool isEmbedded() const = 0;
+    // Appended to a SELECT that reads rows about to be changed in the same transaction:
+    // " FOR UPDATE" on the server; nothing in the embedded engine, whose write
+    // transaction already holds the database.
+    virtual QString forUpdate() const = 0;
+    // Appended to a SELECT to keep its first n rows (the original's TOP n).
+    virtual QString limit(int n) const = 0;
+    // Reads the identity of the last row this connection inserted, as column "last".
+    virtual QString identityQuery() const = 0;
+    // Begins a transaction that writes (the embedded engine takes its lock at once).
+    virtual QString beginWrite() const = 0;
+
+    static const Dialect& embedded();
+    static const Dialect& server();
+};
+
+}  // namespace ado

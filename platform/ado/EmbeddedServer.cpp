@@ -1,0 +1,356 @@
+#include "platform/ado/EmbeddedServer.h"
+
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include "platform/ado/Errors.h"
+#include "platform/paths/Paths.h"
+
+namespace ado {
+namespace {
+
+constexpr int Iterations = 20000;  // stored per login, so it can grow later
+constexpr int SaltBytes = 16;
+constexpr int HashBytes = 32;
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, HashBytes);
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QString key(const QString& name) { return name.toCaseFolded(); }
+
+bool hasControl(const QString& s) {
+    for (QChar c : s)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
+}
+
+// The logins file, opened for one call.
+class Master {
+public:
+    explicit Master(bool create) {
+        const QString file = EmbeddedServer::masterFile();
+        if (!create && !QFileInfo(file).isFile()) return;
+        if (create) QDir().mkpath(QFileInfo(file).absolutePath());
+        const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw sqlError(QStringLiteral("Cannot open the server's logins."));
+        }
+        sqlite3_busy_timeout(db_, 15000);
+        exec("CREATE TABLE IF NOT EXISTS logins (name_key TEXT PRIMARY KEY, name TEXT NOT NULL, "
+             "salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL, "
+             "is_admin INTEGER NOT NULL DEFAULT 0, created TEXT NOT NULL)");
+        exec("CREATE TABLE IF NOT EXISTS principals (database_name TEXT NOT NULL, kind TEXT NOT NULL, "
+             "name_key TEXT NOT NULL, name TEXT NOT NULL, login TEXT, role TEXT, "
+             "PRIMARY KEY (database_name, kind, name_key))");
+    }
+    ~Master() { sqlite3_close(db_); }
+    bool isOpen() const { return db_ != nullptr; }
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+    }
+    [[noreturn]] void fail() { throw sqlError(QString::fromUtf8(sqlite3_errmsg(db_))); }
+
+    // One statement with its values bound in order (QString, QByteArray or int).
+    class Query {
+    public:
+        Query(Master& m, const char* sql, const QVariantList& values) : m_(m) {
+            if (sqlite3_prepare_v2(m.db_, sql, -1, &st_, nullptr) != SQLITE_OK) m.fail();
+            for (int i = 0; i < values.size(); ++i) {
+                const QVariant& v = values[i];
+                if (v.typeId() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    sqlite3_bind_blob(st_, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                } else if (v.typeId() == QMetaType::Int) {
+                    sqlite3_bind_int(st_, i + 1, v.toInt());
+                } else if (v.isNull()) {
+                    sqlite3_bind_null(st_, i + 1);
+                } else {
+                    const QByteArray t = v.toString().toUtf8();
+                    sqlite3_bind_text(st_, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                }
+            }
+        }
+        ~Query() { sqlite3_finalize(st_); }
+        bool next() {
+            const int rc = sqlite3_step(st_);
+            if (rc == SQLITE_ROW) return true;
+            if (rc != SQLITE_DONE) m_.fail();
+            return false;
+        }
+        QByteArray blob(int i) const {
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, i)),
+                              sqlite3_column_bytes(st_, i));
+        }
+        int integer(int i) const { return sqlite3_column_int(st_, i); }
+        int changes() const { return sqlite3_changes(m_.db_); }
+
+    private:
+        Master& m_;
+        sqlite3_stmt* st_ = nullptr;
+    };
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+struct Login {
+    bool found = false;
+    bool admin = false;
+    bool passwordMatches = false;
+};
+
+Login findLogin(const QString& name, const QString& password) {
+    Login l;
+    if (name.isEmpty()) return l;
+    Master m(false);
+    if (!m.isOpen()) return l;
+    Master::Query q(m, "SELECT salt, hash, iterations, is_admin FROM logins WHERE name_key = ?",
+                    {key(name)});
+    if (!q.next()) {
+        derive(password, QByteArray(SaltBytes, '\0'), Iterations);  // same time either way
+        return l;
+    }
+    l.found = true;
+    l.admin = q.integer(3) != 0;
+    l.passwordMatches = !password.isEmpty() && sameBytes(derive(password, q.blob(0), q.integer(2)), q.blob(1));
+    return l;
+}
+
+void checkLoginName(const QString& name) {
+    if (name.trimmed().isEmpty() || name.size() > 128 || hasControl(name))
+        throw sqlError(QStringLiteral("'%1' is not a valid name.").arg(name));
+}
+
+void checkPassword(const QString& password) {
+    if (password.isEmpty())
+        throw sqlError(QStringLiteral("A login must have a password."));
+}
+
+QByteArray newSalt() {
+    QByteArray salt(SaltBytes, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(salt.data()),
+                                         reinterpret_cast<quint32*>(salt.data() + SaltBytes));
+    return salt;
+}
+
+QVariantList loginRow(const QString& name, const QString& password, int admin) {
+    const QByteArray salt = newSalt();
+    return {key(name), name, salt, derive(password, salt, Iterations), Iterations, admin,
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+}
+
+const char* const InsertLogin =
+    "INSERT INTO logins (name_key, name, salt, hash, iterations, is_admin, created) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
+
+}  // namespace
+
+EmbeddedServer::EmbeddedServer(QString adminName, QString adminPassword)
+    : adminName_(std::move(adminName)), adminPassword_(std::move(adminPassword)) {}
+
+QString EmbeddedServer::masterFile() {
+    return paths::databaseFolder() + QStringLiteral("/master.sqlite");
+}
+
+QString EmbeddedServer::databaseFile(const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1String("..")) || name.contains(QLatin1Char(':')) || hasControl(name) ||
+        name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return paths::databaseFolder() + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+}
+
+bool EmbeddedServer::checkLogin(const QString& name, const QString& password) {
+    try {
+        const Login l = findLogin(name, password);
+        return l.found && l.passwordMatches;
+    } catch (const err::Error&) {
+        return false;
+    }
+}
+
+void EmbeddedServer::createAdministrator(const QString& name, const QString& password) {
+    checkLoginName(name);
+    checkPassword(password);
+    Master m(true);
+    m.exec("BEGIN IMMEDIATE");
+    try {
+        Master::Query q(m, "SELECT count(*) FROM logins WHERE is_admin <> 0", {});
+        if (q.next() && q.integer(0) > 0)
+            throw sqlError(QStringLiteral("The server has an administrator already."));
+        Master::Query(m, InsertLogin, loginRow(name, password, 1)).next();
+        m.exec("COMMIT");
+    } catch (...) {
+        m.exec("ROLLBACK");
+        throw;
+    }
+}
+
+bool EmbeddedServer::hasAdministrator() {
+    Master m(false);
+    if (!m.isOpen()) return false;
+    Master::Query q(m, "SELECT count(*) FROM logins WHERE is_admin <> 0", {});
+    return q.next() && q.integer(0) > 0;
+}
+
+void EmbeddedServer::requireAdmin() const {
+    const Login l = findLogin(adminName_, adminPassword_);
+    if (!l.found || !l.passwordMatches) throw loginError(adminName_);
+    if (!l.admin)
+        throw sqlError(QStringLiteral("User does not have permission to perform this action."));
+}
+
+void EmbeddedServer::createLogin(const QString& name, const QString& password) {
+    requireAdmin();
+    checkLoginName(name);
+    checkPassword(password);
+    Master m(true);
+    Master::Query q(m, "INSERT OR IGNORE INTO logins (name_key, name, salt, hash, iterations, "
+                       "is_admin, created) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    loginRow(name, password, 0));
+    q.next();
+    if (q.changes() == 0)
+        throw sqlError(QStringLiteral("The server principal '%1' already exists.").arg(name));
+}
+
+void EmbeddedServer::dropLogin(const QString& name) {
+    requireAdmin();
+    Master m(true);
+    Master::Query q(m, "DELETE FROM logins WHERE name_key = ? AND is_admin = 0", {key(name)});
+    q.next();
+    if (q.changes() == 0)
+        throw sqlError(QStringLiteral("Cannot drop the login '%1', because it does not exist or "
+                                      "you do not have permission.")
+                           .arg(name));
+}
+
+void EmbeddedServer::changePassword(const QString& name, const QString& newPassword) {
+    requireAdmin();
+    checkPassword(newPassword);
+    const QByteArray salt = newSalt();
+    Master m(true);
+    Master::Query q(m, "UPDATE logins SET salt = ?, hash = ?, iterations = ? WHERE name_key = ?",
+                    {salt, derive(newPassword, salt, Iterations), Iterations, key(name)});
+    q.next();
+    if (q.changes() == 0)
+        throw sqlError(QStringLiteral("Cannot alter the login '%1', because it does not exist or "
+                                      "you do not have permission.")
+                           .arg(name));
+}
+
+bool EmbeddedServer::loginExists(const QString& name) const {
+    requireAdmin();
+    Master m(true);
+    Master::Query q(m, "SELECT 1 FROM logins WHERE name_key = ?", {key(name)});
+    return q.next();
+}
+
+void EmbeddedServer::createDatabase(const QString& name) {
+    requireAdmin();
+    const QString file = databaseFile(name);
+    if (file.isEmpty())
+        throw sqlError(QStringLiteral("'%1' is not a valid database name.").arg(name));
+    QDir().mkpath(paths::databaseFolder());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (f.exists())
+            throw sqlError(QStringLiteral("Database '%1' already exists. Choose a different "
+                                          "database name.")
+                               .arg(name));
+        throw sqlError(QStringLiteral("Cannot create the database '%1'.").arg(name));
+    }
+}
+
+void EmbeddedServer::dropDatabase(const QString& name) {
+    requireAdmin();
+    const QString file = databaseFile(name);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        throw sqlError(QStringLiteral("Cannot drop the database '%1', because it does not exist "
+                                      "or you do not have permission.")
+                           .arg(name));
+    if (!QFile::remove(file))
+        throw sqlError(QStringLiteral("Cannot drop the database '%1'.").arg(name));
+    for (const char* extra : {"-journal", "-wal", "-shm"}) QFile::remove(file + QLatin1String(extra));
+    Master m(true);
+    Master::Query(m, "DELETE FROM principals WHERE database_name = ?", {name}).next();
+}
+
+bool EmbeddedServer::databaseExists(const QString& name) const {
+    requireAdmin();
+    const QString file = databaseFile(name);
+    return !file.isEmpty() && QFileInfo(file).isFile();
+}
+
+void EmbeddedServer::addRole(const QString& database, const QString& role) {
+    if (!databaseExists(database))
+        throw sqlError(QStringLiteral("Database '%1' does not exist.").arg(database));
+    checkLoginName(role);
+    Master m(true);
+    Master::Query q(m, "INSERT OR IGNORE INTO principals (database_name, kind, name_key, name) "
+                       "VALUES (?, 'role', ?, ?)",
+                    {database, key(role), role});
+    q.next();
+    if (q.changes() == 0)
+        throw sqlError(QStringLiteral("User, group, or role '%1' already exists in the current "
+                                      "database.")
+                           .arg(role));
+}
+
+void EmbeddedServer::addUser(const QString& database, const QString& login,
+                             const QString& userName, const QString& role) {
+    if (!databaseExists(database))
+        throw sqlError(QStringLiteral("Database '%1' does not exist.").arg(database));
+    if (!loginExists(login))
+        throw sqlError(QStringLiteral("'%1' is not a valid login or you do not have permission.")
+                           .arg(login));
+    const QString user = userName.isEmpty() ? login : userName;
+    checkLoginName(user);
+    Master m(true);
+    Master::Query q(m, "INSERT OR IGNORE INTO principals (database_name, kind, name_key, name, "
+                       "login, role) VALUES (?, 'user', ?, ?, ?, ?)",
+                    {database, key(user), user, login, role.isEmpty() ? QVariant() : QVariant(role)});
+    q.next();
+    if (q.changes() == 0)
+        throw sqlError(QStringLiteral("User, group, or role '%1' already exists in the current "
+                                      "database.")
+                           .arg(user));
+}
+
+bool EmbeddedServer::roleExists(const QString& database, const QString& role) const {
+    requireAdmin();
+    Master m(true);
+    Master::Query q(m, "SELECT 1 FROM principals WHERE database_name = ? AND kind = 'role' "
+                       "AND name_key = ?",
+                    {database, key(role)});
+    return q.next();
+}
+
+bool EmbeddedServer::userExists(const QString& database, const QString& userName) const {
+    requireAdmin();
+    Master m(true);
+    Master::Query q(m, "SELECT 1 FROM principals WHERE database_name = ? AND kind = 'user' "
+                       "AND name_key = ?",
+                    {database, key(userName)});
+    return q.next();
+}
+
+}  // namespace ado

@@ -1,0 +1,33 @@
+#pragma once
+// What a Connection asks of the engine below it (platform/ado only). Every call may
+// throw err::Error; an engine that finds its link to the server lost marks itself
+// closed and throws error 3709.
+#include <QString>
+#include <QVariant>
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+
+namespace ado {
+
+class Connection::Engine {
+public:
+    virtual ~Engine() = default;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    // Runs the statements of `sql` in order; the rows of the first one that returns
+    // columns are read whole.
+    virtual Recordset query(const QString& sql) = 0;
+    // Runs the statements of `sql`; returns the rows they touched.
+    virtual long execute(const QString& sql) = 0;
+    // Runs a batch of several statements, as a script gives them.
+    virtual void runBatch(const QString& sql) = 0;
+    virtual void begin(bool takeWriteLock) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Null when this connection has inserted no row with an identity.
+    virtual QVariant lastIdentity(bool inTransaction) = 0;
+    virtual const Dialect& dialect() const = 0;
+};
+
+}  // namespace ado

@@ -1,0 +1,30 @@
+#include "platform/ado/Errors.h"
+
+namespace ado {
+
+err::Error closedError() {
+    return err::Error(err::ConnectionClosed,
+                      QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+err::Error loginError(const QString& user) {
+    return err::Error(err::LoginRefused, QStringLiteral("Login failed for user '%1'.").arg(user));
+}
+
+err::Error databaseMissingError(const QString& catalog) {
+    return err::Error(err::DatabaseMissing,
+                      QStringLiteral("Cannot open database \"%1\" requested by the login. "
+                                     "The login failed.")
+                          .arg(catalog));
+}
+
+err::Error unreachableError(const QString& dataSource) {
+    return err::Error(err::ServerUnreachable,
+                      QStringLiteral("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not "
+                                     "exist or access denied. (%1)")
+                          .arg(dataSource));
+}
+
+err::Error sqlError(const QString& text) { return err::Error(err::SqlFailed, text); }
+
+}  // namespace ado

@@ -1,0 +1,24 @@
+#pragma once
+// The errors of the database layer, with the texts the original components gave.
+#include <QString>
+
+#include "platform/error/Error.h"
+
+namespace ado {
+
+// Error 3709: the connection is closed or was lost.
+err::Error closedError();
+// A refused login name or password.
+err::Error loginError(const QString& user);
+// The named database does not exist (or is no plain database name).
+err::Error databaseMissingError(const QString& catalog);
+// No server answers at that address.
+err::Error unreachableError(const QString& dataSource);
+// The statement itself failed.
+err::Error sqlError(const QString& text);
+
+// Recordset errors.
+constexpr long ItemNotFound = 3265;
+constexpr long NoCurrentRecord = 3021;
+
+}  // namespace ado

@@ -1,0 +1,179 @@
+#include "platform/ado/PostgresEngine.h"
+
+#include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "platform/ado/ConnectionNames.h"
+#include "platform/ado/Dialect.h"
+#include "platform/ado/Errors.h"
+
+namespace ado {
+namespace {
+
+// "host" or "host:port"; false when the port is no port number.
+bool splitAddress(const QString& dataSource, QString& host, int& port) {
+    port = 5432;
+    host = dataSource;
+    const qsizetype colon = dataSource.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0 || dataSource.indexOf(QLatin1Char(':')) != colon) return !host.isEmpty();
+    host = dataSource.left(colon);
+    bool ok = false;
+    port = dataSource.mid(colon + 1).toInt(&ok);
+    return ok && port > 0 && port < 65536 && !host.isEmpty();
+}
+
+QVariant plainValue(const QVariant& v) {
+    if (v.isNull()) return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Bool:
+        return qlonglong(v.toBool() ? 1 : 0);
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    default:
+        return v;
+    }
+}
+
+}  // namespace
+
+err::Error openError(const QString& message, const ConnectionValues& values) {
+    const QString m = message.toLower();
+    if (m.contains(QLatin1String("authentication failed")) ||
+        m.contains(QLatin1String("no pg_hba.conf entry")) ||
+        (m.contains(QLatin1String("role \"")) && m.contains(QLatin1String("does not exist"))) ||
+        m.contains(QLatin1String("password")))
+        return loginError(values.user);
+    if (m.contains(QLatin1String("database \"")) && m.contains(QLatin1String("does not exist")))
+        return databaseMissingError(values.initialCatalog);
+    return unreachableError(values.dataSource);
+}
+
+PostgresEngine::PostgresEngine(const ConnectionValues& v) : name_(uniqueConnectionName()) {
+    QString host;
+    int port = 0;
+    if (!splitAddress(v.dataSource, host, port)) throw unreachableError(v.dataSource);
+    // An empty login name would fall back to the operating-system user: refused here.
+    if (v.user.isEmpty()) throw loginError(v.user);
+    database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    database_.setHostName(host);
+    database_.setPort(port);
+    database_.setDatabaseName(v.initialCatalog);
+    database_.setUserName(v.user);
+    database_.setPassword(v.password);
+    if (v.timeoutSeconds > 0)
+        database_.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(2, v.timeoutSeconds)));
+    database_.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!database_.open()) {
+        const QSqlError e = database_.lastError();
+        close();
+        throw openError(e.databaseText() + QLatin1Char(' ') + e.driverText(), v);
+    }
+    open_ = true;
+    // Notices (a DROP ... IF EXISTS that found nothing) are no concern of the callers.
+    QSqlQuery(database_).exec(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+PostgresEngine::~PostgresEngine() { close(); }
+
+void PostgresEngine::close() {
+    open_ = false;
+    if (database_.isValid()) database_.close();
+    database_ = QSqlDatabase();
+    if (!name_.isEmpty()) QSqlDatabase::removeDatabase(name_);
+    name_.clear();
+}
+
+// A failure that comes from a lost link rather than from the statement: the class of
+// connection errors, a server shut down, or no state at all with the link found dead.
+bool PostgresEngine::linkLost(const QSqlError& error) {
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")))
+        return true;
+    if (!state.isEmpty()) return false;
+    QSqlQuery probe(database_);
+    if (probe.exec(QStringLiteral("SELECT 1"))) return false;
+    const QString probeState = probe.lastError().nativeErrorCode();
+    return probeState.isEmpty() || probeState.startsWith(QLatin1String("08"));
+}
+
+void PostgresEngine::fail(const QSqlError& error) {
+    if (linkLost(error)) {
+        close();
+        throw closedError();
+    }
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.text();
+    throw sqlError(text);
+}
+
+QSqlQuery PostgresEngine::run(const QString& sql) {
+    if (!open_) throw closedError();
+    QSqlQuery q(database_);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(sql)) fail(q.lastError());
+    return q;
+}
+
+Recordset PostgresEngine::query(const QString& sql) {
+    QSqlQuery q = run(sql);
+    if (!q.isSelect()) return Recordset();
+    const QSqlRecord rec = q.record();
+    const int cols = rec.count();
+    QStringList names;
+    QVector<bool> decimal(cols);
+    for (int i = 0; i < cols; ++i) {
+        names << rec.fieldName(i);
+        decimal[i] = rec.field(i).metaType().id() == QMetaType::Double;
+    }
+    QVector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row(cols);
+        for (int i = 0; i < cols; ++i) {
+            const QVariant v = q.value(i);
+            // numeric comes as exact text; amounts are handed on as double.
+            row[i] = decimal[i] && !v.isNull() ? QVariant(v.toString().toDouble()) : plainValue(v);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) fail(q.lastError());
+    return Recordset(names, std::move(rows));
+}
+
+long PostgresEngine::execute(const QString& sql) {
+    QSqlQuery q = run(sql);
+    return q.numRowsAffected();
+}
+
+void PostgresEngine::runBatch(const QString& sql) { run(sql); }
+
+void PostgresEngine::begin(bool) { run(QStringLiteral("BEGIN")); }
+void PostgresEngine::commit() { run(QStringLiteral("COMMIT")); }
+void PostgresEngine::rollback() { run(QStringLiteral("ROLLBACK")); }
+
+QVariant PostgresEngine::lastIdentity(bool inTransaction) {
+    // lastval() fails before the first identity of the session; inside a transaction
+    // that failure must not abort the caller's work, hence the savepoint.
+    if (inTransaction) run(QStringLiteral("SAVEPOINT ado_last_identity"));
+    try {
+        Recordset r = query(dialect().identityQuery());
+        if (inTransaction) run(QStringLiteral("RELEASE SAVEPOINT ado_last_identity"));
+        return r.recordCount() ? r.value(0) : QVariant();
+    } catch (const err::Error& e) {
+        if (e.number() == err::ConnectionClosed) throw;
+        if (inTransaction) run(QStringLiteral("ROLLBACK TO SAVEPOINT ado_last_identity"));
+        return QVariant();
+    }
+}
+
+const Dialect& PostgresEngine::dialect() const { return Dialect::server(); }
+
+}  // namespace ado

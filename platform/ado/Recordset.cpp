@@ -1,0 +1,105 @@
+#include "platform/ado/Recordset.h"
+
+#include <QDateTime>
+
+#include "platform/ado/Errors.h"
+#include "platform/ado/SqliteFunctions.h"
+
+namespace ado {
+namespace {
+
+err::Error notFound() {
+    return err::Error(ItemNotFound, QStringLiteral("Item cannot be found in the collection "
+                                                   "corresponding to the requested name or ordinal."));
+}
+
+err::Error noCurrentRecord() {
+    return err::Error(NoCurrentRecord,
+                      QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                                     "deleted. Requested operation requires a current record."));
+}
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Equal as find() compares: texts without regard to case, numbers by value.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (!a.isValid() || !b.isValid()) return !a.isValid() && !b.isValid();
+    if (isNumber(a) && isNumber(b)) return a.toDouble() == b.toDouble();
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return sqlite::compareNoCase(a.toString(), b.toString()) == 0;
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    return a == b;
+}
+
+}  // namespace
+
+Recordset::Recordset() = default;
+
+Recordset::Recordset(QStringList fieldNames, QVector<QVector<QVariant>> rows)
+    : names_(std::move(fieldNames)), rows_(std::move(rows)), pos_(0), open_(true) {}
+
+void Recordset::close() {
+    names_.clear();
+    rows_.clear();
+    pos_ = 0;
+    open_ = false;
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant Recordset::value(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) throw notFound();
+    return value(i);
+}
+
+QVariant Recordset::value(int index) const {
+    if (index < 0 || index >= names_.size()) throw notFound();
+    if (pos_ < 0 || pos_ >= rows_.size()) throw noCurrentRecord();
+    return rows_[pos_][index];
+}
+
+void Recordset::setValue(const QString& name, const QVariant& v) {
+    const int i = fieldIndex(name);
+    if (i < 0) throw notFound();
+    if (pos_ < 0 || pos_ >= rows_.size()) throw noCurrentRecord();
+    rows_[pos_][i] = v;
+}
+
+bool Recordset::find(const QString& field, const QVariant& v) {
+    const int i = fieldIndex(field);
+    if (i < 0) throw notFound();
+    for (int r = qMax(pos_, 0); r < rows_.size(); ++r) {
+        if (sameValue(rows_[r][i], v)) {
+            pos_ = r;
+            return true;
+        }
+    }
+    pos_ = rows_.size();
+    return false;
+}
+
+Recordset Recordset::clone() const {
+    Recordset copy(*this);
+    copy.pos_ = 0;
+    return copy;
+}
+
+}  // namespace ado

@@ -1,0 +1,222 @@
+#include "platform/ado/SqliteEngine.h"
+
+#include <sqlite3.h>
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QUrl>
+
+#include "platform/ado/ConnectionNames.h"
+#include "platform/ado/Dialect.h"
+#include "platform/ado/Errors.h"
+#include "platform/ado/SqliteFunctions.h"
+
+namespace ado {
+
+QString uniqueConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("ado-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+namespace {
+
+// How the values of a column are read, from its declared type.
+enum class ColumnKind { Undeclared, Plain, Decimal, Date };
+
+ColumnKind kindOf(const char* declared) {
+    if (!declared) return ColumnKind::Undeclared;
+    const QByteArray t = QByteArray(declared).toUpper();
+    if (t.contains("DATE") || t.contains("TIME")) return ColumnKind::Date;
+    if (t.contains("NUM") || t.contains("DEC") || t.contains("REAL") || t.contains("FLOA") ||
+        t.contains("DOUB"))
+        return ColumnKind::Decimal;
+    return ColumnKind::Plain;
+}
+
+bool digits(const char* t, int from, int count, int& value) {
+    value = 0;
+    for (int i = from; i < from + count; ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+        value = value * 10 + (t[i] - '0');
+    }
+    return true;
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i, ColumnKind kind) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        if (kind == ColumnKind::Decimal) return double(sqlite3_column_int64(st, i));
+        return qlonglong(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_BLOB: {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return QByteArray(b, sqlite3_column_bytes(st, i));
+    }
+    default: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        if (kind == ColumnKind::Date || (kind == ColumnKind::Undeclared && n == 19)) {
+            const QDateTime d = parseDateText(t, n, kind != ColumnKind::Date);
+            if (d.isValid()) return d;
+        }
+        return QString::fromUtf8(t, n);
+    }
+    }
+}
+
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+}  // namespace
+
+QDateTime parseDateText(const char* t, int n, bool exact) {
+    if (exact ? n != 19 : n < 10) return QDateTime();
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    if (!digits(t, 0, 4, y) || t[4] != '-' || !digits(t, 5, 2, mo) || t[7] != '-' ||
+        !digits(t, 8, 2, d))
+        return QDateTime();
+    if (n > 10) {
+        if ((t[10] != ' ' && t[10] != 'T') || n < 16 || !digits(t, 11, 2, h) || t[13] != ':' ||
+            !digits(t, 14, 2, mi))
+            return QDateTime();
+        if (n > 16 && (n < 19 || t[16] != ':' || !digits(t, 17, 2, s))) return QDateTime();
+        if (n > 19 && (t[19] != '.' || exact)) return QDateTime();
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
+
+SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int timeoutSeconds)
+    : name_(uniqueConnectionName()) {
+    database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    // mode=rw: an existing file only; a missing one is never created here.
+    QUrl uri = QUrl::fromLocalFile(file);
+    uri.setQuery(QStringLiteral("mode=rw"));
+    database_.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    database_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    if (database_.open()) {
+        const QVariant h = database_.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            handle_ = *static_cast<sqlite3* const*>(h.constData());
+    }
+    if (!handle_ || !sqlite::registerFunctions(handle_)) {
+        close();
+        throw databaseMissingError(catalog);
+    }
+    sqlite3_busy_timeout(handle_, timeoutSeconds > 0 ? timeoutSeconds * 1000 : 60000);
+    // A file that is no database is refused now, not at the first statement.
+    try {
+        exec("SELECT count(*) FROM sqlite_master");
+    } catch (const err::Error&) {
+        close();
+        throw databaseMissingError(catalog);
+    }
+}
+
+SqliteEngine::~SqliteEngine() { close(); }
+
+void SqliteEngine::close() {
+    handle_ = nullptr;
+    if (database_.isValid()) database_.close();
+    database_ = QSqlDatabase();
+    if (!name_.isEmpty()) QSqlDatabase::removeDatabase(name_);
+    name_.clear();
+}
+
+sqlite3* SqliteEngine::db() const {
+    if (!handle_) throw closedError();
+    return handle_;
+}
+
+void SqliteEngine::fail() const { throw sqlError(QString::fromUtf8(sqlite3_errmsg(handle_))); }
+
+void SqliteEngine::exec(const char* sql) {
+    if (sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+}
+
+Recordset SqliteEngine::query(const QString& sql) {
+    sqlite3* h = db();
+    const QByteArray text = sqlite::quoteKeywordCalls(sql).toUtf8();
+    const char* p = text.constData();
+    const char* end = p + text.size();
+    bool read = false;
+    QStringList names;
+    QVector<QVector<QVariant>> rows;
+    while (p < end) {
+        Statement s;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, p, int(end - p), &s.st, &tail) != SQLITE_OK) fail();
+        p = tail;
+        if (!s.st) continue;  // blanks or a comment
+        const int cols = sqlite3_column_count(s.st);
+        const bool keep = !read && cols > 0;
+        QVector<ColumnKind> kinds;
+        if (keep) {
+            read = true;
+            for (int i = 0; i < cols; ++i) {
+                names << QString::fromUtf8(sqlite3_column_name(s.st, i));
+                kinds << kindOf(sqlite3_column_decltype(s.st, i));
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            if (!keep) continue;
+            QVector<QVariant> row(cols);
+            for (int i = 0; i < cols; ++i) row[i] = columnValue(s.st, i, kinds[i]);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) fail();
+    }
+    return read ? Recordset(names, std::move(rows)) : Recordset();
+}
+
+long SqliteEngine::execute(const QString& sql) {
+    sqlite3* h = db();
+    const sqlite3_int64 before = sqlite3_total_changes64(h);
+    const QByteArray text = sqlite::quoteKeywordCalls(sql).toUtf8();
+    const char* p = text.constData();
+    const char* end = p + text.size();
+    while (p < end) {
+        Statement s;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, p, int(end - p), &s.st, &tail) != SQLITE_OK) fail();
+        p = tail;
+        if (!s.st) continue;
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) fail();
+    }
+    return long(sqlite3_total_changes64(h) - before);
+}
+
+void SqliteEngine::runBatch(const QString& sql) {
+    exec(sqlite::quoteKeywordCalls(sql).toUtf8().constData());
+}
+
+void SqliteEngine::begin(bool takeWriteLock) {
+    exec(takeWriteLock ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void SqliteEngine::commit() { exec("COMMIT"); }
+
+void SqliteEngine::rollback() {
+    // After some errors SQLite has already ended the transaction itself.
+    if (!sqlite3_get_autocommit(db())) exec("ROLLBACK");
+}
+
+QVariant SqliteEngine::lastIdentity(bool) {
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db());
+    return id ? QVariant(qlonglong(id)) : QVariant();
+}
+
+const Dialect& SqliteEngine::dialect() const { return Dialect::embedded(); }
+
+}  // namespace ado
