@@ -1,0 +1,171 @@
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include "tests/Shared_Modules/settings/SettingsFixture.h"
+
+namespace {
+
+using sm::DefinirValorString;
+using sm::GravarRegShadow;
+using sm::LerRegShadow;
+using sm::ObterValorString;
+using sm::VerificarRegShadow;
+
+TEST_F(SettingsStore, ShadowFileFormat) {
+    ASSERT_TRUE(DefinirValorString(key, "dtUser", "João Conceição"));
+    ASSERT_TRUE(DefinirValorString(key + "\\Upgrade", "Preço", "€ 10"));
+    ASSERT_TRUE(DefinirValorString(key, "Emoji", QString::fromUtf8("a\xF0\x9F\x98\x80")));
+    EXPECT_EQ(shadowBytes(),
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade:dtUser=Jo\xE3o Concei\xE7\xE3o\r\n"
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade\\Upgrade:Pre\xE7o=\x80 10\r\n"
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade:Emoji=a??\r\n");
+    EXPECT_EQ(LerRegShadow(key + "\\Upgrade", "Preço"), "€ 10");
+    EXPECT_FALSE(QFile::exists(folder() + "/RegShadow.tmp"));
+}
+
+TEST_F(SettingsStore, ChangedSettingsStayInPlaceAndDuplicatesAreAllReplaced) {
+    writeShadow("K:a=1\r\nK:b=2\r\nK:a=3\r\nK:c=4\r\n");
+    EXPECT_EQ(LerRegShadow("K", "a"), "1");  // the first line wins
+    ASSERT_TRUE(GravarRegShadow("K", "a", "9"));
+    EXPECT_EQ(shadowBytes(), "K:a=9\r\nK:b=2\r\nK:a=9\r\nK:c=4\r\n");
+    ASSERT_TRUE(GravarRegShadow("K", "d", "5"));
+    EXPECT_EQ(shadowBytes(), "K:a=9\r\nK:b=2\r\nK:a=9\r\nK:c=4\r\nK:d=5\r\n");
+}
+
+TEST_F(SettingsStore, AnIdenticalWriteLeavesTheFileUntouched) {
+    ASSERT_TRUE(DefinirValorString(key, "dtUser", "sa"));
+    const ino_t before = shadowInode();
+    ASSERT_NE(before, 0u);
+    ASSERT_TRUE(DefinirValorString(key, "dtUser", "sa"));
+    EXPECT_EQ(shadowInode(), before);
+    ASSERT_TRUE(DefinirValorString(key, "dtUser", "outro"));
+    EXPECT_NE(shadowInode(), before);  // a change replaces the file
+}
+
+TEST_F(SettingsStore, AnEmptyShadowFileCountsAsAbsentButTakesTheFirstWrite) {
+    regSet(subKey, "dtUser", "registo");
+    writeShadow("");
+    EXPECT_EQ(show(ObterValorString(key, "dtUser")), "\"registo\"");
+    EXPECT_TRUE(VerificarRegShadow());
+    ASSERT_TRUE(DefinirValorString(key, "dtUser", "sombra"));
+    EXPECT_EQ(shadowBytes(), (key + ":dtUser=sombra\r\n").toLatin1());
+    EXPECT_EQ(show(ObterValorString(key, "dtUser")), "\"sombra\"");
+}
+
+TEST_F(SettingsStore, MalformedShadowFiles) {
+    // Lines the store never writes are read past and kept byte for byte.
+    const QByteArray odd =
+        "no separators at all\r\n"
+        "K:semigual\r\n"
+        "=K:a=not this one\r\n"
+        "\x01\x02\xFF\x81 binary\r\n"
+        "lone lf line\n"
+        "K:a=value=with=equals\r\n"
+        "K:b:c=colon in the name\r\n"
+        "K:last=no line end";
+    writeShadow(odd);
+    EXPECT_EQ(LerRegShadow("K", "a"), "value=with=equals");
+    EXPECT_EQ(LerRegShadow("K", "b:c"), "colon in the name");
+    EXPECT_EQ(LerRegShadow("K", "last"), "no line end");
+    EXPECT_EQ(LerRegShadow("K", "semigual"), "");
+    ASSERT_TRUE(GravarRegShadow("K", "novo", "x"));
+    EXPECT_EQ(shadowBytes(),
+              "no separators at all\r\nK:semigual\r\n=K:a=not this one\r\n\x01\x02\xFF\x81 binary\r\n"
+              "lone lf line\r\nK:a=value=with=equals\r\nK:b:c=colon in the name\r\n"
+              "K:last=no line end\r\nK:novo=x\r\n");
+}
+
+TEST_F(SettingsStore, ABlankFirstLineHidesTheFileUntilTheNextWrite) {
+    writeShadow("\r\n\r\nK:a=1\r\n");
+    EXPECT_EQ(LerRegShadow("K", "a"), "");  // the file counts as absent
+    EXPECT_TRUE(VerificarRegShadow());
+    EXPECT_EQ(shadowBytes(), "\r\n\r\nK:a=1\r\n");  // left as it was
+    ASSERT_TRUE(GravarRegShadow("K", "b", "2"));
+    // The blank lines before the first setting go, so what was written reads back.
+    EXPECT_EQ(shadowBytes(), "K:a=1\r\nK:b=2\r\n");
+    EXPECT_EQ(LerRegShadow("K", "a"), "1");
+    EXPECT_EQ(LerRegShadow("K", "b"), "2");
+}
+
+TEST_F(SettingsStore, ShadowRoutinesWithoutAFile) {
+    EXPECT_EQ(LerRegShadow(key, "dtUser"), "");
+    EXPECT_FALSE(GravarRegShadow(key, "dtUser", "sa"));
+    EXPECT_FALSE(QFile::exists(shadow()));
+    EXPECT_FALSE(QFile::exists(folder() + "/RegShadow.tmp"));
+    // VerificarRegShadow creates the folder and an empty file.
+    EXPECT_TRUE(VerificarRegShadow());
+    EXPECT_EQ(shadowBytes(), QByteArray());
+    EXPECT_TRUE(GravarRegShadow(key, "dtUser", "sa"));
+    // A folder where the file should be makes it unusable.
+    QFile::remove(shadow());
+    QDir().mkpath(shadow());
+    EXPECT_FALSE(VerificarRegShadow());
+    EXPECT_FALSE(GravarRegShadow(key, "dtUser", "sa"));
+    EXPECT_EQ(LerRegShadow(key, "dtUser"), "");
+}
+
+TEST_F(SettingsStore, UnusableShadowFolders) {
+    // A regular file where the folder should be: unusable for everyone, root included.
+    blockShadowFolder();
+    EXPECT_FALSE(VerificarRegShadow());
+    EXPECT_FALSE(GravarRegShadow(key, "v", "x"));
+    // Permission bits, where they bind.
+    if (::geteuid() != 0) {
+        QFile::remove(folder());
+        writeShadow((key + ":v=1\r\n").toLatin1());
+        QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_FALSE(VerificarRegShadow());
+        EXPECT_FALSE(DefinirValorString(key, "v", "2"));  // no registry value either
+        EXPECT_EQ(LerRegShadow(key, "v"), "1");
+        QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+    }
+}
+
+// Two processes writing settings at once lose no line: each runs this program again
+// with only the writer below enabled.
+constexpr int kWrites = 100;
+
+TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
+    writeShadow("");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CONTAB_TEST_SHADOW_DIR", common());
+    const QString go = common() + "/go";
+    QFile::remove(go);
+    env.insert("CONTAB_TEST_GO", go);
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        env.insert("CONTAB_TEST_WRITER", QString::number(i));
+        writers[i].setProcessEnvironment(env);
+        writers[i].start(QCoreApplication::applicationFilePath(),
+                         {"--gtest_also_run_disabled_tests",
+                          "--gtest_filter=ShadowWriter.DISABLED_WritesSettings"});
+    }
+    for (QProcess& w : writers) ASSERT_TRUE(w.waitForStarted(10000));
+    QFile(go).open(QIODevice::WriteOnly);  // both start writing together
+    for (QProcess& w : writers) {
+        ASSERT_TRUE(w.waitForFinished(60000));
+        EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardOutput().toStdString();
+    }
+    const QString text = QString::fromLatin1(shadowBytes());
+    for (int i = 0; i < 2; ++i)
+        for (int n = 0; n < kWrites; ++n)
+            EXPECT_EQ(LerRegShadow(key, QStringLiteral("w%1_%2").arg(i).arg(n)), QString::number(n));
+    EXPECT_EQ(text.count("\r\n"), 2 * kWrites);
+    EXPECT_FALSE(QFile::exists(folder() + "/RegShadow.tmp"));
+}
+
+TEST(ShadowWriter, DISABLED_WritesSettings) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_SHADOW_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    qputenv("CONTAB_COMMON_DATA_DIR", dir);
+    const QString writer = qEnvironmentVariable("CONTAB_TEST_WRITER");
+    const QString go = qEnvironmentVariable("CONTAB_TEST_GO");
+    for (int wait = 0; wait < 2000 && !QFile::exists(go); ++wait) QThread::msleep(5);
+    const QString k = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade";
+    for (int n = 0; n < kWrites; ++n)
+        ASSERT_TRUE(DefinirValorString(k, QStringLiteral("w%1_%2").arg(writer).arg(n), QString::number(n)));
+}
+
+}  // namespace
