@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Boxes.h"
+
+namespace {
+
+class Boxes : public testing::Test {
+protected:
+    void SetUp() override {
+        ui::script::clear();
+        ui::SetApplicationTitle("Brevo ZUR Software");
+    }
+    void TearDown() override {
+        ui::script::clear();
+        ui::SetApplicationTitle(QString());
+    }
+};
+
+TEST_F(Boxes, ScriptedAnswersAreTakenInOrderAndEveryBoxIsRecorded) {
+    ui::script::answer(ui::No);
+    ui::script::answer("1234");
+    ui::script::answer("/tmp/base.mdf");
+    EXPECT_EQ(ui::MessageBox("Deseja mesmo fechar a aplicação?", ui::YesNo + ui::Question, "Sistema"), ui::No);
+    EXPECT_EQ(ui::InputBox("Digite a password:", "Alteração de Documento de Sistema", "", true), "1234");
+    EXPECT_EQ(ui::OpenFileName({"Procurar", "/tmp", "", "Bases de dados (*.mdf)", "mdf"}), "/tmp/base.mdf");
+    EXPECT_EQ(ui::script::pending(), 0);
+
+    const QVector<ui::Shown> shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].kind, "MessageBox");
+    EXPECT_EQ(shown[0].text, "Deseja mesmo fechar a aplicação?");
+    EXPECT_EQ(shown[0].title, "Sistema");
+    EXPECT_EQ(shown[0].buttons, ui::YesNo + ui::Question);
+    EXPECT_EQ(shown[0].answer.toInt(), ui::No);
+    EXPECT_EQ(shown[1].kind, "InputBox");
+    EXPECT_EQ(shown[1].text, "Digite a password:");
+    EXPECT_EQ(shown[1].title, "Alteração de Documento de Sistema");
+    EXPECT_EQ(shown[2].kind, "OpenFile");
+    EXPECT_EQ(shown[2].title, "Procurar");
+}
+
+TEST_F(Boxes, UnscriptedBoxesTakeTheirDefaultButtonWithoutBlocking) {
+    struct Case { int buttons; int answer; } cases[] = {
+        {ui::OKOnly, ui::OK},
+        {ui::OKCancel, ui::OK},
+        {ui::OKCancel + ui::DefaultButton2, ui::Cancel},
+        {ui::YesNo + ui::Question, ui::Yes},
+        {ui::YesNo + ui::Question + ui::DefaultButton2, ui::No},
+        {ui::YesNoCancel + ui::Exclamation + ui::DefaultButton3, ui::Cancel},
+        {ui::AbortRetryIgnore + ui::DefaultButton2, ui::Retry},
+        {ui::RetryCancel + ui::Critical, ui::Retry},
+        {ui::YesNo + ui::DefaultButton3, ui::Yes},  // no third button: the first
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::MessageBox("x", c.buttons), c.answer) << c.buttons;
+    EXPECT_EQ(ui::InputBox("ID de Registo", "", "42"), "42");
+    EXPECT_EQ(ui::InputBox("ID de Registo"), "");
+    EXPECT_EQ(ui::SaveFileName({}), "");
+    EXPECT_EQ(ui::script::shown().size(), int(std::size(cases)) + 3);
+}
+
+TEST_F(Boxes, BoxesWithoutTitleShowTheApplicationTitle) {
+    ui::MessageBox("sem título");
+    ui::InputBox("pergunta");
+    ui::SetApplicationTitle("Varnel");
+    ui::MessageBox("outro");
+    const auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].title, "Brevo ZUR Software");
+    EXPECT_EQ(shown[1].title, "Brevo ZUR Software");
+    EXPECT_EQ(shown[2].title, "Varnel");
+}
+
+TEST_F(Boxes, ACancelledInputBoxOrFileDialogGivesEmptyText) {
+    ui::script::answer(QVariant());
+    ui::script::answer(QVariant());
+    EXPECT_EQ(ui::InputBox("p", "t", "proposto"), "");
+    EXPECT_EQ(ui::OpenFileName({}), "");
+}
+
+}  // namespace
