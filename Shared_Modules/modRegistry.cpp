@@ -11,10 +11,13 @@
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modFileExist.h"
 #include "platform/files/AnsiText.h"
+#include "platform/ui/Boxes.h"
 
 namespace sm {
 
-std::function<void(const QString& text)> ShowFormatMessage;
+std::function<void(const QString& text)> ShowFormatMessage = [](const QString& text) {
+    ui::MessageBox(text, ui::OKOnly);
+};
 
 namespace {
 

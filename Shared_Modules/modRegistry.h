@@ -20,9 +20,8 @@ struct ChaveFormatada {
     QString SubKey;
 };
 
-// Shows the "Formato Incorrecto:" message of a rejected key text (a modal box with an
-// OK button). Empty by default: nothing is shown until it is pointed at the message
-// box service.
+// Shows the "Formato Incorrecto:" message of a rejected key text: a message box with an
+// OK button and the deliverable's title. Replaceable; empty shows nothing.
 extern std::function<void(const QString& text)> ShowFormatMessage;
 
 // The setting's text; else Default (written to the shadow file when not Null); the

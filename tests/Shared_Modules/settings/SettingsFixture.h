@@ -11,12 +11,12 @@
 #include "Shared_Modules/modRegistry.h"
 #include "platform/paths/Paths.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Boxes.h"
 
 class SettingsStore : public testing::Test {
 protected:
     const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade");
     const QString subKey = QStringLiteral("SOFTWARE\\Quendra\\Contabilidade");
-    QStringList messages;
 
     void SetUp() override {
         QDir(folder()).removeRecursively();
@@ -25,12 +25,26 @@ protected:
         reg::setReadOnly(false);
         QFile::remove(reg::storeFile());
         ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, subKey));
-        sm::ShowFormatMessage = [this](const QString& text) { messages << text; };
+        ui::script::clear();
     }
     void TearDown() override {
-        sm::ShowFormatMessage = nullptr;
+        sm::ShowFormatMessage = shownBefore;
         reg::setReadOnly(false);
     }
+
+    // The "Formato Incorrecto:" messages shown since the test began.
+    static QStringList messages() {
+        QStringList texts;
+        for (const ui::Shown& s : ui::script::shown()) {
+            EXPECT_EQ(s.kind, "MessageBox");
+            EXPECT_EQ(s.buttons, ui::OKOnly);
+            EXPECT_EQ(s.title, ui::ApplicationTitle());
+            texts << s.text;
+        }
+        ui::script::clear();
+        return texts;
+    }
+    std::function<void(const QString&)> shownBefore = sm::ShowFormatMessage;
 
     static QString common() { return paths::commonDataFolder(); }
     static QString folder() { return common() + "/Tovel Software"; }

@@ -158,13 +158,13 @@ TEST_F(SettingsStore, KeyTexts) {
         {"HKEY_\\SOFTWARE", false, 0, "SOFTWARE"},
     };
     for (const Case& c : cases) {
-        messages.clear();
         const sm::ChaveFormatada f = sm::FormatarChave(c.key);
         EXPECT_EQ(f.hKey, c.root) << c.key;
         if (c.root) EXPECT_EQ(f.SubKey, QString(c.subKey)) << c.key;
-        EXPECT_EQ(messages.size(), c.message ? 1 : 0) << c.key;
-        if (c.message && !messages.isEmpty())
-            EXPECT_EQ(messages.first(), "Formato Incorrecto:\n\n" + QString(c.key));
+        const QStringList shown = messages();
+        EXPECT_EQ(shown.size(), c.message ? 1 : 0) << c.key;
+        if (c.message && !shown.isEmpty())
+            EXPECT_EQ(shown.first(), "Formato Incorrecto:\n\n" + QString(c.key));
     }
 }
 
@@ -172,10 +172,9 @@ TEST_F(SettingsStore, RejectedKeysAndUnknownRootsGiveTheEmptyText) {
     writeShadow("");
     for (const char* k : {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\", "hkey_local_machine\\SOFTWARE",
                           "HKEY_LOCAL_MACHINEX\\SOFTWARE\\Quendra\\Contabilidade"}) {
-        messages.clear();
         EXPECT_EQ(show(ObterValorString(k, "dtUser", "omissão")), "\"\"") << k;
         EXPECT_EQ(show(sm::ValorString(k, "dtUser")), "\"\"") << k;
-        EXPECT_EQ(messages.size(), QString(k).startsWith("HKEY_") && !QString(k).endsWith('\\') ? 0 : 2);
+        EXPECT_EQ(messages().size(), QString(k).startsWith("HKEY_") && !QString(k).endsWith('\\') ? 0 : 2);
     }
     EXPECT_EQ(shadowBytes(), QByteArray());  // Default never recorded
     // With the shadow file unusable, no registry write either.
