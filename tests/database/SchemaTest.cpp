@@ -1,0 +1,202 @@
+// The database scripts build the same schema on both engines: every table and view
+// with its columns, names that resolve without regard to case, and sums of amounts
+// that agree to the cent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/ado/Connection.h"
+#include "platform/error/Error.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+struct Object {
+    const char* name;
+    const char* columns;
+};
+
+const Object tables[] = {
+    {"tbFechos", "data, anulado"},
+    {"tbZUR_Balanco_Lumet", "ref_id, codigo, descrit, tipo_id, atribuicao, formula"},
+    {"tbZUR_Balanco_Lumet_Tipos", "tipo_id, descrit"},
+    {"tbZUR_Contadores", "nome, contador"},
+    {"tbZUR_Contas", "conta_id, codigo, descrit, atribuicao, conta_activo, conta_passivo, apuramento, tipo_id"},
+    {"tbZUR_Diario_Tipos", "tipo_diario_id, descrit"},
+    {"tbZUR_Vazideviriv", "lancamento_id, data, lancamento_no, tipo_diario_id, created_by, obs, referencia, "
+                          "valor, finalizado, sistema, tipo_id"},
+    {"tbZUR_Vazideviriv_Codigos", "descrit_id, codigo, descrit"},
+    {"tbZUR_Vazideviriv_Details", "diario_id, lancamento_id, conta_id, sub_conta_id, codigo, descrit, ref, "
+                                  "debito, credito, iva, iva_tx_id, iva_base_tributavel, iva_apuramento, reg_no, "
+                                  "ano, conta, conta_descrit, sub_conta, sub_conta_descrit, codigo_completo, data, "
+                                  "related_id, tipo_id, conciliado"},
+    {"tbZUR_VuvUdedez", "sub_conta_id, conta_id, subcodigo, system, descrit, obs, contacto_id, created_date, "
+                        "created_by"},
+    {"tbClientes", "contacto_id, cliente_id"},
+    {"tbContactos", "contacto_id, nome_union"},
+    {"tbContactos_Comunicacoes", "comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code"},
+    {"tbContactos_ContasCorrentes", "contacto_id, tipo_id, related_id, data, debito, credito, descrit, created_by"},
+    {"tbContactos_ContasCorrentes_Tipos", "tipo_id, descrit, tipo_diario_id, conta1_tipo, conta2_tipo, "
+                                          "contacto1_debito, contacto1_credito, contacto2_debito, contacto2_credito, "
+                                          "contacto1_debito_2, contacto1_credito_2, contacto2_debito_2, "
+                                          "contacto2_credito_2"},
+    {"tbContactos_Totais_Acumulados", "contacto_id, tdebitos, tcreditos"},
+    {"tbEmpresas", "contacto_id, empresa_id"},
+    {"tbGroups", "group_id, code"},
+    {"tbGroups_Users_Links", "group_id, user_id"},
+    {"tbSeguradoras", "contacto_id, seguradora_id"},
+    {"tbUsers", "user_id, descrit, code"},
+    {"tbVersao", "versao"},
+};
+
+const Object views[] = {
+    {"vwClientes_Recibos", "recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, premio_total, "
+                           "created_date, data_pag_ult"},
+    {"vwTaxas_Iva", "iva_id, descrit2, tx"},
+    {"vwContactos_Comunicacoes", "comunicacao_id, estado_id, datahora, assunto, user_code, group_code, "
+                                 "recebido_por, estado, contacto"},
+    {"vwZUR_Contas", "conta_id, codigo_descrit"},
+    {"vwZUR_Vazideviriv", "lancamento_id, lancamento_no, data, obs, tipo_diario_id, tipo_diario"},
+    {"vwZUR_Vazideviriv_Details", "diario_id, lancamento_id, sub_conta_id, reg_no, descrit, ref, debito, credito, "
+                                  "conciliado, iva_base_tributavel, data, lancamento_no, tipo_diario_id, diario, "
+                                  "iva_tx, codigo_completo_list, conta_list, conta_descrit_list, sub_conta_list, "
+                                  "sub_conta_descrit_list, subcodigo_descrit"},
+    {"vwZUR_VuvUdedez", "sub_conta_id, conta_id, subcodigo, descrit, obs, codigo, conta_descrit, codigo_descrit, "
+                        "codigo_completo, debito, credito, saldo"},
+};
+
+class SchemaTest : public testdb::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db = testdb::create(GetParam());
+        c.open(db->program);
+    }
+    QVariant scalar(const QString& sql) { return c.openRecordset(sql).value(0); }
+    std::unique_ptr<testdb::TestDatabase> db;
+    ado::Connection c;
+};
+
+TEST_P(SchemaTest, EveryTableAndViewAnswersWithItsColumns) {
+    std::vector<Object> all(std::begin(tables), std::end(tables));
+    all.insert(all.end(), std::begin(views), std::end(views));
+    {
+        for (const Object& o : all) {
+            SCOPED_TRACE(o.name);
+            ado::Recordset r;
+            EXPECT_NO_THROW(r = c.openRecordset(QStringLiteral("SELECT %1 FROM %2")
+                                                    .arg(QString::fromLatin1(o.columns), QString::fromLatin1(o.name))));
+            EXPECT_EQ(r.fieldCount(), QString::fromLatin1(o.columns).split(QLatin1Char(',')).size());
+            // Names resolve without regard to case.
+            EXPECT_NO_THROW(c.openRecordset(QStringLiteral("SELECT * FROM %1")
+                                                .arg(QString::fromLatin1(o.name).toUpper())));
+        }
+    }
+    EXPECT_NO_THROW(c.openRecordset(QStringLiteral(
+        "SELECT Lancamento_ID, Diario_ID, Conta_ID FROM tbZUR_Vazideviriv_Details")));
+    EXPECT_NO_THROW(c.execute(QStringLiteral("DELETE FROM tbZUR_vuvUdedez WHERE sub_conta_id = 0")));
+}
+
+TEST_P(SchemaTest, ViewsJoinTheirTexts) {
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (1, 'Abertura')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (10, '2211', 'Clientes')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (11, '9', NULL)"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (12, NULL, 'Só texto')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (13, NULL, NULL)"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit) "
+                             "VALUES (20, 10, '0001', 0, 'Cliente A')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, tipo_diario_id, valor, finalizado) "
+                             "VALUES (30, '2024-03-01 00:00:00', 1, 0, 0)"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, debito, "
+                             "credito, conta) VALUES (30, 10, 20, 100.1, 0, 'velho')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, debito, "
+                             "credito) VALUES (30, 10, 20, 0, 0.2)"));
+
+    const struct {
+        int id;
+        QVariant text;
+    } pairs[] = {{10, QStringLiteral("2211 - Clientes")}, {11, QStringLiteral("9 - ")},
+                 {12, QStringLiteral(" - Só texto")}, {13, QVariant()}};
+    for (const auto& p : pairs)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT codigo_descrit FROM vwZUR_Contas WHERE conta_id = %1").arg(p.id)),
+                  p.text)
+            << p.id;
+
+    ado::Recordset s = c.openRecordset(QStringLiteral("SELECT * FROM vwZUR_VuvUdedez WHERE codigo_completo = '22110001'"));
+    ASSERT_EQ(s.recordCount(), 1);
+    EXPECT_EQ(s.value(QStringLiteral("codigo_descrit")).toString(), QStringLiteral("2211 - Cliente A"));
+    EXPECT_EQ(s.value(QStringLiteral("conta_descrit")).toString(), QStringLiteral("Clientes"));
+    EXPECT_NEAR(s.value(QStringLiteral("debito")).toDouble(), 100.1, 1e-9);
+    EXPECT_NEAR(s.value(QStringLiteral("credito")).toDouble(), 0.2, 1e-9);
+    EXPECT_NEAR(s.value(QStringLiteral("saldo")).toDouble(), 99.9, 1e-9);
+
+    ado::Recordset d = c.openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details "
+                                                      "WHERE lancamento_id = 30 ORDER BY diario_id"));
+    ASSERT_EQ(d.recordCount(), 2);  // lines of an open entry are listed
+    EXPECT_EQ(d.value(QStringLiteral("diario")).toString(), QStringLiteral("Abertura"));
+    EXPECT_EQ(d.value(QStringLiteral("conta_list")).toString(), QStringLiteral("2211"));
+    EXPECT_EQ(d.value(QStringLiteral("codigo_completo_list")).toString(), QStringLiteral("22110001"));
+    EXPECT_EQ(d.value(QStringLiteral("sub_conta_descrit_list")).toString(), QStringLiteral("Cliente A"));
+    EXPECT_EQ(d.value(QStringLiteral("data")).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_FALSE(d.value(QStringLiteral("iva_tx")).isValid());
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT tipo_diario FROM vwZUR_Vazideviriv WHERE lancamento_id = 30")).toString(),
+              QStringLiteral("Abertura"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM vwZUR_Vazideviriv WHERE year(data) = 2024")).toLongLong(), 1);
+}
+
+TEST_P(SchemaTest, SumsOfAmountsAreExact) {
+    // 200,000 amounts whose binary sums drift; their exact total is known.
+    const char* amounts[] = {"0.1", "1234.5678", "-0.0001", "0.35", "99999.9999", "-500.25", "0.0007", "7.77"};
+    const qint64 units[] = {1000, 12345678, -1, 3500, 999999999, -5002500, 7, 77700};
+    const int rows = 200000, perStatement = 1000;
+    qint64 expected = 0;
+    c.beginTrans();
+    for (int start = 0; start < rows; start += perStatement) {
+        QStringList values;
+        for (int i = start; i < start + perStatement; ++i) {
+            values << QStringLiteral("(%1, %2)").arg(i % 50).arg(QString::fromLatin1(amounts[i % 8]));
+            expected += units[i % 8];
+        }
+        c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, debito) VALUES ") +
+                  values.join(QLatin1Char(',')));
+    }
+    c.commitTrans();
+
+    const double total = scalar(QStringLiteral("SELECT SUM(debito) AS total FROM tbZUR_Vazideviriv_Details")).toDouble();
+    EXPECT_EQ(std::llround(total * 10000), expected);
+    EXPECT_EQ(std::llround(total * 100), (expected + 50) / 100);
+
+    // Per group too, and the groups add up to the total.
+    ado::Recordset g = c.openRecordset(QStringLiteral(
+        "SELECT lancamento_id, SUM(debito) AS total FROM tbZUR_Vazideviriv_Details GROUP BY lancamento_id"));
+    qint64 groups = 0;
+    for (; !g.eof(); g.moveNext()) groups += std::llround(g.value(1).toDouble() * 10000);
+    EXPECT_EQ(groups, expected);
+
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT SUM(debito) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id < 0"))
+                     .isValid());
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT SUM(credito) FROM tbZUR_Vazideviriv_Details")).isValid());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(lancamento_id) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 3"))
+                  .toLongLong(),
+              3 * (rows / 50));
+}
+
+TEST_P(SchemaTest, RunningSumsAreExact) {
+    for (const char* v : {"0.1", "0.2", "0.3", "-0.6"})
+        c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, debito) VALUES (1, %1)")
+                      .arg(QString::fromLatin1(v)));
+    ado::Recordset r = c.openRecordset(QStringLiteral(
+        "SELECT SUM(debito) OVER (ORDER BY diario_id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) AS s "
+        "FROM tbZUR_Vazideviriv_Details ORDER BY diario_id"));
+    const double expected[] = {0.1, 0.3, 0.5, -0.3};
+    for (double e : expected) {
+        EXPECT_DOUBLE_EQ(r.value(0).toDouble(), e);
+        r.moveNext();
+    }
+}
+
+INSTANTIATE_ENGINES(SchemaTest);
+
+}  // namespace
