@@ -47,7 +47,8 @@ const ErrorContext& context() {
 std::optional<qlonglong> callerHandle(QObject* caller) {
     QVariant answer;
     try {
-        answer = com::getProperty(caller, QStringLiteral("hwnd"));
+        // A property or a member without arguments, as the caller's class has it.
+        answer = com::call(caller, QStringLiteral("hwnd"));
     } catch (...) {
         return std::nullopt;
     }
