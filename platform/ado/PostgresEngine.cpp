@@ -134,18 +134,16 @@ Recordset PostgresEngine::query(const QString& sql) {
         names << rec.fieldName(i);
         decimal[i] = rec.field(i).metaType().id() == QMetaType::Double;
     }
-    QVector<QVector<QVariant>> rows;
+    QVector<QVariant> cells;
     while (q.next()) {
-        QVector<QVariant> row(cols);
         for (int i = 0; i < cols; ++i) {
             const QVariant v = q.value(i);
             // numeric comes as exact text; amounts are handed on as double.
-            row[i] = decimal[i] && !v.isNull() ? QVariant(v.toString().toDouble()) : plainValue(v);
+            cells.push_back(decimal[i] && !v.isNull() ? QVariant(v.toString().toDouble()) : plainValue(v));
         }
-        rows.push_back(std::move(row));
     }
     if (q.lastError().isValid()) fail(q.lastError());
-    return Recordset(names, std::move(rows));
+    return Recordset::fromCells(names, std::move(cells));
 }
 
 long PostgresEngine::execute(const QString& sql) {

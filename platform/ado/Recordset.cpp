@@ -49,11 +49,25 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 Recordset::Recordset() = default;
 
 Recordset::Recordset(QStringList fieldNames, QVector<QVector<QVariant>> rows)
-    : names_(std::move(fieldNames)), rows_(std::move(rows)), pos_(0), open_(true) {}
+    : names_(std::move(fieldNames)), rows_(int(rows.size())), pos_(0), open_(true) {
+    cells_.reserve(rows.size() * names_.size());
+    for (const QVector<QVariant>& row : rows)
+        for (int i = 0; i < names_.size(); ++i) cells_.push_back(row.value(i));
+}
+
+Recordset Recordset::fromCells(QStringList fieldNames, QVector<QVariant> cells) {
+    Recordset r;
+    r.names_ = std::move(fieldNames);
+    r.cells_ = std::move(cells);
+    r.rows_ = r.names_.isEmpty() ? 0 : int(r.cells_.size() / r.names_.size());
+    r.open_ = true;
+    return r;
+}
 
 void Recordset::close() {
     names_.clear();
-    rows_.clear();
+    cells_.clear();
+    rows_ = 0;
     pos_ = 0;
     open_ = false;
 }
@@ -72,27 +86,27 @@ QVariant Recordset::value(const QString& name) const {
 
 QVariant Recordset::value(int index) const {
     if (index < 0 || index >= names_.size()) throw notFound();
-    if (pos_ < 0 || pos_ >= rows_.size()) throw noCurrentRecord();
-    return rows_[pos_][index];
+    if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecord();
+    return cells_[qsizetype(pos_) * names_.size() + index];
 }
 
 void Recordset::setValue(const QString& name, const QVariant& v) {
     const int i = fieldIndex(name);
     if (i < 0) throw notFound();
-    if (pos_ < 0 || pos_ >= rows_.size()) throw noCurrentRecord();
-    rows_[pos_][i] = v;
+    if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecord();
+    cells_[qsizetype(pos_) * names_.size() + i] = v;
 }
 
 bool Recordset::find(const QString& field, const QVariant& v) {
     const int i = fieldIndex(field);
     if (i < 0) throw notFound();
-    for (int r = qMax(pos_, 0); r < rows_.size(); ++r) {
-        if (sameValue(rows_[r][i], v)) {
+    for (int r = qMax(pos_, 0); r < rows_; ++r) {
+        if (sameValue(cells_[qsizetype(r) * names_.size() + i], v)) {
             pos_ = r;
             return true;
         }
     }
-    pos_ = rows_.size();
+    pos_ = rows_;
     return false;
 }
 

@@ -14,6 +14,8 @@ class Recordset {
 public:
     Recordset();
     Recordset(QStringList fieldNames, QVector<QVector<QVariant>> rows);
+    // The same from the values of every row one after the other (fieldCount() a row).
+    static Recordset fromCells(QStringList fieldNames, QVector<QVariant> cells);
 
     bool isOpen() const { return open_; }
     void close();
@@ -32,13 +34,13 @@ public:
     // Writes into the rows held here (not into the database).
     void setValue(const QString& name, const QVariant& v);
 
-    int recordCount() const { return rows_.size(); }
-    bool eof() const { return pos_ >= rows_.size() || rows_.isEmpty(); }
-    bool bof() const { return pos_ < 0 || rows_.isEmpty(); }
+    int recordCount() const { return rows_; }
+    bool eof() const { return pos_ >= rows_ || rows_ == 0; }
+    bool bof() const { return pos_ < 0 || rows_ == 0; }
     int position() const { return pos_; }
     void moveFirst() { pos_ = 0; }
-    void moveLast() { pos_ = rows_.isEmpty() ? 0 : rows_.size() - 1; }
-    void moveNext() { if (pos_ < rows_.size()) ++pos_; }
+    void moveLast() { pos_ = rows_ == 0 ? 0 : rows_ - 1; }
+    void moveNext() { if (pos_ < rows_) ++pos_; }
     void movePrevious() { if (pos_ >= 0) --pos_; }
     void move(int row) { pos_ = row; }
     // Moves to the first row at or after the current one whose field equals the
@@ -49,7 +51,8 @@ public:
 
 private:
     QStringList names_;
-    QVector<QVector<QVariant>> rows_;
+    QVector<QVariant> cells_;  // row after row, one allocation for the whole result
+    int rows_ = 0;
     int pos_ = 0;
     bool open_ = false;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QAtomicInteger>
+#include <QHash>
 #include <QSqlDriver>
 #include <QUrl>
 
@@ -42,7 +43,11 @@ bool digits(const char* t, int from, int count, int& value) {
     return true;
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i, ColumnKind kind) {
+// Date texts already turned into QDateTime in this result: building a local date and
+// time is slow, and the same dates come back on many rows.
+using DateCache = QHash<QByteArray, QDateTime>;
+
+QVariant columnValue(sqlite3_stmt* st, int i, ColumnKind kind, DateCache& dates) {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
         return QVariant();
@@ -59,8 +64,13 @@ QVariant columnValue(sqlite3_stmt* st, int i, ColumnKind kind) {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         const int n = sqlite3_column_bytes(st, i);
         if (kind == ColumnKind::Date || (kind == ColumnKind::Undeclared && n == 19)) {
+            const auto known = dates.constFind(QByteArray::fromRawData(t, n));
+            if (known != dates.cend()) return *known;
             const QDateTime d = parseDateText(t, n, kind != ColumnKind::Date);
-            if (d.isValid()) return d;
+            if (d.isValid()) {
+                if (dates.size() < 4096) dates.insert(QByteArray(t, n), d);
+                return d;
+            }
         }
         return QString::fromUtf8(t, n);
     }
@@ -148,7 +158,8 @@ Recordset SqliteEngine::query(const QString& sql) {
     const char* end = p + text.size();
     bool read = false;
     QStringList names;
-    QVector<QVector<QVariant>> rows;
+    QVector<QVariant> cells;
+    DateCache dates;
     while (p < end) {
         Statement s;
         const char* tail = nullptr;
@@ -168,13 +179,11 @@ Recordset SqliteEngine::query(const QString& sql) {
         int rc;
         while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
             if (!keep) continue;
-            QVector<QVariant> row(cols);
-            for (int i = 0; i < cols; ++i) row[i] = columnValue(s.st, i, kinds[i]);
-            rows.push_back(std::move(row));
+            for (int i = 0; i < cols; ++i) cells.push_back(columnValue(s.st, i, kinds[i], dates));
         }
         if (rc != SQLITE_DONE) fail();
     }
-    return read ? Recordset(names, std::move(rows)) : Recordset();
+    return read ? Recordset::fromCells(names, std::move(cells)) : Recordset();
 }
 
 long SqliteEngine::execute(const QString& sql) {
