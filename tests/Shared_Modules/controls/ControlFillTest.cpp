@@ -22,11 +22,13 @@ class ControlFillTest : public testing::Test {
 protected:
     void SetUp() override {
         reportlog::clear();
-        if (!sm::Module().SqlServer.isOpen())
-            sm::Module().SqlServer.open(testdb::shared(testdb::Engine::Embedded).program);
+        sm::Module().SqlServer.open(testdb::shared(testdb::Engine::Embedded).program);
         combo.addItem("antigo", 99);
         combo.setCurrentIndex(0);
     }
+    // Closed here: a connection left open in the module session outlives Qt's SQL
+    // drivers at exit.
+    void TearDown() override { sm::Module().SqlServer.close(); }
     QStringList items(const QComboBox& c) {
         QStringList out;
         for (int i = 0; i < c.count(); ++i) out << c.itemText(i) + "=" + c.itemData(i).toString();
