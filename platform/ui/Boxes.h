@@ -3,10 +3,10 @@
 // something. Buttons are Portuguese ("Sim", "Não", "OK", "Cancelar"); numbers of
 // buttons and answers are the original's, so callers read as they did.
 //
-// Tests script them: answers queued with script::answer() are taken in order, and
-// every box is recorded (script::shown()). With nothing queued, a box shown where no
-// user can answer (the offscreen platform of the tests) takes its default button and
-// never blocks. The queue and the record are kept on the application object, so one
+// Tests script them: answers queued with script::answer() are taken in order. With
+// nothing queued, a box shown where no user can answer (the offscreen platform of the
+// tests) takes its default button and never blocks. Every box answered so, scripted
+// or by default, is recorded (script::shown()); boxes a real user answers are not. The queue and the record are kept on the application object, so one
 // script serves every library loaded into the process.
 #include <QString>
 #include <QVariant>
