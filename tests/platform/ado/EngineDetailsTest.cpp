@@ -1,0 +1,84 @@
+// Engine details with no database behind them: how a failed server open is read, how
+// embedded date texts are read, and the embedded write lock between two connections.
+#include <gtest/gtest.h>
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/PostgresEngine.h"
+#include "platform/ado/SqliteEngine.h"
+#include "platform/error/Error.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+TEST(EngineDetailsTest, FailedServerOpensAreReadByTheirMessage) {
+    const struct {
+        const char* message;
+        long number;
+    } cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password authentication failed "
+         "for user \"x\"", err::LoginRefused},
+        {"FATAL:  role \"x\" does not exist", err::LoginRefused},
+        {"FATAL:  no pg_hba.conf entry for host \"10.0.0.1\"", err::LoginRefused},
+        {"fe_sendauth: no password supplied", err::LoginRefused},
+        {"FATAL:  database \"Contab\" does not exist", err::DatabaseMissing},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused", err::ServerUnreachable},
+        {"timeout expired", err::ServerUnreachable},
+        {"could not translate host name \"nohost\" to address", err::ServerUnreachable},
+    };
+    ado::ConnectionValues v;
+    v.user = QStringLiteral("x");
+    v.password = QStringLiteral("secret");
+    v.initialCatalog = QStringLiteral("Contab");
+    for (const auto& c : cases) {
+        const err::Error e = ado::openError(QString::fromLatin1(c.message), v);
+        EXPECT_EQ(e.number(), c.number) << c.message;
+        EXPECT_FALSE(e.description().contains(v.password));
+    }
+}
+
+TEST(EngineDetailsTest, EmbeddedDateTexts) {
+    const QDateTime full(QDate(2012, 10, 14), QTime(16, 4, 36));
+    const struct {
+        const char* text;
+        bool exact;
+        QDateTime expected;
+    } cases[] = {
+        {"2012-10-14 16:04:36", true, full},
+        {"2012-10-14 16:04:36", false, full},
+        {"2012-10-14T16:04:36", false, full},
+        {"2012-10-14 16:04:36.250", false, full},
+        {"2012-10-14", false, QDateTime(QDate(2012, 10, 14), QTime(0, 0))},
+        {"2012-10-14 16:04", false, QDateTime(QDate(2012, 10, 14), QTime(16, 4))},
+        {"2012-10-14", true, QDateTime()},
+        {"2012-10-14 16:04:36.250", true, QDateTime()},
+        {"2012-13-14 16:04:36", true, QDateTime()},
+        {"2012-02-30 00:00:00", false, QDateTime()},
+        {"Rua 1234-56-78 10:0", true, QDateTime()},
+        {"1234567890123456789", true, QDateTime()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ado::parseDateText(c.text, int(qstrlen(c.text)), c.exact), c.expected) << c.text;
+}
+
+TEST(EngineDetailsTest, EmbeddedWriteTransactionsExcludeEachOther) {
+    testdb::TestDatabase& db = testdb::shared(testdb::Engine::Embedded);
+    ado::ConnectionValues quick = db.program;
+    quick.timeoutSeconds = 1;
+    ado::Connection a, b;
+    a.open(db.program);
+    b.open(quick);
+    a.beginWriteTrans();
+    try {
+        b.beginWriteTrans();
+        ADD_FAILURE() << "two write transactions at once";
+    } catch (const err::Error& e) {
+        EXPECT_EQ(e.number(), err::SqlFailed);
+    }
+    EXPECT_EQ(b.transactionDepth(), 0);
+    a.commitTrans();
+    b.beginWriteTrans();
+    EXPECT_EQ(b.transactionDepth(), 1);
+    b.rollbackTrans();
+}
+
+}  // namespace
