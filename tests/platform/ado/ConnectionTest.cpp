@@ -7,6 +7,7 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
+#include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Scripts.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
@@ -78,6 +79,37 @@ TEST_P(ConnectionTest, OpensWithTheRightPasswordOnly) {
     ado::Connection user;
     user.open(db->user);
     EXPECT_TRUE(user.isOpen());
+}
+
+TEST_P(ConnectionTest, PasswordsAreValuesNotConnectionText) {
+    // Quotes, blanks, semicolons and "key=value" in a password reach the login unchanged.
+    const QString password = QStringLiteral("it's a 'pw'; user=postgres \\ x");
+    const QString login = QStringLiteral("contab_quoted_%1").arg(GetParam() == Engine::Embedded ? 1 : 2);
+    if (GetParam() == Engine::Embedded) {
+        const ado::ConnectionValues a = testdb::embeddedAdmin();
+        ado::EmbeddedServer(a.user, a.password).createLogin(login, password);
+    } else {
+        ado::Connection admin;
+        admin.open(testdb::serverAdmin());
+        QString literal = password;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        admin.execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+        admin.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login, literal));
+    }
+    ado::ConnectionValues v = db->program;
+    v.user = login;
+    v.password = password;
+    ado::Connection c;
+    c.open(v);
+    EXPECT_TRUE(c.isOpen());
+    c.close();
+    v.password = QStringLiteral("it's a 'pw'");
+    EXPECT_EQ(errorOf([&] { c.open(v); }), err::LoginRefused);
+    if (GetParam() == Engine::Server) {
+        ado::Connection admin;
+        admin.open(testdb::serverAdmin());
+        admin.execute(QStringLiteral("DROP ROLE %1").arg(login));
+    }
 }
 
 TEST_P(ConnectionTest, MissingDatabaseIsRefusedAndNothingIsCreated) {
