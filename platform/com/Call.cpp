@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com/Com.h"
+#include "platform/com/RemoteObject.h"
 #include "platform/error/Error.h"
 
 namespace com {
@@ -148,6 +149,8 @@ bool isMissing(const QVariant& v) {
 
 QVariant call(QObject* object, const QString& member, QVariantList& args) {
     requireObject(object);
+    if (auto* remote = qobject_cast<RemoteObject*>(object))
+        return remote->request(RemoteOp::Call, member, args);
     const std::vector<QMetaMethod> methods = methodsNamed(object->metaObject(), member);
     if (methods.empty()) {
         if (args.isEmpty()) return getProperty(object, member);
@@ -190,6 +193,10 @@ QVariant call(QObject* object, const QString& member, const QVariantList& args) 
 
 QVariant getProperty(QObject* object, const QString& name) {
     requireObject(object);
+    if (auto* remote = qobject_cast<RemoteObject*>(object)) {
+        QVariantList none;
+        return remote->request(RemoteOp::Get, name, none);
+    }
     const QMetaProperty p = propertyNamed(object->metaObject(), name);
     if (!p.isValid() || !p.isReadable()) notSupported();
     return p.read(object);
@@ -197,6 +204,11 @@ QVariant getProperty(QObject* object, const QString& name) {
 
 void setProperty(QObject* object, const QString& name, const QVariant& value) {
     requireObject(object);
+    if (auto* remote = qobject_cast<RemoteObject*>(object)) {
+        QVariantList args{value};
+        remote->request(RemoteOp::Set, name, args);
+        return;
+    }
     const QMetaProperty p = propertyNamed(object->metaObject(), name);
     if (!p.isValid() || !p.isWritable()) notSupported();
     QVariant converted;
@@ -206,6 +218,14 @@ void setProperty(QObject* object, const QString& name, const QVariant& value) {
 
 bool hasMember(QObject* object, const QString& name) {
     if (!object) return false;
+    if (auto* remote = qobject_cast<RemoteObject*>(object)) {
+        QVariantList none;
+        try {
+            return remote->request(RemoteOp::Has, name, none).toBool();
+        } catch (const err::Error&) {
+            return false;
+        }
+    }
     return !methodsNamed(object->metaObject(), name).empty() ||
            propertyNamed(object->metaObject(), name).isValid();
 }
