@@ -33,10 +33,18 @@ QDateTime toDateTime(const QVariant& v) {
     throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
+// Null: no value, or an empty date or date and time.
+bool isNullDate(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return true;
+    if (v.metaType().id() == QMetaType::QDateTime) return !v.toDateTime().isValid();
+    if (v.metaType().id() == QMetaType::QDate) return !v.toDate().isValid();
+    return false;
+}
+
 }  // namespace
 
 bool IsClosedDate(const QVariant& date, ado::Connection& connection) {
-    if (!date.isValid() || date.isNull()) return false;
+    if (isNullDate(date)) return false;
     return guarded(kFechos, QStringLiteral("IsClosedDate"), true, [&] {
         ado::Recordset rs = connection.openRecordset(QStringLiteral(
             "SELECT MAX(data) as max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"));
