@@ -44,10 +44,14 @@ void addClassTable(const QString& filePath);
 QVariant missing();
 bool isMissing(const QVariant& v);
 
-// Calls a method, or reads a property when no method of that name takes the
-// arguments. By-reference arguments are written back into `args`. Throws
-// err::Error(err::NotSupported) for an unknown member, err::Error(err::ObjectMissing)
-// for a null object; an exception thrown by the member passes through.
+// Calls a method, or reads a property when the object has no method of that name and
+// no arguments are given. Names match exactly, else without regard to case. Trailing
+// missing() arguments may pick a form with fewer parameters; a missing argument for an
+// optional typed parameter passes its type's empty value. By-reference arguments are
+// written back into `args`. Throws err::Error: NotSupported for an unknown member,
+// ObjectMissing for a null object, TypeMismatch when an argument does not convert, 449
+// for a missing required argument, 450 for a wrong argument count; an exception thrown
+// by the member passes through.
 QVariant call(QObject* object, const QString& member, QVariantList& args);
 QVariant call(QObject* object, const QString& member, const QVariantList& args = {});
 QVariant getProperty(QObject* object, const QString& name);
