@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <memory>
 #include <QStringList>
 #include <cstdio>
 #include <mutex>
@@ -67,9 +68,39 @@ struct KeyCloser {
     }
 };
 
-// Rewrites of the shadow file never overlap: one thread at a time in this process, and
-// a lock file beside the shadow file between processes.
-std::mutex g_shadowMutex;
+// Writes of the shadow file never overlap: one thread at a time in this process, and a
+// lock file beside the shadow file between processes. The lock covers the folder's
+// writability probe too, whose probe file every process names alike. Re-entrant, so a
+// write holds it across the check and the rewrite.
+class ShadowLock {
+public:
+    ShadowLock() : guard_(mutex()) {
+        if (depth()++ > 0) return;
+        // The folder is created first so the lock can stand in it; an unusable folder
+        // leaves the write unlocked and the check then refuses it.
+        QDir().mkpath(shadowFolder());
+        file() = std::make_unique<QLockFile>(shadowFolder() + QStringLiteral("/RegShadow.lock"));
+        if (!file()->tryLock(10000)) file().reset();
+    }
+    ~ShadowLock() {
+        if (--depth() == 0) file().reset();
+    }
+
+private:
+    static std::recursive_mutex& mutex() {
+        static std::recursive_mutex m;
+        return m;
+    }
+    static int& depth() {
+        static int d = 0;
+        return d;
+    }
+    static std::unique_ptr<QLockFile>& file() {
+        static std::unique_ptr<QLockFile> f;
+        return f;
+    }
+    std::lock_guard<std::recursive_mutex> guard_;
+};
 
 }  // namespace
 
@@ -133,9 +164,7 @@ bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString
     try {
         // A line break would split the setting and could forge another one.
         if (hasLineBreak(Key) || hasLineBreak(ValueName) || hasLineBreak(Value)) return false;
-        std::lock_guard<std::mutex> guard(g_shadowMutex);
-        QLockFile lock(shadowFolder() + QStringLiteral("/RegShadow.lock"));
-        if (!lock.tryLock(10000)) return false;
+        ShadowLock lock;
 
         const QString db = shadowFile();
         QStringList lines;
@@ -219,8 +248,10 @@ QVariant ObterValorString(const QString& Key, const QString& ValueName, const QV
 bool DefinirValorString(const QString& Key, const QString& ValueName, const QString& Value,
                         bool RegistryOnly) {
     return guarded(context(), QStringLiteral("DefinirValorString"), false, [&] {
-        if (!RegistryOnly && VerificarRegShadow() && GravarRegShadow(Key, ValueName, Value))
-            return true;
+        if (!RegistryOnly) {
+            ShadowLock lock;
+            if (VerificarRegShadow() && GravarRegShadow(Key, ValueName, Value)) return true;
+        }
         const ChaveFormatada key = FormatarChave(Key);
         if (key.hKey == 0) return false;
         KeyCloser open;

@@ -4,8 +4,10 @@ namespace sm {
 
 ModuleSession& Module() {
     // Function-local and hidden: each library that links the shared modules has its own.
-    static ModuleSession session;
-    return session;
+    // Never destroyed: the connection lives until the process ends, and closing it from a
+    // static destructor would run after the database drivers are gone.
+    static ModuleSession* session = new ModuleSession;
+    return *session;
 }
 
 QString SettingsKey(const QString& registryServer) {

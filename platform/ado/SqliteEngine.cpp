@@ -15,8 +15,12 @@
 namespace ado {
 
 QString uniqueConnectionName() {
+    // QtSql's connection names are process-wide, while every library has its own copy
+    // of this counter: the counter's address tells the copies apart.
     static QAtomicInteger<quint64> counter;
-    return QStringLiteral("ado-%1").arg(counter.fetchAndAddRelaxed(1));
+    return QStringLiteral("ado-%1-%2")
+        .arg(quintptr(&counter), 0, 16)
+        .arg(counter.fetchAndAddRelaxed(1));
 }
 
 namespace {
