@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include "suite/BrevoNotify.h"
+#include "suite/BrevoSearch.h"
 #include "suite/ErrorReporting.h"
+#include "suite/UpgradeChecker.h"
 
 namespace {
 
@@ -14,6 +17,9 @@ struct SuiteClass {
 
 const SuiteClass kClasses[] = {
     {"ErrorReporting.General", [] () -> QObject* { return new suite::ErrorReportingGeneral(); }},
+    {"Brevo_Search.General", [] () -> QObject* { return new suite::BrevoSearch(); }},
+    {"BrevoNotify.General", [] () -> QObject* { return new suite::BrevoNotify(); }},
+    {"UpgradeChecker.General", [] () -> QObject* { return new suite::UpgradeChecker(); }},
 };
 
 }  // namespace
