@@ -7,7 +7,10 @@
 // class, tab-separated. A library exports one C function:
 //     extern "C" QObject* ComCreateObject(const char* progId);
 // returning a new object (the caller owns it) or nullptr. Classes served by the
-// running program itself are registered with registerClass().
+// running program itself are registered with registerClass(). A line that names a
+// program instead of a library is a class that program serves to the user's other
+// processes: the object comes from the running program, which is started first when
+// none serves (ObjectServer.h).
 //
 // Calls by name go through the meta-object system: Q_INVOKABLE members (any return
 // type convertible to QVariant; QVariant, QString, int, bool, double, QObject*

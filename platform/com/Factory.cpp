@@ -4,13 +4,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QProcess>
+#include <QThread>
 #include <QStringList>
 #include <QTextStream>
 #include <map>
 #include <vector>
 
 #include "platform/com/Com.h"
+#include "platform/com/ObjectServer.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
 
@@ -86,6 +90,33 @@ CreateFn libraryFactory(Registry& r, const QString& path) {
     throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
 }
 
+// A class table line may name a program instead of a library: the program serves the
+// class to the user's other processes (ObjectServer.h).
+bool isProgram(const QString& path) {
+    const QFileInfo f(path);
+    return !QLibrary::isLibrary(path) && f.isFile() && f.isExecutable();
+}
+
+// The running program serves the object; when none runs, the program is started and
+// asked again until it serves (or a while has passed).
+Object createServed(const QString& id, const QString& program) {
+    try {
+        return createRemoteObject(id);
+    } catch (const err::Error&) {
+    }
+    if (!QProcess::startDetached(program, {})) cannotCreate();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            return createRemoteObject(id);
+        } catch (const err::Error&) {
+            if (waited.elapsed() > 20000) throw;
+        }
+        QThread::msleep(100);
+    }
+}
+
 Object own(QObject* o) {
     if (!o) cannotCreate();
     return Object(o, [](QObject* p) { delete p; });
@@ -124,11 +155,12 @@ Object createObject(const QString& progIdOrClassId) {
                 if (!found && t.byId.contains(id)) found = &t;
             if (!found) cannotCreate();
             entry = found->byId.value(id);
-            fn = libraryFactory(r, entry.libraryPath);
+            if (!isProgram(entry.libraryPath)) fn = libraryFactory(r, entry.libraryPath);
         }
     }
     // Factories run unlocked: a constructor may itself create objects.
     if (local) return own(local());
+    if (!fn && isProgram(entry.libraryPath)) return createServed(id, entry.libraryPath);
     if (!fn) cannotCreate();
     return own(fn(entry.progId.toUtf8().constData()));
 }

@@ -101,6 +101,9 @@ std::unique_ptr<QLocalServer>& server() {
 }  // namespace
 
 QString objectServerName() {
+    // A test names its own server, so that it never meets the user's running system.
+    const QString own = qEnvironmentVariable("CONTAB_OBJECT_SERVER");
+    if (!own.isEmpty()) return own;
     return QStringLiteral("Contabilidade-objects-%1").arg(::getuid());
 }
 

@@ -16,7 +16,8 @@ namespace com {
 // The serving process went away during a call (the platform's RPC_E_DISCONNECTED).
 constexpr long Disconnected = -2147417848;
 
-// "Contabilidade-objects-" and the user's id: one name per user.
+// "Contabilidade-objects-" and the user's id: one name per user (CONTAB_OBJECT_SERVER,
+// when set, names another: the tests use it).
 QString objectServerName();
 
 // Starts serving this process's registered classes under `name`. False when another
