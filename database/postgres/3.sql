@@ -1,0 +1,1 @@
+-- Stored procedures of the ledger database, server engine (PostgreSQL): none yet.

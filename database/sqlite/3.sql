@@ -1,0 +1,1 @@
+-- Stored procedures of the ledger database, embedded engine (SQLite): none yet.
