@@ -1,3 +1,39 @@
-// Placeholder until the session lands.
+// Tarvel: the main program. It has no start of its own: it serves "Orvanta.General" to
+// the user's other processes (the launcher, outside hosts) and lives while a window is
+// loaded or a client holds one of its objects.
 #include <QApplication>
-int main(int argc, char** argv) { QApplication app(argc, argv); return 0; }
+#include <QTimer>
+
+#include "main/session/General.h"
+#include "main/session/Trace.h"
+#include "main/session/modGeneral.h"
+#include "platform/com/ObjectServer.h"
+#include "platform/process/Process.h"
+#include "platform/ui/Boxes.h"
+
+namespace {
+// Time a client has to reach a program started on its behalf.
+constexpr int kGraceMs = 5000;
+constexpr int kCheckMs = 1000;
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Tarvel"));
+    app.setQuitOnLastWindowClosed(false);
+    ui::SetApplicationTitle(session::ProgramTitle());
+    session::RegisterClasses();
+    // Another process serves already: that one is the running system.
+    if (!com::serveObjects()) return 0;
+    session::InstallTrace();
+    process::setSelfEnder(session::EndProgram);
+
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, [] {
+        if (session::LoadedWindows().isEmpty() && session::ServedObjects() == 0) session::EndProgram();
+    });
+    QTimer::singleShot(kGraceMs, &idle, [&idle] { idle.start(kCheckMs); });
+    const int code = app.exec();
+    com::stopServing();
+    return code;
+}
