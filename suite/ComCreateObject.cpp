@@ -5,7 +5,9 @@
 
 #include "suite/BrevoNotify.h"
 #include "suite/BrevoSearch.h"
+#include "suite/BrevoDocumentos.h"
 #include "suite/ErrorReporting.h"
+#include "suite/PelvinGeneral.h"
 #include "suite/UpgradeChecker.h"
 
 namespace {
@@ -20,6 +22,8 @@ const SuiteClass kClasses[] = {
     {"Brevo_Search.General", [] () -> QObject* { return new suite::BrevoSearch(); }},
     {"BrevoNotify.General", [] () -> QObject* { return new suite::BrevoNotify(); }},
     {"UpgradeChecker.General", [] () -> QObject* { return new suite::UpgradeChecker(); }},
+    {"Pelvin.General", [] () -> QObject* { return new suite::PelvinGeneral(); }},
+    {"Brevo_Documentos.General", [] () -> QObject* { return new suite::BrevoDocumentos(); }},
 };
 
 }  // namespace
