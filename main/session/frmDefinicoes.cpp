@@ -22,6 +22,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
 #include "main/session/SessionValues.h"
+#include "main/session/frmLogin.h"
 #include "main/session/modGeneral.h"
 #include "main/session/modProfiles.h"
 #include "platform/com/Com.h"
@@ -279,7 +280,7 @@ void frmDefinicoes::Command1_Click() {
         s.dtPassword = heldPassword();
         session::SetTrueLoginValues();
         ExportDefs();
-        if (MainForm) com::callBack(MainForm, QStringLiteral("FillServidores"));
+        if (auto* login = qobject_cast<session::frmLogin*>(MainForm.data())) login->FillServidores();
         if (!s.NewVersionAnswered) {
             s.VersionCallback = com::createObject(QStringLiteral("Orvanta.General"));
             const com::Object checker = com::createObject(QStringLiteral("UpgradeChecker.General"));
@@ -301,8 +302,7 @@ void ShowAccessSettings() {
     // A second click on the link brings the open dialog forward as it is.
     if (!g_dialog) {
         g_dialog = new frmDefinicoes;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmLogin")) g_dialog->MainForm = w;
+        g_dialog->MainForm = session::frmLogin::Existing();
     }
     g_dialog->show();
     g_dialog->raise();

@@ -1,0 +1,125 @@
+#pragma once
+// Each test of the first run gets a machine of its own: an empty program folder (with
+// copies of the demonstration scripts where a test wants them), an empty settings store
+// and an embedded engine without logins. Waits and the program's end are recorded.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+#include "Shared_Modules/modEncriptSerial.h"
+#include "Shared_Modules/modRegistry.h"
+#include "main/session/General.h"
+#include "main/session/SessionValues.h"
+#include "main/session/modDemo.h"
+#include "main/session/modGeneral.h"
+#include "platform/ui/Twips.h"
+#include "platform/com/Com.h"
+#include "platform/ui/Boxes.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace firstrun {
+
+inline QString settingsKey() { return QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade"); }
+inline QString upgradeKey() { return settingsKey() + QStringLiteral("\\Upgrade"); }
+inline QVariant setting(const QString& name, bool upgrade = false) {
+    return sm::ObterValorString(upgrade ? upgradeKey() : settingsKey(), name);
+}
+inline QString scrambled(const QString& plain) {
+    return sm::EncriptSerial(plain, sm::Scrambler::MainProgram);
+}
+
+class FirstRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool once = [] {
+            session::RegisterClasses();  // "Orvanta.General" served here, never started
+            com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
+            return true;
+        }();
+        (void)once;
+        machine_ = std::make_unique<QTemporaryDir>(testenv::root() + QStringLiteral("/machine-XXXXXX"));
+        programFolder = machine_->path() + QStringLiteral("/program");
+        QDir().mkpath(programFolder);
+        QDir().mkpath(machine_->path() + QStringLiteral("/common"));
+        qputenv("CONTAB_PROGRAM_DIR", programFolder.toUtf8());
+        qputenv("CONTAB_COMMON_DATA_DIR", (machine_->path() + QStringLiteral("/common")).toUtf8());
+        ui::script::clear();
+        session::SessionValues& s = session::Session();
+        s.RegistryServer.clear();
+        s.dtDataSource.clear();
+        s.dtInitialCatalog.clear();
+        s.dtSecurityInfo.clear();
+        s.dtUser.clear();
+        s.dtPassword.clear();
+        s.NewVersionAnswered = true;
+        s.VersionCallback.reset();
+        waits.clear();
+        ended = 0;
+        demo::Wait = [this](int seconds) { waits << seconds; };
+        demo::EndProgram = [this] { ++ended; };
+    }
+
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            w->hide();
+            w->deleteLater();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        session::Session().SqlServer.close();
+        qputenv("CONTAB_PROGRAM_DIR", testenv::programDir().toUtf8());
+        qputenv("CONTAB_COMMON_DATA_DIR", (testenv::root() + QStringLiteral("/common")).toUtf8());
+    }
+
+    // Copies the build's demonstration scripts of one engine into the program folder.
+    void copyDemoScripts(const QString& engine) {
+        const QString to = programFolder + QStringLiteral("/demos/") + engine;
+        QDir().mkpath(to);
+        const QDir from(testenv::programDir() + QStringLiteral("/demos/") + engine);
+        for (const QString& f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            QFile::copy(from.filePath(f), to + QLatin1Char('/') + f);
+    }
+    // Writes one script of the embedded engine into the program folder.
+    void writeScript(int number, const QByteArray& text) {
+        const QString dir = programFolder + QStringLiteral("/demos/sqlite");
+        QDir().mkpath(dir);
+        QFile f(dir + QStringLiteral("/%1.sql").arg(number));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    template <class W>
+    static void click(W* window, const char* name) {
+        auto* b = window->template findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
+        b->click();
+    }
+    template <class W>
+    static QLineEdit* field(W* window, const char* name) {
+        auto* e = window->template findChild<QLineEdit*>(QLatin1String(name));
+        EXPECT_NE(e, nullptr) << name;
+        return e;
+    }
+    static QStringList messages() {
+        QStringList out;
+        for (const ui::Shown& s : ui::script::shown()) out << s.text;
+        return out;
+    }
+
+    QString programFolder;
+    QVector<int> waits;
+    int ended = 0;
+
+private:
+    std::unique_ptr<QTemporaryDir> machine_;
+};
+
+}  // namespace firstrun
