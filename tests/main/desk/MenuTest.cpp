@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modRegistry.h"
+#include "main/desk/DisplayModes.h"
+#include "main/desk/Menu.h"
+#include "main/desk/RtfText.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Timer.h"
+#include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/main/desk/DeskFixture.h"
+
+namespace {
+
+constexpr long Disconnected = static_cast<long>(static_cast<int>(0x80010108u));
+
+QString notificationsKey() { return session::ProgramKey() + "\\Notifications"; }
+
+// The visible notice windows, "title|text".
+QStringList notices() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmBrevoNotify" && w->isVisible())
+            out << w->windowTitle() + "|" + w->findChild<QLabel*>("lblTexto")->text();
+    return out;
+}
+
+QWidget* topLevel(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    return nullptr;
+}
+
+class MenuForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        deskfix::registerFakeModules();
+        deskfix::openSession(testdb::Engine::Embedded);
+        auto& s = session::Session();
+        s.RegistryServer = "Contabilidade";
+        s.LoginName = "ana";
+        s.SessionUser = "ana";
+        s.SessionPassword = "segredo";
+        s.WindowToActivate.clear();
+        s.NewVersionAnswered = true;  // the new-version check has its own test
+        for (auto& m : s.ModuleObjects) m.reset();
+        for (int i = 0; i < session::SearchCount; ++i) s.SearchObjects[i] = com::createObject("Brevo_Search.General");
+        deskfix::addUser(1, "ana", "U");
+        deskfix::calls().clear();
+        deskfix::failures().clear();
+        process::setTable(&processes);
+        process::setSelfEnder([this] { ++selfEnded; });
+        sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "0");
+        sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "0");
+        sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "0");
+        ui::script::clear();
+        reportlog::clear();
+        menu = std::make_unique<desk::Menu>();
+        menu->Form_Load();
+    }
+    void TearDown() override {
+        menu.reset();
+        process::setTable(nullptr);
+        process::setSelfEnder(nullptr);
+        ui::script::clear();
+    }
+    QString run(const QString& name) {
+        QString p = name;
+        menu->Procedure_Library(p);
+        EXPECT_EQ(p, name);
+        return session::Session().WindowToActivate;
+    }
+    ui::ManualClock clock;
+    deskfix::FakeProcesses processes;
+    int selfEnded = 0;
+    std::unique_ptr<desk::Menu> menu;
+};
+
+TEST_F(MenuForm, ProcedureLibraryCallsTheModuleAndRecordsTheCaption) {
+    const struct {
+        const char* procedure;
+        const char* call;  // the fake module's call, or the search list's title
+        const char* caption;
+    } rows[] = {
+        {"Varnel", "Varnel.Show", "Plano de Contas (Estrutura Contabilística)"},
+        {"Balanco", "Balanco.Show", "Balanço (Estrutura Contabilística)"},
+        {"lumet", "ZUR_Lumet.Show", "Demonstração de Resultados (Estrutura Contabilística)"},
+        {"LançamentoNovo", "ZUR_Vazideviriv.NovoRegisto( ,missing,0,none)", "Lançamento no Diário"},
+        {"ShowBalancete", "ZUR_Mapas.ShowBalancete", "Balancete"},
+        {"ShowBalanco", "ZUR_Mapas.ShowBalanco", "Balanço"},
+        {"ShowLumet", "ZUR_Mapas.ShowLumet", "Demonstração de Resultados"},
+        {"ShowDiario", "ZUR_Mapas.ShowDiario", "Diário"},
+        {"Vuvudedez", "Pesquisa de Vuvudedez", "Pesquisa de Vuvudedez"},
+        {"Revuzavovev Details", "Pesquisa de Revuzavovev", "Pesquisa de Revuzavovev"},
+        {"Revuzavovev", "Pesquisa de Documentos", "Pesquisa de Documentos"},
+        {"PesquisarAssPendentes", "Assuntos Pendentes", "Assuntos Pendentes"},
+        {"PesquisarRecadosMensagens", "Assuntos Pendentes", "Assuntos Pendentes"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.procedure);
+        deskfix::calls().clear();
+        menu->Timer1->setInterval(0);
+        EXPECT_EQ(run(QString::fromUtf8(r.procedure)), QString::fromUtf8(r.caption));
+        EXPECT_EQ(menu->Timer1->interval(), 1);
+        if (deskfix::calls().isEmpty()) {
+            QWidget* list = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "frmPesquisa" && w->windowTitle() == QString::fromUtf8(r.call)) list = w;
+            ASSERT_NE(list, nullptr);
+        } else {
+            EXPECT_EQ(deskfix::calls(), QStringList{QString::fromUtf8(r.call)});
+        }
+    }
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    // The pending-issues list: the fixed condition and the filter, nothing between them.
+    run("PesquisarAssPendentes");
+    QWidget* com01 = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmPesquisa" && w->property("CodigoPesquisa") == "COM01") com01 = w;
+    ASSERT_NE(com01, nullptr);
+    EXPECT_EQ(com01->property("ProgIDClasse").toString(), "Pelvin.General");
+    EXPECT_EQ(com01->property("StrWhere").toString(),
+              "estado_id <=1 AND datahora <= GETDATE() AND ( (user_code Like '%U1%' )  AND (user_code NOT LIKE '%U2%' ))");
+    run("PesquisarRecadosMensagens");
+    EXPECT_EQ(com01->property("StrWhere").toString(), "( (user_code Like '%U1%' )  AND (user_code NOT LIKE '%U2%' ))");
+}
+
+TEST_F(MenuForm, NamesOutsideTheTableDoNothingAndTesteOnlyTellsTheUser) {
+    session::Session().WindowToActivate = "antes";
+    for (const char* name : {"teste", "LUMET", " Sair", "", "PesquisarTransferRecebidasListar",
+                             "PesquisarTransferEnviadasListar"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(QString::fromUtf8(name)), "antes");
+    }
+    EXPECT_TRUE(deskfix::calls().isEmpty());
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+
+    run("Teste");
+    run("Teste");
+    const auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, "Módulo ou função não disponível. Contacte o Administrador de Sistema.");
+    EXPECT_EQ(shown[0].title, "Brevo Software");
+    EXPECT_EQ(shown[0].buttons, ui::OKOnly | ui::Information);
+    EXPECT_EQ(session::Session().WindowToActivate, "antes");
+
+    // PesquisarOutrosContactos arms the activation and keeps the caption.
+    menu->Timer1->setInterval(0);
+    EXPECT_EQ(run("PesquisarOutrosContactos"), "antes");
+    EXPECT_EQ(menu->Timer1->interval(), 1);
+}
+
+TEST_F(MenuForm, ADisconnectedModuleIsOfferedThreeRetriesOtherErrorsAreReported) {
+    const QString question = "Ocorreu um erro enquanto o programa executava uma função modular. "
+                             "Deseja tentar carregar o módulo de novo?";
+    deskfix::failures() = {Disconnected, Disconnected, Disconnected, Disconnected};
+    for (int i = 0; i < 3; ++i) ui::script::answer(ui::Yes);
+    EXPECT_EQ(run("Varnel"), "");
+    auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown[i].text, question);
+    EXPECT_EQ(shown[3].text, "Não é possível ler um ou mais módulos necessários a esta aplicação!");
+    EXPECT_EQ(deskfix::calls().size(), 3);
+
+    ui::script::clear();
+    deskfix::failures() = {Disconnected};
+    ui::script::answer(ui::No);
+    run("Varnel");
+    EXPECT_EQ(ui::script::shown().size(), 1);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    // Any other failure: reported, caption and timer as they were.
+    deskfix::failures() = {5};
+    session::Session().WindowToActivate = "antes";
+    menu->Timer1->setInterval(0);
+    EXPECT_EQ(run("ShowDiario"), "antes");
+    EXPECT_EQ(menu->Timer1->interval(), 0);
+    EXPECT_EQ(reportlog::reports(), QStringList{"Brevo Software|Menu|Menu|Procedure_Library|falhou"});
+
+    // A module that cannot be created at all: reported, never a crash.
+    reportlog::clear();
+    session::Session().SearchObjects[1].reset();
+    run("Vuvudedez");
+    EXPECT_EQ(reportlog::reports().size(), 1);
+}
+
+TEST_F(MenuForm, Timer1ActivatesOnlyTheLastCaptionAndEmptiesIt) {
+    QWidget balancete, diario;
+    balancete.setWindowTitle("Balancete");
+    diario.setWindowTitle("Diário");
+    balancete.show();
+    diario.show();
+    run("ShowBalancete");
+    run("ShowDiario");
+    EXPECT_EQ(session::Session().WindowToActivate, "Diário");
+    clock.advance(1);
+    EXPECT_EQ(session::Session().WindowToActivate, "");
+    EXPECT_EQ(menu->Timer1->interval(), 0);
+    // A caption naming no window: nothing happens and it is emptied.
+    session::Session().WindowToActivate = "Nenhuma";
+    menu->Timer1->setInterval(1);
+    clock.advance(1);
+    EXPECT_EQ(session::Session().WindowToActivate, "");
+}
+
+TEST_F(MenuForm, MenuPageShowsTheStartMenuAndRunsItsSlots) {
+    EXPECT_TRUE(menu->windowTitle().startsWith("Menu Principal - "));
+    for (int n = 1; n <= 8; ++n) {
+        auto* label = menu->findChild<QLabel*>(QString("Label%1").arg(n));
+        auto* button = menu->findChild<QPushButton*>(QString("Command%1").arg(n));
+        SCOPED_TRACE(n);
+        EXPECT_EQ(label->isVisibleTo(menu.get()), n <= 6);
+        EXPECT_EQ(button->isVisibleTo(menu.get()), n <= 6);
+        EXPECT_EQ(label->font().bold(), n == 1);
+    }
+    EXPECT_EQ(menu->findChild<QLabel*>("Label1")->text(), "Diário");
+    EXPECT_EQ(menu->findChild<QLabel*>("Label6")->text(), "Sair");
+    auto* tree = menu->findChild<QTreeWidget*>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Menu Principal");
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 6);
+
+    menu->RunCommand(1);  // "Diário" opens menu 2
+    EXPECT_EQ(menu->CurrentMenu, 2);
+    EXPECT_TRUE(menu->windowTitle().startsWith("Diário - "));
+    EXPECT_EQ(menu->findChild<QLabel*>("Label3")->text(), "Pesquisar Documentos");
+    EXPECT_FALSE(menu->findChild<QLabel*>("Label4")->isVisibleTo(menu.get()));
+    EXPECT_EQ(tree->currentItem()->text(0), "Diário");
+    EXPECT_EQ(tree->currentItem()->checkState(0), Qt::Checked);
+
+    menu->RunCommand(2);  // runs "Revuzavovev Details"
+    EXPECT_EQ(session::Session().WindowToActivate, "Pesquisa de Revuzavovev");
+    menu->RunCommand(7);
+    const auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, "Erro na leitura de items do menu.");
+    EXPECT_EQ(shown[0].title, menu->windowTitle());
+
+    // A menu without rows changes nothing but the slots after the first.
+    menu->FillOptions(99);
+    EXPECT_EQ(menu->CurrentMenu, 2);
+    EXPECT_EQ(menu->findChild<QLabel*>("Label1")->text(), "Novo Lançamento");
+    EXPECT_FALSE(menu->findChild<QLabel*>("Label2")->isVisibleTo(menu.get()));
+
+    menu->TurnToBold(9);
+    EXPECT_TRUE(menu->findChild<QLabel*>("Label1")->font().bold());
+    menu->TurnToBold(0);
+    for (int n = 1; n <= 8; ++n) EXPECT_FALSE(menu->findChild<QLabel*>(QString("Label%1").arg(n))->font().bold());
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MenuForm, ClosingAsksOnceNoKeepsEverythingYesReleasesAndEndsInOrder) {
+    ui::script::answer(ui::No);
+    run("Sair");
+    EXPECT_TRUE(menu->ExitCanceled);
+    EXPECT_FALSE(menu->Unloaded());
+    EXPECT_TRUE(session::Session().SqlServer.isOpen());
+    EXPECT_EQ(ui::script::shown()[0].text, "Deseja mesmo fechar a aplicação?");
+    EXPECT_EQ(ui::script::shown()[0].title, "Brevo Software");
+
+    processes.processes = {{100, "Tarvel", 1000}, {200, "tarvel", 1000}, {300, "Tarvel", 1001},
+                           {400, "xTarvel", 1000}, {500, "Tarvel.sh", 1000}};
+    session::Session().ModuleObjects[0] = com::createObject("Varnel.General");
+    ui::script::answer(ui::Yes);
+    run("Sair");
+    EXPECT_TRUE(menu->Unloaded());
+    EXPECT_FALSE(session::Session().SqlServer.isOpen());
+    for (const auto& o : session::Session().SearchObjects) EXPECT_EQ(o, nullptr);
+    for (const auto& o : session::Session().ModuleObjects) EXPECT_EQ(o, nullptr);
+    // Only this user's processes of exactly that program; this one ends itself.
+    EXPECT_EQ(processes.ended, QList<qint64>{200});
+    EXPECT_EQ(selfEnded, 1);
+    EXPECT_FALSE(menu->Timer3->isActive());
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MenuForm, NoticesForPendingIssuesNewCommunicationsAndIssuesFallingDue) {
+    sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
+    menu = std::make_unique<desk::Menu>();
+    menu->Form_Load();
+    const QDateTime past = deskfix::serverNow().addDays(-1);
+    const QString long80 = QString(85, 'a');
+    for (int id = 11; id <= 16; ++id)
+        deskfix::addIssue(id, 0, past, id == 12 ? QVariant() : QVariant(id == 13 ? long80 : QString("Assunto %1").arg(id)));
+    deskfix::addIssue(5, 0, past, "antigo");  // below the last announced id
+    deskfix::addIssue(20, 0, past, "de outro", "Z1");
+
+    clock.advance(1000);  // first ticks read the intervals
+    EXPECT_TRUE(notices().isEmpty());
+    clock.advance(1000);  // both checks run: count notice, then four new-communication notices
+    EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "14");
+    EXPECT_EQ(notices(), QStringList{"Novo Pendente:|Assunto 14..."});
+    clock.advance(1000);
+    EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "16");
+
+    // The count, on its own.
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "0");
+    menu = std::make_unique<desk::Menu>();
+    menu->Form_Load();
+    clock.advance(2000);
+    EXPECT_EQ(notices(), QStringList{"Assuntos Pendentes|Tem 7 assuntos pendentes. Clique aqui para ver todos os "
+                                     "seus assuntos pendentes."});
+    EXPECT_FALSE(menu->Timer4->isActive());
+    EXPECT_EQ(desk::SubjectPreview(QString(79, 'x')), QString(79, 'x') + "...");
+    EXPECT_EQ(desk::SubjectPreview(long80), QString(80, 'a') + "...");
+
+    // Falling due this minute: announced, and LastKnownCom_ID never goes back.
+    deskfix::addIssue(3, 1, deskfix::serverNow(), "agora");
+    menu->Timer5_Timer();
+    EXPECT_EQ(notices(), QStringList{"Notificação ...|agora..."});
+    EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "16");
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MenuForm, ANoticeClickOpensTheListOrTheCommunication) {
+    deskfix::addIssue(7, 0, deskfix::serverNow().addDays(-1), "Ligar ao cliente");
+    menu->RetornoBrevoNotify(0, "AbrirPendente#7");
+    ASSERT_NE(menu->CommunicationsObject(), nullptr);
+    QWidget* w = topLevel("frmComunicacao");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Comunicação nº 7");
+
+    menu->RetornoBrevoNotify(0, "AbrirPendente#999");  // gone: an object, no window
+    EXPECT_EQ(topLevel("frmComunicacao"), nullptr);
+    const auto before = menu->CommunicationsObject();
+    menu->RetornoBrevoNotify(0, "AbrirPendente#");
+    menu->RetornoBrevoNotify(0, "AbrirPendente#x1");
+    menu->RetornoBrevoNotify(0, "TransferRecebidas");
+    EXPECT_EQ(menu->CommunicationsObject(), before);
+    EXPECT_EQ(session::Session().WindowToActivate, "");
+    menu->RetornoBrevoNotify(0, "AssuntosPendentes");
+    EXPECT_EQ(session::Session().WindowToActivate, "Assuntos Pendentes");
+}
+
+TEST_F(MenuForm, F1OpensANewDocumentsObjectEachTime) {
+    menu->RunFactura();
+    const auto first = menu->DocumentsObject();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(topLevel("frmDocumentos"), nullptr);
+    menu->RunFactura();
+    EXPECT_NE(menu->DocumentsObject(), first);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MenuForm, ModificarResolucaoAsksTheDisplayLayer) {
+    QList<int> changes;
+    int restarts = 0;
+    int answer = desk::ChangeSuccessful;
+    desk::SetDisplay({[] { return desk::DisplayMode{1024, 768, 32}; },
+                      [&](const desk::DisplayMode&, int flags) {
+                          changes << flags;
+                          return answer;
+                      },
+                      [&] { ++restarts; }});
+    menu->ModificarResolucao(1024, 768, 32);
+    EXPECT_EQ(changes, (QList<int>{desk::ChangeForRun, desk::ChangeAndStore}));
+    answer = desk::ChangeBadMode;
+    menu->ModificarResolucao(9999, 9999, 32);
+    answer = desk::ChangeRestart;
+    ui::script::answer(ui::No);
+    menu->ModificarResolucao(800, 600, 16);
+    ui::script::answer(ui::Yes);
+    menu->ModificarResolucao(800, 600, 16);
+    EXPECT_EQ(restarts, 1);
+    const auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].text, "Modo gráfico não suportado");
+    EXPECT_EQ(shown[1].text, "Tem que reiniciar o PC");
+    changes.clear();
+    menu->ModificarResolucao(800, 600, 32768);
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_EQ(reportlog::reports().size(), 1);
+    desk::SetDisplay({});
+}
+
+TEST(MessageText, ShowsTextAndSimpleFormattingOnly) {
+    const struct {
+        const char* rtf;
+        const char* text;
+    } cases[] = {
+        {"texto simples", "texto simples"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Ol\'e1 {\b mundo}\par segunda})", "Olá mundo\nsegunda"},
+        {R"({\rtf1 a\u233?b})", "aéb"},
+        {R"({\rtf1 antes{\*\generator Word;}{\object{\objdata 0102}}depois})", "antesdepois"},
+        {R"({\rtf1 ver {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt aqui}} fim})", "ver aqui fim"},
+        {R"({\rtf1 chave \{ \} e \\})", "chave { } e \\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        EXPECT_EQ(desk::RtfToPlainText(QString::fromUtf8(c.rtf)), QString::fromUtf8(c.text));
+    }
+    const QString html = desk::RtfToHtml(R"({\rtf1 {\b negrito} {\i it\'e1lico} <tag>})");
+    EXPECT_TRUE(html.contains("<b>negrito</b>"));
+    EXPECT_TRUE(html.contains("<i>itálico</i>"));
+    EXPECT_TRUE(html.contains("&lt;tag&gt;"));
+    EXPECT_FALSE(desk::RtfToHtml(R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt y}}})").contains("http"));
+}
+
+}  // namespace
