@@ -252,6 +252,28 @@ CREATE TABLE IF NOT EXISTS tbVersao (
 );
 GO
 
+-- Suite: VAT rates behind vwTaxas_Iva; tx is a fraction (0.23).
+CREATE TABLE IF NOT EXISTS tbTaxas_Iva (
+    iva_id   integer PRIMARY KEY,
+    descrit2 citext,
+    tx       numeric(19,4)
+);
+GO
+
+-- Suite: insurance receipts behind vwClientes_Recibos; seguradora_id is the insurer's
+-- contact id.
+CREATE TABLE IF NOT EXISTS tbClientes_Recibos (
+    recibo_id     integer PRIMARY KEY,
+    contacto_id   integer,
+    seguradora_id integer,
+    recibo_no     citext,
+    apolice_no    citext,
+    premio_total  numeric(19,4),
+    created_date  timestamp(0),
+    data_pag_ult  timestamp(0)
+);
+GO
+
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta ON tbZUR_Vazideviriv_Details (sub_conta_id);

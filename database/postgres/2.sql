@@ -2,28 +2,20 @@
 -- A pair "X - Y" follows the program's own rule: " - Y" when X is null, "X - " when Y is
 -- null, null when both are.
 
--- VAT rates. Kept by the suite's other modules; here its columns only, no rows.
+-- VAT rates, kept by the suite's other modules in tbTaxas_Iva.
 DROP VIEW IF EXISTS vwTaxas_Iva;
 CREATE VIEW vwTaxas_Iva AS
-SELECT NULL::integer AS iva_id,
-       NULL::citext AS descrit2,
-       NULL::numeric(19,4) AS tx
-WHERE false;
+SELECT t.iva_id, t.descrit2, t.tx
+FROM tbTaxas_Iva t;
 GO
 
--- Insurance receipts. Kept by the suite's other modules; here its columns
--- only, no rows. seguradora_id is the insurer's contact id.
+-- Insurance receipts, kept by the suite's other modules in tbClientes_Recibos.
+-- seguradora_id is the insurer's contact id.
 DROP VIEW IF EXISTS vwClientes_Recibos;
 CREATE VIEW vwClientes_Recibos AS
-SELECT NULL::integer AS recibo_id,
-       NULL::integer AS contacto_id,
-       NULL::integer AS seguradora_id,
-       NULL::citext AS recibo_no,
-       NULL::citext AS apolice_no,
-       NULL::numeric(19,4) AS premio_total,
-       NULL::timestamp(0) AS created_date,
-       NULL::timestamp(0) AS data_pag_ult
-WHERE false;
+SELECT r.recibo_id, r.contacto_id, r.seguradora_id, r.recibo_no, r.apolice_no,
+       r.premio_total, r.created_date, r.data_pag_ult
+FROM tbClientes_Recibos r;
 GO
 
 -- Communications, one row each. Who received it, the state's name and the

@@ -232,6 +232,28 @@ CREATE TABLE IF NOT EXISTS tbVersao (
 );
 GO
 
+-- Suite: VAT rates behind vwTaxas_Iva; tx is a fraction (0.23).
+CREATE TABLE IF NOT EXISTS tbTaxas_Iva (
+    iva_id   INTEGER PRIMARY KEY,
+    descrit2 TEXT COLLATE UNICODE_NOCASE,
+    tx       NUMERIC(19,4)
+);
+GO
+
+-- Suite: insurance receipts behind vwClientes_Recibos; seguradora_id is the insurer's
+-- contact id.
+CREATE TABLE IF NOT EXISTS tbClientes_Recibos (
+    recibo_id     INTEGER PRIMARY KEY,
+    contacto_id   INTEGER,
+    seguradora_id INTEGER,
+    recibo_no     TEXT COLLATE UNICODE_NOCASE,
+    apolice_no    TEXT COLLATE UNICODE_NOCASE,
+    premio_total  NUMERIC(19,4),
+    created_date  DATETIME,
+    data_pag_ult  DATETIME
+);
+GO
+
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta ON tbZUR_Vazideviriv_Details (sub_conta_id);

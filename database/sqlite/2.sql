@@ -2,28 +2,20 @@
 -- A pair "X - Y" follows the program's own rule: " - Y" when X is null, "X - " when Y is
 -- null, null when both are.
 
--- VAT rates. Kept by the suite's other modules; here its columns only, no rows.
+-- VAT rates, kept by the suite's other modules in tbTaxas_Iva.
 DROP VIEW IF EXISTS vwTaxas_Iva;
 CREATE VIEW vwTaxas_Iva AS
-SELECT CAST(NULL AS INTEGER) AS iva_id,
-       CAST(NULL AS TEXT) AS descrit2,
-       CAST(NULL AS NUMERIC) AS tx
-WHERE 0;
+SELECT t.iva_id, t.descrit2, t.tx
+FROM tbTaxas_Iva t;
 GO
 
--- Insurance receipts. Kept by the suite's other modules; here its columns
--- only, no rows. seguradora_id is the insurer's contact id.
+-- Insurance receipts, kept by the suite's other modules in tbClientes_Recibos.
+-- seguradora_id is the insurer's contact id.
 DROP VIEW IF EXISTS vwClientes_Recibos;
 CREATE VIEW vwClientes_Recibos AS
-SELECT CAST(NULL AS INTEGER) AS recibo_id,
-       CAST(NULL AS INTEGER) AS contacto_id,
-       CAST(NULL AS INTEGER) AS seguradora_id,
-       CAST(NULL AS TEXT) AS recibo_no,
-       CAST(NULL AS TEXT) AS apolice_no,
-       CAST(NULL AS NUMERIC) AS premio_total,
-       CAST(NULL AS DATETIME) AS created_date,
-       CAST(NULL AS DATETIME) AS data_pag_ult
-WHERE 0;
+SELECT r.recibo_id, r.contacto_id, r.seguradora_id, r.recibo_no, r.apolice_no,
+       r.premio_total, r.created_date, r.data_pag_ult
+FROM tbClientes_Recibos r;
 GO
 
 -- Communications, one row each. Who received it, the state's name and the
