@@ -147,6 +147,7 @@ void frmLogin::build() {
     label(Frame1, "Label3", QStringLiteral("Aguarde alguns momentos . . ."), {765, 1650, 5370, 285});
     ProgressBar1 = place(new QProgressBar(Frame1), "ProgressBar1", {765, 2160, 5370, 240});
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
     Frame1->hide();
 
     Timer1 = new ui::Timer(this);
@@ -288,12 +289,9 @@ void frmLogin::FillServidores() {
         FXServidor->clear();
         const QString key = ProgramKey();
         const QVariant inUse = sm::ObterValorString(key, QStringLiteral("dtFriendlyName"), QVariant());
-        if (!inUse.isValid()) {
-            sm::DefinirValorString(key, QStringLiteral("dtFriendlyName"), QString());
-            FXServidor->addItem(kCurrentSettings);
-            FXServidor->setCurrentIndex(0);
-            return;
-        }
+        // The store reads an empty text back as missing, so "missing" is also the
+        // current settings in use: the profiles are listed all the same.
+        if (!inUse.isValid()) sm::DefinirValorString(key, QStringLiteral("dtFriendlyName"), QString());
         int selected = -1;
         for (const QString& f : files) {
             FXServidor->addItem(f.left(f.size() - 4));

@@ -1,0 +1,149 @@
+// The launcher end to end: Run -> the running main program -> its first window, and the
+// second start refused by the program that already runs. The programs run offscreen
+// in a machine of their own (program folder, settings, object server name) and write
+// what they show to a trace file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QUuid>
+
+#include "platform/files/AnsiText.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine = std::make_unique<QTemporaryDir>(testenv::root() + QStringLiteral("/launch-XXXXXX"));
+        program = machine->path() + QStringLiteral("/program");
+        QDir().mkpath(program);
+        QDir().mkpath(machine->path() + QStringLiteral("/common"));
+        // The build's class table, its libraries named by full path.
+        QStringList table;
+        QStringList lines;
+        ASSERT_TRUE(files::readAnsiLines(testenv::programDir() + QStringLiteral("/classes.txt"), lines));
+        for (const QString& l : lines) {
+            QStringList cols = l.split(QLatin1Char('\t'));
+            if (cols.size() < 3) continue;
+            cols[2] = QDir(testenv::programDir()).absoluteFilePath(cols[2]);
+            table.append(cols.join(QLatin1Char('\t')));
+        }
+        ASSERT_TRUE(files::writeAnsiLines(program + QStringLiteral("/classes.txt"), table));
+        trace = machine->path() + QStringLiteral("/trace.txt");
+        server = QStringLiteral("contab-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("CONTAB_PROGRAM_DIR"), program);
+        env.insert(QStringLiteral("CONTAB_COMMON_DATA_DIR"), machine->path() + QStringLiteral("/common"));
+        env.insert(QStringLiteral("CONTAB_OBJECT_SERVER"), server);
+        env.insert(QStringLiteral("CONTAB_UI_TRACE"), trace);
+    }
+
+    void TearDown() override {
+        if (tarvel.state() != QProcess::NotRunning) {
+            tarvel.kill();  // our own child, by its handle
+            tarvel.waitForFinished(5000);
+        }
+    }
+
+    void writeStartDat(const QString& user) {
+        ASSERT_TRUE(files::writeAnsiLines(
+            program + QStringLiteral("/start.dat"),
+            {QStringLiteral("(local)"), QStringLiteral("contab"), QStringLiteral("False"), user,
+             QStringLiteral("x"), QString(), QString(), QString(), QString(), QString(), QString(),
+             QString()}));
+    }
+
+    QString bin(const char* name) const { return testenv::programDir() + QLatin1Char('/') + QLatin1String(name); }
+
+    // Runs the launcher to its end.
+    void runLauncher() {
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(bin("Run"), {});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    }
+
+    QStringList traceLines() const {
+        QFile f(trace);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Waits for a trace line that starts with `prefix`.
+    bool traced(const QString& prefix, int ms = 20000) const {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            for (const QString& l : traceLines())
+                if (l.startsWith(prefix)) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    bool serving() const {
+        QLocalSocket s;
+        s.connectToServer(server);
+        return s.waitForConnected(1000);
+    }
+
+    std::unique_ptr<QTemporaryDir> machine;
+    QString program;
+    QString trace;
+    QString server;
+    QProcessEnvironment env;
+    QProcess tarvel;
+};
+
+TEST_F(LauncherTest, LauncherBringsUpTheLoginWindowAndASecondStartIsRefused) {
+    writeStartDat(QStringLiteral("programa"));
+    tarvel.setProcessEnvironment(env);
+    tarvel.start(bin("Tarvel"), {});
+    ASSERT_TRUE(tarvel.waitForStarted(10000));
+    ASSERT_TRUE(traced(QStringLiteral("start\t")));
+
+    runLauncher();
+    EXPECT_TRUE(traced(QStringLiteral("window\tfrmLogin\tBrevo Contabilidade Software")));
+    EXPECT_EQ(tarvel.state(), QProcess::Running);
+
+    runLauncher();  // the running program answers with its message
+    EXPECT_TRUE(traced(QStringLiteral("box\tBrevo ZUR Software\tNão é possivel abrir o programa, porque "
+                                      "já tem uma instância do mesmo aberta.")));
+    EXPECT_EQ(tarvel.state(), QProcess::Running);
+
+    // A second program started directly leaves at once: the first one serves.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(bin("Tarvel"), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST_F(LauncherTest, LauncherStartsTheProgramWhichEndsWhenNothingIsLeftOpen) {
+    writeStartDat(QStringLiteral("Null"));  // a missing connection value: no window
+    runLauncher();
+    EXPECT_TRUE(traced(QStringLiteral("box\tLogin\tErro nas definições de acesso à base de dados.")));
+    // No window and no client: the program ends by itself.
+    QElapsedTimer t;
+    t.start();
+    while (serving() && t.elapsed() < 30000) QThread::msleep(200);
+    EXPECT_FALSE(serving());
+}
+
+TEST_F(LauncherTest, LauncherEndsQuietlyWhenTheProgramIsMissing) {
+    ASSERT_TRUE(files::writeAnsiLines(program + QStringLiteral("/classes.txt"), {}));
+    runLauncher();
+    EXPECT_TRUE(traceLines().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The login window: its controls, keys, timers, Cancel and the new-version check.
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "platform/ui/Twips.h"
+#include "tests/main/session/SessionFixture.h"
+
+namespace sessiontest {
+namespace {
+
+class LoginWindowTest : public SessionTest {
+protected:
+    static void release(QWidget* w, int key) {
+        QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    static const QString kQuestionStart;
+};
+const QString LoginWindowTest::kQuestionStart =
+    QStringLiteral("Ainda não foi possível verificar se existem novas versões do software!");
+
+TEST_F(LoginWindowTest, ControlsKeepTheirNamesCaptionsAndPlaces) {
+    session::frmLogin* w = session::frmLogin::Instance();
+    EXPECT_EQ(w->objectName(), QStringLiteral("frmLogin"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Brevo Contabilidade Software"));
+    EXPECT_EQ(ui::TwipsSize(w), QSize(6885, 4110));
+    struct Expect {
+        const char* name;
+        const char* text;
+        QRect twips;
+    };
+    const Expect buttons[] = {{"Command9", "&OK", {3960, 3555, 1335, 375}},
+                              {"Command1", "&Cancelar", {5340, 3555, 1335, 375}}};
+    for (const Expect& e : buttons) {
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(e.name));
+        ASSERT_TRUE(b) << e.name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(e.text));
+        EXPECT_EQ(ui::TwipsGeometry(b), e.twips);
+    }
+    const Expect labels[] = {{"Label4", "Definições de Logon", {495, 2610, 1815, 285}},
+                             {"Label7", "Login", {}},
+                             {"FXData", "Brevo Contabilidade Software", {}},
+                             {"FXSite", "SQL Technology", {}},
+                             {"Label9", "Carregar: Bibliotecas do Software", {}},
+                             {"Label3", "Aguarde alguns momentos . . .", {}}};
+    for (const Expect& e : labels) {
+        auto* l = w->findChild<QLabel*>(QString::fromLatin1(e.name));
+        ASSERT_TRUE(l) << e.name;
+        EXPECT_EQ(l->text(), QString::fromUtf8(e.text));
+    }
+    EXPECT_EQ(ui::TwipsGeometry(w->Text2), QRect(1710, 1027, 4335, 315));
+    EXPECT_EQ(w->Text2->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(w->FXServidor->isEditable());
+    EXPECT_EQ(w->Panel->objectName(), QStringLiteral("frmLogin"));
+    EXPECT_FALSE(w->Label5->isVisibleTo(w));
+    EXPECT_FALSE(w->Frame1->isVisibleTo(w));
+    // Tab order: Text2, FXServidor, Command9, Command1, Text1.
+    const auto next = [](QWidget* from) {
+        QWidget* n = from->nextInFocusChain();
+        while (n != from && !(n->focusPolicy() & Qt::TabFocus)) n = n->nextInFocusChain();
+        return n;
+    };
+    EXPECT_EQ(next(w->Text2), w->FXServidor);
+    EXPECT_EQ(next(w->FXServidor), w->Command9);
+    EXPECT_EQ(next(w->Command9), w->Command1);
+    EXPECT_EQ(next(w->Command1), w->Text1);
+}
+
+TEST_F(LoginWindowTest, LoadFillsTheLastUserAndTheUpgradeBranch) {
+    set(QStringLiteral("LastLogon"), QStringLiteral("maria"));
+    session::Session().RegistryServer = QStringLiteral("");
+    session::frmLogin* w = session::frmLogin::Instance();
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("maria"));
+    EXPECT_EQ(setting(QStringLiteral("DataServer"), key(QStringLiteral("Shared\\Upgrade"))).toString(),
+              QStringLiteral("Contabilidade"));
+}
+
+TEST_F(LoginWindowTest, EnterReleasedInEitherFieldLogsInOtherKeysDoNothing) {
+    session::Session().NewVersionAnswered = false;  // OK then asks its question first
+    session::frmLogin* w = session::frmLogin::Instance();
+    for (QLineEdit* field : {w->Text1, w->Text2}) {
+        ui::script::clear();
+        ui::script::answer(ui::Yes);  // wait for the check: nothing else happens
+        release(field, Qt::Key_A);
+        EXPECT_TRUE(ui::script::shown().isEmpty());
+        release(field, Qt::Key_Return);
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_TRUE(ui::script::shown()[0].text.startsWith(kQuestionStart));
+        EXPECT_EQ(ui::script::shown()[0].title, QStringLiteral("Upgrades"));
+        EXPECT_TRUE(w->Text1->isEnabled());  // Yes leaves the window editable
+    }
+}
+
+TEST_F(LoginWindowTest, RefusedLoginReopensTheFields400msLater) {
+    session::frmLogin* w = session::frmLogin::Instance();
+    set(QStringLiteral("dtDataSource"), QStringLiteral("(local)"));
+    set(QStringLiteral("dtInitialCatalog"), QStringLiteral("nao_existe"));
+    w->Text1->setText(QStringLiteral("ninguem"));
+    w->Text2->setText(QStringLiteral("x"));
+    w->Command9_Click();
+    EXPECT_FALSE(w->Text1->isEnabled());
+    EXPECT_FALSE(w->Command9->isEnabled());
+    EXPECT_TRUE(w->Text2->text().isEmpty());
+    clock_->advance(399);
+    EXPECT_FALSE(w->Text1->isEnabled());
+    clock_->advance(1);
+    EXPECT_TRUE(w->Text1->isEnabled());
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_EQ(w->Timer1->interval(), 0);
+}
+
+TEST_F(LoginWindowTest, CancelEndsTheUpdaterAndTheProgramItself) {
+    processes.add(3, QStringLiteral("Upgrade"));
+    session::frmLogin::Instance()->NotLoading = true;
+    session::frmLogin::Instance()->Command1_Click();
+    EXPECT_FALSE(session::frmLogin::Existing());
+    EXPECT_EQ(processes.ended, QList<qint64>{3});
+    EXPECT_EQ(selfEnded, 1);
+}
+
+TEST_F(LoginWindowTest, VersionCheckAnswerStopsTheTimers) {
+    session::Session().NewVersionAnswered = false;
+    session::frmLogin* w = session::frmLogin::Instance();
+    clock_->advance(10);  // Timer2: the check starts
+    EXPECT_TRUE(w->Label5->isVisibleTo(w));
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("Procurando por novas versões do software ..."));
+    EXPECT_EQ(w->Timer3->interval(), 8000);
+    ASSERT_TRUE(session::Session().VersionCallback);
+    QCoreApplication::processEvents();  // the checker answers: no new version
+    EXPECT_TRUE(session::Session().NewVersionAnswered);
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("Não existem novas versões deste software."));
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_FALSE(w->Timer3->isActive());
+}
+
+TEST_F(LoginWindowTest, UnansweredCheckEndsTheUpdaterAfterEightSeconds) {
+    qputenv("CONTAB_UPGRADE_ANSWER", "nenhuma");
+    processes.add(9, QStringLiteral("Upgrade"));
+    session::Session().NewVersionAnswered = false;
+    session::frmLogin* w = session::frmLogin::Instance();
+    clock_->advance(10);
+    QCoreApplication::processEvents();
+    clock_->advance(7999);
+    EXPECT_TRUE(processes.ended.isEmpty());
+    clock_->advance(1);
+    EXPECT_EQ(processes.ended, QList<qint64>{9});
+    EXPECT_EQ(w->Timer3->interval(), 0);
+    EXPECT_EQ(selfEnded, 0);
+}
+
+TEST_F(LoginWindowTest, NewVersionShowsTheNoticeAndOnlyTheFirstAnswerCounts) {
+    session::Session().NewVersionAnswered = false;
+    session::frmLogin* w = session::frmLogin::Instance();
+    w->show();
+    processes.add(4, QStringLiteral("Upgrade"));
+    session::General g;
+    g.NovaVersao_Alert();
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("Nova versão disponível para download!"));
+    EXPECT_FALSE(w->Timer2->enabled());
+    EXPECT_TRUE(session::Session().NotifyPopup);
+    EXPECT_TRUE(session::WindowLoaded(QStringLiteral("frmBrevoNotify")));
+    EXPECT_EQ(processes.ended, QList<qint64>{4});
+    g.NotNovaVersao_Alert();  // a second answer changes nothing
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("Nova versão disponível para download!"));
+}
+
+TEST_F(LoginWindowTest, NewVersionLeavesAHiddenLoginWindowAlone) {
+    session::Session().NewVersionAnswered = false;
+    session::frmLogin* w = session::frmLogin::Instance();  // loaded, not shown
+    session::General g;
+    g.NovaVersao_Alert();
+    EXPECT_NE(w->Label5->text(), QStringLiteral("Nova versão disponível para download!"));
+}
+
+}  // namespace
+}  // namespace sessiontest

@@ -1,0 +1,70 @@
+// Ending processes by program name, waiting with the windows alive, the user name and
+// the server date.
+#include <QTimer>
+
+#include "tests/main/session/SessionFixture.h"
+
+namespace sessiontest {
+namespace {
+
+class ProcessTest : public SessionTest {};
+
+TEST_F(ProcessTest, EndsOnlyThisUsersProcessesOfThatExactProgram) {
+    struct Case {
+        const char* name;
+        QList<qint64> ended;
+        bool result;
+    };
+    const Case cases[] = {
+        {"Upgrade.exe", {1, 2}, true},   // "Upgrade" and "upgrade", not "MyUpgrade"
+        {"UPGRADE", {1, 2}, true},       // the ".exe" is optional, case does not matter
+        {"grade.exe", {}, false},        // a name that merely ends so is another program
+        {"Upgrade.exe.exe", {}, false},  // only one trailing ".exe" is dropped
+        {"", {}, false},                 // an empty name matches nothing
+        {"Nothing.exe", {}, false},
+    };
+    for (const Case& c : cases) {
+        processes.running.clear();
+        processes.ended.clear();
+        processes.add(1, QStringLiteral("Upgrade"));
+        processes.add(2, QStringLiteral("upgrade"));
+        processes.add(3, QStringLiteral("MyUpgrade"));
+        processes.add(4, QStringLiteral("Upgrade"), 2000);  // another user's
+        EXPECT_EQ(session::TerminarProcesso(QString::fromLatin1(c.name)), c.result) << c.name;
+        EXPECT_EQ(processes.ended, c.ended) << c.name;
+    }
+    EXPECT_EQ(selfEnded, 0);
+}
+
+TEST_F(ProcessTest, OwnProgramEndsItselfInOrderAfterTheOthers) {
+    processes.add(7, QStringLiteral("Tarvel"));  // another copy of the program
+    EXPECT_TRUE(session::TerminarProcesso(QStringLiteral("Tarvel.EXE")));
+    EXPECT_EQ(processes.ended, QList<qint64>{7});
+    EXPECT_EQ(selfEnded, 1);  // never through the process table
+}
+
+TEST_F(ProcessTest, WaitSecondsLetsEventsRunUntilTheTimeHasPassed) {
+    session::WaitSeconds(0);
+    EXPECT_EQ(clockReads, 0);
+
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    session::WaitSeconds(8);
+    EXPECT_TRUE(ran);
+    // Each look at the fake clock moves it 250 ms: 8 s are over at the 33rd look.
+    EXPECT_EQ(clockReads, 33);
+}
+
+TEST_F(ProcessTest, UserNameMustFitTheSystemsBuffer) {
+    EXPECT_EQ(session::UserNameFromBuffer(QByteArray(24, 'a')), QString(24, QLatin1Char('a')));
+    EXPECT_EQ(session::UserNameFromBuffer(QByteArray(25, 'a')), QString());
+    EXPECT_EQ(session::UserNameFromBuffer("maria"), QStringLiteral("maria"));
+    EXPECT_FALSE(session::Get_UserName().isEmpty());
+}
+
+TEST_F(ProcessTest, ServerDateIs1900WithoutAConnection) {
+    EXPECT_EQ(session::GetServerDate(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+}
+
+}  // namespace
+}  // namespace sessiontest
