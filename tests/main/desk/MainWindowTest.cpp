@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modRegistry.h"
+#include "main/desk/Menu.h"
+#include "main/desk/frmMainContactos.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Timer.h"
+#include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/main/desk/DeskFixture.h"
+
+using desk::frmMainContactos;
+
+namespace {
+
+QStringList itemTexts(QTreeWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+QTreeWidgetItem* nodeByText(QTreeWidget* tree, const QString& prefix) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0).startsWith(prefix)) return *it;
+    return nullptr;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        deskfix::registerFakeModules();
+        deskfix::openSession(testdb::Engine::Embedded);
+        auto& s = session::Session();
+        s.RegistryServer = "Contabilidade";
+        s.LoginName = "ana";
+        s.SessionUser = "ana";
+        s.NewVersionAnswered = true;
+        for (auto& m : s.ModuleObjects) m.reset();
+        for (int i = 0; i < session::SearchCount; ++i) s.SearchObjects[i] = com::createObject("Brevo_Search.General");
+        deskfix::addUser(1, "ana", "U");
+        deskfix::calls().clear();
+        deskfix::failures().clear();
+        process::setTable(&processes);
+        process::setSelfEnder([this] { ++selfEnded; });
+        ui::script::clear();
+        reportlog::clear();
+        // A small desk: two pending and late (one of state 1), one answered, one
+        // resolved without a contact, one scheduled, and one the user may not see.
+        now = deskfix::serverNow();
+        deskfix::addIssue(1, 0, now.addSecs(-36 * 3600), "Ligar", "U1", "", "{\\rtf1 {\\b Urgente}}");
+        deskfix::addIssue(2, 1, now.addSecs(-35 * 3600), "Enviar");
+        deskfix::addIssue(3, 2, now.addDays(-1), "Respondido");
+        deskfix::addIssue(4, 3, now.addDays(-2), "Resolvido");
+        deskfix::addIssue(5, 0, now.addDays(2), "Agendado");
+        deskfix::addIssue(6, 0, now.addDays(-1), "Alheio", "Z1");
+    }
+    void TearDown() override {
+        window.reset();
+        process::setTable(nullptr);
+        process::setSelfEnder(nullptr);
+    }
+    void load() {
+        window = std::make_unique<frmMainContactos>();
+        window->Form_Load();
+    }
+
+    QDateTime now;
+    ui::ManualClock clock;
+    deskfix::FakeProcesses processes;
+    int selfEnded = 0;
+    std::unique_ptr<frmMainContactos> window;
+};
+
+TEST_F(MainWindow, LoadFillsTheDeskByStateWithCounts) {
+    load();
+    EXPECT_EQ(window->windowTitle(), "Brevo Contabilidade Software");
+    EXPECT_FALSE(window->FXFriendlyName->isVisibleTo(window.get()));
+    EXPECT_EQ(itemTexts(window->TreeView1).size(), 1);
+    QTreeWidgetItem* root = window->TreeView1->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Gestão de Pendentes");
+    ASSERT_EQ(root->childCount(), 4);
+    EXPECT_EQ(root->child(0)->text(0), "Assuntos por Resolver (2)");
+    EXPECT_EQ(root->child(1)->text(0), "Assuntos Respondidos (1)");
+    EXPECT_EQ(root->child(2)->text(0), "Assuntos Resolvidos");
+    EXPECT_EQ(root->child(3)->text(0), "Assuntos Agendados (1)");
+    EXPECT_EQ(window->ListView1->headerItem()->text(0), "Assuntos por Resolver (2)");
+    EXPECT_EQ(itemTexts(window->ListView1),
+              (QStringList{"Ligar   (2 dias de atraso)", "Enviar   (1 dia de atraso)"}));
+    // Images by state, tooltip a blank without a contact, the first issue shown.
+    EXPECT_EQ(window->ListView1->topLevelItem(0)->data(0, Qt::UserRole + 2).toInt(), 1);
+    EXPECT_EQ(window->ListView1->topLevelItem(1)->data(0, Qt::UserRole + 2).toInt(), 2);
+    EXPECT_EQ(window->ListView1->topLevelItem(0)->toolTip(0), " ");
+    EXPECT_EQ(window->FXAssunto->text(), "Ligar");
+    EXPECT_EQ(window->FXEstado->text(), "");
+    EXPECT_TRUE(window->Label_Estado->isVisibleTo(window.get()));
+    EXPECT_EQ(window->FXDescrit->toPlainText(), "Urgente");
+
+    // Each category by its node.
+    const struct {
+        const char* node;
+        QStringList items;
+    } categories[] = {
+        {"Assuntos Respondidos", {"Respondido"}},
+        {"Assuntos Resolvidos", {"Resolvido "}},
+        {"Assuntos Agendados", {"Agendado   (" + now.addDays(2).toString("dd-MM-yyyy HH:mm") + ")"}},
+        {"Gestão de Pendentes", {"Ligar   (2 dias de atraso)", "Enviar   (1 dia de atraso)"}},
+    };
+    for (const auto& c : categories) {
+        SCOPED_TRACE(c.node);
+        QTreeWidgetItem* n = nodeByText(window->TreeView1, c.node);
+        window->TreeView1->setCurrentItem(n);
+        window->TreeView1_NodeClick(n);
+        EXPECT_EQ(itemTexts(window->ListView1), c.items);
+        EXPECT_EQ(window->ListView1->headerItem()->text(0), n->text(0));
+    }
+    EXPECT_EQ(root->text(0), "Gestão de Pendentes");
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MainWindow, DaysLateAndOtherSuffixes) {
+    const QDateTime t(QDate(2024, 3, 5), QTime(12, 0));
+    const struct {
+        int hoursAgo;
+        const char* suffix;
+    } late[] = {{12, ""}, {35, "   (1 dia de atraso)"}, {36, "   (2 dias de atraso)"},
+                {60, "   (2 dias de atraso)"}, {0, ""}, {-30, ""}};
+    for (const auto& c : late) {
+        SCOPED_TRACE(c.hoursAgo);
+        EXPECT_EQ(desk::IssueSuffix(desk::category::PorResolver, t.addSecs(-3600 * c.hoursAgo), QVariant(), t),
+                  QString::fromUtf8(c.suffix));
+    }
+    EXPECT_EQ(desk::IssueSuffix(desk::category::Root, t.addDays(-3), QVariant(), t), "   (3 dias de atraso)");
+    EXPECT_EQ(desk::IssueSuffix(desk::category::Resolvidos, t, "Ana", t), "   (Ana)");
+    EXPECT_EQ(desk::IssueSuffix(desk::category::Resolvidos, t, QVariant(), t), " ");
+    EXPECT_EQ(desk::IssueSuffix(desk::category::Agendados, QDateTime(QDate(2024, 1, 2), QTime(9, 5)), QVariant(), t),
+              "   (02-01-2024 09:05)");
+    EXPECT_EQ(desk::IssueSuffix(desk::category::Respondidos, t, "Ana", t), "");
+}
+
+TEST_F(MainWindow, RefreshKeepsTheSelectionAndTheCallBackSelectsTheIssue) {
+    load();
+    window->ListView1->setCurrentItem(window->ListView1->topLevelItem(1));
+    window->ListView1_ItemClick(window->ListView1->topLevelItem(1));
+    EXPECT_EQ(window->FXAssunto->text(), "Enviar");
+    session::Session().SqlServer.execute("UPDATE tbContactos_Comunicacoes SET estado_id = 2 WHERE comunicacao_id = 1");
+    window->Fill_Pendentes();
+    EXPECT_EQ(itemTexts(window->ListView1), QStringList{"Enviar   (1 dia de atraso)"});
+    EXPECT_EQ(window->TreeView1->topLevelItem(0)->child(1)->text(0), "Assuntos Respondidos (2)");
+
+    deskfix::addIssue(7, 0, now.addSecs(-60), "Novo");
+    window->RemoteKey(7, 0);
+    EXPECT_EQ(window->ListView1->currentItem()->text(0), "Novo");
+    EXPECT_EQ(window->FXAssunto->text(), "Novo");
+    window->RemoteKey(3, 0);  // in another category: nothing more
+    EXPECT_EQ(window->ListView1->currentItem()->text(0), "Novo");
+
+    // An empty category clears the pane.
+    QTreeWidgetItem* resolved = nodeByText(window->TreeView1, "Assuntos Resolvidos");
+    session::Session().SqlServer.execute("DELETE FROM tbContactos_Comunicacoes WHERE estado_id > 2");
+    window->TreeView1->setCurrentItem(resolved);
+    window->TreeView1_NodeClick(resolved);
+    EXPECT_EQ(window->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(window->FXAssunto->text(), "");
+    EXPECT_FALSE(window->Label_Estado->isVisibleTo(window.get()));
+    window->ListView1_DblClick();  // an empty list: nothing
+    EXPECT_EQ(window->CommunicationsObject(), nullptr);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MainWindow, OpeningAndCreatingGoThroughTheCommunicationsComponent) {
+    load();
+    window->ListView1_DblClick();
+    const auto first = window->CommunicationsObject();
+    ASSERT_NE(first, nullptr);
+    QWidget* record = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao" && w->isVisible()) record = w;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->windowTitle(), "Comunicação nº 1");
+    // Its window closing calls the desk back.
+    session::Session().SqlServer.execute("UPDATE tbContactos_Comunicacoes SET assunto = 'Ligar já' WHERE comunicacao_id = 1");
+    record->close();
+    EXPECT_EQ(window->ListView1->currentItem()->text(0), "Ligar já   (2 dias de atraso)");
+
+    window->mnAssuntosPendentesCriar_Click();
+    EXPECT_NE(window->CommunicationsObject(), first);
+    // An issue deleted after the fill opens nothing.
+    session::Session().SqlServer.execute("DELETE FROM tbContactos_Comunicacoes WHERE comunicacao_id = 1");
+    const auto created = window->CommunicationsObject();
+    window->ListView1->setCurrentItem(window->ListView1->topLevelItem(0));
+    window->ListView1_DblClick();
+    EXPECT_EQ(window->CommunicationsObject(), created);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MainWindow, RunDispatchesEveryIndex) {
+    load();
+    desk::LoadMenu();
+    const struct {
+        int index;
+        const char* call;
+        const char* caption;
+    } rows[] = {
+        {0, "ZUR_Vazideviriv.NovoRegisto( ,missing,0,none)", "Lançamento no Diário"},
+        {1, "", ""},
+        {2, "Varnel.Show", "Plano de Contas (Estrutura Contabilística)"},
+        {3, "", "Pesquisa de Vuvudedez"},
+        {4, "ZUR_Lumet.Show", "Demonstração de Resultados (Estrutura Contabilística)"},
+        {5, "Balanco.Show", "Balanço (Estrutura Contabilística)"},
+        {6, "ZUR_Mapas.ShowLumet", "Demonstração de Resultados"},
+        {7, "ZUR_Mapas.ShowBalanco", "Balanço"},
+        {8, "ZUR_Mapas.ShowBalancete", "Balancete"},
+        {9, "", "Pesquisa de Revuzavovev"},
+        {10, "ZUR_Mapas.ShowDiario", "Diário"},
+        {11, "", ""},
+        {13, "", "Pesquisa de Documentos"},
+        {16, "", ""},
+        {-1, "", ""},
+    };
+    int notices = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        deskfix::calls().clear();
+        session::Session().WindowToActivate.clear();
+        window->Run(r.index);
+        EXPECT_EQ(deskfix::calls().join(';'), QString::fromUtf8(r.call));
+        EXPECT_EQ(session::Session().WindowToActivate, QString::fromUtf8(r.caption));
+        if (r.index == 1 || r.index == 11) ++notices;
+    }
+    const auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), notices);
+    for (const auto& s : shown)
+        EXPECT_EQ(s.text, "Módulo ou função não disponível. Contacte o Administrador de Sistema.");
+    // 12, 14 and 15 open the year-end windows, without the procedure library.
+    ui::script::clear();
+    for (int index : {12, 14, 15}) {
+        session::Session().WindowToActivate.clear();
+        window->Run(index);
+        EXPECT_EQ(session::Session().WindowToActivate, "");
+    }
+    EXPECT_TRUE(deskfix::calls().isEmpty());
+    // F1 in the detail pane: a new journal entry.
+    deskfix::calls().clear();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
+    QApplication::sendEvent(window->FXAssunto, &f1);
+    EXPECT_EQ(deskfix::calls(), QStringList{"ZUR_Vazideviriv.NovoRegisto( ,missing,0,none)"});
+}
+
+TEST_F(MainWindow, ClosingAsksAndNoKeepsTheWindowOpen) {
+    load();
+    desk::Menu* menu = desk::LoadMenu();
+    window->show();
+    ui::script::answer(ui::No);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(menu->ExitCanceled);
+    EXPECT_FALSE(menu->Unloaded());
+    ui::script::answer(ui::No);
+    EXPECT_FALSE(window->close());  // asked again
+    EXPECT_EQ(ui::script::shown().size(), 2);
+
+    processes.processes = {{100, "Tarvel", 1000}};
+    ui::script::answer(ui::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(menu->Unloaded());
+    EXPECT_EQ(selfEnded, 1);
+    EXPECT_FALSE(session::Session().SqlServer.isOpen());
+    delete menu;
+}
+
+TEST_F(MainWindow, ProfileNameAndTheRepairCode) {
+    sm::DefinirValorString(session::ProgramKey(), "dtFriendlyName", "Servidor Lisboa");
+    load();
+    EXPECT_EQ(window->windowTitle(), "Brevo Contabilidade Software - Servidor Lisboa");
+    EXPECT_TRUE(window->FXFriendlyName->isVisibleTo(window.get()));
+    EXPECT_EQ(window->FXFriendlyName->text(), "Servidor Lisboa");
+
+    // The access code is typed unseen; a wrong one opens nothing and says nothing.
+    ui::script::answer(QString("MIRTOLAVEQUINOR"));
+    window->FXFriendlyName_DblClick();
+    auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, "InputBox");
+    EXPECT_EQ(shown[0].title, "Alteração de Documento de Sistema");
+    EXPECT_EQ(shown[0].text, "Digite a password:");
+    ui::script::clear();
+    ui::script::answer(QString("mirtolavequinor"));
+    window->FXFriendlyName_DblClick();
+    EXPECT_EQ(ui::script::shown().size(), 2);  // the code, then the repair tool's own notice here
+    sm::DefinirValorString(session::ProgramKey(), "dtFriendlyName", "");
+}
+
+}  // namespace
