@@ -77,17 +77,17 @@ CLIENTS = [dict(contacto_id=101 + i, key=1001 + i, nome=n) for i, n in enumerate
 
 INSURERS = [
     dict(contacto_id=201, key=21, nome="Seguradora Tágide, S.A.", curto="Tágide", prefixo="TG",
-         taxa=Decimal("0.14")),
+         taxa=Decimal("0.19")),
     dict(contacto_id=202, key=22, nome="Minerva Companhia de Seguros, S.A.", curto="Minerva", prefixo="MN",
-         taxa=Decimal("0.15")),
+         taxa=Decimal("0.21")),
     dict(contacto_id=203, key=23, nome="Douro Seguros, S.A.", curto="Douro", prefixo="DS",
-         taxa=Decimal("0.13")),
+         taxa=Decimal("0.18")),
     dict(contacto_id=204, key=24, nome="Lusa Vida - Companhia de Seguros, S.A.", curto="Lusa Vida",
-         prefixo="LV", taxa=Decimal("0.12")),
+         prefixo="LV", taxa=Decimal("0.17")),
     dict(contacto_id=205, key=25, nome="Mútua Atlântida de Seguros", curto="Atlântida", prefixo="MA",
-         taxa=Decimal("0.16")),
+         taxa=Decimal("0.22")),
     dict(contacto_id=206, key=26, nome="Previdente Seguros Gerais, S.A.", curto="Previdente", prefixo="PG",
-         taxa=Decimal("0.15")),
+         taxa=Decimal("0.20")),
 ]
 
 # In the order of the 2212 sub-accounts 0001, 0002, ...

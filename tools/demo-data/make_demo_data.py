@@ -259,12 +259,12 @@ def make_year(b):
     cash_since_deposit = Decimal(0)
     pending_refunds = []
     for month in range(1, 13):
-        for k in range(18):
+        for k in range(26):
             client = rng.choice(CLIENTS)
             ins_i = rng.randrange(len(INSURERS))
             ins = INSURERS[ins_i]
             ramo = rng.choice(["AU", "AU", "AU", "MR", "HB", "AT", "RC", "VI", "SA"])
-            premio = money(rng.uniform(120, 2400))
+            premio = money(rng.uniform(150, 3400))
             day = rng.randint(1, 28)
             hh, mi, ss = split_time(rng)
             recibo_id += 1
@@ -282,7 +282,7 @@ def make_year(b):
                 # The insurer corrects the premium; the receipt is reissued at once.
                 extra = money(premio * Decimal("0.12"))
                 post(b, 118, rec, premio + extra, extra, (Y, month, day, hh, mi, ss))
-            lag = rng.randint(2, 45)
+            lag = rng.randint(2, 30)
             pm, pd = month, day + lag
             while pd > 28:
                 pd -= 28
