@@ -81,6 +81,16 @@ QString CleanLine(const QString& line) {
     return s;
 }
 
+namespace {
+// A batch of nothing but "--" comments: a server takes it as nothing to do, which
+// PostgreSQL reports as an empty query; it is not sent.
+bool onlyComments(const QString& batch) {
+    for (const QString& line : batch.split(QStringLiteral("\r\n")))
+        if (!line.trimmed().startsWith(QLatin1String("--"))) return false;
+    return true;
+}
+}  // namespace
+
 bool BatchBuilder::addLine(const QString& raw, QString& ready) {
     const QString line = CleanLine(raw);
     const QString trimmed = line.trimmed();
@@ -89,14 +99,14 @@ bool BatchBuilder::addLine(const QString& raw, QString& ready) {
         if (pending_.trimmed().isEmpty()) return false;
         ready = pending_;
         pending_.clear();
-        return true;
+        return !onlyComments(ready);
     }
     pending_ = pending_.isEmpty() ? line : pending_ + QStringLiteral("\r\n") + line;
     return false;
 }
 
 QString BatchBuilder::takeRest() {
-    QString rest = pending_.trimmed().isEmpty() ? QString() : pending_;
+    QString rest = pending_.trimmed().isEmpty() || onlyComments(pending_) ? QString() : pending_;
     pending_.clear();
     return rest;
 }

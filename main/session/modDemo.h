@@ -42,6 +42,7 @@ QString CleanLine(const QString& line);
 
 // Gathers lines into batches: a line holding only GO (any case, blanks around it)
 // ends a batch; blank lines never join one; the lines of a batch are joined by CR LF.
+// A batch of nothing but "--" comment lines is not sent.
 class BatchBuilder {
 public:
     // True when the line ended a non-empty batch, which is then in `ready`.

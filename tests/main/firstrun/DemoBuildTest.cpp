@@ -28,6 +28,8 @@ TEST(DemoScriptTest, LinesIntoBatches) {
         {"tab and control characters become blanks", {"SELECT\t1,\x01'x'"}, {"SELECT 1, 'x'"}},
         {"the last batch runs without GO", {"A", "GO", "B", "C"}, {"A", "B\r\nC"}},
         {"nothing but GO and blanks", {"GO", "", "go"}, {}},
+        {"comments alone are not sent", {"-- um", "  -- dois", "GO", "-- tres"}, {}},
+        {"comments with a statement are", {"-- um", "A -- x", "GO"}, {"-- um\r\nA -- x"}},
     };
     for (const auto& c : cases) EXPECT_EQ(demo::Batches(c.lines), c.batches) << c.what;
     EXPECT_EQ(demo::CleanLine(QStringLiteral("a\tb") + QChar(0xFE) + QChar(0xFF) + QStringLiteral("çã€")),
