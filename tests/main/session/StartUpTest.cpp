@@ -117,6 +117,16 @@ TEST_F(StartUpTest, StartEndsTheUpdaterAndRefusesASecondInstance) {
     EXPECT_TRUE(session::frmLogin::Existing()->isVisible());  // the running one carries on
 }
 
+TEST_F(StartUpTest, RunEntryAnswersWithTheWindowWaitingToBeActivated) {
+    session::General g;
+    QString name = QStringLiteral("ProcedimentoDesconhecido");
+    g.RunEntry(name);
+    EXPECT_EQ(name, QStringLiteral("ProcedimentoDesconhecido"));  // nothing opened
+    session::Session().WindowToActivate = QStringLiteral("Balancete");
+    g.RunEntry(name);
+    EXPECT_EQ(name, QStringLiteral("Balancete"));
+}
+
 TEST_F(StartUpTest, WithoutTheFileTheFirstRunWizardOpens) {
     struct Case {
         const char* isDemo;  // nullptr: not stored
