@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <string>
+#include <vector>
 
 #include "Shared_Modules/Money.h"
 #include "platform/ado/Connection.h"
@@ -18,6 +20,7 @@ namespace {
 
 using testdb::Engine;
 using util::Money;
+using Strings = std::vector<std::string>;
 
 QString scriptPath(Engine engine, int number) {
     return testenv::sourceDir() + QStringLiteral("/database/%1/%2.sql")
@@ -92,13 +95,13 @@ protected:
     QVariant scalar(const QString& sql) { return c.openRecordset(sql).value(0); }
     int count(const QString& sql) { return scalar(sql).toInt(); }
     // Rows of a query as "a|b|c" texts, for messages that name the offenders.
-    QStringList rows(const QString& sql) {
-        QStringList out;
+    Strings rows(const QString& sql) {
+        Strings out;
         ado::Recordset r = c.openRecordset(sql);
         for (r.moveFirst(); !r.eof(); r.moveNext()) {
             QStringList cells;
             for (int i = 0; i < r.fieldCount(); ++i) cells << r.value(i).toString();
-            out << cells.join(QLatin1Char('|'));
+            out.push_back(cells.join(QLatin1Char('|')).toStdString());
         }
         return out;
     }
@@ -144,7 +147,7 @@ TEST_P(DemoDataTest, LoadsWithRowsInEveryTable) {
     EXPECT_EQ(rows(QStringLiteral("SELECT u.code, COUNT(*) FROM tbUsers u JOIN tbGroups_Users_Links l "
                                   "ON l.user_id = u.user_id JOIN tbGroups g ON g.group_id = l.group_id "
                                   "WHERE u.descrit = 'sa' GROUP BY u.code")),
-              QStringList{QStringLiteral("U01|2")});
+              Strings{"U01|2"});
 }
 
 TEST_P(DemoDataTest, EveryViewAnswersWithRows) {
@@ -153,8 +156,9 @@ TEST_P(DemoDataTest, EveryViewAnswersWithRows) {
     for (const char* v : views)
         EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) AS no FROM %1").arg(QLatin1String(v))), 0) << v;
     // Lines on the VAT map show their rate as a fraction.
-    EXPECT_EQ(money(scalar(QStringLiteral("SELECT MAX(iva_tx) FROM vwZUR_Vazideviriv_Details WHERE iva = 1"))),
-              Money::fromUnits(2300));
+    EXPECT_EQ(money(scalar(QStringLiteral("SELECT MAX(iva_tx) FROM vwZUR_Vazideviriv_Details WHERE iva = 1")))
+                  .toString(QLatin1Char('.')),
+              "0.23");
     EXPECT_EQ(rows(QStringLiteral("SELECT tx FROM vwTaxas_Iva ORDER BY tx DESC")).size(), 4);
     // A receipt behind a posted entry, with the insurer's contact.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details d JOIN vwClientes_Recibos r "
@@ -170,16 +174,16 @@ TEST_P(DemoDataTest, FinalisedEntriesBalanceAndAreNumbered) {
     EXPECT_EQ(rows(QStringLiteral("SELECT v.lancamento_id FROM tbZUR_Vazideviriv v LEFT JOIN "
                                   "tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id "
                                   "GROUP BY v.lancamento_id HAVING COUNT(d.diario_id) < 2")),
-              QStringList());
+              Strings());
     EXPECT_EQ(rows(QStringLiteral("SELECT d.diario_id FROM tbZUR_Vazideviriv_Details d "
                                   "LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id "
                                   "WHERE s.sub_conta_id IS NULL OR s.conta_id <> d.conta_id")),
-              QStringList());
+              Strings());
     // Debits equal credits in every entry, finalised or open.
     EXPECT_EQ(rows(QStringLiteral("SELECT lancamento_id, SUM(debito), SUM(credito) FROM "
                                   "tbZUR_Vazideviriv_Details GROUP BY lancamento_id "
                                   "HAVING SUM(debito) <> SUM(credito)")),
-              QStringList());
+              Strings());
     // Finalised lines: the previous year, numbered once each, with snapshots of the
     // current texts; open lines: this year, not numbered.
     const QString prev = QString::number(year - 1);
@@ -192,7 +196,7 @@ TEST_P(DemoDataTest, FinalisedEntriesBalanceAndAreNumbered) {
                                   "OR d.sub_conta_descrit <> w.sub_conta_descrit_list "
                                   "OR (v.sistema = 0 AND d.codigo_completo <> w.codigo_completo_list))")
                        .arg(prev)),
-              QStringList());
+              Strings());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT reg_no FROM tbZUR_Vazideviriv_Details "
                                    "WHERE reg_no IS NOT NULL GROUP BY reg_no HAVING COUNT(*) > 1) t")),
               0);
@@ -209,7 +213,7 @@ TEST_P(DemoDataTest, FinalisedEntriesBalanceAndAreNumbered) {
                                   "ON d.lancamento_id = v.lancamento_id WHERE v.finalizado = 1 "
                                   "AND v.sistema = 0 GROUP BY v.lancamento_id, v.valor "
                                   "HAVING SUM(d.credito) <> v.valor")),
-              QStringList());
+              Strings());
 }
 
 TEST_P(DemoDataTest, CountersFollowTheNumbersUsed) {
@@ -235,23 +239,24 @@ TEST_P(DemoDataTest, ClassTotalsAgreeOnBothEngines) {
         "FROM tbZUR_Vazideviriv_Details d JOIN tbZUR_Contas c ON c.conta_id = d.conta_id "
         "GROUP BY substr(c.codigo, 1, 1) ORDER BY substr(c.codigo, 1, 1)");
     auto totals = [&](ado::Connection& cn) {
-        QStringList out;
+        Strings out;
         Money deb, cre;
         ado::Recordset r = cn.openRecordset(sql);
         for (r.moveFirst(); !r.eof(); r.moveNext()) {
             const Money d = money(r.value(QStringLiteral("debitos"))), k = money(r.value(QStringLiteral("creditos")));
             deb += d;
             cre += k;
-            out << r.value(QStringLiteral("classe")).toString() + QLatin1Char(' ') +
-                       d.rounded(2).toString(QLatin1Char('.')) + QLatin1Char(' ') +
-                       k.rounded(2).toString(QLatin1Char('.'));
+            out.push_back((r.value(QStringLiteral("classe")).toString() + QLatin1Char(' ') +
+                           d.rounded(2).toString(QLatin1Char('.')) + QLatin1Char(' ') +
+                           k.rounded(2).toString(QLatin1Char('.')))
+                              .toStdString());
         }
-        EXPECT_EQ(deb, cre);
+        EXPECT_EQ(deb.toString().toStdString(), cre.toString().toStdString());
         return out;
     };
-    const QStringList here = totals(c);
+    const Strings here = totals(c);
     // Every class moves but 3: a broker keeps no inventories.
-    EXPECT_EQ(here.size(), 7) << here.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(here.size(), 7u) << ::testing::PrintToString(here);
     if (GetParam() == Engine::Server) {
         ado::Connection embedded;
         embedded.open(demo(Engine::Embedded).program);
@@ -267,7 +272,7 @@ TEST_P(DemoDataTest, FixedRowsTheSystemLooksFor) {
             << j;
     EXPECT_EQ(rows(QStringLiteral("SELECT tipo_id FROM tbZUR_Balanco_Lumet_Tipos WHERE descrit IS NOT NULL "
                                   "ORDER BY tipo_id")),
-              (QStringList{"1", "2", "3", "4"}));
+              (Strings{"1", "2", "3", "4"}));
     // Layout lines: prefix by type, parents present, assignable lines not aggregates.
     EXPECT_EQ(rows(QStringLiteral("SELECT l.codigo FROM tbZUR_Balanco_Lumet l WHERE "
                                   "substr(l.codigo, 1, 1) <> CASE l.tipo_id WHEN 1 THEN 'A' WHEN 2 THEN 'P' "
@@ -275,7 +280,7 @@ TEST_P(DemoDataTest, FixedRowsTheSystemLooksFor) {
                                   "(SELECT 1 FROM tbZUR_Balanco_Lumet p WHERE p.codigo = "
                                   "substr(l.codigo, 1, len(l.codigo) - 2))) OR len(l.codigo) % 2 <> 0 "
                                   "OR (l.atribuicao = 1 AND l.formula IS NOT NULL)")),
-              QStringList());
+              Strings());
     for (int t = 1; t <= 4; ++t)
         EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Balanco_Lumet WHERE tipo_id = %1 "
                                        "AND atribuicao = 1").arg(t)),
@@ -289,7 +294,7 @@ TEST_P(DemoDataTest, FixedRowsTheSystemLooksFor) {
                   "OR (c.conta_passivo IS NOT NULL AND (p.atribuicao IS NULL OR p.atribuicao <> 1 "
                   "OR p.tipo_id NOT IN (2, 4))) "
                   "OR c.tipo_id <> COALESCE(a.tipo_id, p.tipo_id, 0)")),
-              QStringList());
+              Strings());
     // Accounts that swing between asset and liability carry both links.
     for (const char* code : {"12", "2111", "2211", "2432"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Contas WHERE codigo = '%1' AND atribuicao = 1 "
@@ -300,10 +305,10 @@ TEST_P(DemoDataTest, FixedRowsTheSystemLooksFor) {
     // The statements' net-result ranges hold the right accounts.
     EXPECT_EQ(rows(QStringLiteral("SELECT codigo FROM tbZUR_Contas WHERE codigo >= '8181' AND codigo <= '818199' "
                                   "ORDER BY codigo")),
-              QStringList{QStringLiteral("8181")});
+              Strings{"8181"});
     EXPECT_EQ(rows(QStringLiteral("SELECT codigo FROM tbZUR_Contas WHERE codigo >= '8121' AND codigo <= '81219' "
                                   "ORDER BY codigo")),
-              QStringList{QStringLiteral("8121")});
+              Strings{"8121"});
 }
 
 // Year closing: every sub-account it closes finds a target sub-account through its own or
@@ -391,13 +396,13 @@ TEST_P(DemoDataTest, IntegrationTypesFollowTheirPlans) {
                   "(e.empresa_id IS NOT NULL AND s.descrit = 'Subconta do Sistema' AND s.obs IS NULL) OR "
                   "(k.cliente_id IS NOT NULL AND s.descrit = n.nome_union AND s.obs = 'Segurado') OR "
                   "(g.seguradora_id IS NOT NULL AND s.descrit = n.nome_union AND s.obs = 'Companhia de Seguros')))")),
-              QStringList());
+              Strings());
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM tbZUR_VuvUdedez WHERE system = 1")), 10);
     // The company is the first firm, and posted entries name their type and journal.
     EXPECT_EQ(rows(QStringLiteral("SELECT v.lancamento_id FROM tbZUR_Vazideviriv v LEFT JOIN "
                                   "tbContactos_ContasCorrentes_Tipos t ON t.tipo_id = v.tipo_id "
                                   "WHERE v.sistema = 1 AND (t.tipo_id IS NULL OR t.tipo_diario_id <> v.tipo_diario_id)")),
-              QStringList());
+              Strings());
 }
 
 // The desk and the closings, around the database's clock.
@@ -438,7 +443,7 @@ TEST_P(DemoDataTest, RunningTheDataAgainGivesTheSameBooks) {
         "SELECT (SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details) AS l, (SELECT COUNT(*) FROM tbZUR_VuvUdedez) AS s, "
         "(SELECT SUM(debito) FROM tbZUR_Vazideviriv_Details) AS d, "
         "(SELECT contador FROM tbZUR_Contadores WHERE nome = 'reg_no') AS r");
-    const QStringList before = rows(census);
+    const Strings before = rows(census);
     ASSERT_NO_THROW(runScriptFile(c, GetParam(), 4));
     EXPECT_EQ(rows(census), before);
 }
