@@ -17,8 +17,10 @@ const char* const kModuleClassIds[ModuleCount] = {
 }  // namespace
 
 SessionValues& Session() {
-    static SessionValues s;
-    return s;
+    // Never destroyed: the shared connection and the objects live until the process
+    // ends; releasing them from a static destructor would run after Qt's own globals.
+    static SessionValues* s = new SessionValues;
+    return *s;
 }
 
 QString ProgramKey() {
