@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -167,6 +168,19 @@ TEST_F(LoginWindowTest, NewVersionShowsTheNoticeAndOnlyTheFirstAnswerCounts) {
     EXPECT_EQ(processes.ended, QList<qint64>{4});
     g.NotNovaVersao_Alert();  // a second answer changes nothing
     EXPECT_EQ(w->Label5->text(), QStringLiteral("Nova versão disponível para download!"));
+
+    // A click on the notice comes back to the class: without a database to ask for the
+    // version, the upgrade is refused and the program stays.
+    QWidget* notice = nullptr;
+    for (QWidget* x : session::LoadedWindows())
+        if (x->objectName() == QLatin1String("frmBrevoNotify")) notice = x;
+    ASSERT_TRUE(notice);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(notice, &click);
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].title, QStringLiteral("Upgrades"));
+    EXPECT_EQ(selfEnded, 0);
 }
 
 TEST_F(LoginWindowTest, NewVersionLeavesAHiddenLoginWindowAlone) {

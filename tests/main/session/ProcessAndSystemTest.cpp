@@ -1,5 +1,6 @@
 // Ending processes by program name, waiting with the windows alive, the user name and
 // the server date.
+#include <QFileInfo>
 #include <QTimer>
 
 #include "tests/main/session/SessionFixture.h"
@@ -41,6 +42,15 @@ TEST_F(ProcessTest, OwnProgramEndsItselfInOrderAfterTheOthers) {
     EXPECT_TRUE(session::TerminarProcesso(QStringLiteral("Tarvel.EXE")));
     EXPECT_EQ(processes.ended, QList<qint64>{7});
     EXPECT_EQ(selfEnded, 1);  // never through the process table
+}
+
+TEST_F(ProcessTest, SystemTableFindsThisProgramAmongTheUsersProcesses) {
+    process::setTable(nullptr);  // the real /proc, only read here
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    bool found = false;
+    for (const process::ProcessInfo& p : process::findOwn(self.toUpper() + QStringLiteral(".exe")))
+        found = found || p.pid == QCoreApplication::applicationPid();
+    EXPECT_TRUE(found);
 }
 
 TEST_F(ProcessTest, WaitSecondsLetsEventsRunUntilTheTimeHasPassed) {
