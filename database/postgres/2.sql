@@ -3,7 +3,7 @@
 -- null, null when both are.
 
 -- VAT rates, kept by the suite's other modules in tbTaxas_Iva.
-DROP VIEW IF EXISTS vwTaxas_Iva;
+DROP VIEW IF EXISTS vwTaxas_Iva CASCADE;
 CREATE VIEW vwTaxas_Iva AS
 SELECT t.iva_id, t.descrit2, t.tx
 FROM tbTaxas_Iva t;
@@ -11,7 +11,7 @@ GO
 
 -- Insurance receipts, kept by the suite's other modules in tbClientes_Recibos.
 -- seguradora_id is the insurer's contact id.
-DROP VIEW IF EXISTS vwClientes_Recibos;
+DROP VIEW IF EXISTS vwClientes_Recibos CASCADE;
 CREATE VIEW vwClientes_Recibos AS
 SELECT r.recibo_id, r.contacto_id, r.seguradora_id, r.recibo_no, r.apolice_no,
        r.premio_total, r.created_date, r.data_pag_ult
@@ -20,7 +20,7 @@ GO
 
 -- Communications, one row each. Who received it, the state's name and the
 -- contact's name belong to the communications component: null here.
-DROP VIEW IF EXISTS vwContactos_Comunicacoes;
+DROP VIEW IF EXISTS vwContactos_Comunicacoes CASCADE;
 CREATE VIEW vwContactos_Comunicacoes AS
 SELECT m.comunicacao_id, m.estado_id, m.datahora, m.assunto, m.user_code, m.group_code,
        NULL::citext AS recebido_por,
@@ -30,7 +30,7 @@ FROM tbContactos_Comunicacoes m;
 GO
 
 -- Accounts with their code and description in one text.
-DROP VIEW IF EXISTS vwZUR_Contas;
+DROP VIEW IF EXISTS vwZUR_Contas CASCADE;
 CREATE VIEW vwZUR_Contas AS
 SELECT c.conta_id,
        CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL
@@ -39,7 +39,7 @@ FROM tbZUR_Contas c;
 GO
 
 -- Entry headers with their journal's name; open entries included.
-DROP VIEW IF EXISTS vwZUR_Vazideviriv;
+DROP VIEW IF EXISTS vwZUR_Vazideviriv CASCADE;
 CREATE VIEW vwZUR_Vazideviriv AS
 SELECT v.lancamento_id, v.lancamento_no, v.data, v.obs, v.tipo_diario_id,
        t.descrit AS tipo_diario,
@@ -50,7 +50,7 @@ GO
 
 -- Journal lines, open entries included, with the current account and
 -- sub-account texts (not the snapshots kept on the line).
-DROP VIEW IF EXISTS vwZUR_Vazideviriv_Details;
+DROP VIEW IF EXISTS vwZUR_Vazideviriv_Details CASCADE;
 CREATE VIEW vwZUR_Vazideviriv_Details AS
 SELECT d.diario_id, d.lancamento_id, d.conta_id, d.sub_conta_id, d.reg_no, d.ano,
        d.codigo, d.descrit, d.ref, d.debito, d.credito, d.conciliado,
@@ -77,7 +77,7 @@ LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
 GO
 
 -- Sub-accounts with their account's texts and the totals of all their lines.
-DROP VIEW IF EXISTS vwZUR_VuvUdedez;
+DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
        s.system, s.contacto_id, s.created_date, s.created_by,

@@ -27,9 +27,34 @@ QStringList splitBatches(const QString& text) {
     return batches;
 }
 
+namespace {
+// True when the batch holds something besides blanks and comments: a server refuses an
+// empty statement, while the original server took such a batch as nothing to do.
+bool holdsStatement(const QString& batch) {
+    const qsizetype n = batch.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = batch.at(i);
+        if (c.isSpace()) continue;
+        if (c == QLatin1Char('-') && i + 1 < n && batch.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && batch.at(i) != QLatin1Char('\n')) ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && batch.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = batch.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0) return false;
+            i = end + 1;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 void runBatch(Connection& connection, const QString& batch) {
     Connection::Engine* e = connection.engine();
     if (!e) throw closedError();
+    if (!holdsStatement(batch)) return;
     try {
         e->runBatch(batch);
     } catch (const err::Error&) {

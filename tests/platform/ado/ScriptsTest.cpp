@@ -54,6 +54,16 @@ TEST_P(ScriptsEngineTest, RunsBatchesOfSeveralStatements) {
     EXPECT_TRUE(c.isOpen());
 }
 
+TEST_P(ScriptsEngineTest, BatchesOfCommentsAloneDoNothing) {
+    auto db = testdb::create(GetParam(), false);
+    ado::Connection c;
+    c.open(db->program);
+    ado::runScript(c, QStringLiteral("-- nothing here yet\nGO\n  /* nor here */ \n-- x\nGO\n"
+                                     "CREATE TABLE t2 (s text); INSERT INTO t2 VALUES ('--not a comment')"));
+    EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT s FROM t2")).value(0).toString(),
+              QStringLiteral("--not a comment"));
+}
+
 INSTANTIATE_ENGINES(ScriptsEngineTest);
 
 }  // namespace
