@@ -41,4 +41,8 @@ __attribute__((weak)) void ShowIntegracao(QWidget*) {
     notAvailable(QStringLiteral("A integração de dados"));
 }
 
+__attribute__((weak)) void ShowAutomaticRepair(QWidget*) {
+    notAvailable(QStringLiteral("A reparação de lançamentos automáticos"));
+}
+
 }  // namespace hooks

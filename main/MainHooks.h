@@ -26,5 +26,7 @@ void Procedure_Library(QString& procedure);
 void ShowEncerramento(QWidget* owner);
 void ShowAbertura(QWidget* owner);
 void ShowIntegracao(QWidget* owner);
+// The repair tool of automatic entries, opened from the main window.
+void ShowAutomaticRepair(QWidget* owner);
 
 }  // namespace hooks

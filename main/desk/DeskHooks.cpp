@@ -1,6 +1,4 @@
 // The entry points of the main window and the menu form for the rest of the program.
-#include "main/desk/DeskHooks.h"
-
 #include <QPointer>
 
 #include "main/MainHooks.h"
@@ -9,11 +7,6 @@
 #include "platform/ui/Boxes.h"
 
 namespace hooks {
-
-__attribute__((weak)) void ShowAutomaticRepair(QWidget*) {
-    ui::MessageBox(QStringLiteral("A reparação de lançamentos automáticos não está disponível nesta versão do programa."),
-                   ui::OKOnly | ui::Information);
-}
 
 void LoadMenuForm() { desk::LoadMenu(); }
 

@@ -20,7 +20,7 @@
 
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRegistry.h"
-#include "main/desk/DeskHooks.h"
+#include "main/MainHooks.h"
 #include "main/desk/Menu.h"
 #include "main/session/SessionValues.h"
 #include "platform/ui/Boxes.h"
