@@ -149,6 +149,9 @@ void frmLogin::build() {
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     Frame1->hide();
+    // The panels cover the foot of the window: the buttons stand above them.
+    Command9->raise();
+    Command1->raise();
 
     Timer1 = new ui::Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -72,6 +72,17 @@ TEST_F(LoginWindowTest, ControlsKeepTheirNamesCaptionsAndPlaces) {
     EXPECT_EQ(next(w->Command1), w->Text1);
 }
 
+TEST_F(LoginWindowTest, EveryControlThatTakesAClickLiesOnTop) {
+    // A panel laid over a button would swallow the user's clicks.
+    session::frmLogin* w = session::frmLogin::Instance();
+    w->show();
+    for (QWidget* c : std::initializer_list<QWidget*>{w->Command9, w->Command1, w->Text1, w->Text2,
+                                                     w->FXServidor, w->Label4}) {
+        const QPoint centre = c->mapTo(w, c->rect().center());
+        EXPECT_EQ(w->childAt(centre), c) << c->objectName().toStdString();
+    }
+}
+
 TEST_F(LoginWindowTest, LoadFillsTheLastUserAndTheUpgradeBranch) {
     set(QStringLiteral("LastLogon"), QStringLiteral("maria"));
     session::Session().RegistryServer = QStringLiteral("");
