@@ -33,6 +33,7 @@ frmSQLServer::frmSQLServer(QWidget* parent)
     auto* line1 = new QLabel(
         QStringLiteral("Possivelmente o servidor SQL está desligado ou inacessível."), this);
     line1->setObjectName(QStringLiteral("Label2"));
+    line1->setWordWrap(true);
     auto* line2 = new QLabel(
         QStringLiteral("Certifique-se de que o respectivo servidor está ligado, e depois tente "
                        "forçar a ligação carregando em 'Ligar ao servidor SQL'."),
@@ -48,7 +49,9 @@ frmSQLServer::frmSQLServer(QWidget* parent)
     connect(cmdLigar_, &QPushButton::clicked, this, &frmSQLServer::cmdLigar_Click);
     connect(cmdSair_, &QPushButton::clicked, this, &frmSQLServer::cmdSair_Click);
 
+    // The window keeps its fixed size: narrow margins leave the texts room to show whole.
     auto* text = new QVBoxLayout;
+    text->setSpacing(2);
     text->addWidget(title);
     text->addWidget(line1);
     text->addWidget(line2);
@@ -58,6 +61,8 @@ frmSQLServer::frmSQLServer(QWidget* parent)
     buttons->addWidget(cmdLigar_);
     text->addLayout(buttons);
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(6);
     row->addWidget(picture);
     row->addLayout(text, 1);
 }

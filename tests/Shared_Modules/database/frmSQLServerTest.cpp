@@ -36,6 +36,31 @@ TEST(frmSQLServer, ShowsTheConnectionProblem) {
     delete form;
 }
 
+// In its fixed size every line and the button show whole: none is squeezed below the
+// size its text needs, and none reaches past the window's edge.
+TEST(frmSQLServer, EveryTextFitsTheFixedWindow) {
+    frmSQLServer form;
+    form.show();
+    QCoreApplication::processEvents();
+    QList<QWidget*> shown;
+    for (QLabel* l : form.findChildren<QLabel*>()) shown << l;
+    shown << button(&form, "cmdLigar");
+    for (QWidget* w : shown) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QLabel* label = qobject_cast<QLabel*>(w);
+        const int needed = label && label->wordWrap() ? label->heightForWidth(w->width())
+                                                      : w->sizeHint().height();
+        EXPECT_GE(w->height(), needed);
+        if (!(label && label->wordWrap())) EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_TRUE(form.rect().contains(w->geometry())) << w->geometry().bottom();
+    }
+    QStringList texts;
+    for (QLabel* l : form.findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Certifique-se de que o respectivo servidor está ligado, e depois tente forçar a ligação "
+        "carregando em 'Ligar ao servidor SQL'.")));
+}
+
 TEST(frmSQLServer, ConnectAgainSetsTryAgainAndHides) {
     auto* form = new frmSQLServer;
     QPointer<frmSQLServer> alive(form);
