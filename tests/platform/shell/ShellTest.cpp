@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "platform/shell/Shell.h"
+
+namespace {
+
+struct Started {
+    QString program;
+    QStringList args;
+    QString workingDir;
+};
+
+// Captures what would be started, and answers as the starter would.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::SetStarter([this](const QString& p, const QStringList& a, const QString& w) {
+            started.append({p, a, w});
+            return startAnswer;
+        });
+    }
+    void TearDown() override {
+        shell::SetStarter(nullptr);
+        shell::StopRecording();
+    }
+    QList<Started> started;
+    bool startAnswer = true;
+};
+
+TEST_F(ShellTest, EachRequestRunsItsProgramWithTheTargetAsOneArgument) {
+    const QString cwd = QDir::currentPath();
+    struct Case {
+        const char* verb;
+        QString target;
+        QString workingDir;
+        QString program;
+        QStringList args;
+    } cases[] = {
+        {"open", "http://www.brevosoftware.pt", "", "xdg-open", {"http://www.brevosoftware.pt"}},
+        {"open", "/tmp/a b; rm -rf ~.pdf", "", "xdg-open", {"/tmp/a b; rm -rf ~.pdf"}},
+        {"open", "$(reboot)", "", "xdg-open", {"$(reboot)"}},
+        {"open", "--help", "/tmp", "xdg-open", {"/tmp/--help"}},
+        {"open", "-x.doc", "", "xdg-open", {cwd + "/-x.doc"}},
+        {"print", "/tmp/Balancete.doc", "", "lp", {"--", "/tmp/Balancete.doc"}},
+        {"print", "-d.doc", "/tmp", "lp", {"--", "/tmp/-d.doc"}},
+        {"open", "", "", "", {}},
+        {"open", "   ", "", "", {}},
+        {"edit", "/tmp/x", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList args;
+        const QString program =
+            shell::ProgramFor({QString::fromLatin1(c.verb), c.target, c.workingDir}, args);
+        EXPECT_EQ(program, c.program) << c.verb << " " << c.target.toStdString();
+        EXPECT_EQ(args, c.args) << c.verb << " " << c.target.toStdString();
+    }
+}
+
+TEST_F(ShellTest, OpenAndPrintStartTheCommandInTheGivenFolder) {
+    EXPECT_TRUE(shell::Open(QStringLiteral("http://www.brevosoftware.pt"), QStringLiteral("/opt/prog")));
+    EXPECT_TRUE(shell::Print(QStringLiteral("/tmp/Diario.doc")));
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0].program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(started[0].workingDir, QStringLiteral("/opt/prog"));
+    EXPECT_EQ(started[1].program, QStringLiteral("lp"));
+    EXPECT_TRUE(started[1].workingDir.isEmpty());
+}
+
+TEST_F(ShellTest, AProgramThatCannotStartIsAFalseAnswerAndAnEmptyTargetStartsNothing) {
+    startAnswer = false;
+    EXPECT_FALSE(shell::Open(QStringLiteral("/tmp/x.pdf")));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(shell::Open(QString()));
+    EXPECT_FALSE(shell::Print(QStringLiteral(" ")));
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(ShellTest, RecordingKeepsTheRequestsAndStartsNothing) {
+    shell::StartRecording();
+    EXPECT_TRUE(shell::Open(QStringLiteral("http://www.brevosoftware.pt"), QStringLiteral("/opt/prog")));
+    EXPECT_TRUE(shell::Print(QStringLiteral("/tmp/Extrato.doc")));
+    EXPECT_FALSE(shell::Open(QString()));
+    const QList<shell::Request> r = shell::Recorded();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].verb, QStringLiteral("open"));
+    EXPECT_EQ(r[0].target, QStringLiteral("http://www.brevosoftware.pt"));
+    EXPECT_EQ(r[0].workingDir, QStringLiteral("/opt/prog"));
+    EXPECT_EQ(r[1].verb, QStringLiteral("print"));
+    EXPECT_EQ(r[1].target, QStringLiteral("/tmp/Extrato.doc"));
+    EXPECT_TRUE(started.isEmpty());
+
+    shell::StopRecording();
+    EXPECT_TRUE(shell::Recorded().isEmpty());
+    EXPECT_TRUE(shell::Open(QStringLiteral("/tmp/x.pdf")));
+    EXPECT_EQ(started.size(), 1);
+}
+
+}  // namespace
