@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,17 +11,20 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
 #include "main/desk/Menu.h"
 #include "main/session/SessionValues.h"
+#include "platform/paths/Paths.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ui/Twips.h"
@@ -36,6 +38,19 @@ QPointer<frmMainContactos> g_main;
 // The built-in access code of the repair tool, kept as the setting's default.
 const char* const kRepairCodeValue = "CodigoAcessoReparacao";
 const char* const kRepairCodeDefault = "mirtolavequinor";
+
+// The contact icon: a head and shoulders, drawn so that it needs no font of its own.
+QPixmap contactPicture() {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 100, 150));
+    p.drawEllipse(QRectF(4, 0.5, 6, 6));
+    p.drawChord(QRectF(1, 7.5, 12, 12), 0, 180 * 16);
+    return pm;
+}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips,
               bool bold = false) {
@@ -89,13 +104,6 @@ sm::ErrorContext frmMainContactos::Errors() {
                          QStringLiteral("frmMainContactos")};
     ctx.numbered = false;
     return ctx;
-}
-
-std::function<void(const QString&)>& frmMainContactos::SiteOpener() {
-    static std::function<void(const QString&)> opener = [](const QString& url) {
-        QDesktopServices::openUrl(QUrl(url));
-    };
-    return opener;
 }
 
 QString frmMainContactos::SiteAddress() { return QStringLiteral("http://www.brevosoftware.pt"); }
@@ -237,7 +245,9 @@ void frmMainContactos::buildDesk() {
     QFont bold = FXAssunto->font();
     bold.setBold(true);
     FXAssunto->setFont(bold);
-    Label_Icon_Contacto = label(this, "Label_Icon_Contacto", QStringLiteral("👤"), QRect(8000, 2550, 240, 285));
+    Label_Icon_Contacto = label(this, "Label_Icon_Contacto", QString(), QRect(8000, 2550, 240, 285));
+    Label_Icon_Contacto->setPixmap(contactPicture());
+    Label_Icon_Contacto->setAlignment(Qt::AlignCenter);
     FXContacto = field(this, "FXContacto", QRect(8000, 2550, 5600, 285));
     FXContacto->setTextMargins(ui::ToPixels(300), 0, 0, 0);  // beside the contact icon
     Label_Recebido_Por = label(this, "Label_Recebido_Por", QStringLiteral("Recebido por:"), QRect(8000, 2950, 1300, 285));
@@ -426,11 +436,8 @@ void frmMainContactos::FXFriendlyName_DblClick() {
 }
 
 void frmMainContactos::FXSite_Click() {
-    // The shell's answer was never looked at.
-    try {
-        SiteOpener()(SiteAddress());
-    } catch (...) {
-    }
+    // Opened by association from the program's folder; the answer is not looked at.
+    shell::Open(SiteAddress(), paths::programFolder());
 }
 
 }  // namespace desk

@@ -59,8 +59,6 @@ public:
 
     // The latest communications object (tests look at it).
     com::Object CommunicationsObject() const { return communications_; }
-    // How the maker's site is opened; tests replace it.
-    static std::function<void(const QString& url)>& SiteOpener();
     static QString SiteAddress();
 
     static sm::ErrorContext Errors();

@@ -4,12 +4,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
 #include "Shared_Modules/modRegistry.h"
 #include "main/desk/Menu.h"
 #include "main/desk/frmMainContactos.h"
+#include "platform/paths/Paths.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
@@ -294,6 +297,19 @@ TEST_F(MainWindow, ProfileNameAndTheRepairCode) {
     window->FXFriendlyName_DblClick();
     EXPECT_EQ(ui::script::shown().size(), 2);  // the code, then the repair tool's own notice here
     sm::DefinirValorString(session::ProgramKey(), "dtFriendlyName", "");
+}
+
+TEST_F(MainWindow, TheSiteLabelOpensTheMakersSiteByAssociation) {
+    load();
+    shell::StartRecording();
+    QTest::mouseClick(window->FXSite, Qt::LeftButton);
+    const QList<shell::Request> asked = shell::Recorded();
+    shell::StopRecording();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].verb, "open");
+    EXPECT_EQ(asked[0].target, frmMainContactos::SiteAddress());
+    EXPECT_EQ(asked[0].workingDir, paths::programFolder());
+    EXPECT_TRUE(ui::script::shown().isEmpty());
 }
 
 }  // namespace
