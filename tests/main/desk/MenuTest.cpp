@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include "Shared_Modules/modRegistry.h"
@@ -403,6 +405,59 @@ TEST(MessageText, ShowsTextAndSimpleFormattingOnly) {
     EXPECT_TRUE(html.contains("<i>itálico</i>"));
     EXPECT_TRUE(html.contains("&lt;tag&gt;"));
     EXPECT_FALSE(desk::RtfToHtml(R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt y}}})").contains("http"));
+}
+
+TEST_F(MenuForm, TerminarAplicacaoEndsThisUsersProcessesOfThatProgramAndThisOneLast) {
+    // Own process 100, user 1000.
+    processes.processes = {{100, "Tarvel", 1000},  {101, "tarvel", 1000}, {102, "Tarvel", 1001},
+                           {103, "XTarvel", 1000}, {104, "TARVEL.EXE", 1000}, {105, "Tarvel.exe.bak", 1000}};
+    QString name = "Tarvel.exe";
+    EXPECT_TRUE(menu->TerminarAplicacao(name));
+    EXPECT_EQ(processes.ended, (QList<qint64>{101, 104}));  // never another user's, never a longer name
+    EXPECT_EQ(selfEnded, 1);                                // and this one ends itself after them
+    EXPECT_EQ(name, "Tarvel.exe");
+
+    processes.ended.clear();
+    selfEnded = 0;
+    QString other = "Upgrade.exe";
+    EXPECT_FALSE(menu->TerminarAplicacao(other));  // nothing matched
+    EXPECT_TRUE(processes.ended.isEmpty());
+    EXPECT_EQ(selfEnded, 0);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+// A one-page web server on the loopback address.
+class OnePageServer : public QTcpServer {
+public:
+    explicit OnePageServer(QByteArray body) : body_(std::move(body)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (!s->readAll().contains("\r\n\r\n")) return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                         QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                s->disconnectFromHost();
+            });
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+private:
+    QByteArray body_;
+};
+
+TEST_F(MenuForm, VerHTMLReadsTheAddressOrGivesAnEmptyTextAndAReport) {
+    QByteArray page = "<html>" + QByteArray(5000, 'a') + "</html>";  // more than one 2048-byte piece
+    OnePageServer server(page);
+    ASSERT_TRUE(server.isListening());
+    QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    EXPECT_EQ(menu->VerHTML(url), QString::fromLatin1(page));
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    server.close();  // nobody listens there any more
+    EXPECT_EQ(menu->VerHTML(url), QString());
+    ASSERT_EQ(reportlog::reports().size(), 1);
+    EXPECT_TRUE(reportlog::reports()[0].startsWith("Brevo Software|Menu|Menu|VerHTML|"));
 }
 
 }  // namespace
