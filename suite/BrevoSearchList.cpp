@@ -38,6 +38,7 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
         auto* list = new QTreeWidget(w);
         list->setObjectName(QStringLiteral("ListView1"));
         list->setRootIsDecorated(false);
+        list->setHeaderLabels({QStringLiteral("Descrição")});
         layout->addWidget(filter);
         layout->addWidget(list);
         listWindow_ = w;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
+#include "main/desk/RtfText.h"
 #include "platform/com/Com.h"
 
 namespace suite {
@@ -49,8 +50,8 @@ QWidget* PelvinGeneral::openWindow(const QString& title, const QString& subject,
     auto* assunto = new QLineEdit(subject, w);
     assunto->setObjectName(QStringLiteral("FXAssunto"));
     assunto->setReadOnly(true);
-    // The message is shown as plain text: nothing in it is run or followed.
-    auto* mensagem = new QPlainTextEdit(message, w);
+    // The message's text alone: nothing in it is run or followed.
+    auto* mensagem = new QPlainTextEdit(desk::RtfToPlainText(message), w);
     mensagem->setObjectName(QStringLiteral("FXMensagem"));
     mensagem->setReadOnly(true);
     layout->addWidget(new QLabel(QStringLiteral("Assunto:"), w));
