@@ -2,7 +2,9 @@
 -- Written by tools/demo-data/make_demo_data.py; change that and run it again rather
 -- than editing this file. Dates follow the database's clock: the entries fill the
 -- previous year, with a few open ones in the current year.
--- Running it again starts the demonstration data afresh.
+-- Running it again starts the demonstration data afresh. The version row comes last:
+-- the demonstration wizard takes a database that has it as loaded, and never loads
+-- the data over it again.
 DELETE FROM tbFechos;
 DELETE FROM tbZUR_Balanco_Lumet;
 DELETE FROM tbZUR_Balanco_Lumet_Tipos;
@@ -359,7 +361,7 @@ INSERT INTO tbSeguradoras (contacto_id, seguradora_id) VALUES
   (205, 25),
   (206, 26);
 GO
--- Users, groups and their links; the version of the database.
+-- Users, groups and their links.
 INSERT INTO tbUsers (user_id, descrit, code) VALUES
   (1, 'sa', 'U01'),
   (2, 'datareader', 'U02'),
@@ -375,9 +377,6 @@ INSERT INTO tbGroups_Users_Links (group_id, user_id) VALUES
   (2, 1),
   (3, 2),
   (2, 3);
-GO
-INSERT INTO tbVersao (versao) VALUES
-  (1);
 GO
 -- Sub-accounts: those opened on the card and those made by posting.
 INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit, obs, contacto_id, created_date, created_by) VALUES
@@ -5490,4 +5489,8 @@ SELECT setval(pg_get_serial_sequence('tbzur_vazideviriv_details', 'diario_id'), 
 SELECT setval(pg_get_serial_sequence('tbzur_vuvudedez', 'sub_conta_id'), COALESCE((SELECT max(sub_conta_id) FROM tbZUR_VuvUdedez), 0) + 1, false);
 SELECT setval(pg_get_serial_sequence('tbcontactos_comunicacoes', 'comunicacao_id'), COALESCE((SELECT max(comunicacao_id) FROM tbContactos_Comunicacoes), 0) + 1, false);
 SELECT setval(pg_get_serial_sequence('tbcontactos_contascorrentes', 'movimento_id'), COALESCE((SELECT max(movimento_id) FROM tbContactos_ContasCorrentes), 0) + 1, false);
+GO
+-- The version of the database, written last: its row marks a finished load.
+INSERT INTO tbVersao (versao) VALUES
+  (1);
 GO

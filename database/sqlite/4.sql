@@ -2,7 +2,9 @@
 -- Written by tools/demo-data/make_demo_data.py; change that and run it again rather
 -- than editing this file. Dates follow the database's clock: the entries fill the
 -- previous year, with a few open ones in the current year.
--- Running it again starts the demonstration data afresh.
+-- Running it again starts the demonstration data afresh. The version row comes last:
+-- the demonstration wizard takes a database that has it as loaded, and never loads
+-- the data over it again.
 DELETE FROM tbFechos;
 DELETE FROM tbZUR_Balanco_Lumet;
 DELETE FROM tbZUR_Balanco_Lumet_Tipos;
@@ -359,7 +361,7 @@ INSERT INTO tbSeguradoras (contacto_id, seguradora_id) VALUES
   (205, 25),
   (206, 26);
 GO
--- Users, groups and their links; the version of the database.
+-- Users, groups and their links.
 INSERT INTO tbUsers (user_id, descrit, code) VALUES
   (1, 'sa', 'U01'),
   (2, 'datareader', 'U02'),
@@ -375,9 +377,6 @@ INSERT INTO tbGroups_Users_Links (group_id, user_id) VALUES
   (2, 1),
   (3, 2),
   (2, 3);
-GO
-INSERT INTO tbVersao (versao) VALUES
-  (1);
 GO
 -- Sub-accounts: those opened on the card and those made by posting.
 INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit, obs, contacto_id, created_date, created_by) VALUES
@@ -5480,4 +5479,8 @@ INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assun
   (10, 1, datetime(getdate(), '+50 hours'), ('Enviar declara' || char(231,227) || 'o anual ao cliente Padaria P' || char(227) || 'o Quente'), '{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}\viewkind4\uc1\pard\f0\fs20 Declara\''e7\''e3o de pr\''e9mios pagos para efeitos fiscais.\par}', null, 'G021'),
   (11, 1, datetime(getdate(), '+240 hours'), ('Preparar a presta' || char(231,227) || 'o de contas trimestral'), '{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}\viewkind4\uc1\pard\f0\fs20 Reunir os extractos das seis seguradoras.\par}', 'U011', 'G011'),
   (12, 1, datetime(getdate(), '-20 hours'), ('Consultar o relat' || char(243) || 'rio de sinistralidade'), '{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}\viewkind4\uc1\pard\f0\fs20 Relat\''f3rio dispon\''edvel para consulta.\par}', null, 'G031');
+GO
+-- The version of the database, written last: its row marks a finished load.
+INSERT INTO tbVersao (versao) VALUES
+  (1);
 GO

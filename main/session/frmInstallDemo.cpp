@@ -215,6 +215,9 @@ bool frmInstallDemo::DoInstallDB() {
         }
     }
 
+    // An existing database that already holds its data keeps it: the tables, views and
+    // procedures are brought up to date, the data is not loaded over the user's work.
+    const bool keepData = demo::HoldsData(c);
     InstallingDB = true;
     const QString engine = demo::EngineFolder(demo::DataSource());
     demo::BatchBuilder batches;
@@ -222,6 +225,13 @@ bool frmInstallDemo::DoInstallDB() {
     try {
         for (int i = 1; i <= 4; ++i) {
             setMarker(i, 1);
+            if (i == 4 && keepData) {
+                ProgressBar1->setRange(0, 1);
+                ProgressBar1->setValue(1);
+                setMarker(i, 2);
+                repaint();
+                continue;
+            }
             const QString path = demo::ScriptPath(engine, i);
             QStringList lines;
             if (!demo::ReadScriptLines(path, lines))

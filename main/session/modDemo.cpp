@@ -129,6 +129,15 @@ void RunScriptFile(ado::Connection& connection, const QString& path) {
     for (const QString& batch : Batches(lines)) ado::runBatch(connection, batch);
 }
 
+bool HoldsData(ado::Connection& connection) {
+    try {
+        const QString sql = QStringLiteral("SELECT count(*) FROM tbVersao");
+        return connection.openRecordset(sql).value(0).toLongLong() > 0;
+    } catch (const std::exception&) {
+        return false;  // no such table yet: nothing loaded
+    }
+}
+
 namespace {
 template <class F>
 void passOver(F&& f) {

@@ -59,6 +59,10 @@ private:
 QStringList Batches(const QStringList& lines);
 // Runs a script file batch by batch. Throws err::Error at the first failure.
 void RunScriptFile(ado::Connection& connection, const QString& path);
+// True when the database already holds the demonstration data: the data script writes
+// the database's version row last, so a row there means a load that finished, and
+// the user may have worked on it since. Reloading would wipe that work.
+bool HoldsData(ado::Connection& connection);
 
 // Waits while the windows stay alive (5 and 1 seconds in the build). Replaceable.
 extern std::function<void(int seconds)> Wait;

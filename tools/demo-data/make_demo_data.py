@@ -608,7 +608,9 @@ def write(b, server):
               "Written by tools/demo-data/make_demo_data.py; change that and run it again rather\n"
               "than editing this file. Dates follow the database's clock: the entries fill the\n"
               "previous year, with a few open ones in the current year.\n"
-              "Running it again starts the demonstration data afresh.")
+              "Running it again starts the demonstration data afresh. The version row comes last:\n"
+              "the demonstration wizard takes a database that has it as loaded, and never loads\n"
+              "the data over it again.")
     for t in CLEARED:
         s.sql("DELETE FROM %s;" % t)
     s.go()
@@ -641,11 +643,10 @@ def write(b, server):
     s.insert("tbClientes", ["contacto_id", "cliente_id"], [(c["contacto_id"], c["key"]) for c in CLIENTS])
     s.insert("tbSeguradoras", ["contacto_id", "seguradora_id"], [(c["contacto_id"], c["key"]) for c in INSURERS])
 
-    s.comment("Users, groups and their links; the version of the database.")
+    s.comment("Users, groups and their links.")
     s.insert("tbUsers", ["user_id", "descrit", "code"], USERS)
     s.insert("tbGroups", ["group_id", "code"], GROUPS)
     s.insert("tbGroups_Users_Links", ["group_id", "user_id"], LINKS)
-    s.insert("tbVersao", ["versao"], [(1,)])
 
     s.comment("Sub-accounts: those opened on the card and those made by posting.")
     s.insert("tbZUR_VuvUdedez", ["sub_conta_id", "conta_id", "subcodigo", "system", "descrit", "obs",
@@ -721,6 +722,9 @@ def write(b, server):
             s.sql("SELECT setval(pg_get_serial_sequence('%s', '%s'), COALESCE((SELECT max(%s) FROM %s), 0) + 1, "
                   "false);" % (t.lower(), c, c, t))
         s.go()
+
+    s.comment("The version of the database, written last: its row marks a finished load.")
+    s.insert("tbVersao", ["versao"], [(1,)])
     return s.text()
 
 

@@ -249,6 +249,18 @@ TEST_F(AccessSettingsTest, ProfileFilesListedAndDeleted) {
     EXPECT_FALSE(QFile::exists(rom(QStringLiteral("Sede"))));
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Filial.rom"));
+
+    // Deleting the profile in use: the login window's next fill selects the current settings.
+    session::frmLogin* login = session::frmLogin::Instance();
+    login->FillServidores();
+    ASSERT_EQ(login->FXServidor->currentText(), QStringLiteral("Filial"));
+    list->setCurrentRow(0);
+    ui::script::answer(ui::Yes);
+    click(d, "Command3");
+    EXPECT_EQ(list->count(), 0);
+    login->FillServidores();
+    EXPECT_EQ(login->FXServidor->count(), 1);
+    EXPECT_EQ(login->FXServidor->currentText(), QStringLiteral("(Usar as definições actuais)"));
 }
 
 TEST_F(AccessSettingsTest, LoginLinkCopiesTheChosenProfileIntoTheDialog) {

@@ -213,6 +213,50 @@ TEST_F(DemoWizardTest, ExistingDatabaseIsBuiltAgainWithoutCreating) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
 }
 
+// Scripts that can run again, as the project's are: the data script starts afresh and
+// writes the version row last.
+TEST_F(DemoWizardTest, RunAgainKeepsTheDataOfABuiltDatabase) {
+    writeScript(1, "CREATE TABLE IF NOT EXISTS tbA (id INTEGER, nome TEXT)\nGO\n"
+                   "CREATE TABLE IF NOT EXISTS tbVersao (versao INTEGER)\nGO\n");
+    writeScript(2, "DROP VIEW IF EXISTS vwA\nGO\nCREATE VIEW vwA AS SELECT * FROM tbA\nGO\n");
+    writeScript(3, "-- none\n");
+    writeScript(4, "DELETE FROM tbA\nGO\nDELETE FROM tbVersao\nGO\n"
+                   "INSERT INTO tbA VALUES (1, 'um'), (2, 'dois'), (3, 'tres')\nGO\n"
+                   "INSERT INTO tbVersao VALUES (1)\nGO\n");
+    auto runWizard = [this] {
+        ui::script::clear();
+        auto* w = wizard();
+        click(w, "Command1");
+        EXPECT_EQ(w->currentStep(), 4);
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(w->markerImage(i), 2) << i;
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("Base de dados criada com sucesso!")});
+        delete w;
+    };
+    runWizard();
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
+    auto execute = [](const QString& sql) {
+        ado::ConnectionValues v{QStringLiteral("(local)"), demo::Catalog(), QStringLiteral("False"),
+                                demo::AdminName(), demo::AdminPassword()};
+        ado::Connection c;
+        c.open(v);
+        c.execute(sql);
+    };
+    // The user works on the database; start.dat is lost and the wizard runs again.
+    execute(QStringLiteral("INSERT INTO tbA VALUES (4, 'do utilizador')"));
+    writeScript(2, "DROP VIEW IF EXISTS vwA\nGO\nCREATE VIEW vwA AS SELECT * FROM tbA\nGO\n"
+                   "CREATE VIEW IF NOT EXISTS vwB AS SELECT nome FROM tbA\nGO\n");
+    runWizard();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM vwB")), 4);  // scripts 1 to 3 ran
+    EXPECT_TRUE(admin().userExists(demo::Catalog(), QStringLiteral("datareader")));
+
+    // A load that never finished (no version row) is loaded afresh.
+    execute(QStringLiteral("DELETE FROM tbVersao"));
+    runWizard();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbVersao")), 1);
+}
+
 TEST_F(DemoWizardTest, FailedBuildLeavesNoDatabaseAndTheNextRunWorks) {
     writeGoodScripts();
     writeScript(2, "CREATE VIEW vwA AS SELECT * FROM tbA\nGO\nSELEKT coisa\nGO\n");

@@ -56,6 +56,38 @@ TEST_F(DemoEndToEndTest, DemonstrationDatabaseOnTheEmbeddedEngineThenLogin) {
     EXPECT_EQ(users.value(0).toInt(), 1);
 }
 
+// The wizard runs again on the demonstration database the user has worked on (start.dat
+// was lost): the user's work stays, the data is not loaded over it.
+TEST_F(DemoEndToEndTest, RunAgainOnTheBuiltDatabaseKeepsTheUsersWork) {
+    copyDemoScripts(QStringLiteral("sqlite"));
+    ado::ConnectionValues v{QStringLiteral("(local)"), demo::Catalog(), QStringLiteral("False"),
+                            demo::AdminName(), demo::AdminPassword()};
+    auto build = [this] {
+        auto* w = new frmInstallDemo;
+        w->show();
+        click(w, "Command1");
+        EXPECT_EQ(w->currentStep(), 4) << messages().join(QLatin1Char('\n')).toStdString();
+        delete w;
+    };
+    build();
+    const QString entries = QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv");
+    long before = 0;
+    {
+        ado::Connection c;
+        c.open(v);
+        before = c.openRecordset(entries).value(0).toLongLong();
+        c.execute(QStringLiteral("UPDATE tbZUR_Contas SET descrit = 'Caixa da sede' WHERE codigo = '11'"));
+        c.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv WHERE finalizado = 0"));
+    }
+    build();
+    ado::Connection c;
+    c.open(v);
+    EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT descrit FROM tbZUR_Contas WHERE codigo = '11'"))
+                  .value(0).toString(),
+              QStringLiteral("Caixa da sede"));
+    EXPECT_LT(c.openRecordset(entries).value(0).toLongLong(), before);
+}
+
 TEST_F(DemoEndToEndTest, ServerScriptsBuildADatabaseThenLogin) {
     if (!testenv::serverAvailable()) {
         if (testenv::serverRequired()) FAIL() << "The PostgreSQL test server is required.";
