@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -186,6 +187,10 @@ TEST_F(MainWindow, OpeningAndCreatingGoThroughTheCommunicationsComponent) {
         if (w->objectName() == "frmComunicacao" && w->isVisible()) record = w;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->windowTitle(), "Comunicação nº 1");
+    // The message shows as its text, not its codes.
+    auto* message = record->findChild<QPlainTextEdit*>("FXMensagem");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->toPlainText().trimmed(), "Urgente");
     // Its window closing calls the desk back.
     session::Session().SqlServer.execute("UPDATE tbContactos_Comunicacoes SET assunto = 'Ligar já' WHERE comunicacao_id = 1");
     record->close();
