@@ -1,6 +1,5 @@
 // The search component's list window for a search code, the class that opens a listed
 // record and a filter.
-#include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,14 +31,10 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
         auto* w = new QWidget();
         w->setObjectName(QStringLiteral("frmPesquisa"));
         auto* layout = new QVBoxLayout(w);
-        auto* filter = new QLabel(w);
-        filter->setObjectName(QStringLiteral("lblFiltro"));
-        filter->setWordWrap(true);
         auto* list = new QTreeWidget(w);
         list->setObjectName(QStringLiteral("ListView1"));
         list->setRootIsDecorated(false);
         list->setHeaderLabels({QStringLiteral("Descrição")});
-        layout->addWidget(filter);
         layout->addWidget(list);
         listWindow_ = w;
     }
@@ -47,9 +42,8 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
     listWindow_->setWindowTitle(captionOf(code));
     listWindow_->setProperty("CodigoPesquisa", code);
     listWindow_->setProperty("ProgIDClasse", ProgIDClasse.toString());
+    // The condition is the list's own business: kept with the window, never shown.
     listWindow_->setProperty("StrWhere", StrWhere);
-    if (auto* filter = listWindow_->findChild<QLabel*>(QStringLiteral("lblFiltro")))
-        filter->setText(StrWhere.toString());
     listWindow_->show();
     listWindow_->raise();
     return QVariant();
