@@ -323,6 +323,32 @@ TEST_F(MenuForm, NoticesForPendingIssuesNewCommunicationsAndIssuesFallingDue) {
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
+TEST_F(MenuForm, ANegativeCountIntervalCountsOnceAndAPollWaitsForAStoredId) {
+    sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "-3");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "");  // nothing stored
+    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
+    menu = std::make_unique<desk::Menu>();
+    menu->Form_Load();
+    const auto hideNotices = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmBrevoNotify") w->hide();
+    };
+
+    clock.advance(2000);  // intervals read, then the one count
+    EXPECT_EQ(notices(), QStringList{"Assuntos Pendentes|Tem 1 assuntos pendentes. Clique aqui para ver todos os "
+                                     "seus assuntos pendentes."});
+    hideNotices();
+    clock.advance(10000);  // no second count; the poll keeps waiting for an id
+    EXPECT_TRUE(notices().isEmpty());
+
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
+    clock.advance(1000);
+    EXPECT_EQ(notices(), QStringList{"Novo Pendente:|Assunto 11..."});
+    EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "11");
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
 TEST_F(MenuForm, ANoticeClickOpensTheListOrTheCommunication) {
     deskfix::addIssue(7, 0, deskfix::serverNow().addDays(-1), "Ligar ao cliente");
     menu->RetornoBrevoNotify(0, "AbrirPendente#7");
