@@ -20,7 +20,8 @@ public:
     // True while the scripts run.
     bool InstallingDB = false;
 
-    // Builds the database; true when the four scripts ran to their end.
+    // Builds the database; true when the four scripts ran to their end. A database that
+    // already holds its data keeps it: the data script is not run over it again.
     bool DoInstallDB();
 
     // The marker image of task line i (1 to 4): 0 none yet, 1 running, 2 done.
