@@ -16,6 +16,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/Twips.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/desk/DeskFixture.h"
 
@@ -302,6 +303,44 @@ TEST_F(MainWindow, ProfileNameAndTheRepairCode) {
     window->FXFriendlyName_DblClick();
     EXPECT_EQ(ui::script::shown().size(), 2);  // the code, then the repair tool's own notice here
     sm::DefinirValorString(session::ProgramKey(), "dtFriendlyName", "");
+}
+
+TEST_F(MainWindow, ResizeGivesAQuarterToTheListsAndTheRestToThePaneAndKeepsAMinimum) {
+    load();
+    window->show();
+    QCoreApplication::processEvents();
+    const auto g = [](QWidget* w) { return ui::TwipsGeometry(w); };
+    const QRect list = g(window->ListView1), tree = g(window->TreeView1), assunto = g(window->FXAssunto),
+                descrit = g(window->FXDescrit), site = g(window->FXSite), line2 = g(window->Line2);
+    const QSize before = ui::TwipsSize(window.get());
+
+    ui::SetTwipsSize(window.get(), before + QSize(6000, 3000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui::TwipsSize(window.get()), before + QSize(6000, 3000));
+    // Widths and places exactly; heights to the pixel, as sizes are kept in whole pixels.
+    const auto sameBox = [&](QWidget* w, const QRect& before, int dx, int dw, int dh) {
+        const QRect now = g(w);
+        EXPECT_EQ(now.left(), before.left() + dx) << w->objectName().toStdString();
+        EXPECT_EQ(now.top(), before.top()) << w->objectName().toStdString();
+        EXPECT_EQ(now.width(), before.width() + dw) << w->objectName().toStdString();
+        EXPECT_NEAR(now.height(), before.height() + dh, 15) << w->objectName().toStdString();
+    };
+    sameBox(window->ListView1, list, 0, 1500, 3000);
+    sameBox(window->TreeView1, tree, 0, 1500, 0);
+    sameBox(window->FXAssunto, assunto, 1500, 4500, 0);
+    sameBox(window->FXDescrit, descrit, 1500, 4500, 3000);
+    sameBox(window->FXSite, site, 6000, 0, 0);
+    EXPECT_EQ(g(window->Label_Estado).left(), g(window->FXAssunto).left());
+    EXPECT_EQ(g(window->Line3).left(), g(window->FXDescrit).left());
+    EXPECT_EQ(g(window->Line3).width(), g(window->FXDescrit).width());
+    EXPECT_EQ(g(window->Line2).width(), line2.width() + 6000);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    // Too small: the window keeps 4000 by 2000 twips.
+    ui::SetTwipsSize(window.get(), QSize(1500, 750));
+    QCoreApplication::processEvents();
+    EXPECT_GE(ui::TwipsSize(window.get()).width(), 3990);
+    EXPECT_GE(ui::TwipsSize(window.get()).height(), 1990);
 }
 
 TEST_F(MainWindow, TheSiteLabelOpensTheMakersSiteByAssociation) {
