@@ -255,6 +255,16 @@ TEST_F(DemoWizardTest, RunAgainKeepsTheDataOfABuiltDatabase) {
     runWizard();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbVersao")), 1);
+
+    // A failed run on a database it did not create leaves the database and its data.
+    writeScript(2, "SELEKT coisa\nGO\n");
+    ui::script::clear();
+    auto* w = wizard();
+    click(w, "Command1");
+    EXPECT_EQ(w->currentStep(), 1);
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_TRUE(admin().databaseExists(demo::Catalog()));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
 }
 
 TEST_F(DemoWizardTest, FailedBuildLeavesNoDatabaseAndTheNextRunWorks) {
