@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeWidget>
@@ -13,6 +17,7 @@
 #include "main/desk/RtfText.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/desk/DeskFixture.h"
 
@@ -431,6 +436,54 @@ TEST(MessageText, ShowsTextAndSimpleFormattingOnly) {
     EXPECT_TRUE(html.contains("<i>itálico</i>"));
     EXPECT_TRUE(html.contains("&lt;tag&gt;"));
     EXPECT_FALSE(desk::RtfToHtml(R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt y}}})").contains("http"));
+}
+
+// A program folder whose menu database has no start menu; the rest of the program
+// folder (the class table and libraries) is linked in.
+QString folderWithoutStartMenu() {
+    const QString dir = testenv::root() + "/no-start-menu";
+    QDir().mkpath(dir);
+    const QDir program(testenv::programDir());
+    for (const QString& f : program.entryList(QDir::Files))
+        if (f != "Menu.db") QFile::link(program.absoluteFilePath(f), dir + "/" + f);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "no-start-menu");
+        db.setDatabaseName(dir + "/Menu.db");
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.exec("DROP TABLE IF EXISTS tbMenuItems");
+        q.exec("CREATE TABLE tbMenuItems (ID INTEGER PRIMARY KEY, menu_id INTEGER, ItemNumber INTEGER, "
+               "ItemText TEXT, Command INTEGER, Argument TEXT, depende INTEGER, swf TEXT)");
+        q.exec("INSERT INTO tbMenuItems VALUES (1, 1, 0, 'Menu Principal', 0, NULL, NULL, NULL)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("no-start-menu");
+    return dir;
+}
+
+TEST_F(MenuForm, WithoutAStartMenuTheUserIsToldAndAskedWhetherToClose) {
+    const QByteArray before = qgetenv("CONTAB_PROGRAM_DIR");
+    qputenv("CONTAB_PROGRAM_DIR", folderWithoutStartMenu().toUtf8());
+    processes.processes = {{100, "Tarvel", 1000}};
+    for (const ui::Answer closing : {ui::No, ui::Yes}) {
+        ui::script::clear();
+        ui::script::answer(ui::OK);
+        ui::script::answer(closing);
+        menu = std::make_unique<desk::Menu>();
+        menu->Form_Load();
+        const auto shown = ui::script::shown();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[0].text, "Não foi indicado nenhum menu principal.");
+        EXPECT_EQ(shown[0].title, "Brevo ZUR Software");
+        EXPECT_EQ(shown[1].text, "Deseja mesmo fechar a aplicação?");
+        EXPECT_EQ(menu->Unloaded(), closing == ui::Yes);
+        EXPECT_EQ(menu->ExitCanceled, closing == ui::No);
+        EXPECT_EQ(selfEnded, closing == ui::Yes ? 1 : 0);
+        EXPECT_EQ(menu->windowTitle(), "Titulo");  // the page stays as designed
+    }
+    qputenv("CONTAB_PROGRAM_DIR", before);
+    if (before.isEmpty()) qunsetenv("CONTAB_PROGRAM_DIR");
+    EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
 TEST_F(MenuForm, TerminarAplicacaoEndsThisUsersProcessesOfThatProgramAndThisOneLast) {
