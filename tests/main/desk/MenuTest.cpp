@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTest>
 #include <QTcpSocket>
 #include <QTreeWidget>
 
@@ -372,6 +373,48 @@ TEST_F(MenuForm, ANoticeClickOpensTheListOrTheCommunication) {
     EXPECT_EQ(session::Session().WindowToActivate, "");
     menu->RetornoBrevoNotify(0, "AssuntosPendentes");
     EXPECT_EQ(session::Session().WindowToActivate, "Assuntos Pendentes");
+}
+
+TEST_F(MenuForm, TheTreeOpensAMenuLevelOnAClickAndRunsAProcedureOnADoubleClick) {
+    auto* tree = menu->findChild<QTreeWidget*>("TreeView1");
+    const auto nodeText = [&](const QString& text) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == text) return *it;
+        return nullptr;
+    };
+    tree->setCurrentItem(nodeText("Mapas"));  // Command 0: menu 4
+    menu->TreeView1_Click();
+    EXPECT_EQ(menu->CurrentMenu, 4);
+    tree->setCurrentItem(nodeText("Assuntos Pendentes"));  // Command 1
+    menu->TreeView1_Click();
+    EXPECT_EQ(session::Session().WindowToActivate, "");  // a click runs nothing
+    EXPECT_EQ(menu->CurrentMenu, 4);
+    menu->TreeView1_DblClick();
+    EXPECT_EQ(session::Session().WindowToActivate, "Assuntos Pendentes");
+    tree->setCurrentItem(nodeText("Diário"));
+    menu->TreeView1_DblClick();
+    EXPECT_EQ(menu->CurrentMenu, 2);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MenuForm, F1WithAnyShiftStateOnTheFormsControlsOpensTheDocumentsComponent) {
+    const QStringList controls{"TreeView1", "Command1", "Command3", "Command9", "Menu"};
+    for (const QString& name : controls) {
+        QWidget* w = name == "Menu" ? menu.get() : menu->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                 Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                 Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            const auto before = menu->DocumentsObject();
+            QTest::keyClick(w, Qt::Key_F1, mods);
+            EXPECT_NE(menu->DocumentsObject(), before) << name.toStdString() << " " << int(mods);
+        }
+        const auto before = menu->DocumentsObject();
+        QTest::keyClick(w, Qt::Key_F2);
+        EXPECT_EQ(menu->DocumentsObject(), before) << name.toStdString();
+    }
+    EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
 TEST_F(MenuForm, F1OpensANewDocumentsObjectEachTime) {
