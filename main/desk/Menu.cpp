@@ -30,13 +30,6 @@ const char* const kKeyProperty = "Key";  // a tree node's key: "#" + the row's I
 
 QRect twips(int left, int top, int width, int height) { return QRect(left, top, width, height); }
 
-// "dddd, dd mmmm" " de " "yyyy" with Portuguese day and month names.
-QString longDate(const QDate& d) {
-    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
-    return pt.toString(d, QStringLiteral("dddd, dd MMMM")) + QStringLiteral(" de ") +
-           pt.toString(d, QStringLiteral("yyyy"));
-}
-
 QString keyOf(QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRole).toString() : QString(); }
 
 // A field's whole number; err 13 when it is none.
@@ -70,6 +63,12 @@ Menu* LoadMenu() {
     g_menu = new Menu();
     g_menu->Form_Load();
     return g_menu.data();
+}
+
+QString LongDate(const QDate& d) {
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    return pt.toString(d, QStringLiteral("dddd, dd MMMM")) + QStringLiteral(" de ") +
+           pt.toString(d, QStringLiteral("yyyy"));
 }
 
 QString SubjectPreview(const QString& subject) { return subject.left(80) + QStringLiteral("..."); }
@@ -242,7 +241,7 @@ void Menu::Form_Load() {
         setWindowTitle(QString());
         FillOptions(start);
         PreencherTree();
-        Label9->setText(longDate(QDate::currentDate()));
+        Label9->setText(LongDate(QDate::currentDate()));
         Timer5_Timer();
     });
 }

@@ -4,6 +4,7 @@
 // activation, notices, new-version check), the notification click-back and its
 // closing, which ends the application. Its menu page (eight option slots and the tree
 // of every menu, read from the menu database) works wherever the form is shown.
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -129,5 +130,8 @@ Menu* LoadMenu();
 
 // The subject preview of a notice: the subject's first 80 characters and "...".
 QString SubjectPreview(const QString& subject);
+// A date as the window labels show it: "dddd, dd mmmm", " de ", "yyyy", with Portuguese
+// day and month names whatever the machine's language.
+QString LongDate(const QDate& d);
 
 }  // namespace desk

@@ -82,12 +82,6 @@ QLineEdit* field(QWidget* parent, const char* name, const QRect& twips) {
     return e;
 }
 
-QString longDate(const QDate& d) {
-    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
-    return pt.toString(d, QStringLiteral("dddd, dd MMMM")) + QStringLiteral(" de ") +
-           pt.toString(d, QStringLiteral("yyyy"));
-}
-
 // The screen's size in twips.
 QSize screenTwips() {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -295,7 +289,7 @@ void frmMainContactos::Form_Load() {
         Limpar_Pendente();
         const QSize screen = screenTwips();
         ui::SetTwipsGeometry(this, QRect(0, 0, screen.width(), screen.height() - 425));
-        FXData->setText(longDate(QDate::currentDate()));
+        FXData->setText(LongDate(QDate::currentDate()));
 
         const QString key = session::ProgramKey();
         const QVariant name = sm::ObterValorString(key, QStringLiteral("dtFriendlyName"), QVariant(), false);

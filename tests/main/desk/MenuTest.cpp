@@ -458,6 +458,18 @@ TEST_F(MenuForm, ModificarResolucaoAsksTheDisplayLayer) {
     desk::SetDisplay({});
 }
 
+TEST(DateLabels, PortugueseDayAndMonthNamesWhateverTheMachine) {
+    const struct {
+        QDate date;
+        const char* text;
+    } cases[] = {
+        {QDate(2006, 1, 2), "segunda-feira, 02 janeiro de 2006"},
+        {QDate(2024, 3, 5), "terça-feira, 05 março de 2024"},
+        {QDate(2026, 12, 13), "domingo, 13 dezembro de 2026"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desk::LongDate(c.date), QString::fromUtf8(c.text));
+}
+
 TEST(MessageText, ShowsTextAndSimpleFormattingOnly) {
     const struct {
         const char* rtf;
