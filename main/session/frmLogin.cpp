@@ -6,10 +6,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -17,10 +21,13 @@
 
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
+#include "main/desk/DisplayModes.h"
 #include "main/session/General.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
 #include "main/session/modProfiles.h"
+#include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Twips.h"
 
@@ -61,6 +68,40 @@ void colour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(role, c);
     w->setPalette(p);
+}
+
+// The background picture of a panel: a dark gradient filling it, under every other
+// control, so that the labels' light texts read over it.
+void background(QFrame* panel, const char* name) {
+    QPixmap picture(panel->size());
+    QPainter paint(&picture);
+    QLinearGradient g(0, 0, 0, picture.height());
+    g.setColorAt(0, QColor(0x1F, 0x35, 0x4D));
+    g.setColorAt(1, QColor(0x3A, 0x5A, 0x7C));
+    paint.fillRect(picture.rect(), g);
+    paint.end();
+    auto* image = new QLabel(panel);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setPixmap(picture);
+    image->setGeometry(panel->rect());
+    image->lower();
+}
+
+// A caption shown whole in the place it is given: its font a little smaller where the
+// system's font is wider than the original's.
+void fitText(QLabel* l) {
+    QFont f = l->font();
+    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(l->text()) > l->width()) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        l->setFont(f);
+    }
+}
+
+// Label texts are drawn in the window-background colour over the pictures.
+void lightTexts(QFrame* panel) {
+    const QColor text = QApplication::palette().color(QPalette::Base);
+    for (QLabel* l : panel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->pixmap().isNull()) colour(l, QPalette::WindowText, text);
 }
 
 }  // namespace
@@ -114,9 +155,11 @@ void frmLogin::build() {
     colour(site, QPalette::WindowText, kLightBlue);
 
     Panel = place(new QFrame(this), "frmLogin", {0, 900, 7020, 3285});
-    label(Panel, "Label1", QStringLiteral("Utilizador:"), {495, 465, 1215, 255});
-    label(Panel, "Label2", QStringLiteral("Palavra-passe:"), {495, 1057, 1215, 255});
-    label(Panel, "Label6", QStringLiteral("Servidor:"), {495, 1650, 1215, 255});
+    background(Panel, "imgFundo");
+    // Each caption whole, up to the field beside it.
+    label(Panel, "Label1", QStringLiteral("Utilizador:"), {300, 465, 1395, 255});
+    label(Panel, "Label2", QStringLiteral("Palavra-passe:"), {300, 1057, 1395, 255});
+    label(Panel, "Label6", QStringLiteral("Servidor:"), {300, 1650, 1395, 255});
     Text1 = place(new QLineEdit(Panel), "Text1", {1710, 435, 4335, 315});
     Text2 = place(new QLineEdit(Panel), "Text2", {1710, 1027, 4335, 315});
     Text2->setEchoMode(QLineEdit::Password);
@@ -127,6 +170,7 @@ void frmLogin::build() {
     link.setBold(true);
     link.setUnderline(true);
     Label4->setFont(link);
+    fitText(Label4);
     Label4->setCursor(Qt::WhatsThisCursor);
     Label4->installEventFilter(this);
     Label5 = label(Panel, "Label5", QStringLiteral("Procurando por novas versões do software ..."),
@@ -136,6 +180,7 @@ void frmLogin::build() {
     Label5->hide();
 
     Frame1 = place(new QFrame(this), "Frame1", {0, 900, 7020, 3285});
+    background(Frame1, "Image1");
     QFont bold = font();
     bold.setBold(true);
     label(Frame1, "Label9", QStringLiteral("Carregar: Bibliotecas do Software"), {765, 300, 5370, 285})->setFont(bold);
@@ -148,6 +193,9 @@ void frmLogin::build() {
     ProgressBar1 = place(new QProgressBar(Frame1), "ProgressBar1", {765, 2160, 5370, 240});
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
+    lightTexts(Panel);
+    lightTexts(Frame1);
+    colour(Label5, QPalette::WindowText, kLightBlue);
     Frame1->hide();
     // The panels cover the foot of the window: the buttons stand above them.
     Command9->raise();
@@ -284,6 +332,26 @@ void frmLogin::ShowVersionNotice(const QString& caption) {
         t->setEnabled(false);
     }
     repaint();
+}
+
+void frmLogin::ModificarResolucao(int x, int y, int Bits) {
+    sm::guarded(windowContext(), QStringLiteral("ModificarResolucao"), [&] {
+        desk::DisplayLayer& display = desk::Display();
+        desk::DisplayMode mode = display.current();
+        if (Bits < -32768 || Bits > 32767) throw err::Error(6, QStringLiteral("Overflow"));
+        mode.width = x;
+        mode.height = y;
+        mode.bits = Bits;
+        const int result = display.change(mode, desk::ChangeForRun);
+        if (result == desk::ChangeSuccessful) {
+            display.change(mode, desk::ChangeAndStore);
+        } else if (result == desk::ChangeRestart) {
+            if (ui::MessageBox(QStringLiteral("Tem que reiniciar o PC"), ui::YesNo) == ui::Yes)
+                display.restart();
+        } else {
+            ui::MessageBox(QStringLiteral("Modo gráfico não suportado"), ui::OKOnly);
+        }
+    });
 }
 
 void frmLogin::FillServidores() {

@@ -50,6 +50,10 @@ public:
     void Timer2_Timer();
     void Timer3_Timer();
 
+    // Switches the display to that width, height and colour depth, as the menu form's
+    // member of that name does.
+    void ModificarResolucao(int x, int y, int Bits);
+
     // The new-version checker's answer: the notice in Label5, Timer2 and Timer3 stopped.
     void ShowVersionNotice(const QString& caption);
 

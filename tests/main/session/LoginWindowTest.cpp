@@ -8,6 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+
+#include "main/desk/DisplayModes.h"
+#include "platform/paths/Paths.h"
 #include "platform/ui/Twips.h"
 #include "tests/main/session/SessionFixture.h"
 
@@ -81,6 +87,57 @@ TEST_F(LoginWindowTest, EveryControlThatTakesAClickLiesOnTop) {
         const QPoint centre = c->mapTo(w, c->rect().center());
         EXPECT_EQ(w->childAt(centre), c) << c->objectName().toStdString();
     }
+}
+
+TEST_F(LoginWindowTest, EveryCaptionIsShownWholeInLightTextOverThePanelPicture) {
+    session::frmLogin* w = session::frmLogin::Instance();
+    w->show();
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || l->wordWrap()) continue;
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width())
+            << l->objectName().toStdString();
+    }
+    for (const char* notice : {"Procurando por novas versões do software ...",
+                               "Nova versão disponível para download!",
+                               "Não existem novas versões deste software."})
+        EXPECT_LE(QFontMetrics(w->Label5->font()).horizontalAdvance(QString::fromUtf8(notice)),
+                  w->Label5->width());
+    // The panels' pictures lie under everything; the labels read light over them.
+    const QImage shot = w->grab().toImage();
+    for (const char* name : {"Label1", "Label2", "Label6", "Label4", "Label5"}) {
+        auto* l = w->Panel->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_TRUE(l) << name;
+        const QColor back = shot.pixelColor(l->mapTo(w, QPoint(l->width() - 2, 1)));
+        EXPECT_GT(l->palette().color(QPalette::WindowText).lightness() - back.lightness(), 100) << name;
+    }
+    ASSERT_TRUE(w->Panel->findChild<QLabel*>(QStringLiteral("imgFundo")));
+    ASSERT_TRUE(w->Frame1->findChild<QLabel*>(QStringLiteral("Image1")));
+}
+
+TEST_F(LoginWindowTest, ModificarResolucaoAsksTheDisplayLayerAsTheMenuFormDoes) {
+    QList<int> changes;
+    int answer = desk::ChangeSuccessful;
+    desk::SetDisplay({[] { return desk::DisplayMode{1024, 768, 32}; },
+                      [&](const desk::DisplayMode&, int flags) {
+                          changes << flags;
+                          return answer;
+                      },
+                      [] {}});
+    session::frmLogin* w = session::frmLogin::Instance();
+    w->ModificarResolucao(1024, 768, 32);
+    EXPECT_EQ(changes, (QList<int>{desk::ChangeForRun, desk::ChangeAndStore}));
+    answer = desk::ChangeBadMode;
+    w->ModificarResolucao(9999, 9999, 32);
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Modo gráfico não suportado")});
+    changes.clear();
+    QFile::remove(paths::commonDataFolder() + QStringLiteral("/Tovel Software/Errors.log"));
+    w->ModificarResolucao(800, 600, 32768);  // a colour depth past 16 bits: reported
+    EXPECT_TRUE(changes.isEmpty());
+    QFile log(paths::commonDataFolder() + QStringLiteral("/Tovel Software/Errors.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(
+        QStringLiteral("Brevo Software\tMenu\tfrmLogin\tModificarResolucao")));
+    desk::SetDisplay({});
 }
 
 TEST_F(LoginWindowTest, LoadFillsTheLastUserAndTheUpgradeBranch) {
@@ -200,6 +257,14 @@ TEST_F(LoginWindowTest, NewVersionLeavesAHiddenLoginWindowAlone) {
     session::General g;
     g.NovaVersao_Alert();
     EXPECT_NE(w->Label5->text(), QStringLiteral("Nova versão disponível para download!"));
+    EXPECT_TRUE(w->Timer2->enabled());
+
+    // The other answer updates the window, shown or not.
+    session::Session().NewVersionAnswered = false;
+    g.NotNovaVersao_Alert();
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("Não existem novas versões deste software."));
+    EXPECT_FALSE(w->Timer2->enabled());
+    EXPECT_FALSE(w->Timer3->enabled());
 }
 
 }  // namespace
