@@ -13,6 +13,8 @@
 #include <QTextStream>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
+#include <sys/types.h>
 
 #include "platform/files/AnsiText.h"
 #include "tests/support/TestEnvironment.h"
@@ -127,6 +129,30 @@ TEST_F(LauncherTest, LauncherBringsUpTheLoginWindowAndASecondStartIsRefused) {
     second.start(bin("Tarvel"), {});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST_F(LauncherTest, LauncherStartsTheProgramOnTheZurBranchUpToItsLoginWindow) {
+    writeStartDat(QStringLiteral("programa"));
+    runLauncher();
+    ASSERT_TRUE(traced(QStringLiteral("window\tfrmLogin\tBrevo Contabilidade Software")));
+    // The program the launcher started runs on: it serves a second start itself.
+    EXPECT_TRUE(serving());
+    // The launcher named the branch: the login window's load wrote it for the updater.
+    QStringList shadow;
+    ASSERT_TRUE(files::readAnsiLines(machine->path() + QStringLiteral("/common/Tovel Software/RegShadow.db"),
+                                     shadow));
+    EXPECT_TRUE(shadow.filter(QStringLiteral("Shared\\Upgrade")).join(QLatin1Char(' ')).contains(
+        QStringLiteral("DataServer=ZUR")))
+        << shadow.join(QLatin1Char('\n')).toStdString();
+    // End the program the launcher started, by its own process id.
+    qint64 pid = 0;
+    for (const QString& l : traceLines())
+        if (l.startsWith(QStringLiteral("start\t"))) pid = l.mid(6).toLongLong();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGTERM);
+    QElapsedTimer t;
+    t.start();
+    while (serving() && t.elapsed() < 10000) QThread::msleep(100);
 }
 
 TEST_F(LauncherTest, LauncherStartsTheProgramWhichEndsWhenNothingIsLeftOpen) {

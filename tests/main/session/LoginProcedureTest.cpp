@@ -335,6 +335,45 @@ TEST_P(LoginProcedureTest, OutsideHostLoginIsTheTwinOfTheModuleLogin) {
     EXPECT_TRUE(session::GetServerDate().date().year() > 2000);
 }
 
+TEST_P(LoginProcedureTest, WindowLoginLeavesTheHostLoginToTheClass) {
+    session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    w->Command9_Click();
+    ASSERT_FALSE(session::frmLogin::Existing());
+    ASSERT_TRUE(session::Session().SqlServer.isOpen());
+    EXPECT_FALSE(session::Session().LoggedIn);
+    session::General g;
+    ui::script::clear();
+    g.ShowEncerramento();  // only General.Login opens the year-end windows
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_FALSE(session::WindowLoaded(QStringLiteral("frmEncerramento")));
+
+    // The given login is tested, not taken for granted.
+    EXPECT_FALSE(g.Login(db->user.user, scrambled(QStringLiteral("errada"))));
+    EXPECT_TRUE(g.Login(db->user.user, scrambled(db->user.password)));
+    EXPECT_TRUE(session::Session().SqlServer.isOpen());
+    EXPECT_TRUE(session::Session().LoggedIn);
+    g.ShowEncerramento();  // the window, or where a build lacks it, a message saying so
+    EXPECT_TRUE(session::WindowLoaded(QStringLiteral("frmEncerramento")) || boxes().size() == 1);
+}
+
+TEST_P(LoginProcedureTest, NotRegisteredThenRegisteredLogsInAtTheSecondOk) {
+    ado::Connection c;
+    c.open(db->program);
+    c.execute(QStringLiteral("DELETE FROM tbUsers"));
+    session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    w->Command9_Click();
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("O nome do utilizador não está registado no sistema.")});
+    c.execute(QStringLiteral("INSERT INTO tbUsers (user_id, descrit, code) VALUES (1, ") +
+              sm::SqlField(db->user.user, sm::SqlText) + QStringLiteral(", 'A')"));
+    clock_->advance(400);  // the fields open again
+    ASSERT_TRUE(w->Command9->isEnabled());
+    w->Text2->setText(db->user.password);
+    w->Command9_Click();
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_FALSE(session::frmLogin::Existing());
+    EXPECT_EQ(session::Session().LoginName, db->user.user);
+}
+
 TEST_P(LoginProcedureTest, OutsideHostLoginWithoutSettingsAnswersFalse) {
     session::Session().RegistryServer = QStringLiteral("SemDefinicoes");
     session::General g;

@@ -127,6 +127,22 @@ TEST_F(StartUpTest, RunEntryAnswersWithTheWindowWaitingToBeActivated) {
     EXPECT_EQ(name, QStringLiteral("Balancete"));
 }
 
+TEST_F(StartUpTest, RunEntryBeforeAnyLoginLoadsTheHiddenMenuSoALaterStartIsRefused) {
+    writeStartDat(complete());
+    session::General g;
+    QString name = QStringLiteral("ShowBalancete");
+    g.RunEntry(name);
+    EXPECT_TRUE(session::WindowLoaded(QStringLiteral("Menu")));
+    EXPECT_FALSE(session::WindowLoaded(QStringLiteral("frmBalancete")));  // no module logged in
+    for (QWidget* w : session::LoadedWindows())
+        if (w->objectName() == QLatin1String("Menu")) EXPECT_FALSE(w->isVisible());
+    ui::script::clear();
+    g.Start();
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Não é possivel abrir o programa, porque já tem "
+                                                  "uma instância do mesmo aberta.")});
+    EXPECT_FALSE(session::frmLogin::Existing());
+}
+
 TEST_F(StartUpTest, WithoutTheFileTheFirstRunWizardOpens) {
     struct Case {
         const char* isDemo;  // nullptr: not stored
