@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
-#include "main/desk/RtfText.h"
+#include "platform/ui/RtfText.h"
 #include "platform/com/Com.h"
 
 namespace suite {
@@ -51,7 +51,7 @@ QWidget* PelvinGeneral::openWindow(const QString& title, const QString& subject,
     assunto->setObjectName(QStringLiteral("FXAssunto"));
     assunto->setReadOnly(true);
     // The message's text alone: nothing in it is run or followed.
-    auto* mensagem = new QPlainTextEdit(desk::RtfToPlainText(message), w);
+    auto* mensagem = new QPlainTextEdit(ui::RtfToPlainText(message), w);
     mensagem->setObjectName(QStringLiteral("FXMensagem"));
     mensagem->setReadOnly(true);
     layout->addWidget(new QLabel(QStringLiteral("Assunto:"), w));

@@ -17,7 +17,7 @@
 #include "main/MainHooks.h"
 #include "main/desk/Menu.h"
 #include "main/desk/OutsideComponents.h"
-#include "main/desk/RtfText.h"
+#include "platform/ui/RtfText.h"
 #include "main/desk/frmMainContactos.h"
 #include "main/desk/modCheckPermissions.h"
 #include "main/session/SessionValues.h"
@@ -195,7 +195,7 @@ void frmMainContactos::Show_Pendente(int ID) {
             FXDescrit->clear();
         } else {
             // Text and simple formatting only: nothing the message embeds is run or followed.
-            FXDescrit->setHtml(RtfToHtml(message.toString()));
+            FXDescrit->setHtml(ui::RtfToHtml(message.toString()));
         }
     });
 }

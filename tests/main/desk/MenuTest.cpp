@@ -15,7 +15,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "main/desk/DisplayModes.h"
 #include "main/desk/Menu.h"
-#include "main/desk/RtfText.h"
+#include "platform/ui/RtfText.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
 #include "tests/support/TestEnvironment.h"
@@ -484,13 +484,13 @@ TEST(MessageText, ShowsTextAndSimpleFormattingOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtf);
-        EXPECT_EQ(desk::RtfToPlainText(QString::fromUtf8(c.rtf)), QString::fromUtf8(c.text));
+        EXPECT_EQ(ui::RtfToPlainText(QString::fromUtf8(c.rtf)), QString::fromUtf8(c.text));
     }
-    const QString html = desk::RtfToHtml(R"({\rtf1 {\b negrito} {\i it\'e1lico} <tag>})");
+    const QString html = ui::RtfToHtml(R"({\rtf1 {\b negrito} {\i it\'e1lico} <tag>})");
     EXPECT_TRUE(html.contains("<b>negrito</b>"));
     EXPECT_TRUE(html.contains("<i>itálico</i>"));
     EXPECT_TRUE(html.contains("&lt;tag&gt;"));
-    EXPECT_FALSE(desk::RtfToHtml(R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt y}}})").contains("http"));
+    EXPECT_FALSE(ui::RtfToHtml(R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt y}}})").contains("http"));
 }
 
 // A program folder whose menu database has no start menu; the rest of the program

@@ -1,9 +1,9 @@
-#include "main/desk/RtfText.h"
+#include "platform/ui/RtfText.h"
 
 #include <QStringDecoder>
 #include <QVector>
 
-namespace desk {
+namespace ui {
 namespace {
 
 struct Run {
@@ -181,4 +181,4 @@ QString RtfToHtml(const QString& rtf) {
     return html + QStringLiteral("</body></html>");
 }
 
-}  // namespace desk
+}  // namespace ui

@@ -5,11 +5,11 @@
 // (links) are dropped, never run or followed. A text that is not RTF shows as it is.
 #include <QString>
 
-namespace desk {
+namespace ui {
 
 // HTML of the message's text and simple formatting, for a read-only text box.
 QString RtfToHtml(const QString& rtf);
 // The plain text alone.
 QString RtfToPlainText(const QString& rtf);
 
-}  // namespace desk
+}  // namespace ui
