@@ -341,13 +341,16 @@ void Menu::RunCommand(int ItemIndex) {
     });
 }
 
+ado::Recordset Menu::SelectedMenuRow() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable not set"));
+    return MenuConnection.openRecordset(QStringLiteral("Select * FROM tbMenuItems WHERE ID=") +
+                                        QString::number(wholeNumber(keyOf(node).mid(1))));
+}
+
 void Menu::TreeView1_Click() {
     sm::guarded(Errors(), QStringLiteral("TreeView1_Click"), [&] {
-        QTreeWidgetItem* node = TreeView1->currentItem();
-        if (!node) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable not set"));
-        ado::Recordset rs = MenuConnection.openRecordset(
-            QStringLiteral("Select * FROM tbMenuItems WHERE ID=") +
-            QString::number(wholeNumber(keyOf(node).mid(1))));
+        ado::Recordset rs = SelectedMenuRow();
         if (rs.eof()) return;
         const QVariant command = rs.value(QStringLiteral("Command"));
         if (isNumber(command) && command.toInt() == 0)
@@ -357,11 +360,7 @@ void Menu::TreeView1_Click() {
 
 void Menu::TreeView1_DblClick() {
     sm::guarded(Errors(), QStringLiteral("TreeView1_DblClick"), [&] {
-        QTreeWidgetItem* node = TreeView1->currentItem();
-        if (!node) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable not set"));
-        ado::Recordset rs = MenuConnection.openRecordset(
-            QStringLiteral("Select * FROM tbMenuItems WHERE ID=") +
-            QString::number(wholeNumber(keyOf(node).mid(1))));
+        ado::Recordset rs = SelectedMenuRow();
         if (rs.eof()) return;
         const QVariant command = rs.value(QStringLiteral("Command"));
         if (!isNumber(command)) return;

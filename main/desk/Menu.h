@@ -96,6 +96,8 @@ protected:
 
 private:
     void buildControls();
+    // The tbMenuItems row of the tree's selected node (its key less the "#").
+    ado::Recordset SelectedMenuRow();
     void slotClicked(int n);
     void showNotice(const QString& title, const QString& text, const QString& code, bool flag);
     void releaseSession();
