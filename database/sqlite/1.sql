@@ -138,7 +138,8 @@ CREATE TABLE IF NOT EXISTS tbContactos (
 );
 GO
 
--- Suite: communications and pending issues.
+-- Suite: communications and pending issues, each with the contact it is about
+-- (null or 0: none) and the user who received it.
 CREATE TABLE IF NOT EXISTS tbContactos_Comunicacoes (
     comunicacao_id INTEGER PRIMARY KEY AUTOINCREMENT,
     estado_id      INTEGER,
@@ -146,7 +147,9 @@ CREATE TABLE IF NOT EXISTS tbContactos_Comunicacoes (
     assunto        TEXT COLLATE UNICODE_NOCASE,
     mensagem       TEXT COLLATE UNICODE_NOCASE,
     user_code      TEXT COLLATE UNICODE_NOCASE,
-    group_code     TEXT COLLATE UNICODE_NOCASE
+    group_code     TEXT COLLATE UNICODE_NOCASE,
+    contacto_id    INTEGER,
+    recebido_por   TEXT COLLATE UNICODE_NOCASE
 );
 GO
 

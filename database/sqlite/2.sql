@@ -18,15 +18,18 @@ SELECT r.recibo_id, r.contacto_id, r.seguradora_id, r.recibo_no, r.apolice_no,
 FROM tbClientes_Recibos r;
 GO
 
--- Communications, one row each. Who received it, the state's name and the
--- contact's name belong to the communications component: null here.
+-- Communications, one row each, with who received it, the state's name (in the
+-- words of the desk's categories) and the name of the contact it is about.
 DROP VIEW IF EXISTS vwContactos_Comunicacoes;
 CREATE VIEW vwContactos_Comunicacoes AS
 SELECT m.comunicacao_id, m.estado_id, m.datahora, m.assunto, m.user_code, m.group_code,
-       CAST(NULL AS TEXT) AS recebido_por,
-       CAST(NULL AS TEXT) AS estado,
-       CAST(NULL AS TEXT) AS contacto
-FROM tbContactos_Comunicacoes m;
+       m.recebido_por,
+       CASE WHEN m.estado_id <= 1 THEN 'Por resolver'
+            WHEN m.estado_id = 2 THEN 'Respondido'
+            WHEN m.estado_id > 2 THEN 'Resolvido' END COLLATE UNICODE_NOCASE AS estado,
+       t.nome_union AS contacto
+FROM tbContactos_Comunicacoes m
+LEFT JOIN tbContactos t ON t.contacto_id = m.contacto_id;
 GO
 
 -- Accounts with their code and description in one text.

@@ -34,7 +34,8 @@ const Object tables[] = {
                         "created_by"},
     {"tbClientes", "contacto_id, cliente_id"},
     {"tbContactos", "contacto_id, nome_union"},
-    {"tbContactos_Comunicacoes", "comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code"},
+    {"tbContactos_Comunicacoes", "comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code, "
+                                 "contacto_id, recebido_por"},
     {"tbContactos_ContasCorrentes", "contacto_id, tipo_id, related_id, data, debito, credito, descrit, created_by"},
     {"tbContactos_ContasCorrentes_Tipos", "tipo_id, descrit, tipo_diario_id, conta1_tipo, conta2_tipo, "
                                           "contacto1_debito, contacto1_credito, contacto2_debito, contacto2_credito, "
@@ -144,6 +145,48 @@ TEST_P(SchemaTest, ViewsJoinTheirTexts) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT tipo_diario FROM vwZUR_Vazideviriv WHERE lancamento_id = 30")).toString(),
               QStringLiteral("Abertura"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM vwZUR_Vazideviriv WHERE year(data) = 2024")).toLongLong(), 1);
+}
+
+// The desk's pane shows who received a communication, its state's name and its contact.
+TEST_P(SchemaTest, CommunicationsViewNamesReceiverStateAndContact) {
+    c.execute(QStringLiteral("INSERT INTO tbContactos (contacto_id, nome_union) VALUES (7, 'Joana Simões')"));
+    c.execute(QStringLiteral("INSERT INTO tbContactos (contacto_id, nome_union) VALUES (8, NULL)"));
+    const struct {
+        int id;
+        const char* estado_id;
+        const char* contacto_id;
+        QVariant recebido_por, estado, contacto;
+    } cases[] = {
+        {1, "0", "7", QStringLiteral("sa"), QStringLiteral("Por resolver"), QStringLiteral("Joana Simões")},
+        {2, "1", "NULL", QStringLiteral("mferreira"), QStringLiteral("Por resolver"), QVariant()},
+        {3, "2", "0", QVariant(), QStringLiteral("Respondido"), QVariant()},  // 0: none
+        {4, "3", "99", QStringLiteral("sa"), QStringLiteral("Resolvido"), QVariant()},  // since removed
+        {5, "NULL", "8", QStringLiteral("sa"), QVariant(), QVariant()},  // a contact without a name
+        {6, "-1", "7", QStringLiteral("sa"), QStringLiteral("Por resolver"), QStringLiteral("Joana Simões")},
+        {7, "40", "7", QStringLiteral("sa"), QStringLiteral("Resolvido"), QStringLiteral("Joana Simões")},
+    };
+    for (const auto& k : cases)
+        c.execute(QStringLiteral("INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, "
+                                 "contacto_id, recebido_por) VALUES (%1, %2, '2024-05-02 10:00:00', 'Assunto', %3, %4)")
+                      .arg(k.id)
+                      .arg(QLatin1String(k.estado_id), QLatin1String(k.contacto_id),
+                           k.recebido_por.isNull() ? QStringLiteral("NULL")
+                                                   : QStringLiteral("'%1'").arg(k.recebido_por.toString())));
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM vwContactos_Comunicacoes")).toInt(), 7);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.id);
+        ado::Recordset r = c.openRecordset(
+            QStringLiteral("SELECT * FROM vwContactos_Comunicacoes WHERE comunicacao_id = %1").arg(k.id));
+        ASSERT_EQ(r.recordCount(), 1);
+        EXPECT_EQ(r.value(QStringLiteral("recebido_por")), k.recebido_por);
+        EXPECT_EQ(r.value(QStringLiteral("estado")), k.estado);
+        EXPECT_EQ(r.value(QStringLiteral("contacto")), k.contacto);
+    }
+    // The names compare without regard to case, as every text does.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM vwContactos_Comunicacoes WHERE estado = 'POR RESOLVER' "
+                                    "AND contacto = 'JOANA SIMÕES' AND recebido_por = 'SA'")).toInt(),
+              2);
 }
 
 TEST_P(SchemaTest, SumsOfAmountsAreExact) {

@@ -711,10 +711,12 @@ def write(b, server):
               (3, Val(lambda dl: dl.month_end_back(1)), 1)])
 
     s.comment("Communications and pending issues for the desk, due around today.")
+    contact_by_name = {c["nome"]: c["contacto_id"] for c in CLIENTS + INSURERS}
     s.insert("tbContactos_Comunicacoes", ["comunicacao_id", "estado_id", "datahora", "assunto", "mensagem",
-                                          "user_code", "group_code"],
-             [(i, st, Val(lambda dl, h=h: dl.now_shift(h)), subj, rtf(msg), uc, gc)
-              for i, (st, h, subj, msg, uc, gc) in enumerate(COMMUNICATIONS, start=1)])
+                                          "user_code", "group_code", "contacto_id", "recebido_por"],
+             [(i, st, Val(lambda dl, h=h: dl.now_shift(h)), subj, rtf(msg), uc, gc,
+               contact_by_name[who] if who is not None else None, by)
+              for i, (st, h, subj, msg, uc, gc, who, by) in enumerate(COMMUNICATIONS, start=1)])
 
     if server:
         s.comment("Identities continue after the rows written here.")

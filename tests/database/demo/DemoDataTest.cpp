@@ -437,6 +437,24 @@ TEST_P(DemoDataTest, IssuesAndClosingsAroundToday) {
     EXPECT_GT(firstOpen.date(), closed.date());
 }
 
+// The desk's pane: every communication says who received it (a user) and its state; those
+// about a client or an insurer name it, the others have no contact.
+TEST_P(DemoDataTest, CommunicationsNameReceiverStateAndContact) {
+    EXPECT_EQ(rows(QStringLiteral("SELECT v.comunicacao_id FROM vwContactos_Comunicacoes v LEFT JOIN tbUsers u "
+                                  "ON u.descrit = v.recebido_por WHERE u.user_id IS NULL OR v.estado IS NULL")),
+              Strings());
+    EXPECT_EQ(rows(QStringLiteral("SELECT m.comunicacao_id FROM tbContactos_Comunicacoes m "
+                                  "LEFT JOIN tbClientes k ON k.contacto_id = m.contacto_id "
+                                  "LEFT JOIN tbSeguradoras g ON g.contacto_id = m.contacto_id "
+                                  "WHERE m.contacto_id IS NOT NULL AND k.contacto_id IS NULL AND g.contacto_id IS NULL")),
+              Strings());
+    EXPECT_EQ(rows(QStringLiteral("SELECT estado, COUNT(contacto), COUNT(*) - COUNT(contacto) FROM "
+                                  "vwContactos_Comunicacoes GROUP BY estado ORDER BY estado")),
+              (Strings{"Por resolver|4|4", "Resolvido|2|0", "Respondido|1|1"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT contacto FROM vwContactos_Comunicacoes WHERE comunicacao_id = 7")).toString(),
+              QStringLiteral("Minerva Companhia de Seguros, S.A."));
+}
+
 // The wizard runs all four scripts again on a database that exists: the data starts afresh.
 TEST_P(DemoDataTest, RunningTheDataAgainGivesTheSameBooks) {
     const QString census = QStringLiteral(
