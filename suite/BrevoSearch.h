@@ -1,12 +1,21 @@
 #pragma once
 // Stand-in for the suite's search-list component "Brevo_Search.General" (class
-// {0EF40DCD-A326-4089-BD73-DA59703AA12F}). Login keeps the user and the scrambled
-// password it is given; Pesquisar lists nothing yet.
+// {0EF40DCD-A326-4089-BD73-DA59703AA12F}). Login proves the user and opens the
+// component's own connection with the program's database settings, found as every
+// suite component finds them (Shared\PEQ's DataServer names the program's branch).
+// Pesquisar lists the rows of the search code's view that meet the caller's condition;
+// a double click opens the row through the class the caller named.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
+
+#include "platform/ado/Connection.h"
+#include "platform/com/Com.h"
+
+class QTreeWidgetItem;
 
 namespace suite {
 
@@ -16,13 +25,16 @@ public:
     using QObject::QObject;
     ~BrevoSearch() override;
 
-    // True when a user name was given; the password travels scrambled and is kept so.
+    // Proves the user (password scrambled) and opens the component's connection with the
+    // program's account. False when a setting is missing or the login is refused; a
+    // refused login changes nothing.
     Q_INVOKABLE bool Login(const QString& User = QString(), const QString& Password = QString());
     Q_INVOKABLE QVariant Pesquisar(const QVariant& CodigoPesquisa = QVariant(),
                                    const QVariant& ComClasse = QVariant(),
                                    const QVariant& ProgIDClasse = QVariant());
     // The list call: opens the list window for the search code, the class that opens a
-    // listed record and the filter (StrWhere), and returns while it stays open.
+    // listed record and the filter (StrWhere, an SQL condition on the code's view; empty
+    // lists all), and returns while it stays open.
     Q_INVOKABLE QVariant Pesquisar(const QVariant& CodigoPesquisa, const QVariant& ComClasse,
                                    const QVariant& ProgIDClasse, const QVariant& Arg4,
                                    const QVariant& StrWhere, const QVariant& Flag6,
@@ -34,11 +46,19 @@ public:
 
     QString user() const { return user_; }
     QString password() const { return password_; }
+    // The component's own connection (null before a successful Login).
+    const ado::Connection* connection() const { return connection_.get(); }
 
 private:
+    void fillList(const QString& code, const QVariant& where);
+    void openRow(QTreeWidgetItem* item);
+
     QString user_;
     QString password_;
+    std::unique_ptr<ado::Connection> connection_;
     QPointer<QWidget> listWindow_;
+    // The object that opened the last double-clicked row: its window lives while it does.
+    com::Object opened_;
 };
 
 }  // namespace suite

@@ -1,25 +1,114 @@
-// The search component's list window for a search code, the class that opens a listed
-// record and a filter.
+// The search component's list window: the rows of the search code's view that meet the
+// caller's condition, newest first where rows are dated; a double click opens the row
+// through the class the caller named.
+#include <QHeaderView>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QVariantMap>
+#include <vector>
 
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modErrors.h"
 #include "suite/BrevoSearch.h"
 
 namespace suite {
 namespace {
 
-QString captionOf(const QString& code) {
-    if (code.compare(QLatin1String("ZUR_VUVUDEDEZ"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Pesquisa de Vuvudedez");
-    if (code.compare(QLatin1String("ZUR_VAZIDEVIRIV"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Pesquisa de Documentos");
-    if (code.compare(QLatin1String("ZUR_VAZIDEVIRIV_DETAILS"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Pesquisa de Revuzavovev");
-    if (code.compare(QLatin1String("COM01"), Qt::CaseInsensitive) == 0) return QStringLiteral("Assuntos Pendentes");
-    return QStringLiteral("Pesquisa");
+struct Column {
+    const char* caption;
+    const char* field;
+    int kind;  // sm::ListKind
+};
+
+// What one search code lists.
+struct SearchList {
+    const char* code;
+    QString caption;
+    const char* view;
+    const char* key;
+    const char* order;
+    std::vector<Column> columns;
+};
+
+// Rows without a date go last on both engines.
+const std::vector<SearchList>& searchLists() {
+    static const std::vector<SearchList> lists{
+        {"ZUR_VUVUDEDEZ", QStringLiteral("Pesquisa de Vuvudedez"), "vwZUR_VuvUdedez", "sub_conta_id",
+         "codigo_completo, sub_conta_id",
+         {{"Código", "codigo_completo", sm::ListText},
+          {"Descrição", "descrit", sm::ListText},
+          {"Conta", "conta_descrit", sm::ListText},
+          {"Débito", "debito", sm::ListAmount},
+          {"Crédito", "credito", sm::ListAmount},
+          {"Saldo", "saldo", sm::ListAmount}}},
+        {"ZUR_VAZIDEVIRIV", QStringLiteral("Pesquisa de Documentos"), "vwZUR_Vazideviriv", "lancamento_id",
+         "CASE WHEN data IS NULL THEN 1 ELSE 0 END, data DESC, lancamento_id DESC",
+         {{"Data", "data", sm::ListDate},
+          {"Doc. Interno", "lancamento_no", sm::ListText},
+          {"Diário", "tipo_diario", sm::ListText},
+          {"Observações", "obs", sm::ListText},
+          {"Referência", "referencia", sm::ListText},
+          {"Valor", "valor", sm::ListAmount}}},
+        {"ZUR_VAZIDEVIRIV_DETAILS", QStringLiteral("Pesquisa de Revuzavovev"), "vwZUR_Vazideviriv_Details",
+         "diario_id", "CASE WHEN data IS NULL THEN 1 ELSE 0 END, data DESC, diario_id DESC",
+         {{"Data", "data", sm::ListDate},
+          {"Doc. Interno", "lancamento_no", sm::ListText},
+          {"Nº Registo", "reg_no", sm::ListText},
+          {"Conta", "codigo_completo_list", sm::ListText},
+          {"Descrição", "descrit", sm::ListText},
+          {"Débito", "debito", sm::ListAmount},
+          {"Crédito", "credito", sm::ListAmount}}},
+        {"COM01", QStringLiteral("Assuntos Pendentes"), "vwContactos_Comunicacoes", "comunicacao_id",
+         "CASE WHEN datahora IS NULL THEN 1 ELSE 0 END, datahora DESC, comunicacao_id DESC",
+         {{"Data/Hora", "datahora", sm::ListDateTime},
+          {"Assunto", "assunto", sm::ListText},
+          {"Contacto", "contacto", sm::ListText},
+          {"Estado", "estado", sm::ListText}}},
+    };
+    return lists;
 }
 
+const SearchList* listOf(const QString& code) {
+    for (const SearchList& l : searchLists())
+        if (code.compare(QLatin1String(l.code), Qt::CaseInsensitive) == 0) return &l;
+    return nullptr;
+}
+
+sm::ErrorContext listErrors() {
+    return {QStringLiteral("Brevo Software"), QStringLiteral("Brevo_Search"), QStringLiteral("frmPesquisa")};
+}
+
+// The condition is the caller's one SQL expression: a ";" outside a quoted text would
+// start another statement, which a list never runs.
+bool isOneCondition(const QString& where) {
+    QChar quote;
+    for (const QChar c : where) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString conditionOf(const QVariant& where) {
+    if (!where.isValid() || com::isMissing(where)) return QString();
+    return where.toString().trimmed();
+}
+
+QString countText(int n) {
+    return n == 1 ? QStringLiteral("1 registo") : QStringLiteral("%1 registos").arg(n);
+}
+
+constexpr int RowRole = Qt::UserRole + 1;
+
 }  // namespace
+
+BrevoSearch::~BrevoSearch() { delete listWindow_.data(); }
 
 QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& ComClasse,
                                 const QVariant& ProgIDClasse, const QVariant&, const QVariant& StrWhere,
@@ -30,29 +119,108 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
     if (!listWindow_) {
         auto* w = new QWidget();
         w->setObjectName(QStringLiteral("frmPesquisa"));
+        w->resize(720, 420);
         auto* layout = new QVBoxLayout(w);
         auto* list = new QTreeWidget(w);
         list->setObjectName(QStringLiteral("ListView1"));
         list->setRootIsDecorated(false);
-        list->setHeaderLabels({QStringLiteral("Descrição")});
+        list->setUniformRowHeights(true);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
         layout->addWidget(list);
+        auto* status = new QStatusBar(w);
+        status->setObjectName(QStringLiteral("StatusBar1"));
+        status->setSizeGripEnabled(false);
+        layout->addWidget(status);
+        connect(list, &QTreeWidget::itemDoubleClicked, this,
+                [this](QTreeWidgetItem* item, int) { openRow(item); });
         listWindow_ = w;
     }
     const QString code = CodigoPesquisa.toString();
-    listWindow_->setWindowTitle(captionOf(code));
+    const SearchList* l = listOf(code);
+    listWindow_->setWindowTitle(l ? l->caption : QStringLiteral("Pesquisa"));
     listWindow_->setProperty("CodigoPesquisa", code);
     listWindow_->setProperty("ProgIDClasse", ProgIDClasse.toString());
     // The condition is the list's own business: kept with the window, never shown.
     listWindow_->setProperty("StrWhere", StrWhere);
+    fillList(code, StrWhere);
     listWindow_->show();
     listWindow_->raise();
     return QVariant();
 }
 
-}  // namespace suite
+// Lists the view's rows; a failing query leaves the list empty and is reported (the
+// condition and the statement are never shown to the user).
+void BrevoSearch::fillList(const QString& code, const QVariant& where) {
+    auto* list = listWindow_->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    auto* status = listWindow_->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    list->clear();
+    const SearchList* l = listOf(code);
+    QStringList captions;
+    if (l)
+        for (const Column& c : l->columns) captions << QString::fromUtf8(c.caption);
+    else
+        captions << QStringLiteral("Descrição");
+    list->setColumnCount(captions.size());
+    list->setHeaderLabels(captions);
 
-namespace suite {
+    if (l) {
+        sm::guarded(listErrors(), QStringLiteral("Pesquisar"), [&] {
+            const QString condition = conditionOf(where);
+            if (!isOneCondition(condition))
+                throw err::Error(err::InvalidArgument, QStringLiteral("Condição de pesquisa inválida."));
+            if (!connection_) throw err::Error(err::ConnectionClosed, QStringLiteral("Sem ligação."));
+            QString sql = QStringLiteral("SELECT * FROM ") + QLatin1String(l->view);
+            if (!condition.isEmpty()) sql += QStringLiteral(" WHERE (") + condition + QLatin1Char(')');
+            sql += QStringLiteral(" ORDER BY ") + QLatin1String(l->order);
+            ado::Recordset rs = connection_->openRecordset(sql);
 
-BrevoSearch::~BrevoSearch() { delete listWindow_.data(); }
+            QList<QTreeWidgetItem*> items;
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+                auto* item = new QTreeWidgetItem();
+                for (int i = 0; i < int(l->columns.size()); ++i) {
+                    const Column& c = l->columns[size_t(i)];
+                    item->setText(i, sm::ListField(rs, QLatin1String(c.field), c.kind).trimmed());
+                    if (c.kind == sm::ListAmount) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+                }
+                QVariantMap row;
+                for (int f = 0; f < rs.fieldCount(); ++f) row.insert(rs.fieldName(f), rs.value(f));
+                const QVariant key = rs.value(QLatin1String(l->key));
+                item->setData(0, Qt::UserRole, QStringLiteral("#") + key.toString());
+                item->setData(0, RowRole, row);
+                items << item;
+            }
+            list->addTopLevelItems(items);
+        });
+    }
+    for (int i = 0; i < list->columnCount(); ++i) list->resizeColumnToContents(i);
+    status->showMessage(countText(list->topLevelItemCount()));
+}
+
+// Opens the row through the caller's class: Login with the kept user, then Registo with
+// the row (field -> value) and its key. The class answers for itself: failures ignored.
+void BrevoSearch::openRow(QTreeWidgetItem* item) {
+    if (!item || !listWindow_) return;
+    const QString progId = listWindow_->property("ProgIDClasse").toString();
+    const QString code = listWindow_->property("CodigoPesquisa").toString();
+    const SearchList* l = listOf(code);
+    if (!l || progId.isEmpty()) return;
+    QVariantMap row = item->data(0, RowRole).toMap();
+    const QVariant key = row.value(QLatin1String(l->key));
+    try {
+        // A communication's window shows its message, which the view does not carry.
+        if (code.compare(QLatin1String("COM01"), Qt::CaseInsensitive) == 0 && connection_) {
+            ado::Recordset rs = connection_->openRecordset(
+                QStringLiteral("SELECT * FROM tbContactos_Comunicacoes WHERE comunicacao_id = ") +
+                sm::SqlField(key, sm::SqlNumber));
+            if (!rs.eof())
+                for (int f = 0; f < rs.fieldCount(); ++f) row.insert(rs.fieldName(f), rs.value(f));
+        }
+        opened_ = com::createObject(progId);
+    } catch (const std::exception&) {
+        return;
+    }
+    com::callBack(opened_.get(), QStringLiteral("Login"), {user_, password_});
+    com::callBack(opened_.get(), QStringLiteral("Registo"), {row, key});
+}
 
 }  // namespace suite

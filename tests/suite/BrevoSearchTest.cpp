@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modEncriptSerial.h"
+#include "Shared_Modules/modRegistry.h"
+#include "Shared_Modules/modSession.h"
+#include "platform/com/Com.h"
+#include "platform/paths/Paths.h"
+#include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+const QString kShared = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ");
+
+// A few rows of each listed table; ids fixed so the lists can be compared.
+const char* const kRows[] = {
+    "INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (1, '2211', 'Clientes')",
+    "INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (2, '6221', 'Rendas')",
+    "INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit) VALUES (1, 1, '0002', 0, 'Cliente B')",
+    "INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit) VALUES (2, 1, '0001', 0, 'Cliente A')",
+    "INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit) VALUES (3, 2, '0001', 0, 'Senhorio')",
+    "INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (1, 'Diversos')",
+    "INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, lancamento_no, tipo_diario_id, created_by, obs, valor, finalizado)"
+    " VALUES (1, '2012-01-10 00:00:00', 'D1', 1, 'ana', 'Janeiro', 1234.5, 1)",
+    "INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, lancamento_no, tipo_diario_id, created_by, obs, valor, finalizado)"
+    " VALUES (2, '2012-03-05 00:00:00', 'D2', 1, 'ana', 'Março', 0, 0)",
+    "INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, lancamento_no, tipo_diario_id, created_by, obs, valor, finalizado)"
+    " VALUES (3, '2013-02-01 00:00:00', 'D3', 1, 'ana', NULL, 0, 0)",
+    "INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, lancamento_no, tipo_diario_id, created_by, obs, valor, finalizado)"
+    " VALUES (4, NULL, 'D4', 1, 'ana', NULL, 0, 0)",
+    "INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, sub_conta_id, descrit, debito, credito, reg_no, data)"
+    " VALUES (1, 1, 1, 2, 'Venda', 1234.5, 0, 7, '2012-01-10 00:00:00')",
+    "INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, sub_conta_id, descrit, debito, credito, reg_no, data)"
+    " VALUES (2, 1, 2, 3, 'Renda', 0, 1234.5, 8, '2012-01-10 00:00:00')",
+    "INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, sub_conta_id, descrit, debito, credito, data)"
+    " VALUES (3, 2, 1, 1, 'Outra', 10, 0, '2012-03-05 00:00:00')",
+    "INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code)"
+    " VALUES (1, 0, '2012-01-01 09:00:00', 'Ligar ao cliente', 'Antes das dez', 'U11', 'G11')",
+    "INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code)"
+    " VALUES (2, 1, '2012-06-01 09:00:00', 'Rever o balancete', NULL, 'U11', '')",
+    "INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code)"
+    " VALUES (3, 2, '2012-07-01 09:00:00', 'Respondido', NULL, 'U11', '')",
+    "INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code)"
+    " VALUES (4, 0, '2099-01-01 09:00:00', 'Futuro', NULL, 'U11', '')",
+    "INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code)"
+    " VALUES (5, 0, '2012-02-01 09:00:00', 'De outro', NULL, 'U21', '')",
+};
+
+class BrevoSearchTest : public testdb::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db = &testdb::shared(GetParam());
+        ado::Connection c;
+        c.open(db->program);
+        for (const char* table : {"tbZUR_Contas", "tbZUR_VuvUdedez", "tbZUR_Diario_Tipos", "tbZUR_Vazideviriv",
+                                  "tbZUR_Vazideviriv_Details", "tbContactos_Comunicacoes"})
+            c.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        for (const char* sql : kRows) c.execute(QString::fromUtf8(sql));
+
+        // The settings as the main program leaves them: Shared\PEQ names the branch.
+        QFile::remove(paths::commonDataFolder() + QStringLiteral("/Tovel Software/RegShadow.db"));
+        ASSERT_TRUE(sm::DefinirValorString(kShared, "DataServer", "ZUR"));
+        const QString key = sm::SettingsKey(QStringLiteral("ZUR"));
+        ASSERT_TRUE(sm::DefinirValorString(key, "dtDataSource", db->program.dataSource));
+        ASSERT_TRUE(sm::DefinirValorString(key, "dtInitialCatalog", db->program.initialCatalog));
+        ASSERT_TRUE(sm::DefinirValorString(key, "dtSecurityInfo", "False"));
+        ASSERT_TRUE(sm::DefinirValorString(key, "dtUser", db->program.user));
+        ASSERT_TRUE(sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(db->program.password)));
+        reportlog::clear();
+        search = com::createObject(QStringLiteral("Brevo_Search.General"));
+    }
+    void TearDown() override { search.reset(); }
+
+    bool login(const QString& user, const QString& password) {
+        return com::call(search.get(), "Login", {user, sm::EncriptSerial(password)}).toBool();
+    }
+    bool loginAsUser() { return login(db->user.user, db->user.password); }
+    void list(const QString& code, const QVariant& where, const QString& progId = QString()) {
+        com::call(search.get(), "Pesquisar",
+                  {code, true, progId, com::missing(), where, com::missing(), com::missing(),
+                   QVariant::fromValue<QObject*>(nullptr), 0, 0, 0});
+    }
+    QWidget* window() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmPesquisa") return w;
+        return nullptr;
+    }
+    QTreeWidget* tree() const { return window() ? window()->findChild<QTreeWidget*>("ListView1") : nullptr; }
+    // The keys of the listed rows, in order.
+    QStringList keys() const {
+        QStringList out;
+        for (int i = 0; tree() && i < tree()->topLevelItemCount(); ++i)
+            out << tree()->topLevelItem(i)->data(0, Qt::UserRole).toString();
+        return out;
+    }
+    QStringList row(int i) const {
+        QStringList out;
+        for (int c = 0; c < tree()->columnCount(); ++c) out << tree()->topLevelItem(i)->text(c);
+        return out;
+    }
+    QString status() const { return window()->findChild<QStatusBar*>("StatusBar1")->currentMessage(); }
+
+    testdb::TestDatabase* db = nullptr;
+    com::Object search;
+};
+
+TEST_P(BrevoSearchTest, LoginRefusesAWrongPasswordThenAcceptsTheRightOne) {
+    EXPECT_FALSE(login(db->user.user, QStringLiteral("errada")));
+    EXPECT_FALSE(login(QStringLiteral("ninguem"), db->user.password));
+    EXPECT_FALSE(com::call(search.get(), "Login").toBool());
+    // Not logged in: the list stays empty, and that is no error to report.
+    list("ZUR_VUVUDEDEZ", QString());
+    EXPECT_TRUE(keys().isEmpty());
+    EXPECT_EQ(status(), "0 registos");
+
+    EXPECT_TRUE(loginAsUser());
+    list("ZUR_VUVUDEDEZ", QString());
+    EXPECT_EQ(keys().size(), 3);
+    // A later refused login keeps the component logged in.
+    EXPECT_FALSE(login(db->user.user, QStringLiteral("errada")));
+    list("ZUR_VUVUDEDEZ", QString());
+    EXPECT_EQ(keys().size(), 3);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+TEST_P(BrevoSearchTest, LoginNeedsTheSharedBranchAndItsFiveValues) {
+    ASSERT_TRUE(sm::DefinirValorString(sm::SettingsKey("ZUR"), "dtInitialCatalog", "nenhuma"));
+    EXPECT_FALSE(loginAsUser());
+    // Another branch named under Shared\PEQ is the one read.
+    const QString key = sm::SettingsKey(QStringLiteral("OUTRO"));
+    ASSERT_TRUE(sm::DefinirValorString(key, "dtDataSource", db->program.dataSource));
+    ASSERT_TRUE(sm::DefinirValorString(key, "dtInitialCatalog", db->program.initialCatalog));
+    ASSERT_TRUE(sm::DefinirValorString(key, "dtSecurityInfo", "False"));
+    ASSERT_TRUE(sm::DefinirValorString(key, "dtUser", db->program.user));
+    EXPECT_FALSE(loginAsUser());  // still no branch OUTRO in Shared\PEQ
+    ASSERT_TRUE(sm::DefinirValorString(kShared, "DataServer", "OUTRO"));
+    EXPECT_FALSE(loginAsUser());  // its dtPassword is missing
+    ASSERT_TRUE(sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(db->program.password)));
+    EXPECT_TRUE(loginAsUser());
+    list("ZUR_VUVUDEDEZ", QString());
+    EXPECT_EQ(keys().size(), 3);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+TEST_P(BrevoSearchTest, EachCodeListsTheRowsOfItsViewThatMeetTheFilter) {
+    ASSERT_TRUE(loginAsUser());
+    struct Case {
+        const char* code;
+        const char* where;
+        QStringList keys;
+        QString title;
+        QStringList firstRow;
+    };
+    const Case cases[] = {
+        {"ZUR_VUVUDEDEZ", "conta_id = 1", {"#2", "#1"}, "Pesquisa de Vuvudedez",
+         {"22110001", "Cliente A", "Clientes", "1.234,50", "0,00", "1.234,50"}},
+        {"ZUR_VUVUDEDEZ", "", {"#2", "#1", "#3"}, "Pesquisa de Vuvudedez", {}},
+        {"ZUR_VAZIDEVIRIV", "data >= '2012-01-01 00:00:00' AND data < '2013-01-01 00:00:00'", {"#2", "#1"},
+         "Pesquisa de Documentos", {"05-03-2012", "D2", "Diversos", "Março", "", "0,00"}},
+        {"ZUR_VAZIDEVIRIV", "", {"#3", "#2", "#1", "#4"}, "Pesquisa de Documentos", {}},
+        {"ZUR_VAZIDEVIRIV_DETAILS", "lancamento_id = 1", {"#2", "#1"}, "Pesquisa de Revuzavovev",
+         {"10-01-2012", "D1", "8", "62210001", "Renda", "0,00", "1.234,50"}},
+        // The program's own pending-issues condition for a user with code U1.
+        {"COM01", "estado_id <=1 AND datahora <= GETDATE() AND ( (user_code Like '%U1%' ) )", {"#2", "#1"},
+         "Assuntos Pendentes", {"01-06-2012 09:00:00", "Rever o balancete"}},
+        {"com01", "( (user_code Like '%U2%' ) )", {"#5"}, "Assuntos Pendentes", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " WHERE " + c.where);
+        list(c.code, QString::fromUtf8(c.where));
+        ASSERT_NE(window(), nullptr);
+        EXPECT_TRUE(window()->isVisible());
+        EXPECT_EQ(window()->windowTitle(), c.title);
+        EXPECT_EQ(keys(), c.keys);
+        EXPECT_EQ(status(), c.keys.size() == 1 ? QString("1 registo") : QString("%1 registos").arg(c.keys.size()));
+        // The leading columns of the first row (COM01's state and contact belong to the suite).
+        if (!c.firstRow.isEmpty())
+            EXPECT_EQ(row(0).mid(0, c.firstRow.size()).join(" | ").toStdString(),
+                      c.firstRow.join(" | ").toStdString());
+    }
+    // An omitted or Null condition lists everything, like the empty one.
+    list("ZUR_VAZIDEVIRIV_DETAILS", com::missing());
+    EXPECT_EQ(keys(), (QStringList{"#3", "#2", "#1"}));
+    list("ZUR_VAZIDEVIRIV_DETAILS", QVariant());
+    EXPECT_EQ(keys().size(), 3);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+TEST_P(BrevoSearchTest, ABrokenFilterGivesAnEmptyListAndIsReported) {
+    ASSERT_TRUE(loginAsUser());
+    const char* const broken[] = {
+        "conta_id = = 1",
+        "coluna_que_nao_existe = 1",
+        // A user of no group: the program's condition ends in "AND ".
+        "estado_id <=1 AND datahora <= GETDATE() AND ",
+        // One condition only: a second statement is never run.
+        "1 = 1; DELETE FROM tbZUR_VuvUdedez",
+        "1 = 1); DELETE FROM tbZUR_VuvUdedez; SELECT (1",
+    };
+    for (const char* where : broken) {
+        SCOPED_TRACE(where);
+        list("ZUR_VUVUDEDEZ", QString());
+        ASSERT_EQ(keys().size(), 3);
+        reportlog::clear();
+        list("ZUR_VUVUDEDEZ", QString::fromUtf8(where));
+        EXPECT_TRUE(keys().isEmpty());
+        EXPECT_EQ(status(), "0 registos");
+        const QStringList reports = reportlog::reports();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].startsWith("Brevo Software|Brevo_Search|frmPesquisa|Pesquisar|Error Number = "))
+            << reports[0].toStdString();
+        // Only the list window is up: nothing told the user.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) EXPECT_EQ(w->objectName(), "frmPesquisa");
+    }
+    // A semicolon inside a quoted text is part of the condition.
+    list("ZUR_VUVUDEDEZ", "descrit <> 'a;b'");
+    EXPECT_EQ(keys().size(), 3);
+}
+
+TEST_P(BrevoSearchTest, DoubleClickOpensTheRowThroughTheCallersClass) {
+    ASSERT_TRUE(loginAsUser());
+    list("COM01", "estado_id <=1", "Pelvin.General");
+    ASSERT_EQ(keys(), (QStringList{"#4", "#2", "#5", "#1"}));
+    // The oldest issue: its message, which the view does not carry, comes from the table.
+    emit tree()->itemDoubleClicked(tree()->topLevelItem(3), 0);
+    QWidget* opened = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao" && w->isVisible()) opened = w;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "Comunicação nº 1");
+    EXPECT_EQ(opened->findChild<QLineEdit*>("FXAssunto")->text(), "Ligar ao cliente");
+    EXPECT_EQ(opened->findChild<QPlainTextEdit*>("FXMensagem")->toPlainText(), "Antes das dez");
+
+    // A class that cannot be created: nothing happens, nothing is reported.
+    list("ZUR_VUVUDEDEZ", "", "Nao.Existe");
+    emit tree()->itemDoubleClicked(tree()->topLevelItem(0), 0);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+INSTANTIATE_ENGINES(BrevoSearchTest);
+
+}  // namespace
