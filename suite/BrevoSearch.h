@@ -46,8 +46,6 @@ public:
 
     QString user() const { return user_; }
     QString password() const { return password_; }
-    // The component's own connection (null before a successful Login).
-    const ado::Connection* connection() const { return connection_.get(); }
 
 private:
     void fillList(const QString& code, const QVariant& where);

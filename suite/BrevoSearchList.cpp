@@ -1,7 +1,6 @@
 // The search component's list window: the rows of the search code's view that meet the
 // caller's condition, newest first where rows are dated; a double click opens the row
 // through the class the caller named.
-#include <QHeaderView>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
