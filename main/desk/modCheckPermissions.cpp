@@ -91,7 +91,11 @@ QString ReadPermitionsDef(const QString& UserLogin, const QString& FieldName, bo
 }
 
 QString PermissionFilter() {
-    return ReadPermitionsDef(session::Session().LoginName, QString(), true, QString(), QString());
+    // When the permissions cannot be read, nothing is shown: every caller appends the
+    // condition after "AND", which an empty text would leave dangling.
+    const QString filter =
+        ReadPermitionsDef(session::Session().LoginName, QString(), true, QString(), QString());
+    return filter.isEmpty() ? kNoUser : filter;
 }
 
 }  // namespace desk

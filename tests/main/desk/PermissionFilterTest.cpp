@@ -120,6 +120,11 @@ TEST_P(PermissionFilter, AFailedReadIsReportedAndGivesNoCondition) {
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith("modCheckPermissions|modCheckPermissions|modCheckPermissions|"
                                       "ReadPermitionsDef|Error Number = "));
+
+    // The condition the desk statements append stays valid and shows nothing.
+    session::Session().LoginName = QStringLiteral("ana");
+    db().close();
+    EXPECT_EQ(PermissionFilter(), "(1=0)");
 }
 
 INSTANTIATE_ENGINES(PermissionFilter);
