@@ -124,7 +124,7 @@ TEST_P(PermissionFilter, AFailedReadIsReportedAndGivesNoCondition) {
     // The condition the desk statements append stays valid and shows nothing.
     session::Session().LoginName = QStringLiteral("ana");
     db().close();
-    EXPECT_EQ(PermissionFilter(), "(1=0)");
+    EXPECT_EQ(desk::PermissionFilter(), "(1=0)");
 }
 
 INSTANTIATE_ENGINES(PermissionFilter);
