@@ -102,7 +102,7 @@ TEST_F(MainWindow, LoadFillsTheDeskByStateWithCounts) {
     EXPECT_EQ(window->ListView1->topLevelItem(1)->data(0, Qt::UserRole + 2).toInt(), 2);
     EXPECT_EQ(window->ListView1->topLevelItem(0)->toolTip(0), " ");
     EXPECT_EQ(window->FXAssunto->text(), "Ligar");
-    EXPECT_EQ(window->FXEstado->text(), "");
+    EXPECT_EQ(window->FXEstado->text(), "Por resolver");
     EXPECT_TRUE(window->Label_Estado->isVisibleTo(window.get()));
     EXPECT_EQ(window->FXDescrit->toPlainText(), "Urgente");
 
