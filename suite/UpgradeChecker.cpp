@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "Shared_Modules/modRegistry.h"
 #include "platform/com/Com.h"
 
 namespace suite {
@@ -15,7 +16,15 @@ int& lastVersion() {
 void UpgradeChecker::VerificarVersao(QVariant& Callback, int) {
     QObject* target = Callback.value<QObject*>();
     if (!target) return;
-    const QString answer = qEnvironmentVariable("CONTAB_UPGRADE_ANSWER").trimmed().toLower();
+    // The answer is "no new version" unless the setting RespostaVersao under the shared
+    // upgrade key (or, for tests, CONTAB_UPGRADE_ANSWER) says "nova" or "nenhuma".
+    QString answer = qEnvironmentVariable("CONTAB_UPGRADE_ANSWER");
+    if (answer.isEmpty())
+        answer = sm::ObterValorString(
+                     QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\Upgrade"),
+                     QStringLiteral("RespostaVersao"), QVariant(), false)
+                     .toString();
+    answer = answer.trimmed().toLower();
     if (answer == QLatin1String("nenhuma")) return;
     const QString member = answer == QLatin1String("nova") ? QStringLiteral("NovaVersao_Alert")
                                                           : QStringLiteral("NotNovaVersao_Alert");

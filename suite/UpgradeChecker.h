@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in for the suite's new-version checker "UpgradeChecker.General". VerificarVersao
 // answers on the call-back object a moment after the call returns: NotNovaVersao_Alert
-// ("no new version") unless the setting CONTAB_UPGRADE_ANSWER says otherwise:
+// ("no new version") unless the setting RespostaVersao under
+// "HKEY_LOCAL_MACHINE\SOFTWARE\Quendra\Shared\Upgrade" (or, for tests, the environment
+// variable CONTAB_UPGRADE_ANSWER) says otherwise:
 // "nova" answers NovaVersao_Alert, "nenhuma" never answers (the caller's time-out runs).
 // IniciarUpgrade only keeps the version it was given: there is no updater here.
 #include <QObject>
