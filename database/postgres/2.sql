@@ -9,13 +9,15 @@ SELECT t.iva_id, t.descrit2, t.tx
 FROM tbTaxas_Iva t;
 GO
 
--- Insurance receipts, kept by the suite's other modules in tbClientes_Recibos.
--- seguradora_id is the insurer's contact id.
+-- Insurance receipts, kept by the suite's other modules in tbClientes_Recibos, with the
+-- client's name. seguradora_id is the insurer's contact id.
 DROP VIEW IF EXISTS vwClientes_Recibos CASCADE;
 CREATE VIEW vwClientes_Recibos AS
 SELECT r.recibo_id, r.contacto_id, r.seguradora_id, r.recibo_no, r.apolice_no,
-       r.premio_total, r.created_date, r.data_pag_ult
-FROM tbClientes_Recibos r;
+       r.premio_total, r.created_date, r.data_pag_ult,
+       t.nome_union AS nome
+FROM tbClientes_Recibos r
+LEFT JOIN tbContactos t ON t.contacto_id = r.contacto_id;
 GO
 
 -- Communications, one row each, with who received it, the state's name (in the
@@ -79,7 +81,9 @@ LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id
 LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
 GO
 
--- Sub-accounts with their account's texts and the totals of all their lines.
+-- Sub-accounts with their account's texts and the totals of their own lines. Each total
+-- is summed for its sub-account alone through the lines' sub-account index, so reading
+-- one sub-account (or one account's) reads only its lines, never the whole ledger.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -90,15 +94,12 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
          ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(s.descrit, '') END::citext AS codigo_descrit,
        CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
          ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo,
-       COALESCE(m.debito, 0) AS debito,
-       COALESCE(m.credito, 0) AS credito,
-       COALESCE(m.saldo, 0) AS saldo
+       COALESCE((SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
+                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS debito,
+       COALESCE((SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
+                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS credito,
+       COALESCE((SELECT SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) FROM tbZUR_Vazideviriv_Details d
+                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS saldo
 FROM tbZUR_VuvUdedez s
-LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
-LEFT JOIN (SELECT sub_conta_id,
-                  SUM(debito) AS debito,
-                  SUM(credito) AS credito,
-                  SUM(COALESCE(debito, 0) - COALESCE(credito, 0)) AS saldo
-           FROM tbZUR_Vazideviriv_Details
-           GROUP BY sub_conta_id) m ON m.sub_conta_id = s.sub_conta_id;
+LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id;
 GO

@@ -52,7 +52,7 @@ const Object tables[] = {
 
 const Object views[] = {
     {"vwClientes_Recibos", "recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, premio_total, "
-                           "created_date, data_pag_ult"},
+                           "created_date, data_pag_ult, nome"},
     {"vwTaxas_Iva", "iva_id, descrit2, tx"},
     {"vwContactos_Comunicacoes", "comunicacao_id, estado_id, datahora, assunto, user_code, group_code, "
                                  "recebido_por, estado, contacto"},
@@ -187,6 +187,76 @@ TEST_P(SchemaTest, CommunicationsViewNamesReceiverStateAndContact) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM vwContactos_Comunicacoes WHERE estado = 'POR RESOLVER' "
                                     "AND contacto = 'JOANA SIMÕES' AND recebido_por = 'SA'")).toInt(),
               2);
+}
+
+// Each sub-account's totals are its own lines' (null amounts count as 0), however the
+// view is read: one sub-account, one account's, by full code or all of them.
+TEST_P(SchemaTest, SubAccountTotalsAreTheirOwnLines) {
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (1, '12', 'Bancos')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (2, '21', 'Clientes')"));
+    const struct {
+        int id, conta;
+        const char* subcodigo;
+    } subs[] = {{1, 1, "0001"}, {2, 1, "0002"}, {3, 2, "0001"}, {4, 2, "0002"}, {5, 99, "7"}};
+    for (const auto& s : subs)
+        c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system) "
+                                 "VALUES (%1, %2, '%3', 0)").arg(s.id).arg(s.conta).arg(QLatin1String(s.subcodigo)));
+    // sub-account, debit, credit: 4 has no lines, 5 only lines without amounts.
+    const char* lines[][3] = {{"1", "100.10", "0"},   {"1", "0", "0.2"},     {"1", "NULL", "50"},
+                              {"2", "0.0001", "0"},  {"2", "12.5", "NULL"}, {"3", "0", "1234567.8912"},
+                              {"5", "NULL", "NULL"}, {"NULL", "999", "0"}};
+    for (const auto& l : lines)
+        c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, "
+                                 "debito, credito) VALUES (1, 1, %1, %2, %3)")
+                      .arg(QLatin1String(l[0]), QLatin1String(l[1]), QLatin1String(l[2])));
+    const struct {
+        int id;
+        const char* codigo_completo;
+        double debito, credito, saldo;
+    } totals[] = {{1, "120001", 100.1, 50.2, 49.9},     {2, "120002", 12.5001, 0, 12.5001},
+                  {3, "210001", 0, 1234567.8912, -1234567.8912}, {4, "210002", 0, 0, 0},
+                  {5, "7", 0, 0, 0}};
+    const auto units = [](const QVariant& v) { return std::llround(v.toDouble() * 10000); };
+    for (const auto& t : totals) {
+        SCOPED_TRACE(t.id);
+        for (const QString& where :
+             {QStringLiteral("sub_conta_id = %1").arg(t.id),
+              QStringLiteral("codigo_completo = '%1'").arg(QLatin1String(t.codigo_completo)),
+              QStringLiteral("conta_id = (SELECT conta_id FROM tbZUR_VuvUdedez WHERE sub_conta_id = %1) "
+                             "AND sub_conta_id = %1").arg(t.id),
+              QStringLiteral("1 = 1 AND sub_conta_id = %1").arg(t.id)}) {
+            ado::Recordset r = c.openRecordset(QStringLiteral("SELECT * FROM vwZUR_VuvUdedez WHERE ") + where);
+            ASSERT_EQ(r.recordCount(), 1) << where.toStdString();
+            EXPECT_EQ(units(r.value(QStringLiteral("debito"))), std::llround(t.debito * 10000));
+            EXPECT_EQ(units(r.value(QStringLiteral("credito"))), std::llround(t.credito * 10000));
+            EXPECT_EQ(units(r.value(QStringLiteral("saldo"))), std::llround(t.saldo * 10000));
+        }
+    }
+    // The whole list: one row per sub-account, a line without a sub-account counted nowhere.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM vwZUR_VuvUdedez")).toInt(), 5);
+    EXPECT_EQ(units(scalar(QStringLiteral("SELECT SUM(debito) AS total FROM vwZUR_VuvUdedez"))),
+              std::llround(112.6001 * 10000));
+}
+
+// A receipt names its client from the contacts; a receipt without one still lists.
+TEST_P(SchemaTest, ReceiptsViewNamesTheClient) {
+    c.execute(QStringLiteral("INSERT INTO tbContactos (contacto_id, nome_union) VALUES (7, 'Joana Simões')"));
+    c.execute(QStringLiteral("INSERT INTO tbContactos (contacto_id, nome_union) VALUES (8, NULL)"));
+    const struct {
+        int id;
+        const char* contacto_id;
+        QVariant nome;
+    } cases[] = {{1, "7", QStringLiteral("Joana Simões")}, {2, "8", QVariant()}, {3, "99", QVariant()},
+                 {4, "NULL", QVariant()}};
+    for (const auto& k : cases)
+        c.execute(QStringLiteral("INSERT INTO tbClientes_Recibos (recibo_id, contacto_id, seguradora_id, recibo_no, "
+                                 "apolice_no, premio_total) VALUES (%1, %2, 3, 'R%1', 'AP', 10.5)")
+                      .arg(k.id)
+                      .arg(QLatin1String(k.contacto_id)));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM vwClientes_Recibos")).toInt(), 4);
+    for (const auto& k : cases)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM vwClientes_Recibos WHERE recibo_id = %1").arg(k.id)), k.nome)
+            << k.id;
 }
 
 TEST_P(SchemaTest, SumsOfAmountsAreExact) {
