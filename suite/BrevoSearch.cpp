@@ -67,6 +67,10 @@ bool BrevoSearch::Login(const QString& User, const QString& Password) {
     });
 }
 
-QVariant BrevoSearch::Pesquisar(const QVariant&, const QVariant&, const QVariant&) { return {}; }
+QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& ComClasse,
+                                const QVariant& ProgIDClasse) {
+    return Pesquisar(CodigoPesquisa, ComClasse, ProgIDClasse, com::missing(), com::missing(), com::missing(),
+                     com::missing(), nullptr, 0, 0, 0);
+}
 
 }  // namespace suite

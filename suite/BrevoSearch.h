@@ -4,7 +4,8 @@
 // component's own connection with the program's database settings, found as every
 // suite component finds them (Shared\PEQ's DataServer names the program's branch).
 // Pesquisar lists the rows of the search code's view that meet the caller's condition;
-// a double click opens the row through the class the caller named.
+// a double click opens the row through the class the caller named. Called without a
+// class (ComClasse not True) it lets the user pick one row and answers its key.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,9 +33,11 @@ public:
     Q_INVOKABLE QVariant Pesquisar(const QVariant& CodigoPesquisa = QVariant(),
                                    const QVariant& ComClasse = QVariant(),
                                    const QVariant& ProgIDClasse = QVariant());
-    // The list call: opens the list window for the search code, the class that opens a
-    // listed record and the filter (StrWhere, an SQL condition on the code's view; empty
-    // lists all), and returns while it stays open.
+    // The list call (ComClasse True): opens the list window for the search code, the class
+    // that opens a listed record and the filter (StrWhere, an SQL condition on the code's
+    // view; empty lists all), and returns while it stays open.
+    // The pick call (ComClasse omitted or False): shows the same list modally and answers
+    // the chosen row's key as a whole number, or 0 when nothing was chosen.
     Q_INVOKABLE QVariant Pesquisar(const QVariant& CodigoPesquisa, const QVariant& ComClasse,
                                    const QVariant& ProgIDClasse, const QVariant& Arg4,
                                    const QVariant& StrWhere, const QVariant& Flag6,
@@ -48,7 +51,8 @@ public:
     QString password() const { return password_; }
 
 private:
-    void fillList(const QString& code, const QVariant& where);
+    void fillList(QWidget* window, const QString& code, const QVariant& where);
+    QVariant pick(const QString& code, const QVariant& where);
     void openRow(QTreeWidgetItem* item);
 
     QString user_;

@@ -1,6 +1,11 @@
 // The search component's list window: the rows of the search code's view that meet the
 // caller's condition, newest first where rows are dated; a double click opens the row
-// through the class the caller named.
+// through the class the caller named. Called to pick, the same list is shown modally and
+// answers the chosen row's key.
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -64,6 +69,14 @@ const std::vector<SearchList>& searchLists() {
           {"Assunto", "assunto", sm::ListText},
           {"Contacto", "contacto", sm::ListText},
           {"Estado", "estado", sm::ListText}}},
+        {"ZELMORA_PREMIOS", QStringLiteral("Pesquisa de Recibos"), "vwClientes_Recibos", "recibo_id",
+         "CASE WHEN created_date IS NULL THEN 1 ELSE 0 END, created_date DESC, recibo_id DESC",
+         {{"Nº Recibo", "recibo_no", sm::ListText},
+          {"Nº Apólice", "apolice_no", sm::ListText},
+          {"Cliente", "nome", sm::ListText},
+          {"Prémio Total", "premio_total", sm::ListAmount},
+          {"Data", "created_date", sm::ListDate},
+          {"Último Pagamento", "data_pag_ult", sm::ListDate}}},
     };
     return lists;
 }
@@ -105,6 +118,27 @@ QString countText(int n) {
 
 constexpr int RowRole = Qt::UserRole + 1;
 
+// The list and its count, as both the list window and the pick window show them.
+QTreeWidget* addList(QWidget* w) {
+    auto* layout = new QVBoxLayout(w);
+    auto* list = new QTreeWidget(w);
+    list->setObjectName(QStringLiteral("ListView1"));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(list);
+    auto* status = new QStatusBar(w);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    layout->addWidget(status);
+    return list;
+}
+
+// The list call names a class that opens the rows (ComClasse True); any other call picks.
+bool isListCall(const QVariant& comClasse) {
+    return comClasse.isValid() && !com::isMissing(comClasse) && comClasse.toBool();
+}
+
 }  // namespace
 
 BrevoSearch::~BrevoSearch() { delete listWindow_.data(); }
@@ -113,45 +147,71 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
                                 const QVariant& ProgIDClasse, const QVariant&, const QVariant& StrWhere,
                                 const QVariant&, const QVariant&, QObject*, const QVariant&, const QVariant&,
                                 const QVariant&) {
-    Q_UNUSED(ComClasse);
+    const QString code = CodigoPesquisa.toString();
+    if (!isListCall(ComClasse)) return pick(code, StrWhere);
     // One list window per search object; it lives while the object lives.
     if (!listWindow_) {
         auto* w = new QWidget();
         w->setObjectName(QStringLiteral("frmPesquisa"));
         w->resize(720, 420);
-        auto* layout = new QVBoxLayout(w);
-        auto* list = new QTreeWidget(w);
-        list->setObjectName(QStringLiteral("ListView1"));
-        list->setRootIsDecorated(false);
-        list->setUniformRowHeights(true);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        layout->addWidget(list);
-        auto* status = new QStatusBar(w);
-        status->setObjectName(QStringLiteral("StatusBar1"));
-        status->setSizeGripEnabled(false);
-        layout->addWidget(status);
+        QTreeWidget* list = addList(w);
         connect(list, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* item, int) { openRow(item); });
         listWindow_ = w;
     }
-    const QString code = CodigoPesquisa.toString();
     const SearchList* l = listOf(code);
     listWindow_->setWindowTitle(l ? l->caption : QStringLiteral("Pesquisa"));
     listWindow_->setProperty("CodigoPesquisa", code);
     listWindow_->setProperty("ProgIDClasse", ProgIDClasse.toString());
     // The condition is the list's own business: kept with the window, never shown.
     listWindow_->setProperty("StrWhere", StrWhere);
-    fillList(code, StrWhere);
+    fillList(listWindow_, code, StrWhere);
     listWindow_->show();
     listWindow_->raise();
     return QVariant();
 }
 
-// Lists the view's rows; a failing query leaves the list empty and is reported (the
-// condition and the statement are never shown to the user).
-void BrevoSearch::fillList(const QString& code, const QVariant& where) {
-    auto* list = listWindow_->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-    auto* status = listWindow_->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+// The pick call: the list shown modally with "&OK" and "&Cancelar". OK, Enter or a
+// double click answer the selected row's key as a whole number; Cancelar, Escape and
+// closing answer 0, as does a list that could not be read. Nothing is opened.
+QVariant BrevoSearch::pick(const QString& code, const QVariant& where) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("frmPesquisa"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.resize(720, 420);
+    const SearchList* l = listOf(code);
+    dialog.setWindowTitle(l ? l->caption : QStringLiteral("Pesquisa"));
+    QTreeWidget* list = addList(&dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cmdCancelar"));
+    dialog.layout()->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QTreeWidget::itemDoubleClicked, &dialog, [&dialog, list](QTreeWidgetItem* item, int) {
+        list->setCurrentItem(item);
+        dialog.accept();
+    });
+
+    fillList(&dialog, code, where);
+    if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+    list->setFocus();
+    if (dialog.exec() != QDialog::Accepted || !l) return 0;
+    QTreeWidgetItem* chosen = list->currentItem();
+    if (!chosen) return 0;
+    bool whole = false;
+    const qlonglong key = chosen->data(0, RowRole).toMap().value(QLatin1String(l->key)).toLongLong(&whole);
+    return whole ? key : 0;
+}
+
+// Lists the view's rows in the window's list; a failing query leaves the list empty and
+// is reported (the condition and the statement are never shown to the user).
+void BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant& where) {
+    auto* list = window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    auto* status = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
     list->clear();
     const SearchList* l = listOf(code);
     QStringList captions;

@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modRegistry.h"
@@ -51,6 +56,14 @@ const char* const kRows[] = {
     " VALUES (4, 0, '2099-01-01 09:00:00', 'Futuro', NULL, 'U11', '')",
     "INSERT INTO tbContactos_Comunicacoes (comunicacao_id, estado_id, datahora, assunto, mensagem, user_code, group_code)"
     " VALUES (5, 0, '2012-02-01 09:00:00', 'De outro', NULL, 'U21', '')",
+    "INSERT INTO tbContactos (contacto_id, nome_union) VALUES (70, 'Joana Simões')",
+    "INSERT INTO tbClientes_Recibos (recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, premio_total,"
+    " created_date, data_pag_ult) VALUES (11, 70, 80, '2012/0011', 'AU-77', 310.2, '2012-02-01 00:00:00', NULL)",
+    "INSERT INTO tbClientes_Recibos (recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, premio_total,"
+    " created_date, data_pag_ult) VALUES (12, 70, 80, '2012/0012', 'AU-77', 95, '2012-05-01 00:00:00',"
+    " '2012-05-20 00:00:00')",
+    "INSERT INTO tbClientes_Recibos (recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, premio_total,"
+    " created_date, data_pag_ult) VALUES (13, 71, 80, '2012/0013', 'VD-1', 1200, NULL, NULL)",
 };
 
 class BrevoSearchTest : public testdb::EngineTest {
@@ -62,7 +75,8 @@ protected:
         ado::Connection c;
         c.open(db->program);
         for (const char* table : {"tbZUR_Contas", "tbZUR_VuvUdedez", "tbZUR_Diario_Tipos", "tbZUR_Vazideviriv",
-                                  "tbZUR_Vazideviriv_Details", "tbContactos_Comunicacoes"})
+                                  "tbZUR_Vazideviriv_Details", "tbContactos_Comunicacoes", "tbContactos",
+                                  "tbClientes_Recibos"})
             c.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         for (const char* sql : kRows) c.execute(QString::fromUtf8(sql));
 
@@ -248,5 +262,143 @@ TEST_P(BrevoSearchTest, DoubleClickOpensTheRowThroughTheCallersClass) {
 }
 
 INSTANTIATE_ENGINES(BrevoSearchTest);
+
+// The pick call as the line editor and the repair tool make it: ComClasse left out or
+// False, no class. `act` runs on the modal pick window once it is up (a queued lambda);
+// it sees the keys listed and answers the window.
+struct Picked {
+    QVariant answer;
+    QStringList keys;
+    QString title;
+    bool shown = false;
+};
+
+class BrevoSearchPickTest : public BrevoSearchTest {
+protected:
+    Picked pick(const QVariant& comClasse, const QString& code, const QVariant& where,
+                const std::function<void(QDialog*, QTreeWidget*)>& act) {
+        Picked p;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            p.shown = true;
+            p.title = dialog->windowTitle();
+            auto* list = dialog->findChild<QTreeWidget*>("ListView1");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                p.keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
+            act(dialog, list);
+        });
+        p.answer = com::call(search.get(), "Pesquisar",
+                             {code, comClasse, com::missing(), com::missing(), where, com::missing(),
+                              com::missing(), QVariant::fromValue<QObject*>(nullptr), 0, 0, 0});
+        return p;
+    }
+    static void press(QWidget* w, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &down);
+    }
+    static void select(QTreeWidget* list, int row) { list->setCurrentItem(list->topLevelItem(row)); }
+    static void click(QDialog* d, const char* name) { d->findChild<QPushButton*>(name)->click(); }
+};
+
+TEST_P(BrevoSearchPickTest, EachCodeAnswersTheChosenRowsKey) {
+    ASSERT_TRUE(loginAsUser());
+    const struct {
+        const char* code;
+        const char* where;
+        QStringList keys;
+        const char* title;
+        int row;
+        int answer;
+    } cases[] = {
+        {"ZUR_VUVUDEDEZ", "conta_id = 1", {"#2", "#1"}, "Pesquisa de Vuvudedez", 1, 1},
+        {"ZUR_VUVUDEDEZ", "", {"#2", "#1", "#3"}, "Pesquisa de Vuvudedez", 2, 3},
+        {"ZUR_VAZIDEVIRIV", "finalizado = 0", {"#3", "#2", "#4"}, "Pesquisa de Documentos", 1, 2},
+        {"ZUR_VAZIDEVIRIV_DETAILS", "lancamento_id = 1", {"#2", "#1"}, "Pesquisa de Revuzavovev", 0, 2},
+        {"COM01", "estado_id = 2", {"#3"}, "Assuntos Pendentes", 0, 3},
+        // Receipts, newest first, an undated one last.
+        {"ZELMORA_PREMIOS", "", {"#12", "#11", "#13"}, "Pesquisa de Recibos", 1, 11},
+        {"zelmora_premios", "nome = 'JOANA SIMÕES'", {"#12", "#11"}, "Pesquisa de Recibos", 0, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " WHERE " + c.where);
+        for (const QVariant& comClasse : {com::missing(), QVariant(false), QVariant()}) {
+            const Picked p = pick(comClasse, c.code, QString::fromUtf8(c.where), [&](QDialog* d, QTreeWidget* l) {
+                select(l, c.row);
+                click(d, "cmdOK");
+            });
+            EXPECT_TRUE(p.shown);
+            EXPECT_EQ(p.title, QString::fromUtf8(c.title));
+            EXPECT_EQ(p.keys, c.keys);
+            EXPECT_EQ(p.answer.toInt(), c.answer);
+        }
+    }
+    // The receipts' columns: numbers, the client's name, the premium and the dates.
+    pick(false, "ZELMORA_PREMIOS", "recibo_id = 12", [&](QDialog* d, QTreeWidget* l) {
+        QStringList row;
+        for (int i = 0; i < l->columnCount(); ++i) row << l->topLevelItem(0)->text(i);
+        EXPECT_EQ(row.join(" | ").toStdString(), "2012/0012 | AU-77 | Joana Simões | 95,00 | 01-05-2012 | 20-05-2012");
+        click(d, "cmdCancelar");
+    });
+    // Nothing was opened and no list window was left behind.
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+TEST_P(BrevoSearchPickTest, EnterAndDoubleClickChooseCancelEscapeAndClosingGiveZero) {
+    ASSERT_TRUE(loginAsUser());
+    const struct {
+        const char* how;
+        std::function<void(QDialog*, QTreeWidget*)> act;
+        int answer;
+    } cases[] = {
+        {"Enter in the list", [](QDialog*, QTreeWidget* l) { select(l, 1); press(l, Qt::Key_Return); }, 1},
+        {"keypad Enter", [](QDialog*, QTreeWidget* l) { select(l, 0); press(l, Qt::Key_Enter); }, 2},
+        {"double click",
+         [](QDialog*, QTreeWidget* l) { emit l->itemDoubleClicked(l->topLevelItem(2), 0); }, 3},
+        {"first row offered", [](QDialog* d, QTreeWidget*) { click(d, "cmdOK"); }, 2},
+        {"Cancelar", [](QDialog* d, QTreeWidget* l) { select(l, 1); click(d, "cmdCancelar"); }, 0},
+        {"Escape", [](QDialog*, QTreeWidget* l) { select(l, 1); press(l, Qt::Key_Escape); }, 0},
+        {"closed", [](QDialog* d, QTreeWidget* l) { select(l, 1); d->close(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const Picked p = pick(com::missing(), "ZUR_VUVUDEDEZ", QString(), c.act);
+        EXPECT_TRUE(p.shown);
+        EXPECT_EQ(p.answer.toInt(), c.answer);
+    }
+}
+
+TEST_P(BrevoSearchPickTest, NoListGivesZero) {
+    const auto okFirst = [](QDialog* d, QTreeWidget* l) {
+        if (l->topLevelItemCount()) select(l, 0);
+        click(d, "cmdOK");
+    };
+    // Not logged in: an empty list, nothing reported.
+    Picked p = pick(com::missing(), "ZUR_VUVUDEDEZ", QString(), okFirst);
+    EXPECT_TRUE(p.shown);
+    EXPECT_TRUE(p.keys.isEmpty());
+    EXPECT_EQ(p.answer.toInt(), 0);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+
+    ASSERT_TRUE(loginAsUser());
+    // A failing condition: an empty list, reported, answer 0; an unknown code lists nothing.
+    for (const char* where : {"conta_id = = 1", "1 = 1; DELETE FROM tbZUR_VuvUdedez"}) {
+        reportlog::clear();
+        p = pick(false, "ZUR_VUVUDEDEZ", QString::fromUtf8(where), okFirst);
+        EXPECT_TRUE(p.keys.isEmpty()) << where;
+        EXPECT_EQ(p.answer.toInt(), 0) << where;
+        EXPECT_EQ(reportlog::reports().size(), 1) << where;
+    }
+    p = pick(false, "NAO_EXISTE", QString(), okFirst);
+    EXPECT_TRUE(p.keys.isEmpty());
+    EXPECT_EQ(p.answer.toInt(), 0);
+    // Every sub-account is still there.
+    p = pick(false, "ZUR_VUVUDEDEZ", QString(), okFirst);
+    EXPECT_EQ(p.keys.size(), 3);
+}
+
+INSTANTIATE_ENGINES(BrevoSearchPickTest);
+
 
 }  // namespace
