@@ -1,0 +1,162 @@
+// Finalising an entry with registration numbers, reopening it, and the restart key F3.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modCode.h"
+#include "Shared_Modules/modSession.h"
+#include "journal/entries/frmMain.h"
+#include "journal/entries/modEntries.h"
+#include "journal/entries/modFinalizar.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/BusyPointer.h"
+
+namespace journal {
+namespace {
+
+ado::Connection& db() { return sm::Module().SqlServer; }
+
+}  // namespace
+
+bool frmMain::DoFinalizar() { return finalise() != Outcome::Refused; }
+
+frmMain::Outcome frmMain::finalise() {
+    const auto refused = [this](const QString& text) {
+        if (!text.isEmpty()) ui::MessageBox(text, ui::OKOnly | ui::Information, windowTitle());
+        setFinalizarEnabled(true);
+        ui::RestorePointer();
+        return Outcome::Refused;
+    };
+    try {
+        // A system entry is finalised and reopened only once unlocked, whatever asks.
+        if (sistema_ && !unlocked_) return Outcome::Refused;
+        if (!unlocked_) {
+            if (FXCreated_By->text() != sm::Module().SessionUser) {
+                ShowLockedMessage(FXCreated_By->text());
+                ui::RestorePointer();
+                return Outcome::Refused;
+            }
+            if (IsClosedEntry(FXData->dateTime(), Lancamento_ID)) {
+                ShowLockedMessage(QString());
+                ui::RestorePointer();
+                return Outcome::Refused;
+            }
+        }
+        if (!DoGravar()) {
+            ui::MessageBox(QStringLiteral("Não foi possível finalizar este lançamento."), ui::OKOnly | ui::Critical,
+                           windowTitle());
+            ui::RestorePointer();
+            return Outcome::Refused;
+        }
+        ui::ShowBusy();
+        setFinalizarEnabled(false);
+        if (FXTipo_Diario_ID->currentIndex() < 0) {
+            if (isVisible()) FXTipo_Diario_ID->setFocus();
+            return refused(QStringLiteral("Tem de indicar o Diário para poder finalizar o lançamento."));
+        }
+        const QString noLines = QStringLiteral("Não é possível finalizar este lançamento porque não existem registos.");
+        const QString unbalanced = QStringLiteral(
+            "Não é possível finalizar este lançamento porque o total de débitos é diferente do total de créditos.");
+        Outcome outcome = Outcome::HeaderGone;
+        ado::Recordset header = db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
+                                                   QString::number(Lancamento_ID));
+        if (!header.eof()) {
+            const QVariant stored = header.value(QStringLiteral("finalizado"));
+            if (!stored.isValid() || stored.isNull() || stored.toLongLong() != 0) {
+                outcome = reopen() ? Outcome::Reopened : Outcome::KeptFinalised;
+            } else {
+                DoFillTotais();
+                ui::ShowBusy();
+                if (FXTotal_Debitos->text() != FXTotal_Creditos->text()) return refused(unbalanced);
+                if (ListView1->topLevelItemCount() == 0) return refused(noLines);
+                FinaliseInput in;
+                in.lancamentoId = Lancamento_ID;
+                in.lineDate = FXData->dateTime();
+                if (FXData->isEnabled()) in.day = FXData->date();
+                const QVariant now = sm::ServerDate();
+                in.yearIfMissing = now.isValid() ? now.toDateTime().date().year() : QDate::currentDate().year();
+                const FinaliseResult done = FinaliseEntry(db(), in);
+                switch (done.status) {
+                case FinaliseStatus::Unbalanced: {
+                    // Lines changed elsewhere since the totals were shown.
+                    int all = 0;
+                    DoFillVazideviriv(all);
+                    return refused(unbalanced);
+                }
+                case FinaliseStatus::NoLines:
+                    return refused(noLines);
+                case FinaliseStatus::HeaderGone:
+                    break;
+                case FinaliseStatus::Finalised: {
+                    int all = 0;
+                    DoFillVazideviriv(all);
+                    ui::ShowBusy();
+                    finalizado_ = true;
+                    QApplication::processEvents();
+                    setGravar(false);
+                    outcome = Outcome::Finalised;
+                    break;
+                }
+                }
+            }
+        }
+        header.close();
+        DoPaint();
+        QApplication::processEvents();
+        setGravar(false);
+        setFinalizarEnabled(true);
+        ui::RestorePointer();
+        return outcome;
+    } catch (const std::exception& e) {
+        ui::RestorePointer();
+        const auto d = sm::Describe(e);
+        sm::ReportError(Revuzavovev(), QStringLiteral("DoFinalizar"), d.first, d.second);
+        setFinalizarEnabled(true);
+        return Outcome::Refused;
+    }
+}
+
+// True when the user reopened the entry.
+bool frmMain::reopen() {
+    if (ui::MessageBox(QStringLiteral("Deseja reabrir este lançamento?"), ui::YesNo | ui::Question, windowTitle()) !=
+        ui::Yes)
+        return false;
+    db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET finalizado = 0 WHERE lancamento_id = ") +
+                 QString::number(Lancamento_ID));
+    finalizado_ = false;
+    QApplication::processEvents();
+    setGravar(false);
+    return true;
+}
+
+void frmMain::DoRestart() {
+    sm::guarded(Revuzavovev(), QStringLiteral("DoRestart"), [&] {
+        try {
+            DoGravar();
+            const Outcome outcome = finalise();
+            // A refusal keeps the entry; so does a reopened one, which the user goes on with.
+            if (outcome == Outcome::Refused || outcome == Outcome::Reopened) return;
+            hide();
+            auto* next = new frmMain();
+            next->orphan_ = true;  // nobody holds it: it frees itself when it closes
+            nextForm_ = next;
+            next->MainClass = MainClass;
+            next->CallbackClass = CallbackClass;
+            next->DoInsert(nullptr);
+            QApplication::processEvents();
+            Unload();
+        } catch (...) {
+            if (sm::InTransaction()) {
+                try {
+                    db().rollbackTrans();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    });
+}
+
+}  // namespace journal

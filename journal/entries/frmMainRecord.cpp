@@ -1,0 +1,258 @@
+// The entry's header row: a new entry, opening one, saving and removing it.
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/modControls.h"
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modRegistry.h"
+#include "Shared_Modules/modSession.h"
+#include "journal/entries/frmMain.h"
+#include "journal/entries/modEntries.h"
+#include "platform/ado/Dialect.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/BusyPointer.h"
+
+namespace journal {
+namespace {
+
+ado::Connection& db() { return sm::Module().SqlServer; }
+
+QString settingsKey() { return sm::SettingsKey(sm::Module().RegistryServer); }
+
+const QString& lockedTail() {
+    static const QString tail =
+        QStringLiteral("\n\r\n\rNão tem permissões para alterar registos dentro do periodo de fecho, contacte o "
+                       "administrador do sistema para que este lhe estabeleça as permissões necessárias.");
+    return tail;
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// The entry's date as the header row holds it; Null when the row is missing.
+QVariant storedDate(int lancamentoId) {
+    if (lancamentoId == 0) return QVariant();
+    ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
+                                           QString::number(lancamentoId));
+    return rs.eof() ? QVariant() : rs.value(0);
+}
+
+}  // namespace
+
+void ShowLockedMessage(const QString& owner) {
+    const QString text =
+        owner.isNull() ? QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado.") + lockedTail()
+                       : QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado porque "
+                                        "pertence ao user '") +
+                             owner + QStringLiteral("'.") + lockedTail();
+    ui::MessageBox(text, ui::OKOnly | ui::Critical | SystemModal, QStringLiteral("Sistema de Segurança"));
+}
+
+bool IsClosedEntry(const QDateTime& picked, int lancamentoId) {
+    ado::Connection& cn = db();
+    if (sm::IsClosedDate(picked, cn)) return true;
+    const QVariant stored = storedDate(lancamentoId);
+    return !isNull(stored) && sm::IsClosedDate(stored, cn);
+}
+
+void frmMain::DoInsert(QObject*) {
+    if (!loaded_) Load();
+    sm::guarded(Revuzavovev(), QStringLiteral("DoInsert"), [&] {
+        ui::ShowBusy();
+        ado::Connection& cn = db();
+        cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, lancamento_no, tipo_diario_id, created_by, obs, "
+                                  "valor, finalizado) VALUES (GETDATE(), null, null, ") +
+                   sm::SqlField(sm::Module().SessionUser, sm::SqlText) + QStringLiteral(", null, 0, 0)"));
+        const QVariant last = cn.lastIdentity();
+        const int id = isNull(last) ? 0 : last.toInt();
+        if (id == 0) {
+            ui::RestorePointer();
+            Unload();
+            return;
+        }
+        int line = 0;
+        int entry = id;
+        DoOpen(entry, line);
+        ui::ShowBusy();
+        // The date and journal of the last save are offered; each counts as an edit.
+        const QVariant lastData = sm::ObterValorString(settingsKey(), QStringLiteral("LastData"), QVariant(), false);
+        if (const auto day = util::ReadDate(lastData)) sm::ControlSet(FXData, QDateTime(day->date(), QTime(0, 0)), 0);
+        const QVariant lastDiario =
+            sm::ObterValorString(settingsKey(), QStringLiteral("LastDiario_ID"), QVariant(), false);
+        if (util::IsNumeric(lastDiario)) sm::ControlSet(FXTipo_Diario_ID, lastDiario, 0);
+        DoFillContador();
+        ui::RestorePointer();
+    });
+    ui::RestorePointer();
+}
+
+void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
+    sm::guarded(Revuzavovev(), QStringLiteral("DoOpen"), [&] {
+        ui::ShowBusy();
+        Lancamento_ID = lancamentoId;
+        Diario_ID = diarioId;
+        unlocked_ = false;
+        ado::Connection& cn = db();
+        const QString id = QString::number(Lancamento_ID);
+        ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
+        if (!rs.eof()) {
+            sm::ControlSet(FXData, rs.value(QStringLiteral("data")), 0);
+            sm::ControlSet(FXTipo_Diario_ID, rs.value(QStringLiteral("tipo_diario_id")), 0);
+            sm::ControlSet(FXCreated_By, rs.value(QStringLiteral("created_by")), 0);
+            sm::ControlSet(FXObs, rs.value(QStringLiteral("obs")), 0);
+            sm::ControlSet(FXLancamento_No, rs.value(QStringLiteral("lancamento_no")), 0);
+            sm::ControlSet(FXReferencia, rs.value(QStringLiteral("referencia")), 0);
+            const QVariant sistema = rs.value(QStringLiteral("sistema"));
+            sistema_ = !isNull(sistema) && sistema.toLongLong() != 0;
+            const QVariant tipo = rs.value(QStringLiteral("tipo_id"));
+            if (!isNull(tipo)) {
+                ado::Recordset t = cn.openRecordset(
+                    QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = ") + WholeNumberLiteral(tipo));
+                if (!t.eof() && !isNull(t.value(QStringLiteral("descrit"))))
+                    sm::ControlSet(FXTipo_ID,
+                                   util::ValueText(t.value(QStringLiteral("tipo_id"))) + QStringLiteral(" - ") +
+                                       util::ValueText(t.value(QStringLiteral("descrit"))),
+                                   0);
+            }
+            const QVariant finalizado = rs.value(QStringLiteral("finalizado"));
+            finalizado_ = isNull(finalizado) || finalizado.toLongLong() != 0;
+        }
+        ado::Recordset line = cn.openRecordset(
+            QStringLiteral("SELECT * FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = ") + id +
+            QStringLiteral(" ORDER BY diario_id") + cn.dialect().limit(1));
+        if (!line.eof()) {
+            sm::ControlSet(FXTipo, line.value(QStringLiteral("tipo_id")), 0);
+            sm::ControlSet(FXRelated_ID, line.value(QStringLiteral("related_id")), 0);
+        }
+        setGravar(false);
+        DoPaint();
+        int all = 0;
+        DoFillVazideviriv(all);
+        show();
+        raise();
+        ui::RestorePointer();
+    });
+    ui::RestorePointer();
+}
+
+bool frmMain::DoGravar() {
+    ado::Connection& cn = db();
+    int depth = -1;
+    try {
+        if (IsClosedEntry(FXData->dateTime(), Lancamento_ID)) {
+            ShowLockedMessage(QString());
+            ui::RestorePointer();
+            return false;
+        }
+        ui::ShowBusy();
+        setGravar(false);
+        bool saved = false;
+        if (Lancamento_ID == 0) {
+            ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações."), ui::OKOnly | ui::Critical,
+                           windowTitle());
+        } else {
+            const QString id = QString::number(Lancamento_ID);
+            const QString day = sm::SqlField(QDateTime(FXData->date(), QTime(0, 0)), sm::SqlDate);
+            const QString R = sm::SqlField(FXReferencia->text(), sm::SqlText);
+            const QString J = sm::ControlSql(FXTipo_Diario_ID, 0);
+            const QString O = sm::SqlField(FXObs->text(), sm::SqlText);
+            const QString N = sm::SqlField(FXLancamento_No->text(), sm::SqlText);
+            // The header and its lines change together or not at all.
+            depth = cn.transactionDepth();
+            cn.beginWriteTrans();
+            if (FXData->isEnabled()) {
+                cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET data = ") + day + QStringLiteral(", referencia = ") +
+                           R + QStringLiteral(", tipo_diario_id = ") + J + QStringLiteral(", obs = ") + O +
+                           QStringLiteral(", lancamento_no = ") + N + QStringLiteral(" WHERE Lancamento_ID = ") + id);
+                cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET data = ") + day +
+                           QStringLiteral(" WHERE Lancamento_ID = ") + id);
+            } else {
+                cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET tipo_diario_id = ") + J +
+                           QStringLiteral(", referencia = ") + R + QStringLiteral(", obs = ") + O +
+                           QStringLiteral(", lancamento_no = ") + N + QStringLiteral(" WHERE Lancamento_ID = ") + id);
+            }
+            setGravar(false);
+            cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") +
+                       WholeNumberLiteral(FXRelated_ID->text()) + QStringLiteral(", tipo_id = ") +
+                       sm::ControlSql(FXTipo, 0) + QStringLiteral(" WHERE Lancamento_ID = ") + id);
+            cn.commitTrans();
+            depth = -1;
+            if (FXTipo_Diario_ID->currentIndex() >= 0)
+                sm::DefinirValorString(settingsKey(), QStringLiteral("LastDiario_ID"),
+                                       util::ValueText(FXTipo_Diario_ID->currentData()), false);
+            sm::DefinirValorString(settingsKey(), QStringLiteral("LastData"),
+                                   util::FormatDate(FXData->dateTime(), QStringLiteral("dd-mm-yyyy")), false);
+            saved = true;
+        }
+        DoFillContador();
+        ui::RestorePointer();
+        return saved;
+    } catch (const std::exception& e) {
+        RollbackFrom(cn, depth);
+        ui::RestorePointer();
+        const auto d = sm::Describe(e);
+        ui::MessageBox(QStringLiteral("Erro: Não foi possível gravar as alterações. ") + d.second, ui::OKOnly);
+        sm::ReportError(Revuzavovev(), QStringLiteral("DoGravar"), d.first, d.second);
+        return false;
+    }
+}
+
+void frmMain::DoRemove(int) {
+    ado::Connection& cn = db();
+    int depth = -1;
+    try {
+        ui::ShowBusy();
+        const QString id = QString::number(Lancamento_ID);
+        ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
+        if (!unlocked_) {
+            if (IsClosedEntry(FXData->dateTime(), Lancamento_ID)) {
+                ShowLockedMessage(QString());
+                ui::RestorePointer();
+                return;
+            }
+            if (FXCreated_By->text() != sm::Module().SessionUser) {
+                ShowLockedMessage(FXCreated_By->text());
+                ui::RestorePointer();
+                return;
+            }
+        }
+        if (rs.eof()) {  // removed elsewhere: nothing to ask
+            hide();
+            ui::RestorePointer();
+            Unload();
+            return;
+        }
+        const QVariant finalizado = rs.value(QStringLiteral("finalizado"));
+        if (isNull(finalizado) || finalizado.toLongLong() != 0) {
+            ui::RestorePointer();
+            ui::MessageBox(QStringLiteral("Não é possível remover um lançamento finalizado. Reabra-o antes de o remover."),
+                           ui::OKOnly | ui::Information, QStringLiteral("Remover lançamento"));
+            return;
+        }
+        if (ui::MessageBox(QStringLiteral("Deseja mesmo remover este lançamento ?"), ui::YesNo | ui::Question,
+                           QStringLiteral("Remover lançamento")) != ui::Yes) {
+            ui::RestorePointer();
+            return;
+        }
+        depth = cn.transactionDepth();
+        cn.beginWriteTrans();
+        cn.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details WHERE Lancamento_ID = ") + id);
+        cn.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv WHERE Lancamento_ID = ") + id);
+        cn.commitTrans();
+        depth = -1;
+        setGravar(false);
+        hide();
+        ui::RestorePointer();
+        Unload();
+    } catch (const std::exception& e) {
+        RollbackFrom(cn, depth);
+        ui::RestorePointer();
+        const auto d = sm::Describe(e);
+        sm::ReportError(Revuzavovev(), QStringLiteral("DoRemove"), d.first, d.second);
+    }
+}
+
+}  // namespace journal

@@ -1,0 +1,281 @@
+// The entry's header row: a new entry and its remembered defaults, saving (one
+// transaction, whole numbers, the closed period), removal and the journal-day counter.
+#include <QAction>
+
+#include "tests/journal/entries/EntriesFixture.h"
+
+namespace entries {
+namespace {
+
+const QString kLockedTail = QStringLiteral(
+    "\n\r\n\rNão tem permissões para alterar registos dentro do periodo de fecho, contacte o administrador do sistema "
+    "para que este lhe estabeleça as permissões necessárias.");
+const QString kClosed = QStringLiteral("Sistema de Segurança|Não é possivel realizar o comando! Este registo está bloqueado.") +
+                        kLockedTail;
+
+using HeaderTest = EntriesTest;
+
+QString settingsKey() { return sm::SettingsKey(sm::Module().RegistryServer); }
+
+TEST_P(HeaderTest, NewEntryWithoutRememberedValues) {
+    const QDateTime before = cn().serverDate();
+    journal::frmMain* w = newEntry();
+    ASSERT_NE(w->Lancamento_ID, 0);
+    EXPECT_TRUE(w->isVisible());
+    ado::Recordset rs = cn().openRecordset(
+        QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(w->Lancamento_ID));
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value("created_by").toString(), user());
+    EXPECT_EQ(rs.value("valor").toDouble(), 0.0);
+    EXPECT_EQ(rs.value("finalizado").toInt(), 0);
+    EXPECT_FALSE(rs.value("tipo_diario_id").isValid());
+    EXPECT_GE(rs.value("data").toDateTime(), before);
+    // The picker holds the creation's date and time; nothing counts as changed.
+    EXPECT_EQ(w->FXData->dateTime(), rs.value("data").toDateTime());
+    EXPECT_EQ(w->FXTipo_Diario_ID->currentIndex(), -1);
+    EXPECT_EQ(w->FXCreated_By->text(), user());
+    EXPECT_FALSE(w->Toolbar1Button("gravar")->isEnabled());
+    EXPECT_EQ(w->FXTotal_Debitos->text(), QStringLiteral("€ 0,00"));
+    EXPECT_EQ(w->FXContador->text(), QStringLiteral("€ 0,00"));
+    EXPECT_FALSE(ui::IsBusy());
+
+    // The window makes the next entry in place; the first row stays.
+    const int first = w->Lancamento_ID;
+    w->DoInsert(nullptr);
+    EXPECT_NE(w->Lancamento_ID, first);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv")).toInt(), 2);
+}
+
+TEST_P(HeaderTest, NewEntryOffersTheRememberedDateAndJournal) {
+    ASSERT_TRUE(sm::DefinirValorString(settingsKey(), "LastData", "20-02-2024"));
+    ASSERT_TRUE(sm::DefinirValorString(settingsKey(), "LastDiario_ID", "2"));
+    journal::frmMain* w = newEntry();
+    EXPECT_EQ(w->FXData->dateTime(), QDateTime(QDate(2024, 2, 20), QTime(0, 0)));
+    EXPECT_EQ(w->FXTipo_Diario_ID->currentText(), QStringLiteral("Caixa"));
+    EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
+    // The row itself keeps the server's time and no journal until it is saved.
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT tipo_diario_id FROM tbZUR_Vazideviriv WHERE lancamento_id = %1")
+                            .arg(w->Lancamento_ID))
+                     .isValid());
+
+    // A journal the list lacks leaves the list with nothing chosen.
+    ASSERT_TRUE(sm::DefinirValorString(settingsKey(), "LastDiario_ID", "99"));
+    ASSERT_TRUE(sm::DefinirValorString(settingsKey(), "LastData", "nada"));
+    journal::frmMain* other = newEntry();
+    EXPECT_EQ(other->FXTipo_Diario_ID->currentIndex(), -1);
+    EXPECT_EQ(other->FXData->date(), cn().serverDate().date());
+}
+
+TEST_P(HeaderTest, SaveWritesTheHeaderAndItsLinesAndRemembers) {
+    const int id = insertEntry(QString(), QStringLiteral("2024-03-15 10:20:30"), QVariant());
+    insertLine(id, "10", "0", 1);
+    insertLine(id, "0", "10", 2);
+    journal::frmMain* w = open(id);
+    w->FXData->setDateTime(QDateTime(QDate(2024, 3, 18), QTime(11, 12, 13)));
+    w->FXTipo_Diario_ID->setCurrentIndex(w->FXTipo_Diario_ID->findText("Bancos"));
+    w->FXObs->setText(QStringLiteral("  Pagamento d'água  "));
+    w->FXLancamento_No->setText(QStringLiteral("DI-7"));
+    w->FXReferencia->setText(QString());
+    w->FXTipo->setCurrentIndex(w->FXTipo->findText("Estorno"));
+    w->FXRelated_ID->setText(QStringLiteral("12,5"));
+    EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
+    EXPECT_TRUE(w->DoGravar());
+    EXPECT_FALSE(w->Toolbar1Button("gravar")->isEnabled());
+    EXPECT_TRUE(boxes().isEmpty());
+
+    ado::Recordset h = cn().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id));
+    EXPECT_EQ(h.value("data").toDateTime(), QDateTime(QDate(2024, 3, 18), QTime(0, 0)));  // the day, at 0:00:00
+    EXPECT_EQ(h.value("tipo_diario_id").toInt(), 3);
+    EXPECT_EQ(h.value("obs").toString(), QStringLiteral("Pagamento d'água"));
+    EXPECT_EQ(h.value("lancamento_no").toString(), "DI-7");
+    EXPECT_FALSE(h.value("referencia").isValid());
+    ado::Recordset l = cn().openRecordset(
+        QStringLiteral("SELECT data, related_id, tipo_id FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1").arg(id));
+    for (; !l.eof(); l.moveNext()) {
+        EXPECT_EQ(l.value("data").toDateTime(), QDateTime(QDate(2024, 3, 18), QTime(0, 0)));
+        EXPECT_EQ(l.value("related_id").toLongLong(), 12);  // a whole-number column on both engines
+        EXPECT_EQ(l.value("tipo_id").toInt(), 3);
+    }
+    EXPECT_EQ(sm::ObterValorString(settingsKey(), "LastData").toString(), "18-03-2024");
+    EXPECT_EQ(sm::ObterValorString(settingsKey(), "LastDiario_ID").toString(), "3");
+
+    // No journal leaves the remembered one; a serial that is no number clears the lines'.
+    w->FXTipo_Diario_ID->setCurrentIndex(-1);
+    w->FXRelated_ID->setText(QStringLiteral("12a"));
+    EXPECT_TRUE(w->DoGravar());
+    EXPECT_EQ(sm::ObterValorString(settingsKey(), "LastDiario_ID").toString(), "3");
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT tipo_diario_id FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).isValid());
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT max(related_id) FROM tbZUR_Vazideviriv_Details")).isValid());
+}
+
+TEST_P(HeaderTest, SavingAFinalisedEntryKeepsItsDates) {
+    const int id = insertEntry(QString(), QStringLiteral("2024-03-15 10:20:30"), 1, 1);
+    insertLine(id, "10", "0", 1, 3);
+    journal::frmMain* w = open(id);
+    ASSERT_FALSE(w->FXData->isEnabled());
+    w->FXObs->setText(QStringLiteral("nota"));
+    EXPECT_TRUE(w->DoGravar());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT obs FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toString(), "nota");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toDateTime(),
+              QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30)));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1").arg(id)).toDateTime(),
+              QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+}
+
+// A save that fails half-way changes neither the header nor the lines.
+TEST_P(HeaderTest, FailedSaveChangesNothing) {
+    const int id = balancedEntry(1);
+    if (GetParam() == testdb::Engine::Embedded) {
+        cn().execute(QStringLiteral("CREATE TRIGGER trg_falha_gravar BEFORE UPDATE OF related_id ON "
+                                    "tbZUR_Vazideviriv_Details BEGIN SELECT RAISE(ABORT, 'falha ao gravar'); END"));
+    } else {
+        cn().execute(QStringLiteral("CREATE OR REPLACE FUNCTION falha_gravar() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                    "BEGIN RAISE EXCEPTION 'falha ao gravar'; END $$"));
+        cn().execute(QStringLiteral("CREATE TRIGGER trg_falha_gravar BEFORE UPDATE OF related_id ON "
+                                    "tbZUR_Vazideviriv_Details FOR EACH ROW EXECUTE FUNCTION falha_gravar()"));
+    }
+    journal::frmMain* w = open(id);
+    w->FXData->setDate(QDate(2024, 5, 2));
+    w->FXObs->setText(QStringLiteral("não fica"));
+    const bool saved = w->DoGravar();
+    if (GetParam() == testdb::Engine::Embedded) {
+        cn().execute(QStringLiteral("DROP TRIGGER trg_falha_gravar"));
+    } else {
+        cn().execute(QStringLiteral("DROP TRIGGER trg_falha_gravar ON tbZUR_Vazideviriv_Details"));
+        cn().execute(QStringLiteral("DROP FUNCTION falha_gravar()"));
+    }
+    EXPECT_FALSE(saved);
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("ZUR - Revuzavovev|Erro: Não foi possível gravar as alterações. ")) << shown[0].toStdString();
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT obs FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).isValid());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT max(data) FROM tbZUR_Vazideviriv_Details")).toDateTime().date(), QDate(2024, 3, 15));
+    EXPECT_EQ(reportlog::reports().size(), 1);
+    EXPECT_TRUE(reportlog::reports().value(0).startsWith("Brevo Software|Revuzavovev|frmMain|DoGravar|"));
+    EXPECT_EQ(cn().transactionDepth(), 0);
+    EXPECT_FALSE(ui::IsBusy());
+}
+
+TEST_P(HeaderTest, SaveRefusals) {
+    // The picked date in a closed period, or the stored one (an entry is not moved out of
+    // a closed period), refuses even an unlocked entry and leaves "gravar" as it was.
+    cn().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2024-02-29 23:00:00', 0), "
+                                "('2024-12-31 00:00:00', 1)"));
+    const int open_ = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"));
+    const int closed = insertEntry(QString(), QStringLiteral("2024-02-10 00:00:00"));
+    struct Case {
+        const char* name;
+        int id;
+        QDate picked;
+    };
+    for (const Case& c : {Case{"picked date closed", open_, QDate(2024, 2, 29)},
+                          Case{"stored date closed", closed, QDate(2024, 3, 20)}}) {
+        SCOPED_TRACE(c.name);
+        journal::frmMain* w = open(c.id);
+        ui::script::answer("mirtolavequinor");
+        w->Image1_DblClick();
+        ASSERT_TRUE(w->Unlocked());
+        boxes();
+        w->FXData->setDate(c.picked);
+        ASSERT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
+        EXPECT_FALSE(w->DoGravar());
+        EXPECT_EQ(boxes(), QStringList{kClosed});
+        EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(c.id))
+                      .toDateTime()
+                      .date(),
+                  c.id == closed ? QDate(2024, 2, 10) : QDate(2024, 3, 15));
+    }
+
+    // An entry that was not found is not saved, and nothing is remembered.
+    journal::frmMain* none = open(0);
+    EXPECT_FALSE(none->DoGravar());
+    EXPECT_EQ(boxes(), QStringList{"Lançamento no Diário|Não foi possível gravar as alterações."});
+    EXPECT_FALSE(sm::ObterValorString(settingsKey(), "LastData").isValid());
+}
+
+struct RemovalCase {
+    const char* name;
+    QString createdBy;  // null: the user
+    int finalizado;
+    bool closedPeriod;
+    bool unlock;
+    QVariant answer;   // to "Deseja mesmo remover este lançamento ?"
+    QStringList boxes;
+    bool removed;
+};
+
+TEST_P(HeaderTest, Removal) {
+    const QString ask = QStringLiteral("Remover lançamento|Deseja mesmo remover este lançamento ?");
+    const QString owner = QStringLiteral("Sistema de Segurança|Não é possivel realizar o comando! Este registo está "
+                                         "bloqueado porque pertence ao user 'outro'.") +
+                          kLockedTail;
+    const QString finalised = QStringLiteral("Remover lançamento|Não é possível remover um lançamento finalizado. "
+                                             "Reabra-o antes de o remover.");
+    const RemovalCase cases[] = {
+        {"own open entry, yes", QString(), 0, false, false, ui::Yes, {ask}, true},
+        {"own open entry, no", QString(), 0, false, false, ui::No, {ask}, false},
+        {"another user's", "outro", 0, false, false, QVariant(), {owner}, false},
+        {"another user's, unlocked", "outro", 0, false, true, ui::Yes, {ask}, true},
+        {"closed period", QString(), 0, true, false, QVariant(), {kClosed}, false},
+        {"closed period, unlocked", QString(), 0, true, true, ui::Yes, {ask}, true},
+        {"finalised", QString(), 1, false, false, QVariant(), {finalised}, false},
+        {"finalised, unlocked", QString(), 1, false, true, QVariant(), {finalised}, false},
+    };
+    for (const RemovalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        cn().execute(QStringLiteral("DELETE FROM tbFechos"));
+        if (c.closedPeriod)
+            cn().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-31 00:00:00', 0)"));
+        const int id = insertEntry(c.createdBy, QStringLiteral("2024-03-15 00:00:00"), 1, c.finalizado);
+        insertLine(id, "10", "0", 1);
+        RecordingCaller caller;
+        journal::frmMain* w = open(id);
+        w->CallbackClass = &caller;
+        if (c.unlock) {
+            ui::script::answer("mirtolavequinor");
+            w->Image1_DblClick();
+        }
+        boxes();
+        if (c.answer.isValid()) ui::script::answer(c.answer);
+        w->Toolbar1_ButtonClick("apagar");
+        EXPECT_EQ(boxes(), c.boxes);
+        const int left = scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toInt() +
+                         scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1").arg(id)).toInt();
+        EXPECT_EQ(left, c.removed ? 0 : 2);
+        EXPECT_EQ(w->IsLoaded(), !c.removed);
+        EXPECT_EQ(caller.calls, c.removed ? QStringList{QStringLiteral("RemoteKey(%1,9011)").arg(id)} : QStringList());
+        EXPECT_FALSE(ui::IsBusy());
+    }
+}
+
+TEST_P(HeaderTest, RemovalOfAnEntryRemovedElsewhereClosesWithoutAsking) {
+    const int id = balancedEntry(1);
+    journal::frmMain* w = open(id);
+    cn().execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id));
+    w->DoRemove(id);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_FALSE(w->IsLoaded());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details")).toInt(), 2);
+}
+
+// The counter adds up every entry of the chosen journal on the day shown, finalised or
+// not, from 00:00:00 to 23:59:59 (text dates on the embedded engine included).
+TEST_P(HeaderTest, JournalDayCounter) {
+    cn().execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, valor, finalizado) VALUES "
+                                "('2024-03-15 00:00:00', 2, 'x', 100, 1), ('2024-03-15 23:59:59', 2, 'x', 0.5, 1), "
+                                "('2024-03-15 12:00:00', 2, 'x', 0, 0), ('2024-03-16 00:00:00', 2, 'x', 1000, 1), "
+                                "('2024-03-15 09:00:00', 1, 'x', 2000, 1)"));
+    journal::frmMain* w = open(insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"), 2));
+    EXPECT_EQ(w->FXContador->text(), QStringLiteral("€ 100,50"));
+    w->FXTipo_Diario_ID->setCurrentIndex(-1);
+    w->DoFillContador();
+    EXPECT_EQ(w->FXContador->text(), QStringLiteral("€ 0,00"));
+}
+
+}  // namespace
+}  // namespace entries
+
+using entries::HeaderTest;
+INSTANTIATE_ENGINES(HeaderTest);
