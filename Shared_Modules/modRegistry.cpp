@@ -12,6 +12,7 @@
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modFileExist.h"
 #include "platform/files/AnsiText.h"
+#include "platform/files/Modes.h"
 #include "platform/ui/Boxes.h"
 
 namespace sm {
@@ -51,6 +52,35 @@ bool hasLineBreak(const QString& text) {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// A setting the shadow file cannot hold: a line break would split it (and could forge
+// another setting); a line past the bound would be refused by every read. Empty when
+// the setting can be written.
+QString unwritable(const QString& key, const QString& valueName, const QString& value) {
+    if (hasLineBreak(key) || hasLineBreak(valueName) || hasLineBreak(value))
+        return QStringLiteral("A line break in the setting %1:%2 (refused)").arg(key, valueName);
+    if (files::toAnsi(settingPrefix(key, valueName) + value).size() > files::MaxLineBytes)
+        return QStringLiteral("The setting %1:%2 is longer than %3 bytes (refused)")
+            .arg(key, valueName)
+            .arg(files::MaxLineBytes);
+    return QString();
+}
+
+// How long a write waits for another process's rewrite of the shadow file.
+constexpr int kLockWaitMs = 10000;
+
+void reportOverlong(const QString& procedure, const QList<qsizetype>& overlong, const char* what) {
+    for (qsizetype number : overlong)
+        ReportError(context(), procedure, 75,
+                    QStringLiteral("Line %1 of RegShadow.db is longer than %2 bytes: %3")
+                        .arg(number + 1)
+                        .arg(files::MaxLineBytes)
+                        .arg(QLatin1String(what)));
+}
+
+err::Error lockNotHad() {
+    return err::Error(70, QStringLiteral("Permission denied (RegShadow.db is being written by another process)"));
+}
+
 // Removes leading and trailing blanks (spaces only, nothing else).
 QString trimBlanks(const QString& text) {
     qsizetype begin = 0;
@@ -71,22 +101,36 @@ struct KeyCloser {
 // Writes of the shadow file never overlap: one thread at a time in this process, and a
 // lock file beside the shadow file between processes. The lock covers the folder's
 // writability probe too, whose probe file every process names alike. Re-entrant, so a
-// write holds it across the check and the rewrite.
+// write holds it across the check and the rewrite. The shadow file is never written
+// unlocked: a write that another process keeps from the lock past the wait fails, and
+// a folder that cannot hold the lock file counts as unusable.
 class ShadowLock {
 public:
     ShadowLock() : guard_(mutex()) {
         if (depth()++ > 0) return;
-        // The folder is created first so the lock can stand in it; an unusable folder
-        // leaves the write unlocked and the check then refuses it.
-        QDir().mkpath(shadowFolder());
+        // The folder is created first so the lock can stand in it.
+        files::makeFolder(shadowFolder());
         file() = std::make_unique<QLockFile>(shadowFolder() + QStringLiteral("/RegShadow.lock"));
-        if (!file()->tryLock(10000)) file().reset();
+        if (!file()->tryLock(kLockWaitMs)) {
+            busy() = file()->error() == QLockFile::LockFailedError;
+            file().reset();
+        }
     }
     ~ShadowLock() {
-        if (--depth() == 0) file().reset();
+        if (--depth() == 0) {
+            file().reset();
+            busy() = false;
+        }
     }
+    bool held() const { return file() != nullptr; }
+    // Another process held the lock for longer than the wait.
+    bool heldElsewhere() const { return busy(); }
 
 private:
+    static bool& busy() {
+        static bool b = false;
+        return b;
+    }
     static std::recursive_mutex& mutex() {
         static std::recursive_mutex m;
         return m;
@@ -151,7 +195,10 @@ QString LerRegShadow(const QString& Key, const QString& ValueName) {
     try {
         if (!FileExist(shadowFile())) return QString();
         QStringList lines;
-        if (!files::readAnsiLines(shadowFile(), lines)) return QString();
+        QList<qsizetype> overlong;
+        if (!files::readAnsiLines(shadowFile(), lines, &overlong)) return QString();
+        // A line past the bound stands as an empty line: it answers no setting.
+        reportOverlong(QStringLiteral("LerRegShadow"), overlong, "not read");
         const QString prefix = settingPrefix(Key, ValueName);
         for (const QString& line : lines)
             if (line.startsWith(prefix)) return line.mid(prefix.size());
@@ -162,20 +209,29 @@ QString LerRegShadow(const QString& Key, const QString& ValueName) {
 
 bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString& Value) {
     try {
-        // A line break would split the setting and could forge another one.
-        if (hasLineBreak(Key) || hasLineBreak(ValueName) || hasLineBreak(Value)) return false;
+        const QString refused = unwritable(Key, ValueName, Value);
+        if (!refused.isEmpty()) {
+            ReportError(context(), QStringLiteral("GravarRegShadow"), err::InvalidArgument, refused);
+            return false;
+        }
         ShadowLock lock;
+        if (lock.heldElsewhere()) ReportError(context(), QStringLiteral("GravarRegShadow"), lockNotHad());
+        if (!lock.held()) return false;
 
         const QString db = shadowFile();
         QStringList lines;
-        if (!QFile::exists(db) || !files::readAnsiLines(db, lines)) return false;
+        QList<qsizetype> overlong;
+        if (!QFile::exists(db) || !files::readAnsiLines(db, lines, &overlong)) return false;
         const QString prefix = settingPrefix(Key, ValueName);
         const QString newLine = prefix + asStored(Value);
         if (lines.contains(newLine)) return true;  // already there: the file stays untouched
 
         QStringList rewritten;
         bool replaced = false;
-        for (const QString& line : lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            // A line past the bound is no setting (reads never answer it): it goes.
+            if (overlong.contains(i)) continue;
             // Blank lines before the first setting would hide the whole file from reads.
             if (rewritten.isEmpty() && line.isEmpty()) continue;
             if (line.startsWith(prefix)) {
@@ -186,12 +242,14 @@ bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString
             }
         }
         if (!replaced) rewritten << newLine;
+        reportOverlong(QStringLiteral("GravarRegShadow"), overlong, "dropped");
 
-        const QString tmp = shadowFolder() + QStringLiteral("/RegShadow.tmp");
-        // The shadow file is replaced in one step, so a reader never sees half of it.
-        if (!files::writeAnsiLines(tmp, rewritten) ||
-            std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(db).constData()) != 0) {
-            QFile::remove(tmp);
+        // The shadow file is replaced in one step, so a reader never sees half of it;
+        // the temporary file is this process's own.
+        files::WriteError error;
+        if (!files::writeAnsiLines(db, rewritten, &error, shadowFolder() + QStringLiteral("/RegShadow.tmp"))) {
+            const err::Error e = files::writeError(db, error);
+            ReportError(context(), QStringLiteral("GravarRegShadow"), e);
             return false;
         }
         return true;
@@ -203,13 +261,15 @@ bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString
 bool VerificarRegShadow() {
     try {
         const QString folder = shadowFolder();
-        if (FileExist(shadowFile())) return FolderWritable(folder);
-        QDir().mkpath(folder);
+        if (FileExist(shadowFile())) {
+            files::tighten(shadowFile());
+            return FolderWritable(folder);
+        }
+        files::makeFolder(folder);
         if (!FolderWritable(folder)) return false;
         // Created when missing; a present file (empty, or with a blank first line) is
         // left as it is, so a concurrent writer's lines are never truncated away.
-        QFile file(shadowFile());
-        return file.open(QIODevice::WriteOnly | QIODevice::Append);
+        return files::createFile(shadowFile());
     } catch (...) {
         return false;
     }
@@ -249,8 +309,15 @@ bool DefinirValorString(const QString& Key, const QString& ValueName, const QStr
                         bool RegistryOnly) {
     return guarded(context(), QStringLiteral("DefinirValorString"), false, [&] {
         if (!RegistryOnly) {
+            // A value no setting can hold is refused, not sent to the registry where the
+            // shadow file's old line would still hide it.
+            const QString refused = unwritable(Key, ValueName, Value);
+            if (!refused.isEmpty()) throw err::Error(err::InvalidArgument, refused);
             ShadowLock lock;
-            if (VerificarRegShadow() && GravarRegShadow(Key, ValueName, Value)) return true;
+            // Another process rewrites the shadow file and does not finish in time: the
+            // write fails rather than going on unlocked.
+            if (lock.heldElsewhere()) throw lockNotHad();
+            if (lock.held() && VerificarRegShadow() && GravarRegShadow(Key, ValueName, Value)) return true;
         }
         const ChaveFormatada key = FormatarChave(Key);
         if (key.hKey == 0) return false;

@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "Shared_Modules/modErrors.h"
 #include "main/session/General.h"
-#include "main/session/Trace.h"
 #include "main/session/modGeneral.h"
 #include "platform/com/ObjectServer.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/Trace.h"
 
 namespace {
 // Time a client has to reach a program started on its behalf.
@@ -23,9 +24,19 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     ui::SetApplicationTitle(session::ProgramTitle());
     session::RegisterClasses();
-    // Another process serves already: that one is the running system.
-    if (!com::serveObjects()) return 0;
-    session::InstallTrace();
+    const sm::ErrorContext context = session::MenuContext(QStringLiteral("General"));
+    com::setRefusalReporter([context](const QString& text) {
+        sm::ReportError(context, QStringLiteral("ServeObjects"), com::AccessDenied, text);
+    });
+    try {
+        // Another process serves already: that one is the running system.
+        if (!com::serveObjects()) return 0;
+    } catch (const err::Error& e) {
+        // No folder of the user's own for the socket: nothing is served.
+        sm::ReportError(context, QStringLiteral("ServeObjects"), e);
+        return 1;
+    }
+    ui::InstallTrace();
     process::setSelfEnder(session::EndProgram);
 
     QTimer idle;

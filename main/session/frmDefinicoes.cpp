@@ -239,7 +239,6 @@ void frmDefinicoes::ExportDefs() {
         const QString path = profiles::FilePath(name);
         if (path.isEmpty())
             throw err::Error(52, QStringLiteral("Nome de ficheiro inválido: '%1'").arg(name));
-        QFile::remove(path);
         profiles::Write(name, {FXDataSource->text(), FXInitialCatalog->text(),
                                FXSecurity_Info->currentText(), FXUser->text(),
                                sm::EncriptSerial(heldPassword(), Main), name, FXTemplates->text(),

@@ -24,7 +24,9 @@ void MainStart();
 // start.dat beside the program: twelve values, one a line, no keys (windows-1252,
 // CR LF). GetTrueLoginValues copies it into the settings store: false when it is
 // missing or cannot be read. A line "Null" stands for a setting the store did not
-// hold when the file was written, and leaves the store's value alone.
+// hold when the file was written, and leaves the store's value alone; so does a line
+// longer than 64 KiB, which is reported. SetTrueLoginValues replaces the file whole
+// (a failed write keeps the old file and is reported).
 bool GetTrueLoginValues();
 void SetTrueLoginValues();
 

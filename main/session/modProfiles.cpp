@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/session/SessionValues.h"
+#include "main/session/modGeneral.h"
 #include "platform/error/Error.h"
 #include "platform/files/AnsiText.h"
 #include "platform/paths/Paths.h"
@@ -64,7 +67,15 @@ bool Read(const QString& name, QList<QPair<QString, QString>>& lines) {
     const QString path = FilePath(name);
     if (path.isEmpty() || !QFile::exists(path)) return false;
     QStringList text;
-    if (!files::readAnsiLines(path, text)) return false;
+    QList<qsizetype> overlong;
+    if (!files::readAnsiLines(path, text, &overlong)) return false;
+    // A line past the bound is no setting: it is skipped and reported.
+    for (qsizetype number : overlong)
+        sm::ReportError(session::MenuContext(QStringLiteral("modProfiles")), QStringLiteral("Read"), 75,
+                        QStringLiteral("Line %1 of %2 is longer than %3 bytes: not read")
+                            .arg(number + 1)
+                            .arg(QFileInfo(path).fileName())
+                            .arg(files::MaxLineBytes));
     for (const QString& line : text) {
         for (const QString& key : Keys()) {
             if (line.startsWith(key + QLatin1Char('='))) {
@@ -81,10 +92,17 @@ void Write(const QString& name, const QStringList& values) {
     if (path.isEmpty())
         throw err::Error(52, QStringLiteral("Bad file name or number"));
     QStringList lines;
-    for (int i = 0; i < Keys().size(); ++i) lines.append(Keys()[i] + QLatin1Char('=') + values.value(i));
-    QFile::remove(path);
-    if (!files::writeAnsiLines(path, lines))
-        throw err::Error(75, QStringLiteral("Path/File access error"));
+    for (int i = 0; i < Keys().size(); ++i) {
+        // A line break would end the line early and forge another setting after it.
+        const QString value = values.value(i);
+        if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+            throw err::Error(err::InvalidArgument,
+                             QStringLiteral("O valor de %1 não pode ter mudanças de linha.").arg(Keys()[i]));
+        lines.append(Keys()[i] + QLatin1Char('=') + value);
+    }
+    // Written beside the old file and renamed over it: a failure keeps the old one.
+    files::WriteError error;
+    if (!files::writeAnsiLines(path, lines, &error)) throw files::writeError(path, error);
 }
 
 void CopyToSettings(const QString& name, bool withFriendlyName) {

@@ -25,6 +25,7 @@ const Line kLines[] = {
 };
 
 const QString kNull = QStringLiteral("Null");
+const QString kProcedureGet = QStringLiteral("GetTrueLoginValues");
 
 QString fileName() { return paths::programFolder() + QStringLiteral("/start.dat"); }
 
@@ -38,21 +39,31 @@ bool GetTrueLoginValues() {
     ProgramKey();  // an empty branch becomes "Contabilidade" first
     const QString file = fileName();
     if (!QFile::exists(file)) return false;  // a first run: no report
-    return sm::guarded(MenuContext(QStringLiteral("modGeneral")),
-                       QStringLiteral("GetTrueLoginValues"), false, [&file] {
-                           QStringList lines;
-                           if (!files::readAnsiLines(file, lines))
-                               throw err::Error(75, QStringLiteral("Path/File access error"));
-                           int i = 0;
-                           for (const Line& l : kLines) {
-                               if (i >= lines.size()) break;
-                               const QString value = lines[i++];
-                               // "Null" was written for a setting the store lacked.
-                               if (value == kNull) continue;
-                               sm::DefinirValorString(keyOf(l), QString::fromLatin1(l.name), value);
-                           }
-                           return true;
-                       });
+    const sm::ErrorContext context = MenuContext(QStringLiteral("modGeneral"));
+    return sm::guarded(context, kProcedureGet, false, [&] {
+        QStringList lines;
+        QList<qsizetype> overlong;
+        if (!files::readAnsiLines(file, lines, &overlong))
+            throw err::Error(75, QStringLiteral("Path/File access error"));
+        int i = 0;
+        for (const Line& l : kLines) {
+            if (i >= lines.size()) break;
+            const qsizetype number = i;
+            const QString value = lines[i++];
+            // A line past the bound is no setting: the store keeps its value.
+            if (overlong.contains(number)) {
+                sm::ReportError(context, kProcedureGet, 75,
+                                QStringLiteral("Line %1 of start.dat is longer than %2 bytes: not read")
+                                    .arg(number + 1)
+                                    .arg(files::MaxLineBytes));
+                continue;
+            }
+            // "Null" was written for a setting the store lacked.
+            if (value == kNull) continue;
+            sm::DefinirValorString(keyOf(l), QString::fromLatin1(l.name), value);
+        }
+        return true;
+    });
 }
 
 void SetTrueLoginValues() {
@@ -63,8 +74,9 @@ void SetTrueLoginValues() {
             const QVariant v = sm::ObterValorString(keyOf(l), QString::fromLatin1(l.name), QVariant());
             lines.append(v.isValid() ? v.toString() : kNull);
         }
-        if (!files::writeAnsiLines(fileName(), lines))
-            throw err::Error(75, QStringLiteral("Path/File access error"));
+        // Written beside the old file and renamed over it: a failure keeps the old one.
+        files::WriteError error;
+        if (!files::writeAnsiLines(fileName(), lines, &error)) throw files::writeError(fileName(), error);
     });
 }
 

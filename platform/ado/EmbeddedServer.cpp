@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include "platform/ado/Errors.h"
+#include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 
 namespace ado {
@@ -46,7 +47,11 @@ public:
     explicit Master(bool create) {
         const QString file = EmbeddedServer::masterFile();
         if (!create && !QFileInfo(file).isFile()) return;
-        if (create) QDir().mkpath(QFileInfo(file).absolutePath());
+        // The logins are this account's alone (or its group's, in a shared folder).
+        if (create)
+            files::createFile(file);
+        else
+            files::tighten(file);
         const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
@@ -269,15 +274,13 @@ void EmbeddedServer::createDatabase(const QString& name) {
     const QString file = databaseFile(name);
     if (file.isEmpty())
         throw sqlError(QStringLiteral("'%1' is not a valid database name.").arg(name));
-    QDir().mkpath(paths::databaseFolder());
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (f.exists())
-            throw sqlError(QStringLiteral("Database '%1' already exists. Choose a different "
-                                          "database name.")
-                               .arg(name));
+    bool existed = false;
+    if (!files::createFile(file, &existed))
         throw sqlError(QStringLiteral("Cannot create the database '%1'.").arg(name));
-    }
+    if (existed)
+        throw sqlError(QStringLiteral("Database '%1' already exists. Choose a different "
+                                      "database name.")
+                           .arg(name));
 }
 
 void EmbeddedServer::dropDatabase(const QString& name) {

@@ -11,6 +11,7 @@
 #include "platform/ado/Dialect.h"
 #include "platform/ado/Errors.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/files/Modes.h"
 
 namespace ado {
 
@@ -109,6 +110,9 @@ QDateTime parseDateText(const char* t, int n, bool exact) {
 
 SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int timeoutSeconds)
     : name_(uniqueConnectionName()) {
+    // The ledger is this account's alone (or its group's, in a shared folder); the
+    // engine's journals take the database's mode.
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) files::tighten(file + QLatin1String(extra));
     database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // mode=rw: an existing file only; a missing one is never created here.
     QUrl uri = QUrl::fromLocalFile(file);

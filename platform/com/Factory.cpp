@@ -98,21 +98,26 @@ bool isProgram(const QString& path) {
 }
 
 // The running program serves the object; when none runs, the program is started and
-// asked again until it serves (or a while has passed).
+// asked again until it serves (or a while has passed). A program that holds the name
+// but does not answer, or a place that is not the user's own, ends it at once.
 Object createServed(const QString& id, const QString& program) {
-    try {
-        return createRemoteObject(id);
-    } catch (const err::Error&) {
-    }
+    const auto tryCreate = [&id](Object& made) {
+        try {
+            made = createRemoteObject(id);
+            return true;
+        } catch (const err::Error& e) {
+            if (e.number() != err::CannotCreateObject) throw;
+            return false;
+        }
+    };
+    Object made;
+    if (tryCreate(made)) return made;
     if (!QProcess::startDetached(program, {})) cannotCreate();
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        try {
-            return createRemoteObject(id);
-        } catch (const err::Error&) {
-            if (waited.elapsed() > 20000) throw;
-        }
+        if (tryCreate(made)) return made;
+        if (waited.elapsed() > 20000) cannotCreate();
         QThread::msleep(100);
     }
 }

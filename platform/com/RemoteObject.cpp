@@ -1,7 +1,10 @@
 #include "platform/com/RemoteObject.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLocalSocket>
+#include <sys/socket.h>
 
 #include "platform/com/ObjectServer.h"
 #include "platform/error/Error.h"
@@ -44,29 +47,40 @@ QVariantList readValues(QDataStream& in) {
     return values;
 }
 
-QByteArray readBlock(QLocalSocket& socket, bool wait) {
+QByteArray readBlock(QLocalSocket& socket, int waitMs) {
     QDataStream in(&socket);
     prepare(in);
+    const QDeadlineTimer deadline(waitMs);
     for (;;) {
         in.startTransaction();
         QByteArray block;
         in >> block;
         if (in.commitTransaction()) return block;
-        if (!wait || !socket.waitForReadyRead(-1)) return {};
+        if (waitMs <= 0 || deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return {};
     }
 }
 
-bool writeBlock(QLocalSocket& socket, const QByteArray& block, bool wait) {
+bool writeBlock(QLocalSocket& socket, const QByteArray& block, int waitMs) {
     QDataStream out(&socket);
     prepare(out);
     out << block;
-    if (!wait) {
+    if (waitMs <= 0) {
         socket.flush();
         return true;
     }
+    const QDeadlineTimer deadline(waitMs);
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(-1)) return false;
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
     return true;
+}
+
+long peerUid(const QLocalSocket& socket) {
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return -1;
+    return long(cred.uid);
 }
 
 }  // namespace wire
@@ -75,6 +89,9 @@ namespace {
 [[noreturn]] void disconnected() {
     throw err::Error(Disconnected, QStringLiteral("The object invoked has disconnected from its clients."));
 }
+[[noreturn]] void notAnswering() {
+    throw err::Error(NotAnswering, QStringLiteral("The running program does not answer."));
+}
 }  // namespace
 
 RemoteObject::RemoteObject(std::unique_ptr<QLocalSocket> socket) : socket_(std::move(socket)) {}
@@ -82,15 +99,50 @@ RemoteObject::RemoteObject(std::unique_ptr<QLocalSocket> socket) : socket_(std::
 RemoteObject::~RemoteObject() = default;
 
 QVariant RemoteObject::request(RemoteOp op, const QString& member, QVariantList& args) {
+    const int answerMs = answerTimeMs();
     QByteArray block;
     QDataStream out(&block, QIODevice::WriteOnly);
     wire::prepare(out);
     out << quint8(op) << id_ << member;
     wire::writeValues(out, args);
-    if (socket_->state() != QLocalSocket::ConnectedState || !wire::writeBlock(*socket_, block, true))
-        disconnected();
-    const QByteArray reply = wire::readBlock(*socket_, true);
-    if (reply.isNull()) disconnected();
+    if (socket_->state() != QLocalSocket::ConnectedState) disconnected();
+    if (!wire::writeBlock(*socket_, block, answerMs)) {
+        if (socket_->state() != QLocalSocket::ConnectedState) disconnected();
+        notAnswering();
+    }
+
+    // The answer may take as long as the user does; the server's acknowledgement and
+    // its answers to pings show it lives. Silence for answerMs ends the wait.
+    const int pingMs = qMax(1, answerMs / 3);
+    bool acknowledged = false;
+    QElapsedTimer silence;
+    silence.start();
+    QByteArray reply;
+    for (;;) {
+        const int wait = acknowledged ? pingMs : answerMs - int(silence.elapsed());
+        const QByteArray answer = wire::readBlock(*socket_, qMax(1, wait));
+        if (answer.isNull()) {
+            if (socket_->state() != QLocalSocket::ConnectedState) disconnected();
+            if (!acknowledged || silence.elapsed() >= answerMs) notAnswering();
+            QByteArray ping;
+            QDataStream p(&ping, QIODevice::WriteOnly);
+            wire::prepare(p);
+            p << quint8(RemoteOp::Ping) << id_ << QString();
+            wire::writeValues(p, {});
+            if (!wire::writeBlock(*socket_, ping, answerMs - int(silence.elapsed()))) notAnswering();
+            continue;
+        }
+        silence.restart();
+        const auto kind = static_cast<AnswerKind>(answer.isEmpty() ? 0 : quint8(answer.at(0)));
+        if (kind == AnswerKind::Ack) {
+            acknowledged = true;
+        } else if (kind == AnswerKind::Reply) {
+            reply = answer.mid(1);
+            break;
+        } else if (kind != AnswerKind::Alive) {
+            disconnected();  // nothing this side speaks
+        }
+    }
 
     QDataStream in(reply);
     wire::prepare(in);

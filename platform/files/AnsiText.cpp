@@ -57,8 +57,9 @@ QByteArray toAnsi(const QString& text) {
     return bytes;
 }
 
-QStringList splitAnsiLines(const QByteArray& bytes) {
+QStringList splitAnsiLines(const QByteArray& bytes, QList<qsizetype>* overlong) {
     QStringList lines;
+    if (overlong) overlong->clear();
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -66,28 +67,33 @@ QStringList splitAnsiLines(const QByteArray& bytes) {
         if (!ended) end = bytes.size();
         qsizetype len = end - start;
         if (ended && len > 0 && bytes[end - 1] == '\r') --len;
-        lines << fromAnsi(bytes.mid(start, len));
+        if (len > MaxLineBytes) {
+            if (overlong) overlong->append(lines.size());
+            lines << QString();
+        } else {
+            lines << fromAnsi(bytes.mid(start, len));
+        }
         start = end + 1;
     }
     return lines;
 }
 
-bool readAnsiLines(const QString& path, QStringList& lines) {
+bool readAnsiLines(const QString& path, QStringList& lines, QList<qsizetype>* overlong) {
     lines.clear();
+    if (overlong) overlong->clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    lines = splitAnsiLines(file.readAll());
-    return file.error() == QFileDevice::NoError;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    lines = splitAnsiLines(bytes, overlong);
+    return true;
 }
 
-bool writeAnsiLines(const QString& path, const QStringList& lines) {
+bool writeAnsiLines(const QString& path, const QStringList& lines, WriteError* error,
+                    const QString& temporaryStem) {
     QByteArray bytes;
     for (const QString& line : lines) bytes += toAnsi(line) + "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return replaceFile(path, bytes, error, temporaryStem);
 }
 
 }  // namespace files

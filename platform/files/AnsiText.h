@@ -8,10 +8,17 @@
 // is written as "?".
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "platform/files/SafeWrite.h"
+
 namespace files {
+
+// The longest line a settings file may hold (start.dat, server profiles, the settings
+// shadow file): 64 KiB, line end not counted.
+constexpr qsizetype MaxLineBytes = 64 * 1024;
 
 // The character of an 8-bit code.
 QChar fromAnsiCode(unsigned char code);
@@ -22,12 +29,16 @@ QString fromAnsi(const QByteArray& bytes);
 QByteArray toAnsi(const QString& text);
 
 // Splits 8-bit text into lines: CR LF or a lone LF ends a line, and a last line
-// without an end counts as a line.
-QStringList splitAnsiLines(const QByteArray& bytes);
+// without an end counts as a line. A line longer than MaxLineBytes is refused: it
+// stays in its place as an empty line and its number (from 0) goes to `overlong`.
+QStringList splitAnsiLines(const QByteArray& bytes, QList<qsizetype>* overlong = nullptr);
 
-// Reads a whole file as lines; false (and no lines) when it cannot be opened.
-bool readAnsiLines(const QString& path, QStringList& lines);
-// Writes (creates or truncates) a file, every line ended by CR LF; false on any failure.
-bool writeAnsiLines(const QString& path, const QStringList& lines);
+// Reads a whole file as lines (as splitAnsiLines); false (and no lines) when it cannot
+// be opened or read.
+bool readAnsiLines(const QString& path, QStringList& lines, QList<qsizetype>* overlong = nullptr);
+// Writes a whole file, every line ended by CR LF, through replaceFile(): on any failure
+// the old file stays and the answer is false.
+bool writeAnsiLines(const QString& path, const QStringList& lines, WriteError* error = nullptr,
+                    const QString& temporaryStem = QString());
 
 }  // namespace files

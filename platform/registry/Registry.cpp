@@ -4,11 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <map>
 #include <mutex>
 
 #include "platform/files/AnsiText.h"
+#include "platform/files/Modes.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
 
 namespace reg {
@@ -43,6 +44,7 @@ long load(QJsonObject& keys) {
         return Success;
     }
     if (!file.open(QIODevice::ReadOnly)) return BadDatabase;
+    files::tighten(storeFile());
     const QByteArray bytes = file.readAll();
     if (bytes.trimmed().isEmpty()) {
         keys = QJsonObject();
@@ -56,10 +58,7 @@ long load(QJsonObject& keys) {
 }
 
 bool save(const QJsonObject& keys) {
-    QSaveFile file(storeFile());
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QJsonDocument(keys).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return files::replaceFile(storeFile(), QJsonDocument(keys).toJson(QJsonDocument::Indented));
 }
 
 // The stored spelling of a key path, or empty when the key does not exist. Root keys
@@ -105,6 +104,7 @@ bool pathOf(Handle key, OpenKey& open) {
 template <class F>
 long change(F&& edit) {
     if (g_readOnly) return AccessDenied;
+    files::makeFolder(paths::commonDataFolder());
     QLockFile lock(storeFile() + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(10000)) return AccessDenied;

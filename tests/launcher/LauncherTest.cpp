@@ -14,8 +14,12 @@
 #include <QThread>
 #include <QUuid>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "platform/com/ObjectServer.h"
 #include "platform/files/AnsiText.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -95,7 +99,7 @@ protected:
 
     bool serving() const {
         QLocalSocket s;
-        s.connectToServer(server);
+        s.connectToServer(com::socketPath(server));
         return s.waitForConnected(1000);
     }
 
@@ -164,6 +168,30 @@ TEST_F(LauncherTest, LauncherStartsTheProgramWhichEndsWhenNothingIsLeftOpen) {
     t.start();
     while (serving() && t.elapsed() < 30000) QThread::msleep(200);
     EXPECT_FALSE(serving());
+}
+
+// The user's name is held by a program that does not answer (hung or stopped): the
+// launcher gives up after a while and says so, instead of hanging or ending silently.
+TEST_F(LauncherTest, LauncherSaysSoWhenTheRunningProgramDoesNotAnswer) {
+    writeStartDat(QStringLiteral("programa"));
+    const QByteArray path = QFile::encodeName(com::socketPath(server));
+    const int held = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(held, 8), 0);  // never accepted, never answered
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(bin("Run"), {});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(traceLines(),
+              QStringList{QStringLiteral("box\tBrevo ZUR Software\tO programa de contabilidade que está em "
+                                         "execução não responde.\\n\\nAguarde que termine o que está a "
+                                         "fazer, ou feche-o, e tente de novo.")});
+    ::close(held);
+    ::unlink(path.constData());
 }
 
 TEST_F(LauncherTest, LauncherEndsQuietlyWhenTheProgramIsMissing) {

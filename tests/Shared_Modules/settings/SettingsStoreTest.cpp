@@ -239,15 +239,28 @@ TEST_F(SettingsStore, AMissingCommonDataFolderIsCreatedOnFirstWrite) {
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
 }
 
-TEST_F(SettingsStore, ValuesWithLineBreaksNeverReachTheShadowFile) {
+TEST_F(SettingsStore, ValuesWithLineBreaksAreRefusedAndReported) {
     writeShadow((key + ":dtUser=sa\r\n").toLatin1());
+    regSet(subKey, "nota", "antiga");
     const QString forged = "x\r\n" + key + ":dtPassword=forjada";
     EXPECT_FALSE(sm::GravarRegShadow(key, "dtUser", forged));
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
-    // DefinirValorString falls back to the registry, which holds any text.
-    EXPECT_TRUE(DefinirValorString(key, "nota", forged));
-    EXPECT_EQ(regGet(subKey, "nota"), forged);
+    // The write answers failure: no fallback to the registry, where the shadow file's line
+    // would hide the value anyway.
+    for (const QString& value : {forged, QStringLiteral("a\nb"), QStringLiteral("a\rb")}) {
+        EXPECT_FALSE(DefinirValorString(key, "dtUser", value));
+        EXPECT_FALSE(DefinirValorString(key, "nota", value));
+    }
+    EXPECT_EQ(regGet(subKey, "nota"), "antiga");
+    EXPECT_EQ(show(ObterValorString(key, "dtUser")), "\"sa\"");
     EXPECT_EQ(show(ObterValorString(key, "dtPassword")), "Null");
+    QFile log(common() + "/Tovel Software/Errors.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray reports = log.readAll();
+    EXPECT_TRUE(reports.contains("\tmodRegistry\tDefinirValorString\tError Number = 5 | Description = A line "
+                                 "break in the setting "))
+        << reports.constData();
+    EXPECT_FALSE(reports.contains("forjada"));
 }
 
 TEST_F(SettingsStore, FailuresInTheStoreAreReported) {

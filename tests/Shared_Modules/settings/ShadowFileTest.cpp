@@ -1,6 +1,9 @@
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
+
+#include "platform/files/AnsiText.h"
 
 #include "tests/Shared_Modules/settings/SettingsFixture.h"
 
@@ -153,7 +156,100 @@ TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
         for (int n = 0; n < kWrites; ++n)
             EXPECT_EQ(LerRegShadow(key, QStringLiteral("w%1_%2").arg(i).arg(n)), QString::number(n));
     EXPECT_EQ(text.count("\r\n"), 2 * kWrites);
-    EXPECT_FALSE(QFile::exists(folder() + "/RegShadow.tmp"));
+    EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList());
+}
+
+QByteArray reports(const QString& common) {
+    QFile log(common + "/Tovel Software/Errors.log");
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+// Another process holds the lock for longer than a write waits: the write fails and is
+// reported, and the shadow file is as it was.
+TEST_F(SettingsStore, AWriteNeverGoesOnWithoutTheLock) {
+    writeShadow((key + ":dtUser=sa\r\n").toLatin1());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CONTAB_TEST_SHADOW_DIR", common());
+    QProcess holder;
+    holder.setProcessEnvironment(env);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ShadowLockHolder.DISABLED_HoldsTheLock"});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("locked") && holder.waitForReadyRead(20000)) out += holder.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("locked")) << out.constData();
+
+    EXPECT_FALSE(DefinirValorString(key, "dtUser", "outro"));
+    EXPECT_FALSE(GravarRegShadow(key, "dtUser", "outro"));
+    EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
+    EXPECT_EQ(regGet(subKey, "dtUser"), "<none>");  // nor sent to the registry
+    EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tDefinirValorString\tError Number = 70 | "
+                                           "Description = Permission denied (RegShadow.db is being "
+                                           "written by another process)"))
+        << reports(common()).constData();
+
+    holder.closeWriteChannel();  // the holder lets go
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_TRUE(DefinirValorString(key, "dtUser", "outro"));
+    EXPECT_EQ(shadowBytes(), (key + ":dtUser=outro\r\n").toLatin1());
+}
+
+TEST(ShadowLockHolder, DISABLED_HoldsTheLock) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_SHADOW_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    QLockFile lock(QString::fromLocal8Bit(dir) + "/Tovel Software/RegShadow.lock");
+    ASSERT_TRUE(lock.tryLock(10000));
+    fputs("locked\n", stdout);
+    fflush(stdout);
+    char c;
+    while (fread(&c, 1, 1, stdin) == 1) {
+    }
+}
+
+// A temporary file of the same name, another writer's, is never taken over.
+TEST_F(SettingsStore, TheTemporaryFileIsTheWritingProcesssOwn) {
+    writeShadow((key + ":dtUser=sa\r\n").toLatin1());
+    QFile theirs(folder() + "/RegShadow.tmp");
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("K:meio=escrito\r\n");
+    theirs.close();
+    EXPECT_TRUE(DefinirValorString(key, "dtUser", "outro"));
+    EXPECT_EQ(shadowBytes(), (key + ":dtUser=outro\r\n").toLatin1());
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "K:meio=escrito\r\n");
+    EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList{"RegShadow.tmp"});
+}
+
+TEST_F(SettingsStore, AFullDiskKeepsTheShadowFileAndIsReported) {
+    writeShadow((key + ":dtUser=sa\r\n").toLatin1());
+    files::testing::failWritesAfter("RegShadow.db", 10);
+    EXPECT_FALSE(GravarRegShadow(key, "dtUser", "outro"));
+    files::testing::failWritesAfter(QString(), 0);
+    EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
+    EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList());
+    EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tGravarRegShadow\tError Number = 61 | "
+                                           "Description = Disk full (RegShadow.db: "))
+        << reports(common()).constData();
+}
+
+// A line past 64 KiB (one of 30 MB made every read slow) answers no setting, is reported,
+// and goes at the next rewrite; a setting that would make such a line is refused.
+TEST_F(SettingsStore, ALineLongerThan64KiBIsNeverASetting) {
+    const QByteArray huge = "K:grande=" + QByteArray(3 * 1024 * 1024, 'x');
+    writeShadow("K:a=1\r\n" + huge + "\r\nK:b=2\r\n");
+    EXPECT_EQ(LerRegShadow("K", "grande"), QString());
+    EXPECT_EQ(LerRegShadow("K", "b"), "2");
+    EXPECT_TRUE(reports(common()).contains("\tLerRegShadow\tError Number = 75 | Description = Line 2 of "
+                                           "RegShadow.db is longer than 65536 bytes"))
+        << reports(common()).left(2000).constData();
+    EXPECT_TRUE(GravarRegShadow("K", "c", "3"));
+    EXPECT_EQ(shadowBytes(), "K:a=1\r\nK:b=2\r\nK:c=3\r\n");
+
+    const QString tooLong(files::MaxLineBytes, QLatin1Char('v'));
+    EXPECT_FALSE(DefinirValorString(key, "dtUser", tooLong));
+    EXPECT_FALSE(GravarRegShadow("K", "d", tooLong));
+    EXPECT_EQ(shadowBytes(), "K:a=1\r\nK:b=2\r\nK:c=3\r\n");
+    EXPECT_TRUE(DefinirValorString(key, "dtUser", tooLong.left(files::MaxLineBytes - key.size() - 8)));
 }
 
 TEST(ShadowWriter, DISABLED_WritesSettings) {

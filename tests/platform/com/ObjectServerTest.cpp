@@ -4,19 +4,30 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/com/ObjectServer.h"
 #include "platform/error/Error.h"
 #include "tests/platform/com/Calc.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
 constexpr const char* kServeVariable = "CONTAB_COM_TEST_SERVE";
+constexpr const char* kPeerVariable = "CONTAB_COM_TEST_PEER_UID";
 
 class Control : public QObject {
     Q_OBJECT
@@ -26,6 +37,18 @@ public:
 
 private:
     QEventLoop* loop_;
+};
+
+// A call that waits on the user: a nested event loop, as a message box runs one.
+class Slow : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE int Wait(int ms) {
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        wait.exec();
+        return ms;
+    }
 };
 
 long errorOf(const std::function<void()>& f) {
@@ -48,6 +71,13 @@ TEST(ObjectServerChild, Serve) {
     QEventLoop loop;
     com::registerClass(QStringLiteral("ComTest.Calc"), QString(), [] { return new Calc; });
     com::registerClass(QStringLiteral("ComTest.Control"), QString(), [&loop] { return new Control(&loop); });
+    com::registerClass(QStringLiteral("ComTest.Slow"), QString(), [] { return new Slow; });
+    if (qEnvironmentVariableIsSet(kPeerVariable))
+        com::testing::setAcceptedPeerUid(qEnvironmentVariable(kPeerVariable).toLong());
+    com::setRefusalReporter([](const QString& text) {
+        fputs(("refused: " + text.toStdString() + "\n").c_str(), stdout);
+        fflush(stdout);
+    });
     ASSERT_TRUE(com::serveObjects(name));
     fputs("serving\n", stdout);
     fflush(stdout);
@@ -55,6 +85,41 @@ TEST(ObjectServerChild, Serve) {
     loop.exec();
     com::stopServing();
 }
+
+// This program again, serving under `name` until told to quit.
+class ServingChild {
+public:
+    explicit ServingChild(const QString& name, const QProcessEnvironment& extra = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kServeVariable), name);
+        for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ObjectServerChild.Serve")});
+        if (!process.waitForStarted()) return;
+        while (!out.contains("serving") && process.waitForReadyRead(20000)) out += process.readAllStandardOutput();
+    }
+    ~ServingChild() {
+        if (process.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(process.processId()), SIGCONT);
+        process.kill();  // our own child, by its handle
+        process.waitForFinished(5000);
+    }
+    bool serving() const { return out.contains("serving"); }
+    QByteArray output() {
+        process.waitForReadyRead(2000);
+        return out += process.readAllStandardOutput();
+    }
+    QProcess process;
+    QByteArray out;
+};
+
+class Timeouts : public testing::Test {
+protected:
+    void TearDown() override {
+        com::testing::setAnswerMs(0);
+        com::testing::setAcceptedPeerUid(-1);
+    }
+};
 
 TEST(ObjectServer, ServesAnotherProcess) {
     const QString name = uniqueName();
@@ -112,12 +177,186 @@ TEST(ObjectServer, ServesAnotherProcess) {
 
 TEST(ObjectServer, TakesOverANameLeftByACrash) {
     const QString name = uniqueName();
-    QFile stale(QDir::tempPath() + QLatin1Char('/') + name);  // where the socket would be
+    QFile stale(com::socketPath(name));  // where the socket would be
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     EXPECT_TRUE(com::serveObjects(name));
     com::stopServing();
     EXPECT_FALSE(QFile::exists(stale.fileName()));
+}
+
+// A call may wait on the user far longer than the bound: the server's answers to the
+// caller's pings keep it waiting.
+TEST_F(Timeouts, ACallThatWaitsOnTheUserOutlastsTheBound) {
+    const QString name = uniqueName();
+    ServingChild child(name);
+    ASSERT_TRUE(child.serving()) << child.out.constData();
+    com::testing::setAnswerMs(400);
+    com::Object slow = com::createRemoteObject(QStringLiteral("ComTest.Slow"), name);
+    EXPECT_EQ(com::call(slow.get(), "Wait", {2000}).toInt(), 2000);
+    com::Object control = com::createRemoteObject(QStringLiteral("ComTest.Control"), name);
+    com::call(control.get(), "Quit");
+}
+
+// A name held by a process that never answers (hung, or stopped before or during a
+// call) ends the wait with its own error, within the bound.
+TEST_F(Timeouts, ASilentServerEndsTheWaitWithAClearError) {
+    com::testing::setAnswerMs(600);
+    const auto create = [](const QString& name) { com::createRemoteObject(QStringLiteral("ComTest.Slow"), name); };
+    // A socket that is listened on and never taken.
+    {
+        SCOPED_TRACE("never accepted");
+        const QString name = uniqueName();
+        const QByteArray path = QFile::encodeName(com::socketPath(name));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(fd, 8), 0);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(errorOf([&] { create(name); }), com::NotAnswering);
+        EXPECT_LT(t.elapsed(), 10000);
+        ::close(fd);
+        ::unlink(path.constData());
+    }
+    // A serving process stopped before the request, then during a call.
+    for (bool duringTheCall : {false, true}) {
+        SCOPED_TRACE(duringTheCall ? "stopped during a call" : "stopped");
+        const QString name = uniqueName();
+        ServingChild child(name);
+        ASSERT_TRUE(child.serving()) << child.out.constData();
+        const pid_t pid = pid_t(child.process.processId());
+        QElapsedTimer t;
+        t.start();
+        if (duringTheCall) {
+            com::Object slow = com::createRemoteObject(QStringLiteral("ComTest.Slow"), name);
+            std::thread stopper([pid] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(pid, SIGSTOP);
+            });
+            EXPECT_EQ(errorOf([&] { com::call(slow.get(), "Wait", {60000}); }), com::NotAnswering);
+            stopper.join();
+        } else {
+            ::kill(pid, SIGSTOP);
+            EXPECT_EQ(errorOf([&] { create(name); }), com::NotAnswering);
+        }
+        EXPECT_LT(t.elapsed(), 10000);
+    }
+}
+
+// Both ends make sure the other runs as the same user before anything passes.
+TEST_F(Timeouts, BothEndsCheckThePeersUser) {
+    const long other = long(::geteuid()) + 4242;
+    {
+        SCOPED_TRACE("the client refuses the server");
+        const QString name = uniqueName();
+        ServingChild child(name);
+        ASSERT_TRUE(child.serving()) << child.out.constData();
+        com::testing::setAcceptedPeerUid(other);
+        EXPECT_EQ(errorOf([&] { com::createRemoteObject(QStringLiteral("ComTest.Calc"), name); }), com::AccessDenied);
+        com::testing::setAcceptedPeerUid(-1);
+        com::Object control = com::createRemoteObject(QStringLiteral("ComTest.Control"), name);
+        com::call(control.get(), "Quit");
+    }
+    {
+        SCOPED_TRACE("the server refuses the client");
+        const QString name = uniqueName();
+        QProcessEnvironment env;
+        env.insert(QString::fromLatin1(kPeerVariable), QString::number(other));
+        ServingChild child(name, env);
+        ASSERT_TRUE(child.serving()) << child.out.constData();
+        EXPECT_NE(errorOf([&] { com::createRemoteObject(QStringLiteral("ComTest.Calc"), name); }), 0);
+        EXPECT_TRUE(child.output().contains(
+            QStringLiteral("refused: Connection to the object server refused: the process at the other end runs as uid %1")
+                .arg(::geteuid())
+                .toUtf8()))
+            << child.out.constData();
+    }
+}
+
+// The socket's folder: $XDG_RUNTIME_DIR only when it is the user's own and closed to
+// others, else a folder of the user's own in the temporary folder, checked before use.
+class SocketFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        runtime_ = qgetenv("XDG_RUNTIME_DIR");
+        tmp_ = qgetenv("TMPDIR");
+        dir = std::make_unique<QTemporaryDir>(testenv::root() + "/sock-XXXXXX");
+        qputenv("TMPDIR", QFile::encodeName(dir->path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        own = dir->path() + QStringLiteral("/contabilidade-%1").arg(::geteuid());
+    }
+    void TearDown() override {
+        restore("XDG_RUNTIME_DIR", runtime_);
+        restore("TMPDIR", tmp_);
+    }
+    static void restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+    QString own;
+
+private:
+    QByteArray runtime_, tmp_;
+};
+
+TEST_F(SocketFolder, TheRuntimeFolderOnlyWhenItIsTheUsersOwn) {
+    const QString runtime = dir->path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool used;
+    } cases[] = {{"0700", 0700, true}, {"0755", 0755, false}, {"0770", 0770, false}, {"0777", 0777, false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), c.mode), 0);
+        EXPECT_EQ(com::socketFolder(), c.used ? runtime : own) << c.name;
+    }
+    // The folder made in the temporary folder is the user's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    // A link in place of the runtime folder is not taken.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(runtime, dir->path() + "/link"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path() + "/link"));
+    EXPECT_EQ(com::socketFolder(), own);
+}
+
+// Another account made the folder first, with a listening socket under the user's
+// name: nothing is served there and nothing is sent to it.
+TEST_F(SocketFolder, ASquattedNameIsRefused) {
+    const QString name = uniqueName();
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+    const QByteArray path = QFile::encodeName(own + '/' + name);
+    const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(squatter, 8), 0);
+
+    EXPECT_EQ(errorOf([&] { com::serveObjects(name); }), com::AccessDenied);
+    EXPECT_EQ(errorOf([&] { com::createRemoteObject(QStringLiteral("ComTest.Calc"), name); }), com::AccessDenied);
+    try {
+        com::socketFolder();
+    } catch (const err::Error& e) {
+        EXPECT_TRUE(e.description().startsWith("The object server's folder is not safe: " + own))
+            << e.description().toStdString();
+    }
+    // The squatter was never reached, and its socket is where it was.
+    EXPECT_LT(::accept(squatter, nullptr, nullptr), 0);
+    EXPECT_TRUE(QFileInfo::exists(own + '/' + name));
+    ::close(squatter);
 }
 
 }  // namespace

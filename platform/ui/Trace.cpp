@@ -1,4 +1,4 @@
-#include "main/session/Trace.h"
+#include "platform/ui/Trace.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -7,7 +7,7 @@
 
 #include "platform/ui/Boxes.h"
 
-namespace session {
+namespace ui {
 namespace {
 
 class Tracer : public QObject {
@@ -30,7 +30,7 @@ protected:
                 write({QStringLiteral("window"), w->objectName(), w->windowTitle()});
         } else if (e->type() == QEvent::DynamicPropertyChange && watched == qApp) {
             // The box service keeps what it showed on the application object.
-            const QVector<ui::Shown> shown = ui::script::shown();
+            const QVector<Shown> shown = script::shown();
             for (int i = written_; i < shown.size(); ++i)
                 write({QStringLiteral("box"), shown[i].title, shown[i].text});
             written_ = shown.size();
@@ -45,12 +45,12 @@ private:
 
 }  // namespace
 
-void InstallTrace() {
+void InstallTrace(bool announce) {
     const QString file = qEnvironmentVariable("CONTAB_UI_TRACE");
     if (file.isEmpty() || !qApp) return;
     auto* t = new Tracer(file, qApp);
     qApp->installEventFilter(t);
-    t->write({QStringLiteral("start"), QString::number(QCoreApplication::applicationPid())});
+    if (announce) t->write({QStringLiteral("start"), QString::number(QCoreApplication::applicationPid())});
 }
 
-}  // namespace session
+}  // namespace ui

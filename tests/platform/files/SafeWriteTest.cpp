@@ -1,0 +1,106 @@
+// Whole-file writes: a new file renamed over the old one, so that a failure (here a
+// full disk, injected through the file layer) never leaves a file cut short.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "platform/files/AnsiText.h"
+#include "platform/files/SafeWrite.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+class SafeWrite : public testing::Test {
+protected:
+    void SetUp() override { dir = std::make_unique<QTemporaryDir>(testenv::root() + "/safe-XXXXXX"); }
+    void TearDown() override { files::testing::failWritesAfter(QString(), 0); }
+    QString path(const char* name) const { return dir->path() + '/' + name; }
+    QStringList entries() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden); }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+TEST_F(SafeWrite, ReplacesTheWholeFile) {
+    const QString file = path("start.dat");
+    ASSERT_TRUE(files::replaceFile(file, "primeiro\r\n"));
+    ASSERT_TRUE(files::replaceFile(file, "x"));
+    EXPECT_EQ(readBytes(file), "x");
+    EXPECT_EQ(entries(), QStringList{"start.dat"});  // no temporary file left behind
+}
+
+TEST_F(SafeWrite, AFullDiskLeavesTheOldFileWholeAndSaysWhy) {
+    struct Case {
+        const char* name;
+        bool existed;
+        qint64 allowed;
+    } cases[] = {
+        {"old file, nothing written", true, 0},
+        {"old file, cut at 4096 bytes", true, 4096},
+        {"no file before", false, 10},
+    };
+    const QByteArray content(10000, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("start.dat");
+        QFile::remove(file);
+        if (c.existed) ASSERT_TRUE(files::replaceFile(file, "velho\r\n"));
+        files::testing::failWritesAfter("start.dat", c.allowed);
+        files::WriteError error;
+        EXPECT_FALSE(files::replaceFile(file, content, &error));
+        EXPECT_EQ(error.code, ENOSPC);
+        EXPECT_EQ(readBytes(file), c.existed ? QByteArray("velho\r\n") : QByteArray("<missing>"));
+        EXPECT_EQ(entries(), c.existed ? QStringList{"start.dat"} : QStringList{});
+        const err::Error e = files::writeError(file, error);
+        EXPECT_EQ(e.number(), 61);
+        EXPECT_TRUE(e.description().startsWith("Disk full (start.dat: ")) << e.description().toStdString();
+        files::testing::failWritesAfter(QString(), 0);
+        // Other files, and this one once the disk has room again, are written.
+        EXPECT_TRUE(files::replaceFile(path("other.dat"), content));
+        EXPECT_TRUE(files::replaceFile(file, content));
+        EXPECT_EQ(readBytes(file), content);
+        QFile::remove(path("other.dat"));
+    }
+}
+
+TEST(AnsiLines, ALineLongerThan64KiBIsRefusedInItsPlace) {
+    const QByteArray longest(files::MaxLineBytes, 'a');
+    const QByteArray tooLong(files::MaxLineBytes + 1, 'b');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+        QList<qsizetype> overlong;
+    } cases[] = {
+        {"64 KiB exactly", "x\r\n" + longest + "\r\ny\r\n", {"x", QString::fromLatin1(longest), "y"}, {}},
+        {"one byte more", "x\r\n" + tooLong + "\r\ny\r\n", {"x", "", "y"}, {1}},
+        {"the line end not counted", longest + "\r\n", {QString::fromLatin1(longest)}, {}},
+        {"last line without end", "x\n" + tooLong, {"x", ""}, {1}},
+        {"two of them", tooLong + "\n" + tooLong + "\n", {"", ""}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        QList<qsizetype> overlong;
+        EXPECT_EQ(files::splitAnsiLines(c.bytes, &overlong), c.lines) << c.name;
+        EXPECT_EQ(overlong, c.overlong) << c.name;
+    }
+    // The same through a file.
+    const QString file = testenv::root() + "/long.dat";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a\r\n" + tooLong + "\r\nb\r\n");
+    f.close();
+    QStringList lines;
+    QList<qsizetype> overlong;
+    ASSERT_TRUE(files::readAnsiLines(file, lines, &overlong));
+    EXPECT_EQ(lines, (QStringList{"a", "", "b"}));
+    EXPECT_EQ(overlong, QList<qsizetype>{1});
+}
+
+}  // namespace
