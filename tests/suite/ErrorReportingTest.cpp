@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -125,6 +126,85 @@ TEST_F(ErrorReporting, CheckReportsKeepsTheLastThousandLines) {
     QFile::remove(logFile());
     ASSERT_TRUE(QMetaObject::invokeMethod(reporter.get(), "CheckReports"));
     EXPECT_FALSE(QFile::exists(logFile()));
+}
+
+// The log stays bounded while the system runs, whatever repeats how often.
+void writeLog(const QByteArray& bytes) {
+    QDir().mkpath(paths::commonDataFolder() + "/Tovel Software");
+    QFile f(logFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+QByteArray readLog(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+QByteArray at(int secondsAgo) {
+    return QDateTime::currentDateTime().addSecs(-secondsAgo).toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+}
+
+TEST_F(ErrorReporting, TheSameReportWithinAMinuteIsCountedOnItsLine) {
+    for (int i = 0; i < 3; ++i) report("P", "Menu", "frmMenu", "Timer2_Timer", "Error Number = 3 | Description = servidor");
+    report("P", "Menu", "frmMenu", "Timer1_Timer", "Error Number = 3 | Description = servidor");  // another procedure
+    report("P", "Menu", "frmMenu", "Timer2_Timer", "Error Number = 3 | Description = servidor");
+    report("P", "Menu", "frmMenu", "Timer2_Timer", "Error Number = 4 | Description = outro");  // another error
+    const QList<QByteArray> lines = logLines();
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression counted("^P\\tMenu\\tfrmMenu\\tTimer2_Timer\\tError Number = 3 \\| Description = "
+                                     "servidor\\t4 vezes, a última em \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$");
+    EXPECT_TRUE(counted.match(QString::fromUtf8(texts(lines[0]))).hasMatch()) << lines[0].constData();
+    EXPECT_EQ(texts(lines[1]), "P\tMenu\tfrmMenu\tTimer1_Timer\tError Number = 3 | Description = servidor");
+    EXPECT_EQ(texts(lines[2]), "P\tMenu\tfrmMenu\tTimer2_Timer\tError Number = 4 | Description = outro");
+}
+
+TEST_F(ErrorReporting, ARepeatAfterAMinuteIsANewLine) {
+    struct Case {
+        const char* name;
+        QByteArray line;
+        int lines;
+        QByteArray first;
+    } cases[] = {
+        {"last seen two minutes ago", at(120) + "\tP\tG\tO\tProc\tD\n", 2, at(120) + "\tP\tG\tO\tProc\tD"},
+        {"first seen long ago, last seen just now", at(600) + "\tP\tG\tO\tProc\tD\t7 vezes, a última em " + at(20) + "\n",
+         1, ""},
+        {"counted long ago", at(600) + "\tP\tG\tO\tProc\tD\t7 vezes, a última em " + at(90) + "\n", 2,
+         at(600) + "\tP\tG\tO\tProc\tD\t7 vezes, a última em " + at(90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLog(c.line);
+        report("P", "G", "O", "Proc", "D");
+        const QList<QByteArray> lines = logLines();
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines == 2) {
+            EXPECT_EQ(lines[0], c.first);
+            EXPECT_EQ(texts(lines[1]), "P\tG\tO\tProc\tD");
+        } else {
+            EXPECT_TRUE(lines[0].startsWith(c.line.left(19) + "\tP\tG\tO\tProc\tD\t8 vezes, a última em "))
+                << lines[0].constData();
+        }
+    }
+}
+
+TEST_F(ErrorReporting, PastOneMegabyteTheLogRotatesToOneOlderFile) {
+    const QString older = logFile() + ".1";
+    QByteArray full;
+    for (int i = 0; full.size() < 1024 * 1024 - 40; ++i) full += at(3600) + "\tP\tG\tO\tProc\tlinha " + QByteArray::number(i) + "\n";
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(round);
+        writeLog(full + round + "\n");
+        report("P", "G", "O", "Proc", "a que passa o limite");
+        EXPECT_EQ(readLog(older), full + round + "\n");  // the one before is replaced
+        const QList<QByteArray> lines = logLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(texts(lines[0]), "P\tG\tO\tProc\ta que passa o limite");
+    }
+    // Under the bound nothing rotates.
+    QFile::remove(older);
+    writeLog(full.left(1000));
+    report("P", "G", "O", "Proc", "pequena");
+    EXPECT_FALSE(QFile::exists(older));
+    EXPECT_EQ(logLines().size(), full.left(1000).count('\n') + 1);
 }
 
 TEST_F(ErrorReporting, ReportsOfTheSharedModulesArriveThroughTheObjectLayer) {
