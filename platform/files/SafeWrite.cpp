@@ -76,7 +76,6 @@ void syncFolder(const QString& folder) {
 bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error,
                  const QString& temporaryStem) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!makeFolder(folder)) return fail(error, errno ? errno : EACCES);
     const mode_t mode = newFileMode(folder);
     const QString stem = (temporaryStem.isEmpty() ? path + QStringLiteral(".tmp") : temporaryStem) +
                          QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('.');

@@ -15,7 +15,7 @@ struct WriteError {
     QString text;  // its description
 };
 
-// Replaces (or creates) `path` with `bytes`. The temporary file is
+// Replaces (or creates) `path` with `bytes`; its folder must exist. The temporary file is
 // "<temporaryStem>.<process id>.<n>", by default "<path>.tmp.<process id>.<n>", so
 // that writers in different processes never share one. False on any failure.
 bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error = nullptr,
