@@ -10,6 +10,7 @@
 #include "main/session/modGeneral.h"
 #include "platform/error/Error.h"
 #include "platform/files/AnsiText.h"
+#include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 
 namespace profiles {
@@ -66,6 +67,7 @@ bool Read(const QString& name, QList<QPair<QString, QString>>& lines) {
     lines.clear();
     const QString path = FilePath(name);
     if (path.isEmpty() || !QFile::exists(path)) return false;
+    files::tighten(path);  // it holds the scrambled passwords
     QStringList text;
     QList<qsizetype> overlong;
     if (!files::readAnsiLines(path, text, &overlong)) return false;

@@ -6,6 +6,7 @@
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
 #include "platform/files/AnsiText.h"
+#include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 
 namespace session {
@@ -41,6 +42,7 @@ bool GetTrueLoginValues() {
     if (!QFile::exists(file)) return false;  // a first run: no report
     const sm::ErrorContext context = MenuContext(QStringLiteral("modGeneral"));
     return sm::guarded(context, kProcedureGet, false, [&] {
+        files::tighten(file);  // it holds the scrambled passwords
         QStringList lines;
         QList<qsizetype> overlong;
         if (!files::readAnsiLines(file, lines, &overlong))
