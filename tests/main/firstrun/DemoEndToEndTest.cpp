@@ -14,25 +14,7 @@
 namespace {
 using namespace firstrun;
 
-class DemoEndToEndTest : public FirstRunTest {
-protected:
-    static QWidget* shownWindow(const char* name) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
-        return nullptr;
-    }
-    // The login window's OK with a typed login, on the current settings.
-    static void logIn(const QString& user, const QString& password) {
-        session::frmLogin* login = session::frmLogin::Existing();
-        ASSERT_NE(login, nullptr);
-        ASSERT_TRUE(login->isVisible());
-        login->FXServidor->setCurrentIndex(login->FXServidor->count() - 1);  // current settings
-        ASSERT_TRUE(login->FXServidor->currentText().startsWith(QStringLiteral("(Usar")));
-        login->Text1->setText(user);
-        login->Text2->setText(password);
-        login->Command9_Click();
-    }
-};
+class DemoEndToEndTest : public FirstRunTest {};
 
 TEST_F(DemoEndToEndTest, DemonstrationDatabaseOnTheEmbeddedEngineThenLogin) {
     copyDemoScripts(QStringLiteral("sqlite"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "main/session/General.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modDemo.h"
+#include "main/session/frmLogin.h"
 #include "main/session/modGeneral.h"
 #include "platform/ui/Twips.h"
 #include "platform/com/Com.h"
@@ -107,6 +109,22 @@ protected:
         auto* e = window->template findChild<QLineEdit*>(QLatin1String(name));
         EXPECT_NE(e, nullptr) << name;
         return e;
+    }
+    static QWidget* shownWindow(const char* name) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+        return nullptr;
+    }
+    // The login window's OK with a typed login, on the current settings.
+    static void logIn(const QString& user, const QString& password) {
+        session::frmLogin* login = session::frmLogin::Existing();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(login->isVisible());
+        login->FXServidor->setCurrentIndex(login->FXServidor->count() - 1);  // current settings
+        ASSERT_TRUE(login->FXServidor->currentText().startsWith(QStringLiteral("(Usar")));
+        login->Text1->setText(user);
+        login->Text2->setText(password);
+        login->Command9_Click();
     }
     static QStringList messages() {
         QStringList out;
