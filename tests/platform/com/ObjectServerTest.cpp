@@ -89,7 +89,7 @@ TEST(ObjectServerChild, Serve) {
 // This program again, serving under `name` until told to quit.
 class ServingChild {
 public:
-    explicit ServingChild(const QString& name, const QProcessEnvironment& extra = {}) {
+    explicit ServingChild(const QString& name, const QProcessEnvironment& extra = {}) : name_(name) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kServeVariable), name);
         for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
@@ -99,10 +99,12 @@ public:
         while (!out.contains("serving") && process.waitForReadyRead(20000)) out += process.readAllStandardOutput();
     }
     ~ServingChild() {
-        if (process.state() == QProcess::NotRunning) return;
-        ::kill(pid_t(process.processId()), SIGCONT);
-        process.kill();  // our own child, by its handle
-        process.waitForFinished(5000);
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGCONT);
+            process.kill();  // our own child, by its handle
+            process.waitForFinished(5000);
+        }
+        QFile::remove(com::socketPath(name_));  // what a killed server leaves behind
     }
     bool serving() const { return out.contains("serving"); }
     QByteArray output() {
@@ -111,6 +113,9 @@ public:
     }
     QProcess process;
     QByteArray out;
+
+private:
+    QString name_;
 };
 
 class Timeouts : public testing::Test {
