@@ -20,19 +20,6 @@ namespace sm {
 
 namespace {
 
-template <class W>
-W* place(W* w, const char* name, const QRect& twips) {
-    w->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(w, twips);
-    return w;
-}
-
-QSize screenTwips() {
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QSize px = s ? s->size() : QSize(1024, 768);
-    return px * ui::TwipsPerPixel;
-}
-
 // Quits a modal loop when the watched window is hidden or destroyed.
 class HideWatcher : public QObject {
 public:
@@ -58,18 +45,18 @@ frmFind::frmFind(const ErrorContext& errors, QWidget* parent) : QWidget(parent, 
     setAttribute(Qt::WA_DeleteOnClose);
     ui::SetTwipsSize(this, QSize(7410, 8670));
 
-    Frame2 = place(new QFrame(this), "Frame2", {-45, -120, 7695, 8220});
-    TreeView1_Border = place(new QLineEdit(Frame2), "TreeView1_Border", {360, 1080, 6795, 6795});
+    Frame2 = sm::PlaceControl(new QFrame(this), "Frame2", {-45, -120, 7695, 8220});
+    TreeView1_Border = sm::PlaceControl(new QLineEdit(Frame2), "TreeView1_Border", {360, 1080, 6795, 6795});
     TreeView1_Border->setEnabled(false);
-    TreeView1 = place(new KeyedTree(Frame2), "TreeView1", {405, 1170, 6675, 6660});
+    TreeView1 = sm::PlaceControl(new KeyedTree(Frame2), "TreeView1", {405, 1170, 6675, 6660});
     TreeView1->setFrameShape(QFrame::NoFrame);
     TreeView1->hide();
-    ProgressBar1_Label = place(new QLabel(QStringLiteral("Construindo a Estrutura Contabilística ..."), this),
+    ProgressBar1_Label = sm::PlaceControl(new QLabel(QStringLiteral("Construindo a Estrutura Contabilística ..."), this),
                                "ProgressBar1_Label", {120, 8100, 3390, 240});
-    ProgressBar1 = place(new QProgressBar(this), "ProgressBar1", {120, 8340, 4080, 240});
+    ProgressBar1 = sm::PlaceControl(new QProgressBar(this), "ProgressBar1", {120, 8340, 4080, 240});
     ProgressBar1->setTextVisible(false);
-    Command2 = place(new QPushButton(QStringLiteral("&Selecionar"), this), "Command2", {4320, 8220, 1455, 375});
-    Command1 = place(new QPushButton(QStringLiteral("&Cancelar"), this), "Command1", {5820, 8220, 1455, 375});
+    Command2 = sm::PlaceControl(new QPushButton(QStringLiteral("&Selecionar"), this), "Command2", {4320, 8220, 1455, 375});
+    Command1 = sm::PlaceControl(new QPushButton(QStringLiteral("&Cancelar"), this), "Command1", {5820, 8220, 1455, 375});
     // Neither button answers Enter or Escape.
     for (QPushButton* b : {Command1, Command2}) {
         b->setAutoDefault(false);
@@ -118,7 +105,7 @@ void frmFind::Load() {
 
 void frmFind::Form_Load() {
     Layout->SaveSize();
-    const QSize screen = screenTwips();
+    const QSize screen = sm::ScreenTwips();
     ui::SetTwipsGeometry(this, QRect(1500, 1500, screen.width() - 8400, screen.height() - 3000));
 }
 

@@ -1,6 +1,8 @@
 #include "Shared_Modules/modLayout.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,6 +30,12 @@ int share(int change, int parts) {
 }
 
 }  // namespace
+
+QSize ScreenTwips() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize px = s ? s->size() : QSize(1024, 768);
+    return px * ui::TwipsPerPixel;
+}
 
 ErrorContext FormLayout::defaultContext() {
     return ErrorContext{QStringLiteral("Brevo Software"), QStringLiteral("Brevo Software Modules"),

@@ -17,13 +17,26 @@
 //         l.Rpl_Move_Along(cmdOK, order, taxa);
 //     });
 #include <QObject>
+#include <QRect>
 #include <functional>
 
 #include "Shared_Modules/modErrors.h"
+#include "platform/ui/Twips.h"
 
 class QWidget;
 
 namespace sm {
+
+// A control as a window builds it: its name (objectName) and its place in twips.
+template <class W>
+W* PlaceControl(W* w, const char* name, const QRect& twips) {
+    w->setObjectName(QLatin1String(name));
+    ui::SetTwipsGeometry(w, twips);
+    return w;
+}
+
+// The screen's size in twips, which windows size themselves by at load.
+QSize ScreenTwips();
 
 class FormLayout : public QObject {
 public:
