@@ -62,6 +62,12 @@ void fillChart(ado::Connection& c) {
         c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit) VALUES ") +
                   rows.join(QLatin1Char(',')));
     }
+    // The statement lines the links name, so that a save finds its deciding line.
+    QStringList lines;
+    for (int i = 0; i < 97; ++i) lines << QStringLiteral("('A1%1', 'Activo %1', 1, 1)").arg(i);
+    for (int i = 0; i < 89; ++i) lines << QStringLiteral("('P1%1', 'Passivo %1', 2, 1)").arg(i);
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Balanco_Lumet (codigo, descrit, tipo_id, atribuicao) VALUES ") +
+              lines.join(QLatin1Char(',')));
     c.commitTrans();
 }
 
@@ -70,8 +76,9 @@ struct Chart {
     int saved = 0;  // the account the save path saves
 };
 
+std::map<testdb::Engine, Chart> charts;
+
 Chart& chartOn(testdb::Engine engine) {
-    static std::map<testdb::Engine, Chart> charts;
     Chart& ch = charts[engine];
     if (!ch.db) {
         ch.db = testdb::create(engine);
@@ -153,5 +160,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sm::Module().SqlServer.close();
+    charts.clear();  // the databases go while their drivers are still there
     return 0;
 }
