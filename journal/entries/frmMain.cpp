@@ -79,6 +79,8 @@ QColor systemColour(qlonglong colour) {
 
 // The background of a text box or list, kept as the system colour's number too.
 void setBackColor(QWidget* w, qlonglong colour) {
+    const QVariant now = w->property("BackColor");
+    if (now.isValid() && now.toLongLong() == colour) return;  // unchanged: nothing to repaint
     w->setProperty("BackColor", colour);
     QPalette p = w->palette();
     p.setColor(QPalette::Base, systemColour(colour));

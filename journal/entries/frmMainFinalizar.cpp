@@ -94,7 +94,6 @@ frmMain::Outcome frmMain::finalise() {
                     DoFillVazideviriv(all);
                     ui::ShowBusy();
                     finalizado_ = true;
-                    QApplication::processEvents();
                     setGravar(false);
                     outcome = Outcome::Finalised;
                     break;
@@ -104,6 +103,7 @@ frmMain::Outcome frmMain::finalise() {
         }
         header.close();
         DoPaint();
+        // The window repaints once, with its list and its state together.
         QApplication::processEvents();
         setGravar(false);
         setFinalizarEnabled(true);

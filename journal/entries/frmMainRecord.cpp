@@ -40,6 +40,12 @@ QVariant storedDate(int lancamentoId) {
     return rs.eof() ? QVariant() : rs.value(0);
 }
 
+// A setting the next new entry offers; the settings file is rewritten only for a change.
+void remember(const QString& name, const QString& value) {
+    if (sm::ObterValorString(settingsKey(), name, QVariant(), false).toString() != value)
+        sm::DefinirValorString(settingsKey(), name, value, false);
+}
+
 }  // namespace
 
 void ShowLockedMessage(const QString& owner) {
@@ -181,10 +187,8 @@ bool frmMain::DoGravar() {
             cn.commitTrans();
             depth = -1;
             if (FXTipo_Diario_ID->currentIndex() >= 0)
-                sm::DefinirValorString(settingsKey(), QStringLiteral("LastDiario_ID"),
-                                       util::ValueText(FXTipo_Diario_ID->currentData()), false);
-            sm::DefinirValorString(settingsKey(), QStringLiteral("LastData"),
-                                   util::FormatDate(FXData->dateTime(), QStringLiteral("dd-mm-yyyy")), false);
+                remember(QStringLiteral("LastDiario_ID"), util::ValueText(FXTipo_Diario_ID->currentData()));
+            remember(QStringLiteral("LastData"), util::FormatDate(FXData->dateTime(), QStringLiteral("dd-mm-yyyy")));
             saved = true;
         }
         DoFillContador();
