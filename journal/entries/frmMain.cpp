@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -45,24 +43,16 @@ const char* const kUnlockCodeValue = "CodigoDesbloqueio";
 const char* const kUnlockCodeDefault = "mirtolavequinor";
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
-    return l;
+    return sm::PlaceControl(new QLabel(text, parent), name, twips);
 }
 
 QLineEdit* textBox(QWidget* parent, const char* name, const QRect& twips) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(e, twips);
-    return e;
+    return sm::PlaceControl(new QLineEdit(parent), name, twips);
 }
 
 QComboBox* listCombo(QWidget* parent, const char* name, const QRect& twips) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
+    auto* c = sm::PlaceControl(new QComboBox(parent), name, twips);
     c->setEditable(false);
-    ui::SetTwipsGeometry(c, twips);
     return c;
 }
 
@@ -108,12 +98,6 @@ QPixmap ledgerPicture() {
     p.setPen(QPen(QColor(120, 120, 120), 1));
     for (int y = 11; y <= 29; y += 5) p.drawLine(QPointF(12, y), QPointF(28, y));
     return pm;
-}
-
-QSize screenTwips() {
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QSize px = s ? s->availableGeometry().size() : QSize(1024, 768);
-    return px * ui::TwipsPerPixel;
 }
 
 }  // namespace
@@ -422,7 +406,7 @@ void frmMain::Load() {
         loaded_ = everLoaded_ = true;
         // The first layout measures from the design size; a reloaded window's controls
         // already stand where its last layout put them.
-        const QSize screen = screenTwips();
+        const QSize screen = sm::ScreenTwips();
         ui::SetTwipsGeometry(this, QRect(1000, 1000, screen.width() - 2000, screen.height() - 2000));
         sm::ControlFill(FXTipo_Diario_ID, QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos ORDER BY descrit"),
                         QStringLiteral("descrit"), QStringLiteral("tipo_diario_id"));
