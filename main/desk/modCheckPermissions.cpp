@@ -61,19 +61,32 @@ QString ReadPermitionsDef(ado::Connection& connection, const QString& UserLogin,
         if (allow.isEmpty() && UseLevels) allow = QStringLiteral("1");
         const QString deny = DenyLevel.isEmpty() ? QStringLiteral("2") : DenyLevel;
 
-        result = QStringLiteral("(") + QStringLiteral(" (");
-        result += term(userColumn, QStringLiteral(" Like "), userCode, allow);
+        // A user without a code has no terms of his own: a term without a code would
+        // grant every row holding the digit anywhere, and deny every row holding the
+        // other one. Only the groups' codes then speak for him.
+        const bool ownCode = !userCode.isNull() && !userCode.toString().trimmed().isEmpty();
+        QVector<QVariant> codes;
         for (const QVariant& code : groupCodes)
-            if (!code.isNull())
-                result += QStringLiteral(" OR ") + term(groupColumn, QStringLiteral(" LIKE "), code, allow);
+            if (!code.isNull()) codes.append(code);
+        if (!ownCode && codes.isEmpty()) return kNoUser;
+
+        // "<first term>" then "<joiner><term>" for every further one.
+        const auto terms = [&](const QString& userOp, const QString& groupOp, const QString& joiner,
+                               const QString& digit) {
+            QString out;
+            if (ownCode) out += term(userColumn, userOp, userCode, digit);
+            for (const QVariant& code : codes) {
+                if (!out.isEmpty()) out += joiner;
+                out += term(groupColumn, groupOp, code, digit);
+            }
+            return out;
+        };
+        result = QStringLiteral("(") + QStringLiteral(" (");
+        result += terms(QStringLiteral(" Like "), QStringLiteral(" LIKE "), QStringLiteral(" OR "), allow);
         result += QStringLiteral(") ");
         if (UseLevels) {
             result += QStringLiteral(" AND (");
-            result += term(userColumn, QStringLiteral(" NOT LIKE "), userCode, deny);
-            for (const QVariant& code : groupCodes)
-                if (!code.isNull())
-                    result += QStringLiteral(" AND ") +
-                              term(groupColumn, QStringLiteral(" NOT LIKE "), code, deny);
+            result += terms(QStringLiteral(" NOT LIKE "), QStringLiteral(" NOT LIKE "), QStringLiteral(" AND "), deny);
             result += QStringLiteral(")");
         }
         result += QStringLiteral(")");

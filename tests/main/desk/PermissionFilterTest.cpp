@@ -45,6 +45,14 @@ TEST_P(PermissionFilter, BuildsTheExactConditionForEachShapeOfMembership) {
     deskfix::addUser(4, "leo", "L");
     deskfix::addUser(5, "O'Neil", "O'N");
     deskfix::link(5, 10);
+    // Users without a code: with groups, without, with an empty code, with a codeless group.
+    deskfix::addUser(6, "semcodigo", QVariant());
+    deskfix::link(6, 10);
+    deskfix::link(6, 20);
+    deskfix::addUser(7, "sozinho", QVariant());
+    deskfix::addUser(8, "vazio", "");
+    deskfix::link(8, 30);
+    deskfix::link(8, 20);
 
     const QString worked =
         "( (user_code Like '%U1%'  OR group_code LIKE '%G11%'  OR group_code LIKE '%G21%' )  AND "
@@ -67,6 +75,14 @@ TEST_P(PermissionFilter, BuildsTheExactConditionForEachShapeOfMembership) {
         {"leo", {"no group: the user's own terms", "", true, "", "",
                  "( (user_code Like '%L1%' )  AND (user_code NOT LIKE '%L2%' ))"}},
         {"nobody", {"not a user: nothing passes", "", true, "", "", "(1=0)"}},
+        {"semcodigo", {"no code: the groups alone", "", true, "", "",
+                       "( (group_code LIKE '%G11%'  OR group_code LIKE '%G21%' )  AND "
+                       "(group_code NOT LIKE '%G12%'  AND group_code NOT LIKE '%G22%' ))"}},
+        {"semcodigo", {"no code, no levels", "", false, "", "",
+                       "( (group_code LIKE '%G1%'  OR group_code LIKE '%G2%' ) )"}},
+        {"sozinho", {"neither code nor group: nothing passes", "", true, "", "", "(1=0)"}},
+        {"vazio", {"an empty code is no code", "", true, "", "",
+                   "( (group_code LIKE '%G21%' )  AND (group_code NOT LIKE '%G22%' ))"}},
         {"O'Neil", {"apostrophes doubled", "", true, "", "",
                     "( (user_code Like '%O''N1%'  OR group_code LIKE '%G11%' )  AND "
                     "(user_code NOT LIKE '%O''N2%'  AND group_code NOT LIKE '%G12%' ))"}},
@@ -86,6 +102,9 @@ TEST_P(PermissionFilter, NarrowsTheCommunicationsAUserMaySeeOnTheEngine) {
     deskfix::addGroup(10, "G1");
     deskfix::link(1, 10);
     deskfix::addUser(4, "leo", "L");
+    deskfix::addUser(5, "semcodigo", QVariant());
+    deskfix::link(5, 10);
+    deskfix::addUser(6, "sozinho", QVariant());
     const QDateTime past = deskfix::serverNow().addDays(-1);
     // id: user_code, group_code -> visible to ana / to leo
     deskfix::addIssue(1, 0, past, "mine", "U1", "");       // ana
@@ -94,6 +113,8 @@ TEST_P(PermissionFilter, NarrowsTheCommunicationsAUserMaySeeOnTheEngine) {
     deskfix::addIssue(4, 0, past, "group denied", "U1", "G12");  // ana denied by her group
     deskfix::addIssue(5, 0, past, "others", "Z1", "H1");   // nobody
     deskfix::addIssue(6, 0, past, "leo's", "L1", "");      // leo, who is in no group
+    deskfix::addIssue(7, 0, past, "digits only", "X1", "");  // nobody: no code holds X
+    deskfix::addIssue(8, 0, past, "a 2 in it", "Z2", "G11");   // ana and semcodigo through G1
     const auto visible = [&](const QString& login) {
         ado::Recordset rs = db().openRecordset(
             "SELECT comunicacao_id FROM tbContactos_Comunicacoes WHERE estado_id <=1 AND datahora <= GETDATE() AND " +
@@ -102,10 +123,13 @@ TEST_P(PermissionFilter, NarrowsTheCommunicationsAUserMaySeeOnTheEngine) {
         for (; !rs.eof(); rs.moveNext()) ids << rs.value("comunicacao_id").toString();
         return ids.join(',');
     };
-    EXPECT_EQ(visible("ana"), "1,2");
-    EXPECT_EQ(visible("ANA"), "1,2");  // the login name compares without regard to case
+    EXPECT_EQ(visible("ana"), "1,2,8");
+    EXPECT_EQ(visible("ANA"), "1,2,8");  // the login name compares without regard to case
     EXPECT_EQ(visible("leo"), "6");
     EXPECT_EQ(visible("nobody"), "");
+    // Without a code: what the group may see, and no row hidden for a stray digit.
+    EXPECT_EQ(visible("semcodigo"), "2,8");
+    EXPECT_EQ(visible("sozinho"), "");
 }
 
 TEST_P(PermissionFilter, AFailedReadIsReportedAndGivesNoCondition) {
