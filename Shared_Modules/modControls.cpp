@@ -45,7 +45,12 @@ QString textOf(const QWidget* w) {
 }
 
 void setTextOf(QWidget* w, const QString& text) {
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+        // A text longer than a read-only field shows from its start, not its end.
+        if (e->isReadOnly()) e->setCursorPosition(0);
+        return;
+    }
     if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(text);
     noSuchProperty();
 }

@@ -6,10 +6,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QVariantMap>
+#include <algorithm>
 #include <vector>
 
 #include "Shared_Modules/modData.h"
@@ -134,6 +137,19 @@ QTreeWidget* addList(QWidget* w) {
     return list;
 }
 
+// A new list window as wide as its columns need, within the screen; the user resizes it
+// from there.
+void fitToColumns(QWidget* w) {
+    auto* list = w->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 4;
+    for (int i = 0; i < list->columnCount(); ++i) width += list->columnWidth(i);
+    const QMargins m = w->layout()->contentsMargins();
+    width += m.left() + m.right();
+    QSize size(std::max(width, 420), 420);
+    if (QScreen* screen = w->screen()) size = size.boundedTo(screen->availableGeometry().size());
+    w->resize(size);
+}
+
 // The list call names a class that opens the rows (ComClasse True); any other call picks.
 bool isListCall(const QVariant& comClasse) {
     return comClasse.isValid() && !com::isMissing(comClasse) && comClasse.toBool();
@@ -150,10 +166,10 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
     const QString code = CodigoPesquisa.toString();
     if (!isListCall(ComClasse)) return pick(code, StrWhere);
     // One list window per search object; it lives while the object lives.
-    if (!listWindow_) {
+    const bool created = !listWindow_;
+    if (created) {
         auto* w = new QWidget();
         w->setObjectName(QStringLiteral("frmPesquisa"));
-        w->resize(720, 420);
         QTreeWidget* list = addList(w);
         connect(list, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* item, int) { openRow(item); });
@@ -166,6 +182,7 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
     // The condition is the list's own business: kept with the window, never shown.
     listWindow_->setProperty("StrWhere", StrWhere);
     fillList(listWindow_, code, StrWhere);
+    if (created) fitToColumns(listWindow_);
     listWindow_->show();
     listWindow_->raise();
     return QVariant();
@@ -178,7 +195,6 @@ QVariant BrevoSearch::pick(const QString& code, const QVariant& where) {
     QDialog dialog(QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("frmPesquisa"));
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.resize(720, 420);
     const SearchList* l = listOf(code);
     dialog.setWindowTitle(l ? l->caption : QStringLiteral("Pesquisa"));
     QTreeWidget* list = addList(&dialog);
@@ -197,6 +213,7 @@ QVariant BrevoSearch::pick(const QString& code, const QVariant& where) {
     });
 
     fillList(&dialog, code, where);
+    fitToColumns(&dialog);
     if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
     list->setFocus();
     if (dialog.exec() != QDialog::Accepted || !l) return 0;

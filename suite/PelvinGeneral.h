@@ -1,9 +1,13 @@
 #pragma once
 // Stand-in for the suite's communications component "Pelvin.General" (class
-// {E699BAFC-A0DB-4E97-A1AB-129C177224A6}). Registo opens a small read-only window of
-// the communication it is given (its row as field name -> value); NovoRegisto opens an
-// empty one for a new communication. When such a window closes, the caller object is
-// called back with RemoteKey(id, 0), failures ignored. The windows go with the object.
+// {E699BAFC-A0DB-4E97-A1AB-129C177224A6}). Registo opens a read-only window of the
+// communication it is given (its row as field name -> value); NovoRegisto opens a window
+// where a new communication is typed (subject, message, due date and time, state,
+// permission codes) and saved into tbContactos_Comunicacoes, received by the logged-in
+// user, with the program's database account found through Shared\ucPelvin (or PEQ).
+// The caller object is called back with RemoteKey(id, 0), failures ignored: after a save
+// with the new id, and when a window closes. Windows outlive the object that opened them
+// and free themselves when closed.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,25 +20,21 @@ class PelvinGeneral : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~PelvinGeneral() override;
 
-    // True when a user name was given; the password is kept as it came.
+    // Keeps the user for every object of the process (as a login does); true when a
+    // user name was given.
     Q_INVOKABLE bool Login(const QString& User = QString(), const QString& Password = QString());
     Q_INVOKABLE void Registo(const QVariant& Recordset, const QVariant& ID, const QVariant& Arg3 = QVariant(),
                              const QVariant& Arg4 = QVariant(), QObject* Caller = nullptr);
     Q_INVOKABLE void NovoRegisto(const QVariant& Table = QVariant(), const QVariant& PKey = QVariant(),
                                  const QVariant& Contacto_ID = QVariant(), QObject* Caller = nullptr);
 
-    QString user() const { return user_; }
-    // The window of the last call (tests); null once closed.
+    // The user of the last Login in this process; before any, the program's last logon.
+    static QString user();
+    // The window of this object's last call (tests); null once closed.
     QWidget* window() const { return window_; }
 
 private:
-    QWidget* openWindow(const QString& title, const QString& subject, const QString& message,
-                        const QVariant& id, QObject* caller);
-
-    QString user_;
-    QString password_;
     QPointer<QWidget> window_;
 };
 

@@ -228,7 +228,7 @@ void frmMainContactos::buildDesk() {
     ListView1->viewport()->installEventFilter(this);
     connect(ListView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* i) { ListView1_ItemClick(i); });
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    // The list's double click, on an item or on its empty area, is taken in eventFilter.
 
     Doc_Back = new QFrame(this);
     Doc_Back->setObjectName(QStringLiteral("Doc_Back"));

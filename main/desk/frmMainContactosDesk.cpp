@@ -138,6 +138,10 @@ bool frmMainContactos::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListView1->viewport()) {
         if (type == QEvent::MouseButtonPress) {
             pressed_ = true;
+        } else if (type == QEvent::MouseButtonDblClick) {
+            // Anywhere over the list: the selected issue opens, also from its empty area.
+            pressed_ = true;
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ListView1_DblClick();
         } else if (type == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::RightButton) {

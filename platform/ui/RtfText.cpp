@@ -1,6 +1,7 @@
 #include "platform/ui/RtfText.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QVector>
 
 namespace ui {
@@ -179,6 +180,34 @@ QString RtfToHtml(const QString& rtf) {
         html += text;
     }
     return html + QStringLiteral("</body></html>");
+}
+
+QString PlainTextToRtf(const QString& text) {
+    QString out = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+    QStringEncoder enc("windows-1252");
+    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar c : lines) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\par\n");
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
+            out += QLatin1Char('\\') + c;
+        } else if (u >= 0x20 && u < 0x80) {
+            out += c;
+        } else if (u < 0x20) {
+            continue;  // other control characters have no place in a message
+        } else {
+            const QByteArray b = enc.encode(QString(c));
+            if (!enc.hasError() && b.size() == 1 && b != "?") {
+                out += QStringLiteral("\\'%1").arg(uchar(b.at(0)), 2, 16, QLatin1Char('0'));
+            } else {
+                enc.resetState();
+                out += QStringLiteral("\\u%1?").arg(qint16(u));
+            }
+        }
+    }
+    return out + QStringLiteral("\\par}");
 }
 
 }  // namespace ui

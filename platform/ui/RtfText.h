@@ -11,5 +11,8 @@ namespace ui {
 QString RtfToHtml(const QString& rtf);
 // The plain text alone.
 QString RtfToPlainText(const QString& rtf);
+// A typed text as a message: one paragraph a line, the characters of windows-1252 as
+// such and any other as a Unicode escape, so that RtfToPlainText gives the text back.
+QString PlainTextToRtf(const QString& text);
 
 }  // namespace ui

@@ -261,6 +261,32 @@ TEST_P(BrevoSearchTest, DoubleClickOpensTheRowThroughTheCallersClass) {
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
 }
 
+TEST_P(BrevoSearchTest, AListWindowOpensAsWideAsItsColumnsWithinTheScreen) {
+    ASSERT_TRUE(loginAsUser());
+    ado::Connection c;
+    c.open(db->program);
+    c.execute("UPDATE tbZUR_Vazideviriv_Details SET descrit = 'Prémio de seguro multirriscos habitação, "
+              "apólice MR-2012-00451, fracção do segundo semestre' WHERE diario_id = 1");
+    list("ZUR_VAZIDEVIRIV_DETAILS", QString());
+    QWidget* w = window();
+    ASSERT_NE(w, nullptr);
+    QTreeWidget* t = tree();
+    int columns = 0;
+    for (int i = 0; i < t->columnCount(); ++i) columns += t->columnWidth(i);
+    const int screen = w->screen()->availableGeometry().width();
+    if (columns + 60 <= screen) {
+        EXPECT_LE(columns, t->viewport()->width());  // every column whole, Débito and Crédito too
+    } else {
+        EXPECT_EQ(w->width(), screen);  // as wide as the screen allows
+    }
+    EXPECT_GT(w->width(), 720);
+    EXPECT_LE(w->width(), screen);
+    // Resizable by the user, and a later list keeps the size it was given.
+    w->resize(500, 300);
+    list("ZUR_VAZIDEVIRIV_DETAILS", QString());
+    EXPECT_EQ(w->size(), QSize(500, 300));
+}
+
 INSTANTIATE_ENGINES(BrevoSearchTest);
 
 // The pick call as the line editor and the repair tool make it: ComClasse left out or

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +13,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/desk/Menu.h"
 #include "main/desk/frmMainContactos.h"
@@ -16,9 +21,11 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/RtfText.h"
 #include "platform/ui/Twips.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/desk/DeskFixture.h"
+#include "tests/support/LayoutRoundTrip.h"
 
 using desk::frmMainContactos;
 
@@ -178,20 +185,35 @@ TEST_F(MainWindow, RefreshKeepsTheSelectionAndTheCallBackSelectsTheIssue) {
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
+// The visible record windows of the communications component, by title.
+QStringList recordWindows() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao" && w->isVisible()) out << w->windowTitle();
+    out.sort();
+    return out;
+}
+
+QWidget* recordWindow(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao" && w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
+}
+
 TEST_F(MainWindow, OpeningAndCreatingGoThroughTheCommunicationsComponent) {
     load();
     window->ListView1_DblClick();
     const auto first = window->CommunicationsObject();
     ASSERT_NE(first, nullptr);
-    QWidget* record = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "frmComunicacao" && w->isVisible()) record = w;
+    QWidget* record = recordWindow("Comunicação nº 1");
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->windowTitle(), "Comunicação nº 1");
-    // The message shows as its text, not its codes.
+    // The message shows as its text, not its codes; an opened record is read only.
     auto* message = record->findChild<QPlainTextEdit*>("FXMensagem");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->toPlainText().trimmed(), "Urgente");
+    EXPECT_TRUE(message->isReadOnly());
+    EXPECT_TRUE(record->findChild<QLineEdit*>("FXAssunto")->isReadOnly());
+    EXPECT_EQ(record->findChild<QWidget*>("cmdGravar"), nullptr);
     // Its window closing calls the desk back.
     session::Session().SqlServer.execute("UPDATE tbContactos_Comunicacoes SET assunto = 'Ligar já' WHERE comunicacao_id = 1");
     record->close();
@@ -199,6 +221,7 @@ TEST_F(MainWindow, OpeningAndCreatingGoThroughTheCommunicationsComponent) {
 
     window->mnAssuntosPendentesCriar_Click();
     EXPECT_NE(window->CommunicationsObject(), first);
+    recordWindow("Novo Assunto Pendente")->close();
     // An issue deleted after the fill opens nothing.
     session::Session().SqlServer.execute("DELETE FROM tbContactos_Comunicacoes WHERE comunicacao_id = 1");
     const auto created = window->CommunicationsObject();
@@ -206,6 +229,109 @@ TEST_F(MainWindow, OpeningAndCreatingGoThroughTheCommunicationsComponent) {
     window->ListView1_DblClick();
     EXPECT_EQ(window->CommunicationsObject(), created);
     EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MainWindow, RecordWindowsOutliveTheObjectThatOpenedThemAndAnEmptyAreaDoubleClickOpens) {
+    load();
+    window->show();
+    QCoreApplication::processEvents();
+    QWidget* viewport = window->ListView1->viewport();
+    ASSERT_EQ(window->ListView1->topLevelItemCount(), 2);
+    const QRect lastItem = window->ListView1->visualItemRect(window->ListView1->topLevelItem(1));
+    ASSERT_LT(lastItem.bottom() + 20, viewport->height());
+
+    // A double click on an item opens it; one on the empty area below opens the selected one.
+    // (A double click begins with a click.)
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, lastItem.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, lastItem.center());
+    EXPECT_EQ(recordWindows(), QStringList{"Comunicação nº 2"});
+    window->ListView1->setCurrentItem(window->ListView1->topLevelItem(0));
+    const QPoint empty(10, viewport->height() - 10);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, empty);
+    // The first record window stays open though the window's object was replaced.
+    EXPECT_EQ(recordWindows(), (QStringList{"Comunicação nº 1", "Comunicação nº 2"}));
+    window->mnAssuntosPendentesCriar_Click();
+    EXPECT_EQ(recordWindows().size(), 3);
+
+    // Closed, a record window frees itself and calls the desk back.
+    QPointer<QWidget> closed = recordWindow("Comunicação nº 2");
+    closed->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(recordWindows().size(), 2);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao") w->close();
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MainWindow, ANewIssueIsTypedSavedAndShownAtOnce) {
+    // Where the communications component finds the program's database, as the login leaves it.
+    const testdb::TestDatabase& db = testdb::shared(testdb::Engine::Embedded);
+    const QString key = session::ProgramKey();
+    sm::DefinirValorString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\ucPelvin", "DataServer", "Contabilidade");
+    sm::DefinirValorString(key, "dtDataSource", db.program.dataSource);
+    sm::DefinirValorString(key, "dtInitialCatalog", db.program.initialCatalog);
+    sm::DefinirValorString(key, "dtSecurityInfo", "False");
+    sm::DefinirValorString(key, "dtUser", db.program.user);
+    sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(db.program.password));
+    sm::DefinirValorString(key, "LastLogon", "ana");
+    load();
+
+    window->mnAssuntosPendentesCriar_Click();
+    QWidget* record = recordWindow("Novo Assunto Pendente");
+    ASSERT_NE(record, nullptr);
+    auto* assunto = record->findChild<QLineEdit*>("FXAssunto");
+    auto* mensagem = record->findChild<QPlainTextEdit*>("FXMensagem");
+    auto* dataHora = record->findChild<QDateTimeEdit*>("FXDataHora");
+    ASSERT_TRUE(assunto && mensagem && dataHora);
+    EXPECT_FALSE(assunto->isReadOnly());
+    EXPECT_FALSE(mensagem->isReadOnly());
+    // The user's own code with the grant digit; due now, pending.
+    EXPECT_EQ(record->findChild<QLineEdit*>("FXUserCode")->text(), "U1");
+    EXPECT_EQ(record->findChild<QComboBox*>("FXEstado")->currentText(), "Por resolver");
+    EXPECT_LE(qAbs(dataHora->dateTime().secsTo(now)), 120);
+
+    // Without a subject nothing is saved.
+    auto* gravar = record->findChild<QPushButton*>("cmdGravar");
+    ASSERT_NE(gravar, nullptr);
+    gravar->click();
+    EXPECT_EQ(ui::script::shown().size(), 1);
+    EXPECT_TRUE(recordWindow("Novo Assunto Pendente"));
+
+    QTest::keyClicks(assunto, "Renova");
+    assunto->insert("ção da apólice {AU}");  // as typed: the test keyboard has no accents
+    QTest::keyClicks(mensagem, "Ligar ao cliente\\ antes das 10h");
+    dataHora->setDateTime(dataHora->dateTime().addSecs(-3600));
+    gravar->click();
+    EXPECT_FALSE(recordWindow("Novo Assunto Pendente"));
+    ado::Recordset rs = session::Session().SqlServer.openRecordset(
+        "SELECT * FROM tbContactos_Comunicacoes WHERE assunto = 'Renovação da apólice {AU}'");
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value("estado_id").toInt(), 1);
+    EXPECT_EQ(rs.value("user_code").toString(), "U1");
+    EXPECT_EQ(rs.value("recebido_por").toString(), "ana");
+    EXPECT_EQ(ui::RtfToPlainText(rs.value("mensagem").toString()).trimmed(), "Ligar ao cliente\\ antes das 10h");
+    // The desk was called back: the new issue is listed, selected and shown.
+    const QString id = rs.value("comunicacao_id").toString();
+    ASSERT_NE(window->ListView1->currentItem(), nullptr);
+    EXPECT_EQ(window->ListView1->currentItem()->data(0, Qt::UserRole).toString(), "#" + id);
+    EXPECT_EQ(window->FXAssunto->text(), "Renovação da apólice {AU}");
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(MainWindow, ALongSubjectShowsFromItsStart) {
+    deskfix::addIssue(8, 0, now.addSecs(-600),
+                      "Renovação da apólice AU-10-051234 de Joaquim Manuel Ferreira, com pedido de novação da apólice");
+    load();
+    window->show();
+    window->RemoteKey(8, 0);
+    EXPECT_EQ(window->FXAssunto->cursorPosition(), 0);
+    window->ListView1_DblClick();
+    QWidget* record = recordWindow("Comunicação nº 8");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->findChild<QLineEdit*>("FXAssunto")->cursorPosition(), 0);
+    record->close();
 }
 
 TEST_F(MainWindow, RunDispatchesEveryIndex) {
@@ -263,7 +389,7 @@ TEST_F(MainWindow, RunDispatchesEveryIndex) {
 
 TEST_F(MainWindow, ClosingAsksAndNoKeepsTheWindowOpen) {
     load();
-    desk::Menu* menu = desk::LoadMenu();
+    QPointer<desk::Menu> menu = desk::LoadMenu();
     window->show();
     ui::script::answer(ui::No);
     EXPECT_FALSE(window->close());
@@ -280,7 +406,8 @@ TEST_F(MainWindow, ClosingAsksAndNoKeepsTheWindowOpen) {
     EXPECT_TRUE(menu->Unloaded());
     EXPECT_EQ(selfEnded, 1);
     EXPECT_FALSE(session::Session().SqlServer.isOpen());
-    delete menu;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());  // unloaded, not hidden
 }
 
 TEST_F(MainWindow, ProfileNameAndTheRepairCode) {
@@ -341,6 +468,11 @@ TEST_F(MainWindow, ResizeGivesAQuarterToTheListsAndTheRestToThePaneAndKeepsAMini
     QCoreApplication::processEvents();
     EXPECT_GE(ui::TwipsSize(window.get()).width(), 3990);
     EXPECT_GE(ui::TwipsSize(window.get()).height(), 1990);
+}
+
+TEST_F(MainWindow, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
+    load();
+    testenv::expectLayoutRoundTrip(window.get());
 }
 
 TEST_F(MainWindow, TheSiteLabelOpensTheMakersSiteByAssociation) {
