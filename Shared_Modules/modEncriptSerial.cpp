@@ -46,8 +46,8 @@ int keyCode(const QString& key, qsizetype i) { return files::ansiCode(key[i % ke
 // Read at the first use and kept for the life of the process; read again while empty.
 QString g_key;
 
-const QString& cachedKey() {
-    if (g_key.isEmpty()) g_key = GetSerialNumber();
+const QString& cachedKey(Scrambler build) {
+    if (g_key.isEmpty()) g_key = GetSerialNumber(build);
     return g_key;
 }
 
@@ -97,22 +97,22 @@ QString UnscrambleWithKey(const QString& text, const QString& key) {
 
 QString EncriptSerial(const QString& text, Scrambler build) {
     return guarded(context(build), QStringLiteral("EncriptSerial"), QString(),
-                   [&] { return ScrambleWithKey(text, cachedKey()); });
+                   [&] { return ScrambleWithKey(text, cachedKey(build)); });
 }
 
 QString DencriptSerial(const QString& text, Scrambler build) {
     const QString failed = build == Scrambler::MainProgram ? QString() : QStringLiteral("#####");
     return guarded(context(build), QStringLiteral("DencriptSerial"), failed,
-                   [&] { return UnscrambleWithKey(text, cachedKey()); });
+                   [&] { return UnscrambleWithKey(text, cachedKey(build)); });
 }
 
-QString GetSerialNumber() {
-    return guarded(context(Scrambler::Library), QStringLiteral("GetSerialNumber"), QString(),
-                   [] { return ObterInfoDrive(QStringLiteral("C")); });
+QString GetSerialNumber(Scrambler build) {
+    return guarded(context(build), QStringLiteral("GetSerialNumber"), QString(),
+                   [build] { return ObterInfoDrive(QStringLiteral("C"), build); });
 }
 
-QString ObterInfoDrive(const QString& drive) {
-    return guarded(context(Scrambler::Library), QStringLiteral("ObterInfoDrive"), QString(), [&] {
+QString ObterInfoDrive(const QString& drive, Scrambler build) {
+    return guarded(context(build), QStringLiteral("ObterInfoDrive"), QString(), [&] {
         const QString trimmed = drive.trimmed();
         const QChar letter = trimmed.isEmpty() ? QChar() : trimmed[0];
         return QString::number(files::volumeSerialNumber(letter));

@@ -23,11 +23,12 @@ QString EncriptSerial(const QString& text, Scrambler build = Scrambler::Library)
 // The restored text (same length); on failure "#####" in a library, the empty text in
 // the main program.
 QString DencriptSerial(const QString& text, Scrambler build = Scrambler::Library);
-// The key: the volume serial number of drive C as signed decimal text.
-QString GetSerialNumber();
+// The key: the volume serial number of drive C as signed decimal text. `build` says
+// whose errors they are, as for the two routines above.
+QString GetSerialNumber(Scrambler build = Scrambler::Library);
 // The volume serial number of the drive whose letter is the first non-blank character,
 // as signed decimal text ("0" when the drive cannot be queried).
-QString ObterInfoDrive(const QString& drive);
+QString ObterInfoDrive(const QString& drive, Scrambler build = Scrambler::Library);
 
 // The scrambling itself with a given key; they throw err::Error on failure.
 QString ScrambleWithKey(const QString& text, const QString& key);

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "main/session/modGeneral.h"
@@ -45,6 +46,20 @@ bool isNumber(const QVariant& v) {
     bool ok = false;
     v.toString().trimmed().toDouble(&ok);
     return ok;
+}
+
+// The tree's four pictures: 1 the root, 2 a closed submenu (3 when selected), 4 a
+// procedure. A node shows its normal picture and, while selected, its selected one.
+QIcon treePicture(int normal, int selected) {
+    const auto picture = [](int n) {
+        const QStyle::StandardPixmap which[] = {QStyle::SP_ComputerIcon, QStyle::SP_DirClosedIcon,
+                                                QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon};
+        return QApplication::style()->standardIcon(which[qBound(1, n, 4) - 1]).pixmap(16, 16);
+    };
+    QIcon icon;
+    icon.addPixmap(picture(normal), QIcon::Normal);
+    icon.addPixmap(picture(selected), QIcon::Selected);
+    return icon;
 }
 
 }  // namespace
@@ -260,6 +275,7 @@ void Menu::PreencherTree() {
                     root = new QTreeWidgetItem(TreeView1, QStringList(text));
                     root->setData(0, Qt::UserRole, key);
                     root->setData(0, Qt::UserRole + 1, 1);  // image: the tree's root
+                    root->setIcon(0, treePicture(1, 1));
                     nodes.insert(key, root);
                 }
                 continue;
@@ -272,7 +288,9 @@ void Menu::PreencherTree() {
                 throw err::Error(35601, QStringLiteral("Element not found"));
             auto* node = new QTreeWidgetItem(parent, QStringList(text));
             node->setData(0, Qt::UserRole, key);
-            node->setData(0, Qt::UserRole + 1, command.toInt() == 0 ? 2 : 4);
+            const bool submenu = command.toInt() == 0;
+            node->setData(0, Qt::UserRole + 1, submenu ? 2 : 4);
+            node->setIcon(0, submenu ? treePicture(2, 3) : treePicture(4, 4));
             nodes.insert(key, node);
         }
         if (!root) return;

@@ -29,7 +29,11 @@ bool Menu::Form_Unload() {
     unloaded_ = true;
     for (ui::Timer* t : {Timer1, Timer3, Timer4, Timer5, Timer6}) t->setInterval(0);
     sm::guarded(Errors(), QStringLiteral("Form_Unload"), [&] { releaseSession(); });
+    // Unloaded, not hidden: a form that is gone no longer counts as loaded, so a program
+    // that was not ended by name ends as a server with no window left, and a later start
+    // is no second instance.
     hide();
+    deleteLater();
     return false;
 }
 

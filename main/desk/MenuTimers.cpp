@@ -8,6 +8,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "main/desk/Menu.h"
 #include "main/desk/OutsideComponents.h"
+#include "main/session/General.h"
 #include "main/session/modGeneral.h"
 #include "main/desk/modCheckPermissions.h"
 #include "main/session/SessionValues.h"
@@ -188,10 +189,7 @@ void Menu::Timer6_Timer() {
         // Counting starts again before the check, so a failed check is retried five
         // ticks later instead of never.
         versionTicks_ = 0;
-        s.VersionCallback = com::createObject(MainProgId());
-        checker_ = com::createObject(UpgradeCheckerProgId());
-        QVariantList args{QVariant::fromValue<QObject*>(s.VersionCallback.get()), 0};
-        com::call(checker_.get(), QStringLiteral("VerificarVersao"), args);
+        session::AskForNewVersion(checker_);
     });
 }
 

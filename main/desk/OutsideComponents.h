@@ -9,11 +9,8 @@ inline QString PelvinClass() { return QStringLiteral("{E699BAFC-A0DB-4E97-A1AB-1
 inline QString PelvinProgId() { return QStringLiteral("Pelvin.General"); }
 // Documents: the F1 shortcut of the menu form.
 inline QString DocumentosProgId() { return QStringLiteral("Brevo_Documentos.General"); }
-// Notification pop-up and new-version checker.
+// Notification pop-up.
 inline QString NotifyProgId() { return QStringLiteral("BrevoNotify.General"); }
-inline QString UpgradeCheckerProgId() { return QStringLiteral("UpgradeChecker.General"); }
-// The main program's own class, the new-version checker's call-back object.
-inline QString MainProgId() { return QStringLiteral("Orvanta.General"); }
 inline QString ErrorReportingProgId() { return QStringLiteral("ErrorReporting.General"); }
 
 }  // namespace desk

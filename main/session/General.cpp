@@ -232,4 +232,16 @@ void RegisterClasses() {
 
 int ServedObjects() { return g_served; }
 
+void AskForNewVersion(com::Object& checker) {
+    SessionValues& s = Session();
+    s.VersionCallback = std::make_shared<General>();
+    checker = com::createObject(QStringLiteral("UpgradeChecker.General"));
+    QVariantList args{QVariant::fromValue<QObject*>(s.VersionCallback.get()), 0};
+    com::call(checker.get(), QStringLiteral("VerificarVersao"), args);
+    // What the checker hands back is what stays; an object of its own stays its own.
+    QObject* back = args.value(0).value<QObject*>();
+    if (back != s.VersionCallback.get())
+        s.VersionCallback = back ? com::Object(back, [](QObject*) {}) : com::Object();
+}
+
 }  // namespace session

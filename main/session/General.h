@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/com/Com.h"
+
 namespace session {
 
 class General : public QObject {
@@ -48,6 +50,12 @@ private:
     bool makeLogin(QString& Username, QString& Password);
     void answerVersion(bool newVersion);
 };
+
+// Starts a new-version check: a new object of the class becomes VersionCallback, a new
+// checker (kept in `checker`, the asking window's own) is asked with it, and
+// VersionCallback keeps what the checker hands back, nothing when it clears it. The
+// object is the program's own, not one served to another process.
+void AskForNewVersion(com::Object& checker);
 
 // Registers "Orvanta.General" with this program's classes. Objects made for other
 // processes are counted (see ServedObjects).

@@ -21,6 +21,7 @@
 #include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
+#include "main/session/General.h"
 #include "main/session/SessionValues.h"
 #include "main/session/frmLogin.h"
 #include "main/session/modGeneral.h"
@@ -162,12 +163,16 @@ void frmDefinicoes::Form_Load() {
         FXPassword->setText(Mask);
         sm::SetTag(FXPassword, sm::DencriptSerial(stored(K, QStringLiteral("dtPassword")), Main));
         FXTemplates->setText(stored(K, QStringLiteral("Templates")));
+        // The folders proposed for missing values stand on the templates folder, and on
+        // the program folder's own when none is set: never on the file-system root.
+        const QString base =
+            FXTemplates->text().isEmpty() ? session::DefaultTemplatesFolder() : FXTemplates->text();
+        if (FXTemplates->text().isEmpty()) FXTemplates->setText(base);
         bool present = false;
         const QString user = stored(K, QStringLiteral("UserTemplates"), &present);
-        FXUserTemplates->setText(present ? user : FXTemplates->text() + QStringLiteral("/UserTemplates"));
+        FXUserTemplates->setText(present ? user : base + QStringLiteral("/UserTemplates"));
         const QString archive = stored(K, QStringLiteral("ArquivoDocumental"), &present);
-        FXArquivoDocumental->setText(present ? archive
-                                             : FXTemplates->text() + QStringLiteral("/ArquivoDocumental"));
+        FXArquivoDocumental->setText(present ? archive : base + QStringLiteral("/ArquivoDocumental"));
         FXUpgrades->setText(stored(U, QStringLiteral("Location")));
         FXUpgradesDefs->setText(stored(U, QStringLiteral("LocationDefs")));
         FXUpgradesUsername->setText(stored(U, QStringLiteral("Username")));
@@ -281,14 +286,8 @@ void frmDefinicoes::Command1_Click() {
         ExportDefs();
         if (auto* login = qobject_cast<session::frmLogin*>(MainForm.data())) login->FillServidores();
         if (!s.NewVersionAnswered) {
-            s.VersionCallback = com::createObject(QStringLiteral("Orvanta.General"));
-            const com::Object checker = com::createObject(QStringLiteral("UpgradeChecker.General"));
-            QVariantList args{QVariant::fromValue<QObject*>(s.VersionCallback.get()), 0};
-            com::call(checker.get(), QStringLiteral("VerificarVersao"), args);
-            // Keep what the checker handed back; an object of its own stays its own.
-            QObject* back = args.value(0).value<QObject*>();
-            if (back != s.VersionCallback.get())
-                s.VersionCallback = back ? com::Object(back, [](QObject*) {}) : com::Object();
+            com::Object checker;
+            session::AskForNewVersion(checker);
         }
         close();
     } catch (const std::exception& e) {

@@ -256,13 +256,24 @@ void frmLogin::showEvent(QShowEvent* e) {
 }
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* e) {
-    if ((watched == Text1 || watched == Text2) && e->type() == QEvent::KeyRelease) {
+    const auto isEnter = [e] {
         const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Command9_Click();
-            return true;
-        }
-    } else if (watched == Text1 && e->type() == QEvent::FocusIn) {
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    };
+    if ((watched == Text1 || watched == Text2) && e->type() == QEvent::KeyPress && isEnter()) {
+        // Only an Enter pressed in the field logs in on its release: the release of an
+        // Enter that closed a message box over the window starts nothing.
+        enterPressedIn_ = watched;
+    } else if ((watched == Text1 || watched == Text2) && e->type() == QEvent::KeyRelease && isEnter()) {
+        if (static_cast<QKeyEvent*>(e)->isAutoRepeat()) return true;
+        const bool pressedHere = enterPressedIn_ == watched;
+        enterPressedIn_ = nullptr;
+        if (pressedHere) Command9_Click();
+        return true;
+    } else if ((watched == Text1 || watched == Text2) && e->type() == QEvent::FocusOut) {
+        enterPressedIn_ = nullptr;
+    }
+    if (watched == Text1 && e->type() == QEvent::FocusIn) {
         // The whole name is selected, also after a mouse click placed the cursor.
         QTimer::singleShot(0, Text1, [t = Text1] { t->selectAll(); });
     } else if (watched == Label4 && e->type() == QEvent::MouseButtonRelease) {
@@ -310,12 +321,7 @@ void frmLogin::Timer2_Timer() {
         Timer2->setInterval(10000);
         Label5->setText(QStringLiteral("Procurando por novas versões do software ..."));
         Label5->show();
-        s.VersionCallback = std::make_shared<General>();
-        checker_ = com::createObject(QStringLiteral("UpgradeChecker.General"));
-        QVariantList args{QVariant::fromValue<QObject*>(s.VersionCallback.get()), 0};
-        com::call(checker_.get(), QStringLiteral("VerificarVersao"), args);
-        // What the checker hands back is what stays: nothing when it cleared it.
-        if (!args.value(0).value<QObject*>()) s.VersionCallback.reset();
+        AskForNewVersion(checker_);
     });
 }
 

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +17,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "main/desk/DisplayModes.h"
 #include "main/desk/Menu.h"
+#include "main/session/modGeneral.h"
 #include "platform/ui/RtfText.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
@@ -42,6 +45,31 @@ QWidget* topLevel(const QString& objectName) {
         if (w->objectName() == objectName && w->isVisible()) return w;
     return nullptr;
 }
+
+// The form under test: a Yes at the closing unloads (frees) it, which this follows.
+struct MenuHolder {
+    QPointer<desk::Menu> form;
+    desk::Menu* operator->() const { return form.data(); }
+    desk::Menu* get() const { return form.data(); }
+    void reset(desk::Menu* m = nullptr) {
+        delete form.data();
+        form = m;
+    }
+    MenuHolder& operator=(std::unique_ptr<desk::Menu> m) {
+        reset(m.release());
+        return *this;
+    }
+};
+
+// An object of the login whose release is recorded, in order.
+class Released : public QObject {
+public:
+    explicit Released(QString name) : name_(std::move(name)) {}
+    ~Released() override { deskfix::calls() << "release " + name_; }
+
+private:
+    QString name_;
+};
 
 class MenuForm : public ::testing::Test {
 protected:
@@ -85,7 +113,7 @@ protected:
     ui::ManualClock clock;
     deskfix::FakeProcesses processes;
     int selfEnded = 0;
-    std::unique_ptr<desk::Menu> menu;
+    MenuHolder menu;
 };
 
 TEST_F(MenuForm, ProcedureLibraryCallsTheModuleAndRecordsTheCaption) {
@@ -275,18 +303,71 @@ TEST_F(MenuForm, ClosingAsksOnceNoKeepsEverythingYesReleasesAndEndsInOrder) {
 
     processes.processes = {{100, "Tarvel", 1000}, {200, "tarvel", 1000}, {300, "Tarvel", 1001},
                            {400, "xTarvel", 1000}, {500, "Tarvel.sh", 1000}};
-    session::Session().ModuleObjects[0] = com::createObject("Varnel.General");
+    // The nine objects of the login, each recording its release.
+    auto& s = session::Session();
+    using session::Module;
+    const std::pair<com::Object*, const char*> objects[] = {
+        {&s.SearchObjects[0], "COM01"},
+        {&s.ModuleObjects[int(Module::Varnel)], "Varnel"},
+        {&s.ModuleObjects[int(Module::Balanco)], "Balanco"},
+        {&s.ModuleObjects[int(Module::Lumet)], "ZUR_Lumet"},
+        {&s.SearchObjects[1], "ZUR_VUVUDEDEZ"},
+        {&s.SearchObjects[2], "ZUR_VAZIDEVIRIV"},
+        {&s.ModuleObjects[int(Module::Vazideviriv)], "ZUR_Vazideviriv"},
+        {&s.ModuleObjects[int(Module::Mapas)], "ZUR_Mapas"},
+        {&s.SearchObjects[3], "ZUR_VAZIDEVIRIV_DETAILS"},
+    };
+    // Filled in another order than the login's, so that the order checked is the closing's.
+    for (int i = 8; i >= 0; --i) *objects[i].first = std::make_shared<Released>(objects[i].second);
+    deskfix::calls().clear();
+    // The error reporter's log, longer than it keeps: CheckReports cuts it.
+    {
+        QDir().mkpath(QFileInfo(reportlog::file()).absolutePath());
+        QFile log(reportlog::file());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 1005; ++i) log.write("2024-01-01 00:00:00\tx\tx\tx\tx\tantigo\n");
+    }
     ui::script::answer(ui::Yes);
     run("Sair");
     EXPECT_TRUE(menu->Unloaded());
     EXPECT_FALSE(session::Session().SqlServer.isOpen());
-    for (const auto& o : session::Session().SearchObjects) EXPECT_EQ(o, nullptr);
-    for (const auto& o : session::Session().ModuleObjects) EXPECT_EQ(o, nullptr);
+    QStringList order;
+    for (const auto& o : objects) order << QString("release ") + o.second;
+    EXPECT_EQ(deskfix::calls(), order);
+    for (const auto& o : objects) EXPECT_EQ(*o.first, nullptr);
+    EXPECT_EQ(reportlog::reports().size(), 1000);  // CheckReports ran
     // Only this user's processes of exactly that program; this one ends itself.
     EXPECT_EQ(processes.ended, QList<qint64>{200});
     EXPECT_EQ(selfEnded, 1);
     EXPECT_FALSE(menu->Timer3->isActive());
-    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    // Unloaded, not hidden: once gone the form no longer counts as loaded.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(menu.get(), nullptr);
+    EXPECT_FALSE(session::WindowLoaded("Menu"));
+    reportlog::clear();
+}
+
+TEST_F(MenuForm, ClosingWithNoProcessEndedLeavesNoWindowAndALaterStartIsNoSecondInstance) {
+    processes.processes = {};  // the program runs under another name: nothing is ended
+    ui::script::answer(ui::Yes);
+    run("Sair");
+    EXPECT_EQ(selfEnded, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(menu.get(), nullptr);
+    EXPECT_FALSE(session::WindowLoaded("Menu"));
+    EXPECT_EQ(desk::MenuForm(), nullptr);
+    // A new start passes the single-instance test: no settings file here, so the
+    // first-run wizard opens instead of the refusal.
+    ui::script::clear();
+    session::MainStart();
+    for (const ui::Shown& shown : ui::script::shown())
+        EXPECT_NE(shown.text, "Não é possivel abrir o programa, porque já tem uma instância do mesmo aberta.");
+    for (QWidget* w : session::LoadedWindows()) {
+        w->hide();
+        w->deleteLater();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenuForm, NoticesForPendingIssuesNewCommunicationsAndIssuesFallingDue) {
@@ -364,7 +445,13 @@ TEST_F(MenuForm, ANoticeClickOpensTheListOrTheCommunication) {
     EXPECT_EQ(w->windowTitle(), "Comunicação nº 7");
 
     menu->RetornoBrevoNotify(0, "AbrirPendente#999");  // gone: an object, no window
-    EXPECT_EQ(topLevel("frmComunicacao"), nullptr);
+    // The earlier record window outlives the object that opened it.
+    EXPECT_EQ(topLevel("frmComunicacao"), w);
+    int records = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == "frmComunicacao" && t->isVisible()) ++records;
+    EXPECT_EQ(records, 1);
+    w->close();
     const auto before = menu->CommunicationsObject();
     menu->RetornoBrevoNotify(0, "AbrirPendente#");
     menu->RetornoBrevoNotify(0, "AbrirPendente#x1");
@@ -382,6 +469,21 @@ TEST_F(MenuForm, TheTreeOpensAMenuLevelOnAClickAndRunsAProcedureOnADoubleClick) 
             if ((*it)->text(0) == text) return *it;
         return nullptr;
     };
+    // Four pictures: the root, a submenu (another while selected), a procedure.
+    const auto image = [](QTreeWidgetItem* n, QIcon::Mode mode) {
+        return n->icon(0).pixmap(16, 16, mode).toImage();
+    };
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QTreeWidgetItem* submenu = nodeText("Mapas");
+    QTreeWidgetItem* procedure = nodeText("Assuntos Pendentes");
+    ASSERT_TRUE(root && submenu && procedure);
+    for (QTreeWidgetItem* n : {root, submenu, procedure}) EXPECT_FALSE(n->icon(0).isNull()) << n->text(0).toStdString();
+    EXPECT_NE(image(submenu, QIcon::Normal), image(submenu, QIcon::Selected));
+    EXPECT_EQ(image(procedure, QIcon::Normal), image(procedure, QIcon::Selected));
+    EXPECT_NE(image(root, QIcon::Normal), image(submenu, QIcon::Normal));
+    EXPECT_NE(image(submenu, QIcon::Normal), image(procedure, QIcon::Normal));
+    EXPECT_NE(image(root, QIcon::Normal), image(procedure, QIcon::Normal));
+
     tree->setCurrentItem(nodeText("Mapas"));  // Command 0: menu 4
     menu->TreeView1_Click();
     EXPECT_EQ(menu->CurrentMenu, 4);
@@ -468,6 +570,24 @@ TEST(DateLabels, PortugueseDayAndMonthNamesWhateverTheMachine) {
         {QDate(2026, 12, 13), "domingo, 13 dezembro de 2026"},
     };
     for (const auto& c : cases) EXPECT_EQ(desk::LongDate(c.date), QString::fromUtf8(c.text));
+}
+
+TEST(MessageText, ATypedTextIsWrittenAsAMessageThatReadsBackTheSame) {
+    const QString texts[] = {
+        "Ligar ao cliente",
+        "Renovação da apólice nº 12 — 1.250,00 €",
+        "Linha um\nLinha dois\n\nLinha quatro",
+        "Chaves {assim} e \\ barras",
+        "Fora do código: ş → 中",
+        "",
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const QString rtf = ui::PlainTextToRtf(t);
+        EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+        EXPECT_EQ(ui::RtfToPlainText(rtf).trimmed(), t.trimmed());
+        for (const QChar c : rtf) EXPECT_LT(c.unicode(), 0x80);  // plain ASCII, as the files keep it
+    }
 }
 
 TEST(MessageText, ShowsTextAndSimpleFormattingOnly) {
