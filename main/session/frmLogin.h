@@ -89,6 +89,7 @@ private:
     void refuse(const QString& message, bool clearPassword);
 
     bool unloaded_ = false;
+    QObject* enterPressedIn_ = nullptr;  // the field where an Enter key went down
     com::Object checker_;  // the new-version checker of Timer2
 };
 

@@ -43,16 +43,20 @@ void skipping(F&& f) {
     }
 }
 
+// A server profile's lines: false when the file is missing; a file that exists but
+// cannot be read throws.
+bool readProfile(const QString& profile, QList<QPair<QString, QString>>& lines) {
+    if (profiles::Read(profile, lines)) return true;
+    const QString path = profiles::FilePath(profile);
+    if (!path.isEmpty() && QFile::exists(path)) throw err::Error(75, QStringLiteral("Path/File access error"));
+    return false;
+}
+
 // The five connection values of a server profile into the session copies. A missing
 // profile leaves them as they are; a profile that cannot be read throws.
 void readProfileCopies(const QString& profile) {
-    const QString path = profiles::FilePath(profile);
     QList<QPair<QString, QString>> lines;
-    if (!profiles::Read(profile, lines)) {
-        if (!path.isEmpty() && QFile::exists(path))
-            throw err::Error(75, QStringLiteral("Path/File access error"));
-        return;
-    }
+    if (!readProfile(profile, lines)) return;
     SessionValues& s = Session();
     for (const auto& l : lines) {
         if (l.first == QLatin1String("dtDataSource")) s.dtDataSource = l.second;
@@ -64,8 +68,10 @@ void readProfileCopies(const QString& profile) {
     }
 }
 
-// Opens the test connection with the typed login; an unreachable server is waited for
-// eight seconds and tried once more. The error number of the last try, 0 for none.
+// Opens the test connection with the typed login. Every failure but a refused login
+// (the provider's general failure: no server there, no such database, a server that
+// cannot answer yet) is waited for eight seconds and tried once more. The error number
+// of the last try, 0 for none.
 long openTestConnection(ado::Connection& test, const QString& user, const QString& password) {
     const auto attempt = [&]() -> long {
         ado::ConnectionValues v = ProgramAccount();
@@ -81,7 +87,7 @@ long openTestConnection(ado::Connection& test, const QString& user, const QStrin
         }
     };
     const long first = attempt();
-    if (first != err::ServerUnreachable) return first;
+    if (first == 0 || first == err::LoginRefused) return first;
     WaitSeconds(8);
     return attempt();
 }
@@ -184,7 +190,9 @@ void frmLogin::Command9_Click() {
             else skipping(f);
         };
         if (reporting) {
-            profiles::CopyToSettings(profile, false);
+            // A profile that is there but cannot be read ends the login here.
+            QList<QPair<QString, QString>> lines;
+            if (readProfile(profile, lines)) profiles::CopyToSettings(profile, false);
             SetTrueLoginValues();
             sm::DefinirValorString(ProgramKey(), QStringLiteral("dtFriendlyName"), profile);
         } else {
@@ -194,10 +202,11 @@ void frmLogin::Command9_Click() {
         WriteSharedValues(reporting);
         run([] {
             const QString key = ProgramKey();
+            // Missing as well as empty: the wizards store an empty text, which the store
+            // reads back as missing, and the reports need their templates.
             const QVariant templates = sm::ObterValorString(key, QStringLiteral("Templates"), QVariant());
-            if (templates.isValid() && templates.toString().isEmpty())
-                sm::DefinirValorString(key, QStringLiteral("Templates"),
-                                       paths::programFolder() + QStringLiteral("/Templates"));
+            if (!templates.isValid() || templates.isNull() || templates.toString().isEmpty())
+                sm::DefinirValorString(key, QStringLiteral("Templates"), DefaultTemplatesFolder());
         });
         LoginObjects(user, scrambled, reporting, [self] {
             if (self) self->ProgressBar1->setValue(self->ProgressBar1->value() + 1);

@@ -11,6 +11,7 @@
 #include "main/MainHooks.h"
 #include "main/session/SessionValues.h"
 #include "platform/com/ObjectServer.h"
+#include "platform/paths/Paths.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
 
@@ -154,6 +155,8 @@ bool TerminarProcesso(const QString& Nome) {
     }
     return result;
 }
+
+QString DefaultTemplatesFolder() { return paths::programFolder() + QStringLiteral("/Templates"); }
 
 QList<QWidget*> LoadedWindows() {
     QList<QWidget*> out;

@@ -17,6 +17,10 @@ QString ProgramTitle();
 // Who reports the main program's errors: "Brevo Software", "Menu" and the object.
 sm::ErrorContext MenuContext(const QString& object);
 
+// The folder of the report templates a new installation uses: "Templates" in the
+// program folder, where the build puts them.
+QString DefaultTemplatesFolder();
+
 // Start-up: the single-instance test, the settings file, then the first-run wizard or
 // the login window.
 void MainStart();

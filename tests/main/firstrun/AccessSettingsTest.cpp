@@ -91,6 +91,17 @@ TEST_F(AccessSettingsTest, MissingValuesDoNotBlankTheFieldsAfterThem) {
     delete d;
 }
 
+TEST_F(AccessSettingsTest, WithoutTemplatesTheFoldersProposedStandInTheProgramFolder) {
+    // Empty as a wizard stores it (read back as missing): never the file-system root.
+    sm::DefinirValorString(settingsKey(), QStringLiteral("Templates"), QString());
+    frmDefinicoes* d = open();
+    const QString templates = programFolder + QStringLiteral("/Templates");
+    EXPECT_EQ(text(d, "FXTemplates"), templates);
+    EXPECT_EQ(text(d, "FXUserTemplates"), templates + QStringLiteral("/UserTemplates"));
+    EXPECT_EQ(text(d, "FXArquivoDocumental"), templates + QStringLiteral("/ArquivoDocumental"));
+    delete d;
+}
+
 TEST_F(AccessSettingsTest, HeldPasswordOnOk) {
     const struct {
         const char* what;

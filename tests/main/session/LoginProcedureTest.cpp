@@ -2,6 +2,8 @@
 // changed; a successful login with the session values, the settings left for the
 // suite and the session's objects created and logged in in their order.
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "Shared_Modules/modData.h"
 #include "platform/registry/Registry.h"
 #include "main/session/modLoginObjects.h"
+#include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/session/SessionFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -153,10 +156,77 @@ TEST_P(LoginProcedureTest, RefusalsShowTheirMessageAndChangeNothing) {
         EXPECT_EQ(ui::script::shown()[0].title, QStringLiteral("Login"));
         EXPECT_FALSE(session::Session().SqlServer.isOpen()) << c.what;
         expectNothingChanged();
-        // Only the unreachable server is waited for, eight seconds, once.
+        // Every failure but a refused login is waited for, eight seconds, once.
         const bool waited = clockReads > readsBefore;
-        EXPECT_EQ(waited, std::string(c.what) == "unreachable server") << c.what;
+        EXPECT_EQ(waited, std::string(c.what) == "unreachable server" ||
+                              std::string(c.what) == "missing database value")
+            << c.what;
     }
+}
+
+TEST_P(LoginProcedureTest, ADatabaseNotThereAtTheFirstTryIsWaitedForAndTriedOnceMore) {
+    set(QStringLiteral("dtInitialCatalog"), QStringLiteral("ainda_nao_existe"));
+    // While the login waits, the database comes up (here: the settings read before the
+    // wait now name it).
+    int reads = 0;
+    QDateTime now(QDate(2024, 3, 1), QTime(9, 0));
+    session::SetClock([&] {
+        if (reads++ == 0) session::Session().dtInitialCatalog = db->program.initialCatalog;
+        now = now.addMSecs(500);
+        return now;
+    });
+    session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    w->Command9_Click();
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(session::Session().LoginName, db->user.user);
+    EXPECT_FALSE(session::frmLogin::Existing());
+}
+
+TEST_P(LoginProcedureTest, AProfileThatCannotBeReadAtItsSecondReadingEndsTheLoginWithAReport) {
+    set(QStringLiteral("dtDataSource"), QStringLiteral("127.0.0.1:1"));
+    const QString rom = programFolder + QStringLiteral("/Sede.rom");
+    ASSERT_TRUE(files::writeAnsiLines(
+        rom, {QStringLiteral("dtDataSource=") + db->program.dataSource,
+              QStringLiteral("dtInitialCatalog=ainda_nao_existe"), QStringLiteral("dtSecurityInfo=False"),
+              QStringLiteral("dtUser=") + db->program.user,
+              QStringLiteral("dtPassword=") + scrambled(db->program.password)}));
+    // During the first try's wait the profile becomes unreadable (a folder of that name).
+    int reads = 0;
+    QDateTime now(QDate(2024, 3, 1), QTime(9, 0));
+    session::SetClock([&] {
+        if (reads++ == 0) {
+            session::Session().dtInitialCatalog = db->program.initialCatalog;
+            QFile::remove(rom);
+            QDir().mkpath(rom);
+        }
+        now = now.addMSecs(500);
+        return now;
+    });
+    reportlog::clear();
+    session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    w->FillServidores();
+    w->FXServidor->setCurrentText(QStringLiteral("Sede"));
+    w->Command9_Click();
+    ASSERT_GT(reads, 0);
+    // Ended through the error report, on the progress panel; no session.
+    const QStringList reports = reportlog::reports();
+    ASSERT_EQ(reports.size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Brevo Software|Menu|frmLogin|Command9_Click|")));
+    ASSERT_TRUE(session::frmLogin::Existing());
+    EXPECT_TRUE(w->Frame1->isVisibleTo(w));
+    EXPECT_TRUE(session::Session().SessionUser.isEmpty());
+    EXPECT_FALSE(session::WindowLoaded(QStringLiteral("Menu")));
+    EXPECT_TRUE(calls().isEmpty());  // no object created
+}
+
+TEST_P(LoginProcedureTest, TemplatesMissingOrEmptyBecomeTheProgramFoldersTemplates) {
+    // A store without Templates, as every first-run wizard leaves it.
+    EXPECT_FALSE(setting(QStringLiteral("Templates")).isValid());
+    session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    w->Command9_Click();
+    ASSERT_FALSE(session::frmLogin::Existing());
+    EXPECT_EQ(setting(QStringLiteral("Templates")).toString(), programFolder + QStringLiteral("/Templates"));
 }
 
 TEST_P(LoginProcedureTest, UserAbsentFromTbUsersIsRefusedWithTheConnectionOpen) {

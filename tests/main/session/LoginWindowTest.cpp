@@ -22,6 +22,10 @@ namespace {
 
 class LoginWindowTest : public SessionTest {
 protected:
+    static void press(QWidget* w, int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
     static void release(QWidget* w, int key) {
         QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
@@ -155,14 +159,42 @@ TEST_F(LoginWindowTest, EnterReleasedInEitherFieldLogsInOtherKeysDoNothing) {
     for (QLineEdit* field : {w->Text1, w->Text2}) {
         ui::script::clear();
         ui::script::answer(ui::Yes);  // wait for the check: nothing else happens
+        press(field, Qt::Key_A);
         release(field, Qt::Key_A);
         EXPECT_TRUE(ui::script::shown().isEmpty());
+        press(field, Qt::Key_Return);
         release(field, Qt::Key_Return);
         ASSERT_EQ(ui::script::shown().size(), 1);
         EXPECT_TRUE(ui::script::shown()[0].text.startsWith(kQuestionStart));
         EXPECT_EQ(ui::script::shown()[0].title, QStringLiteral("Upgrades"));
         EXPECT_TRUE(w->Text1->isEnabled());  // Yes leaves the window editable
     }
+}
+
+TEST_F(LoginWindowTest, TheReleaseOfAnEnterThatClosedAMessageBoxStartsNoLogin) {
+    // The second-instance message over the login window, closed with Enter: the key's
+    // release reaches the password field, which never saw it go down.
+    writeStartDat({QStringLiteral("(local)"), QStringLiteral("cat"), QStringLiteral("False"),
+                   QStringLiteral("u"), scrambled(QStringLiteral("p"))});
+    session::MainStart();
+    session::frmLogin* w = session::frmLogin::Existing();
+    ASSERT_TRUE(w);
+    ui::script::clear();
+    session::MainStart();
+    ASSERT_EQ(boxes(), QStringList{QStringLiteral("Não é possivel abrir o programa, porque já tem uma "
+                                                  "instância do mesmo aberta.")});
+    ui::script::clear();
+    release(w->Text2, Qt::Key_Return);
+    EXPECT_TRUE(ui::script::shown().isEmpty());  // no login, no refusal
+    EXPECT_TRUE(w->Text2->isEnabled());
+    // An Enter that goes down elsewhere and comes up in the field starts nothing either.
+    press(w->Text1, Qt::Key_Return);
+    release(w->Text2, Qt::Key_Return);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    // Pressed and released in the field: the login runs (and is refused here).
+    press(w->Text2, Qt::Key_Return);
+    release(w->Text2, Qt::Key_Return);
+    EXPECT_EQ(ui::script::shown().size(), 1);
 }
 
 TEST_F(LoginWindowTest, RefusedLoginReopensTheFields400msLater) {
