@@ -75,8 +75,9 @@ void FormLayout::apply(const QString& routine, QWidget* ctrl, int& order, int& t
         const int d = share(change, t);
         QRect g = ui::TwipsGeometry(ctrl);
         if (expand) {
+            // A control shrunk past nothing keeps its size below zero (shown as none), so
+            // that the window grown back gives it the place it had.
             const int size = (edge == Edge::Along ? g.width() : g.height()) + d;
-            if (size < 0) throw err::Error(380, QStringLiteral("Invalid property value"));
             if (edge == Edge::Along) g.setWidth(size);
             else g.setHeight(size);
             ui::SetTwipsGeometry(ctrl, g);

@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -10,9 +11,11 @@ namespace {
 
 const char* const kTwips = "_ui_twips";
 
+// A size below zero (a control shrunk past nothing by the layout) shows as zero; the
+// twips keep it, so that growing again gives back the same place.
 QRect pixelsOf(const QRect& twips) {
-    return QRect(ToPixels(twips.x()), ToPixels(twips.y()), ToPixels(twips.width()),
-                 ToPixels(twips.height()));
+    return QRect(ToPixels(twips.x()), ToPixels(twips.y()), std::max(0, ToPixels(twips.width())),
+                 std::max(0, ToPixels(twips.height())));
 }
 
 QRect currentPixels(const QWidget* w) {
@@ -33,13 +36,14 @@ QRect TwipsGeometry(const QWidget* w) {
 
 void SetTwipsGeometry(QWidget* w, const QRect& twips) {
     const QRect px = pixelsOf(twips);
+    // Kept first: the resize handler that runs inside the move reads these twips.
+    w->setProperty(kTwips, twips);
     if (w->isWindow()) {
         w->move(px.topLeft());
         w->resize(px.size());
     } else {
         w->setGeometry(px);
     }
-    w->setProperty(kTwips, twips);
 }
 
 QSize TwipsSize(const QWidget* w) { return TwipsGeometry(w).size(); }
@@ -48,11 +52,14 @@ void SetTwipsSize(QWidget* w, const QSize& twips) {
     QRect g = TwipsGeometry(w);
     g.setSize(twips);
     const QRect px = pixelsOf(g);
+    // Kept first, so that the resize handler reads these twips; kept only when the
+    // widget took the size (a window may refuse it).
+    w->setProperty(kTwips, g);
     w->resize(px.size());
-    // Keep the twips only when the widget took the size (a window may refuse it).
-    QRect kept = g;
-    if (currentPixels(w).size() != px.size()) kept = TwipsGeometry(w);
-    w->setProperty(kTwips, kept);
+    if (currentPixels(w).size() != px.size()) {
+        w->setProperty(kTwips, QVariant());
+        w->setProperty(kTwips, TwipsGeometry(w));
+    }
 }
 
 }  // namespace ui

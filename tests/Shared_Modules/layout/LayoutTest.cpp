@@ -132,20 +132,29 @@ TEST_F(Layout, MinimisingAndRestoringLeavesTheControlsWhereTheyWere) {
     EXPECT_EQ(TwipsGeometry(button), buttonBefore);
 }
 
-TEST_F(Layout, ARefusedSizeIsReportedAndTheNextControlIsStillLaidOut) {
-    layout->SavedWidth += 3500;  // 3500 twips narrower: the list cannot be -500 wide
+TEST_F(Layout, AControlShrunkPastNothingShowsNoneAndGrowsBackToItsPlace) {
+    layout->SavedWidth += 3500;  // 3500 twips narrower: the list would be -500 wide
     layout->SavedHeight -= 100;
     layout->Form_Resize();
-    EXPECT_EQ(TwipsGeometry(list), QRect(0, 0, 3000, 3100));
+    EXPECT_EQ(TwipsGeometry(list), QRect(0, 0, -500, 3100));  // kept below zero...
+    EXPECT_EQ(list->width(), 0);                                // ...and shown as nothing
     EXPECT_EQ(TwipsGeometry(button), QRect(500, 3600, 1000, 500));
+    // The window grown back: the list is where and as large as it was.
+    layout->SavedWidth -= 3500;
+    layout->SavedHeight += 100;
+    layout->Form_Resize();
+    EXPECT_EQ(TwipsGeometry(list), QRect(0, 0, 3000, 3000));
+    EXPECT_EQ(list->geometry(), QRect(0, 0, 200, 200));
+    EXPECT_EQ(TwipsGeometry(button), QRect(4000, 3500, 1000, 500));
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+
+    // A missing control is still reported, and the next one still laid out.
     int order = 1, taxa = 1;
     layout->Rpl_Move_Bottom(nullptr, order, taxa);
     EXPECT_EQ(order, 0);
     const QStringList r = reportlog::reports();
-    ASSERT_EQ(r.size(), 2) << r.join("\n").toStdString();
-    EXPECT_EQ(r[0], "Brevo Software|Varnel|frmTeste|Rpl_Expand_Along|"
-                    "Error Number = 380 | Description = Invalid property value");
-    EXPECT_TRUE(r[1].startsWith("Brevo Software|Varnel|frmTeste|Rpl_Move_Bottom|Error Number = 91"));
+    ASSERT_EQ(r.size(), 1) << r.join("\n").toStdString();
+    EXPECT_TRUE(r[0].startsWith("Brevo Software|Varnel|frmTeste|Rpl_Move_Bottom|Error Number = 91"));
 }
 
 }  // namespace
