@@ -11,6 +11,7 @@
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Trace.h"
+#include "platform/ui/Translations.h"
 
 namespace {
 // Time a client has to reach a program started on its behalf.
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("Tarvel"));
     app.setQuitOnLastWindowClosed(false);
     ui::SetApplicationTitle(session::ProgramTitle());
+    ui::InstallQtTranslations();
     session::RegisterClasses();
     const sm::ErrorContext context = session::MenuContext(QStringLiteral("General"));
     com::setRefusalReporter([context](const QString& text) {
