@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the system through its launcher.
+# Installs what is missing, builds what the system runs (no tests, no benchmarks) and
+# starts the system through its launcher.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+echo "A compilar o programa; a primeira vez demora alguns minutos."
 bash "$root/scripts/install.sh"
-bash "$root/scripts/build.sh"
+CONTAB_DEVELOPER_BUILD=OFF bash "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
-if [ -x "$build/bin/Run" ]; then
-  exec "$build/bin/Run"
-fi
-echo "O programa foi compilado; o lançador ainda não existe nesta versão." >&2
+exec "$build/bin/Run"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private PostgreSQL server for the
-# server-engine tests, runs every test and stops the server. Non-zero on any failure.
+# Installs what is missing, builds with the tests and the benchmarks, starts a private
+# PostgreSQL server for the server-engine tests, runs every test and stops the server.
+# Non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install.sh"
-bash "$root/scripts/build.sh"
+CONTAB_DEVELOPER_BUILD=ON bash "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
 
 source "$root/scripts/pg-server.sh"
