@@ -1,5 +1,6 @@
 #include "Shared_Modules/Formats.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <charconv>
@@ -248,6 +249,14 @@ std::optional<QDateTime> ReadDate(const QVariant& v) {
     return QDateTime(date, tm);
 }
 
+namespace {
+// Day and month names are Portuguese whatever the machine's language.
+const QLocale& portuguese() {
+    static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    return pt;
+}
+}  // namespace
+
 QString FormatDate(const QDateTime& value, const QString& pattern) {
     const QDate d = value.date();
     const QTime t = value.time();
@@ -257,6 +266,12 @@ QString FormatDate(const QDateTime& value, const QString& pattern) {
         const QString rest = pattern.mid(i);
         if (rest.startsWith(QLatin1String("yyyy"), Qt::CaseInsensitive)) {
             out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            i += 4;
+        } else if (rest.startsWith(QLatin1String("dddd"), Qt::CaseInsensitive)) {
+            out += portuguese().dayName(d.dayOfWeek(), QLocale::LongFormat);
+            i += 4;
+        } else if (rest.startsWith(QLatin1String("mmmm"), Qt::CaseInsensitive)) {
+            out += portuguese().monthName(d.month(), QLocale::LongFormat);
             i += 4;
         } else if (rest.startsWith(QLatin1String("dd"), Qt::CaseInsensitive)) {
             out += two(d.day());

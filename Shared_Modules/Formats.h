@@ -79,7 +79,8 @@ QDate ZeroDate();
 QDateTime NoDate();
 
 // Formats a value by one of the system's display patterns:
-//   dates  "dd-mm-yyyy", "dd-mm-yyyy Hh:Nn:Ss", "yyyy-mm-dd Hh:Nn:Ss", "Hh:Nn"
+//   dates  "dd-mm-yyyy", "dd-mm-yyyy Hh:Nn:Ss", "yyyy-mm-dd Hh:Nn:Ss", "Hh:Nn", "dd mmmm",
+//          "dddd" (day and month names in Portuguese: "segunda-feira", "janeiro")
 //   numbers "#,##0.00;- #,##0.00", "#,##0.000;- #,##0.000", "#,##0.00", "#,##0.000",
 //          "€ #,##0.00;€ -#,##0.00", "€ #,##0.000;€ -#,##0.000", "0.00 %", "#,##0"
 // Decimals dropped are rounded half to even; a value that rounds to zero shows as

@@ -8,12 +8,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "Shared_Modules/Formats.h"
 #include "main/session/modGeneral.h"
 #include "main/session/SessionValues.h"
 #include "platform/error/Error.h"
@@ -81,9 +81,8 @@ Menu* LoadMenu() {
 }
 
 QString LongDate(const QDate& d) {
-    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
-    return pt.toString(d, QStringLiteral("dddd, dd MMMM")) + QStringLiteral(" de ") +
-           pt.toString(d, QStringLiteral("yyyy"));
+    return util::FormatDate(QDateTime(d, QTime(0, 0)), QStringLiteral("dddd, dd mmmm")) +
+           QStringLiteral(" de ") + util::FormatDate(QDateTime(d, QTime(0, 0)), QStringLiteral("yyyy"));
 }
 
 QString SubjectPreview(const QString& subject) { return subject.left(80) + QStringLiteral("..."); }

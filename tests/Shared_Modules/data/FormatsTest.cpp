@@ -64,6 +64,11 @@ TEST(Formats, DatePatterns) {
         {QDate(2012, 12, 31), "dd-mm-yyyy Hh:Nn:Ss", "31-12-2012 00:00:00"},
         {QString("2012-12-31 10:00:00"), "dd-mm-yyyy", "31-12-2012"},
         {QString("31-02-2012"), "dd-mm-yyyy", "31-02-2012"},  // no date: shown as it is
+        // Day and month names in Portuguese whatever the machine's language.
+        {dt, "dd mmmm", "04 outubro"},
+        {QDate(2024, 3, 5), "dd mmmm", "05 março"},
+        {QDate(2006, 1, 2), "dddd, dd mmmm", "segunda-feira, 02 janeiro"},
+        {dt, "yyyy", "2012"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Format(c.value, c.pattern), QString::fromUtf8(c.expected))
@@ -76,6 +81,7 @@ TEST(Formats, FormattingIgnoresTheMachineLocale) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(Format(-1234.5, "#,##0.00;- #,##0.00"), "- 1.234,50");
     EXPECT_EQ(util::ValueText(12.5), "12,5");
+    EXPECT_EQ(Format(QDate(2024, 3, 5), "dd mmmm"), QString::fromUtf8("05 março"));
     QLocale::setDefault(saved);
 }
 
