@@ -119,6 +119,7 @@ int showMessage(const QString& text, int buttons, const QString& title) {
     box.setDefaultButton(pushes.value(def));
     if (answers.contains(Cancel)) box.setEscapeButton(pushes[answers.indexOf(Cancel)]);
     else if (answers.size() == 1) box.setEscapeButton(pushes[0]);
+    if (buttons & SystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     const int i = pushes.indexOf(static_cast<QPushButton*>(box.clickedButton()));
     return i >= 0 ? answers[i] : (answers.contains(Cancel) ? int(Cancel) : answers.back());

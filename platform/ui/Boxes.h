@@ -29,6 +29,7 @@ enum Buttons : int {
     DefaultButton1 = 0,
     DefaultButton2 = 256,
     DefaultButton3 = 512,
+    SystemModal = 4096,  // kept above every other window until answered
 };
 
 enum Answer : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };

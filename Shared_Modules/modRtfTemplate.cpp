@@ -1,0 +1,179 @@
+#include "Shared_Modules/modRtfTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "Shared_Modules/modRegistry.h"
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/modSession.h"
+#include "platform/error/Error.h"
+#include "platform/files/AnsiText.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/Boxes.h"
+
+namespace sm {
+
+QString StringReplace(const QVariant& source, const QString& find, const QString& replacement) {
+    if (!source.isValid() || source.isNull())
+        throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    QString text = util::ValueText(source);
+    if (find.isEmpty()) return text;
+    if (text.isEmpty()) return QString();
+    return text.replace(find, replacement.isEmpty() ? BlankText() : replacement, Qt::CaseInsensitive);
+}
+
+QString StringRTF(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    const auto hex = [&out](int code) {
+        out += QStringLiteral("\\'") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0'));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (u == '\r') {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            out += QStringLiteral("\\par ");
+        } else if (u == '\n') {
+            out += QStringLiteral("\\par ");
+        } else if (u == '\t') {
+            out += QStringLiteral("\\tab ");
+        } else if (u == '\\' || u == '{' || u == '}') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u == '<' || u < 0x20) {
+            hex(u);
+        } else if (u < 0x80) {
+            out += c;
+        } else if (const int code = files::ansiCode(c); code >= 0x80) {
+            hex(code);
+        } else {
+            // RTF's \u takes a signed 16-bit number; characters beyond the basic plane
+            // go as their two halves, as rich-text editors write them.
+            out += QStringLiteral("\\u%1?").arg(int(qint16(u)));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the document
+
+bool RtfTemplate::ReadTemplate(const QString& fileName) {
+    ModuleSession& m = Module();
+    if (m.RegistryServer.isEmpty()) m.RegistryServer = QStringLiteral("Contabilidade");
+    const QVariant folder = ObterValorString(SettingsKey(m.RegistryServer), QStringLiteral("Templates"));
+    if (!folder.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (folder.toString().isEmpty()) {
+        ui::MessageBox(QStringLiteral("Erro nas definições do Registry, não está definida a string de Templates."),
+                       ui::OKOnly | ui::Information);
+        return false;
+    }
+    QFile f(folder.toString() + QLatin1Char('/') + fileName);
+    if (!f.open(QIODevice::ReadOnly)) throw err::Error(53, QStringLiteral("File not found"));
+    SetText(files::fromAnsi(f.readAll()));
+    return true;
+}
+
+QString RtfTemplate::DefaultOutFile(const QString& fileName) {
+    return paths::programFolder() + QLatin1Char('/') + fileName;
+}
+
+void RtfTemplate::SetText(const QString& text) {
+    text_ = text;
+    insertAt_ = -1;
+    toReplace_ = 0;
+    pending_.clear();
+}
+
+const QString& RtfTemplate::Text() {
+    splice();
+    return text_;
+}
+
+void RtfTemplate::splice() {
+    if (pending_.isEmpty() || insertAt_ < 0) return;
+    text_ = text_.left(insertAt_) + pending_ + text_.mid(insertAt_ + toReplace_);
+    insertAt_ += pending_.size();
+    toReplace_ = 0;
+    pending_.clear();
+}
+
+void RtfTemplate::Replace(const QString& placeholder, const QString& value) {
+    splice();
+    if (insertAt_ < 0) {
+        text_ = StringReplace(text_, placeholder, value);
+        return;
+    }
+    // The parts before, inside and after the template's row are replaced apart, so that
+    // the place where rows go moves with the text around it.
+    const QString head = StringReplace(text_.left(insertAt_), placeholder, value);
+    const QString row = StringReplace(text_.mid(insertAt_, toReplace_), placeholder, value);
+    const QString tail = StringReplace(text_.mid(insertAt_ + toReplace_), placeholder, value);
+    text_ = head + row + tail;
+    insertAt_ = head.size();
+    toReplace_ = row.size();
+}
+
+void RtfTemplate::Blank(const QStringList& placeholders) {
+    for (const QString& p : placeholders) Replace(p, BlankText());
+}
+
+RowBlock RtfTemplate::CutRowBlock(const QStringList& locators) {
+    splice();
+    static const QString marker = QStringLiteral("\\row");
+    RowBlock block;
+    qsizetype at = -1;
+    for (const QString& locator : locators) {
+        at = text_.indexOf(locator, 0, Qt::CaseInsensitive);
+        if (at >= 0) break;
+    }
+    if (at < 0) return block;
+    const qsizetype start = at > 0 ? text_.lastIndexOf(marker, at - 1, Qt::CaseSensitive) : -1;
+    if (start < 0) return block;
+    const qsizetype end = text_.indexOf(marker, start + marker.size(), Qt::CaseSensitive);
+    if (end < 0) return block;
+    block.start = start;
+    block.text = text_.mid(start, end - start);
+    InsertRowsAt(block);
+    return block;
+}
+
+void RtfTemplate::InsertRowsAt(const RowBlock& block) {
+    splice();
+    insertAt_ = block.start;
+    toReplace_ = block.text.size();
+}
+
+QString RtfTemplate::FillRow(const RowBlock& block, const FieldValues& values) {
+    QString row = block.text;
+    for (const auto& v : values) row = StringReplace(row, v.first, v.second);
+    return row;
+}
+
+QString RtfTemplate::BlankRow(const RowBlock& block, const QStringList& placeholders) {
+    QString row = block.text;
+    for (const QString& p : placeholders) row = StringReplace(row, p, BlankText());
+    return row;
+}
+
+void RtfTemplate::PutRow(const QString& row) {
+    if (insertAt_ < 0) return;
+    pending_ += row;
+}
+
+QString RtfTemplate::Save(const QString& outFile) {
+    splice();
+    const QFileInfo target(outFile);
+    const QString lock = target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'));
+    const err::Error inUse(PermissionDenied, QStringLiteral("Permission denied"));
+    if (QFileInfo::exists(lock)) throw inUse;
+    QSaveFile f(outFile);
+    if (!f.open(QIODevice::WriteOnly)) throw inUse;
+    const QByteArray bytes = files::toAnsi(text_ + QStringLiteral("\r\n"));
+    if (f.write(bytes) != bytes.size() || !f.commit()) throw inUse;
+    return outFile;
+}
+
+}  // namespace sm
