@@ -1,0 +1,278 @@
+#include "benchmarks/ledger/LedgerGenerator.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/Dialect.h"
+
+namespace ledger {
+namespace {
+
+// splitmix64: small, fast and the same on every platform.
+class Random {
+public:
+    explicit Random(quint64 seed) : state_(seed) {}
+    quint64 next() {
+        quint64 z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // 0 .. n-1
+    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
+    qint64 below64(qint64 n) { return n <= 1 ? 0 : qint64(next() % quint64(n)); }
+    bool percent(int p) { return below(100) < p; }
+
+private:
+    quint64 state_;
+};
+
+const char* const kJournals[] = {"Diário Geral", "Caixa", "Bancos", "Vendas", "Compras",
+                                 "Operações Diversas", "Regularizações", "Abertura", "Encerramento"};
+
+// Weights of the journals above, in hundredths; what is left has no journal.
+const int kJournalShare[] = {34, 14, 16, 12, 10, 6, 5, 1, 1};
+
+void buildChart(Ledger& l, Random& rnd) {
+    const int target = std::max(8, l.options.accounts);
+    // Branching of the levels 2 to 4, narrowed until the four levels fit the target.
+    int b[3] = {7, 6, 5};
+    auto size = [&b] { return 8 + 8 * b[0] + 8 * b[0] * b[1] + 8 * b[0] * b[1] * b[2]; };
+    while (size() > target && (b[0] > 1 || b[1] > 1 || b[2] > 1)) {
+        int* widest = std::max_element(b, b + 3);
+        --*widest;
+    }
+    while (size() > target && b[2] > 0) --b[2];
+    while (size() > target && b[1] > 0 && b[2] == 0) --b[1];
+    QStringList codes;
+    for (int c = 1; c <= 8; ++c) {
+        const QString cls = QString::number(c);
+        codes << cls;
+        for (int i = 1; i <= b[0]; ++i) {
+            const QString l2 = cls + QString::number(i);
+            codes << l2;
+            for (int j = 1; j <= b[1]; ++j) {
+                const QString l3 = l2 + QString::number(j);
+                codes << l3;
+                for (int k = 1; k <= b[2]; ++k) codes << l3 + QString::number(k);
+            }
+        }
+    }
+    // The rest as five-digit accounts under random four-digit ones (nine at most each).
+    QStringList parents;
+    for (const QString& c : codes)
+        if (c.size() == 4) parents << c;
+    QHash<QString, int> children;
+    while (codes.size() < target && !parents.isEmpty()) {
+        const int at = rnd.below(int(parents.size()));
+        const QString parent = parents[at];
+        const int n = ++children[parent];
+        codes << parent + QString::number(n);
+        if (n == 9) parents.removeAt(at);
+    }
+    std::sort(codes.begin(), codes.end());
+    for (const QString& code : codes)
+        l.accounts.push_back({int(l.accounts.size()) + 1, code, QStringLiteral("Conta %1").arg(code)});
+}
+
+}  // namespace
+
+QString Ledger::fingerprint() const {
+    return QStringLiteral("razao-v1-%1-%2-%3-%4-%5")
+        .arg(options.seed)
+        .arg(options.accounts)
+        .arg(options.subAccounts)
+        .arg(options.lines)
+        .arg(options.firstYear);
+}
+
+Ledger Generate(const Options& options) {
+    Ledger l;
+    l.options = options;
+    Random rnd(options.seed);
+    for (int i = 0; i < 9; ++i) l.journals.push_back({i + 1, QString::fromUtf8(kJournals[i])});
+    buildChart(l, rnd);
+
+    // Leaf accounts take the lines; those of classes 1 and 2 may take sub-accounts.
+    QVector<int> leaves, leavesOneTwo;
+    for (int i = 0; i < l.accounts.size(); ++i) {
+        const QString& code = l.accounts[i].code;
+        const bool leaf = i + 1 == l.accounts.size() || !l.accounts[i + 1].code.startsWith(code);
+        if (!leaf) continue;
+        leaves << i;
+        if (code.startsWith(QLatin1Char('1')) || code.startsWith(QLatin1Char('2'))) leavesOneTwo << i;
+    }
+    QHash<int, QVector<int>> subsOf;
+    for (int i = 0; i < options.subAccounts && !leavesOneTwo.isEmpty(); ++i) {
+        const int account = leavesOneTwo[rnd.below(int(leavesOneTwo.size()))];
+        QVector<int>& subs = subsOf[account];
+        if (subs.size() >= 9999) continue;
+        const QString subcode = QStringLiteral("%1").arg(subs.size() + 1, 4, 10, QLatin1Char('0'));
+        subs << int(l.subAccounts.size());
+        l.subAccounts.push_back({int(l.subAccounts.size()) + 1, account, subcode,
+                                 QStringLiteral("Subconta %1%2").arg(l.accounts[account].code, subcode)});
+    }
+
+    const QDate first(options.firstYear, 1, 1);
+    const int days = int(first.daysTo(QDate(options.firstYear + 2, 1, 1)));
+    l.lines.reserve(options.lines);
+    l.entries.reserve(options.lines / 3);
+    int remaining = options.lines;
+    while (remaining >= 2) {
+        int n = 2 + rnd.below(5);
+        if (remaining <= 6) n = remaining;
+        else if (remaining - n == 1) n = n < 6 ? n + 1 : n - 1;
+        remaining -= n;
+
+        Entry e;
+        e.id = int(l.entries.size()) + 1;
+        const QTime time = rnd.percent(80) ? QTime(0, 0) : QTime(0, 0).addSecs(rnd.below(86400));
+        e.date = QDateTime(first.addDays(rnd.below(days)), time);
+        int pick = rnd.below(100);
+        e.journal = 0;
+        for (int j = 0; j < 9; ++j) {
+            if (pick < kJournalShare[j]) {
+                e.journal = j + 1;
+                break;
+            }
+            pick -= kJournalShare[j];
+        }
+        const int state = rnd.below(100);
+        e.finalised = state < 3 ? 0 : (state < 5 ? -1 : 1);
+        const int entry = int(l.entries.size());
+        l.entries.push_back(e);
+
+        // Debits of two decimals, some of four; credits split the same total.
+        const int debits = 1 + rnd.below(n - 1);
+        const int credits = n - debits;
+        auto account = [&](Line& line) {
+            line.account = leaves[rnd.below(int(leaves.size()))];
+            const auto subs = subsOf.constFind(line.account);
+            line.subAccount = subs != subsOf.cend() && rnd.percent(85) ? (*subs)[rnd.below(int(subs->size()))] : -1;
+        };
+        qint64 total = 0;
+        for (int i = 0; i < debits; ++i) {
+            Line line{entry, 0, -1, 0, 0};
+            account(line);
+            line.debit = (1 + rnd.below64(500000)) * 100 + (rnd.percent(10) ? rnd.below(100) : 0);
+            total += line.debit;
+            l.lines.push_back(line);
+        }
+        qint64 left = total;
+        for (int i = 0; i < credits; ++i) {
+            Line line{entry, 0, -1, 0, 0};
+            account(line);
+            const int after = credits - 1 - i;
+            if (after == 0) {
+                line.credit = left;
+            } else {
+                const qint64 room = left - after;  // each later line keeps at least one unit
+                line.credit = 1 + rnd.below64(std::max<qint64>(1, 2 * room / (after + 1)));
+                line.credit = std::min(line.credit, room);
+            }
+            left -= line.credit;
+            l.lines.push_back(line);
+        }
+    }
+    return l;
+}
+
+namespace {
+
+QString amount(qint64 units) {
+    return QStringLiteral("%1.%2").arg(units / 10000).arg(units % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QString quoted(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// Multi-row INSERTs of at most 1000 rows each.
+template <class Rows, class RowText>
+void insertAll(ado::Connection& c, const QString& head, const Rows& rows, RowText rowText) {
+    QStringList chunk;
+    for (const auto& r : rows) {
+        chunk << rowText(r);
+        if (chunk.size() == 1000) {
+            c.execute(head + chunk.join(QLatin1Char(',')));
+            chunk.clear();
+        }
+    }
+    if (!chunk.isEmpty()) c.execute(head + chunk.join(QLatin1Char(',')));
+}
+
+QString marker(const Ledger& l) { return quoted(l.fingerprint()); }
+
+}  // namespace
+
+void Load(const Ledger& l, ado::Connection& c) {
+    c.beginTrans();
+    try {
+        for (const char* table : {"tbZUR_Vazideviriv_Details", "tbZUR_Vazideviriv", "tbZUR_VuvUdedez",
+                                  "tbZUR_Contas", "tbZUR_Diario_Tipos"})
+            c.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        c.execute(QStringLiteral("DELETE FROM tbZUR_Contadores WHERE nome LIKE 'razao-%'"));
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES "),
+                  l.journals, [](const Journal& j) { return QStringLiteral("(%1, %2)").arg(j.id).arg(quoted(j.name)); });
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit, atribuicao) VALUES "),
+                  l.accounts, [](const Account& a) {
+                      return QStringLiteral("(%1, %2, %3, 1)").arg(a.id).arg(quoted(a.code), quoted(a.name));
+                  });
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, descrit, system) VALUES "),
+                  l.subAccounts, [&l](const SubAccount& s) {
+                      return QStringLiteral("(%1, %2, %3, %4, 0)")
+                          .arg(s.id)
+                          .arg(l.accounts[s.account].id)
+                          .arg(quoted(s.subcode), quoted(s.name));
+                  });
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, tipo_diario_id, finalizado, "
+                                    "created_by, valor, sistema) VALUES "),
+                  l.entries, [&format](const Entry& e) {
+                      return QStringLiteral("(%1, '%2', %3, %4, 'gerador', 0, 0)")
+                          .arg(e.id)
+                          .arg(e.date.toString(format))
+                          .arg(e.journal)
+                          .arg(e.finalised < 0 ? QStringLiteral("NULL") : QString::number(e.finalised));
+                  });
+        int id = 0;
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, "
+                                    "sub_conta_id, debito, credito, data) VALUES "),
+                  l.lines, [&](const Line& line) {
+                      const Entry& e = l.entries[line.entry];
+                      return QStringLiteral("(%1, %2, %3, %4, %5, %6, '%7')")
+                          .arg(++id)
+                          .arg(e.id)
+                          .arg(l.accounts[line.account].id)
+                          .arg(line.subAccount < 0 ? QStringLiteral("NULL")
+                                                   : QString::number(l.subAccounts[line.subAccount].id))
+                          .arg(amount(line.debit), amount(line.credit), e.date.toString(format));
+                  });
+        c.execute(QStringLiteral("INSERT INTO tbZUR_Contadores (nome, contador) VALUES (%1, %2)")
+                      .arg(marker(l))
+                      .arg(l.lines.size()));
+        c.commitTrans();
+    } catch (...) {
+        try {
+            c.rollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+    // The server plans by its statistics; a database loaded in one go has none yet.
+    if (!c.dialect().isEmbedded()) c.execute(QStringLiteral("ANALYZE"));
+}
+
+bool EnsureLoaded(const Ledger& l, ado::Connection& c) {
+    ado::Recordset r = c.openRecordset(
+        QStringLiteral("SELECT count(*) AS n FROM tbZUR_Contadores WHERE nome = %1").arg(marker(l)));
+    if (r.value(0).toLongLong() > 0) return false;
+    Load(l, c);
+    return true;
+}
+
+}  // namespace ledger

@@ -1,0 +1,81 @@
+#pragma once
+// A deterministic ledger of any size for benchmarks and large-set tests: the same seed
+// and options always give the same chart, sub-accounts and entries.
+//
+// Chart: the classes 1 to 8, every class with seven accounts of two digits, each with
+// six of three digits, each with five of four digits, and the rest of `accounts` as
+// five-digit accounts under random four-digit ones. Sub-accounts hang under leaf
+// accounts of classes 1 and 2, numbered "0001", "0002", ... per account. Entries of 2 to
+// 6 balanced lines (leaf accounts; lines of accounts with sub-accounts mostly on one)
+// fall on random days of two calendar years, most at midnight; about 3% are open and
+// some have a null finalised flag; they are spread over nine journals, 'Regularizações'
+// and 'Encerramento' among them. Amounts have two to four decimals. A line's date is
+// its entry's.
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+namespace ado {
+class Connection;
+}
+
+namespace ledger {
+
+struct Options {
+    quint32 seed = 20240601;
+    int accounts = 5000;
+    int subAccounts = 2000;
+    int lines = 1000000;
+    int firstYear = 2023;  // the entries fill this year and the next
+};
+
+struct Journal {
+    int id;
+    QString name;
+};
+struct Account {
+    int id;
+    QString code;
+    QString name;
+};
+struct SubAccount {
+    int id;
+    int account;  // index into Ledger::accounts
+    QString subcode;
+    QString name;
+};
+struct Entry {
+    int id;
+    QDateTime date;
+    int journal;    // tipo_diario_id; 0 for none
+    int finalised;  // 1, 0 (open) or -1 (null)
+};
+struct Line {
+    int entry;       // index into Ledger::entries
+    int account;     // index into Ledger::accounts
+    int subAccount;  // index into Ledger::subAccounts, -1 for none
+    qint64 debit;    // ten-thousandths
+    qint64 credit;
+};
+
+struct Ledger {
+    Options options;
+    QVector<Journal> journals;
+    QVector<Account> accounts;
+    QVector<SubAccount> subAccounts;
+    QVector<Entry> entries;
+    QVector<Line> lines;
+    // A text that changes whenever the options or the generator change.
+    QString fingerprint() const;
+};
+
+Ledger Generate(const Options& options);
+
+// Writes the ledger into the connection's database (its chart, journals, sub-accounts,
+// entries and lines replaced) in one transaction, through multi-row INSERTs.
+void Load(const Ledger& ledger, ado::Connection& c);
+// Loads it unless the database already holds this very ledger (kept between runs).
+// True when it had to load.
+bool EnsureLoaded(const Ledger& ledger, ado::Connection& c);
+
+}  // namespace ledger
