@@ -1,1 +1,130 @@
--- Stored procedures of the ledger database, embedded engine (SQLite): none yet.
+-- Stored procedures of the ledger database, embedded engine (SQLite).
+-- The engine keeps each procedure as a query in tbProcedures: Connection::openProcedure
+-- finds it by name (any letter case), binds the arguments by name, in the order that
+-- `parameters` lists them (arguments left out are Null), and reads its rows. Dates
+-- arrive as text 'yyyy-MM-dd HH:mm:ss'. Running this script again replaces the queries.
+-- What each procedure returns: docs/procedures.md.
+CREATE TABLE IF NOT EXISTS tbProcedures (
+    name       TEXT COLLATE NOCASE PRIMARY KEY,
+    parameters TEXT,
+    body       TEXT
+);
+GO
+
+-- The trial balance: one query for the three kinds, which differ only in the journals
+-- whose entries count (the CTE tipo). The query text after it is the same on both engines
+-- but for the parameters (the CTE par).
+INSERT OR REPLACE INTO tbProcedures (name, parameters, body)
+SELECT k.name,
+       '@Data_Inicio,@Data_Fim,@Only_Values,@Nivel,@Vuvudedez,@Conta_Inicio,@Conta_Fim',
+       'WITH tipo AS (' || k.tipo || '),' || char(10) || q.body
+FROM (SELECT 'spGET_BALANCETE_NORMAL' AS name, 'SELECT ''Encerramento'' AS excluir, NULL AS incluir, 1 AS sem_diario' AS tipo
+      UNION ALL SELECT 'spGET_BALANCETE_REGULARIZACOES' AS name, 'SELECT NULL AS excluir, ''Regulariza%'' AS incluir, 0 AS sem_diario' AS tipo
+      UNION ALL SELECT 'spGET_BALANCETE_ENCERRAMENTO' AS name, 'SELECT NULL AS excluir, NULL AS incluir, 1 AS sem_diario' AS tipo) k,
+     (SELECT 'par AS (
+    SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
+           min(d.data_inicio, d.inicio_ac) AS desde, max(d.data_fim, d.fim_ac) AS ate,
+           @Only_Values AS only_values, @Nivel AS nivel, @Vuvudedez AS vuvudedez,
+           @Conta_Inicio AS conta_inicio, @Conta_Fim AS conta_fim
+    FROM (SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
+                 substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'' AS inicio_ac,
+                 @Data_Fim AS fim_ac) d
+),
+diarios AS MATERIALIZED (
+    -- Whether the entries of each journal count.
+    SELECT j.tipo_diario_id,
+           CASE WHEN (t.excluir IS NULL OR j.descrit IS NULL OR j.descrit <> t.excluir)
+                 AND (t.incluir IS NULL OR j.descrit LIKE t.incluir) THEN 1 ELSE 0 END AS conta
+    FROM tbZUR_Diario_Tipos j CROSS JOIN tipo t
+),
+linhas AS MATERIALIZED (
+    -- The lines of finalised entries in the span, summed once per account and
+    -- sub-account: the period''s and the accumulated amounts.
+    SELECT d.conta_id, d.sub_conta_id,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END) AS debitos_ac,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END) AS creditos_ac
+    FROM tbZUR_Vazideviriv_Details d
+    CROSS JOIN tbZUR_Vazideviriv v
+    CROSS JOIN par p
+    CROSS JOIN tipo t
+    LEFT JOIN diarios j ON j.tipo_diario_id = v.tipo_diario_id
+    WHERE v.lancamento_id = d.lancamento_id
+      AND d.data >= p.desde AND d.data <= p.ate
+      AND (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND COALESCE(j.conta, t.sem_diario) = 1
+    GROUP BY d.conta_id, d.sub_conta_id
+),
+contas AS (
+    -- By account code.
+    SELECT c.codigo, SUM(l.debitos) AS debitos, SUM(l.creditos) AS creditos,
+           SUM(l.debitos_ac) AS debitos_ac, SUM(l.creditos_ac) AS creditos_ac
+    FROM linhas l JOIN tbZUR_Contas c ON c.conta_id = l.conta_id
+    GROUP BY c.codigo
+),
+niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
+somas AS (
+    -- Rolled up to every code prefix down to the level: an account''s own lines and
+    -- all its descendants''.
+    SELECT substr(s.codigo, 1, n.k) AS prefixo, SUM(s.debitos) AS debitos,
+           SUM(s.creditos) AS creditos, SUM(s.debitos_ac) AS debitos_ac,
+           SUM(s.creditos_ac) AS creditos_ac
+    FROM contas s CROSS JOIN par p JOIN niveis n ON n.k <= length(s.codigo) AND n.k <= p.nivel
+    GROUP BY substr(s.codigo, 1, n.k)
+),
+listadas AS (
+    -- The accounts listed: down to the level, between the bounds.
+    SELECT c.codigo, c.descrit
+    FROM tbZUR_Contas c CROSS JOIN par p
+    WHERE length(c.codigo) >= 1 AND length(c.codigo) <= p.nivel
+      AND c.codigo >= p.conta_inicio AND c.codigo <= p.conta_fim
+),
+anfitrioes AS (
+    -- Each sub-account''s host: the deepest listed account among its account and that
+    -- account''s ancestors.
+    SELECT s.sub_conta_id, MAX(n.k) AS k
+    FROM tbZUR_VuvUdedez s
+    CROSS JOIN par p
+    JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN listadas a ON a.codigo = substr(c.codigo, 1, n.k)
+    WHERE p.vuvudedez = 1
+    GROUP BY s.sub_conta_id
+),
+subcontas AS (
+    SELECT l.sub_conta_id, SUM(l.debitos) AS debitos, SUM(l.creditos) AS creditos,
+           SUM(l.debitos_ac) AS debitos_ac, SUM(l.creditos_ac) AS creditos_ac
+    FROM linhas l
+    GROUP BY l.sub_conta_id
+),
+mapa AS (
+    SELECT substr(a.codigo, 1, 1) AS classe, CAST(a.codigo AS TEXT) AS codigo,
+           CAST(a.descrit AS TEXT) AS descrit, 2 * (length(a.codigo) - 1) AS recuo,
+           COALESCE(m.debitos, 0) AS debitos, COALESCE(m.creditos, 0) AS creditos,
+           COALESCE(m.debitos_ac, 0) AS debitos_ac, COALESCE(m.creditos_ac, 0) AS creditos_ac,
+           CAST(a.codigo AS TEXT) AS chave, 0 AS ordem
+    FROM listadas a LEFT JOIN somas m ON m.prefixo = a.codigo
+    UNION ALL
+    SELECT NULL, CAST(c.codigo || COALESCE(s.subcodigo, '''') AS TEXT),
+           CAST(s.descrit AS TEXT), 2 * h.k,
+           COALESCE(m.debitos, 0), COALESCE(m.creditos, 0),
+           COALESCE(m.debitos_ac, 0), COALESCE(m.creditos_ac, 0),
+           CAST(substr(c.codigo, 1, h.k) AS TEXT), 1
+    FROM anfitrioes h
+    JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = h.sub_conta_id
+    JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+    LEFT JOIN subcontas m ON m.sub_conta_id = s.sub_conta_id
+)
+SELECT r.classe, r.codigo,
+       substr(''                '', 1, r.recuo) || r.codigo || '' - '' || COALESCE(r.descrit, '''') AS codigo_descrit_idented,
+       r.codigo || '' - '' || COALESCE(r.descrit, '''') AS codigo_descrit,
+       r.descrit,
+       r.debitos, r.creditos, r.debitos - r.creditos AS saldo,
+       r.debitos_ac, r.creditos_ac, r.debitos_ac - r.creditos_ac AS saldo_ac
+FROM mapa r CROSS JOIN par p
+-- Only_Values drops the rows without any amount (their balances are then 0 too).
+WHERE p.only_values <> 1
+   OR r.debitos <> 0 OR r.creditos <> 0 OR r.debitos_ac <> 0 OR r.creditos_ac <> 0
+ORDER BY r.chave, r.ordem, r.codigo' AS body) q;
+GO

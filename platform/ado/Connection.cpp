@@ -76,6 +76,41 @@ long Connection::execute(const QString& sql) {
     return guard([&](Engine& e) { return e.execute(sql); });
 }
 
+namespace {
+// A procedure's name is a plain identifier, never a piece of SQL.
+bool isProcedureName(const QString& name) {
+    if (name.isEmpty() || name.at(0).isDigit()) return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('_')) return false;
+    return true;
+}
+
+// Dates travel as zero-padded text: a date-time handed to the server driver would be
+// sent as a moment in UTC and land on another day in another time zone.
+QVariant argumentValue(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::Bool:
+        return qlonglong(v.toBool() ? 1 : 0);
+    default:
+        return v;
+    }
+}
+}  // namespace
+
+Recordset Connection::openProcedure(const QString& name, const QVariantList& args) {
+    if (!isProcedureName(name))
+        throw sqlError(QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+    QVariantList values;
+    values.reserve(args.size());
+    for (const QVariant& a : args) values << argumentValue(a);
+    return guard([&](Engine& e) { return e.procedure(name, values); });
+}
+
 void Connection::beginTrans() {
     guard([&](Engine& e) {
         if (depth_ == 0) e.begin(false);

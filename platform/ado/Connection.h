@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <memory>
 #include <utility>
 
@@ -50,6 +51,11 @@ public:
     Recordset openRecordset(const QString& sql);
     // Runs a statement; returns the rows it touched.
     long execute(const QString& sql);
+    // Runs a stored procedure and reads its rows. The arguments are bound in order,
+    // never pasted into the text; arguments left out are Null. Dates go as the text
+    // 'yyyy-MM-dd HH:mm:ss' (the procedures turn it into their date type themselves).
+    // An unknown procedure or too many arguments throw err::SqlFailed.
+    Recordset openProcedure(const QString& name, const QVariantList& args);
 
     // Transactions nest by depth, as the server's transaction count does: only the
     // outermost begin and commit reach the engine; a rollback undoes everything.

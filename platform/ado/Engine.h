@@ -22,6 +22,9 @@ public:
     virtual long execute(const QString& sql) = 0;
     // Runs a batch of several statements, as a script gives them.
     virtual void runBatch(const QString& sql) = 0;
+    // Runs a stored procedure with its arguments bound in order (dates already text)
+    // and reads its rows whole.
+    virtual Recordset procedure(const QString& name, const QVariantList& args) = 0;
     virtual void begin(bool takeWriteLock) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

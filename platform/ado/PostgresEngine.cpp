@@ -125,6 +125,24 @@ QSqlQuery PostgresEngine::run(const QString& sql) {
 
 Recordset PostgresEngine::query(const QString& sql) {
     QSqlQuery q = run(sql);
+    return read(q);
+}
+
+Recordset PostgresEngine::procedure(const QString& name, const QVariantList& args) {
+    if (!open_) throw closedError();
+    QStringList marks;
+    for (int i = 0; i < args.size(); ++i) marks << QStringLiteral("?");
+    QSqlQuery q(database_);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1(%2)").arg(name, marks.join(QStringLiteral(", ")))))
+        fail(q.lastError());
+    for (const QVariant& a : args) q.addBindValue(a);
+    if (!q.exec()) fail(q.lastError());
+    return read(q);
+}
+
+Recordset PostgresEngine::read(QSqlQuery& q) {
     if (!q.isSelect()) return Recordset();
     const QSqlRecord rec = q.record();
     const int cols = rec.count();

@@ -21,6 +21,7 @@ public:
     Recordset query(const QString& sql) override;
     long execute(const QString& sql) override;
     void runBatch(const QString& sql) override;
+    Recordset procedure(const QString& name, const QVariantList& args) override;
     void begin(bool takeWriteLock) override;
     void commit() override;
     void rollback() override;
@@ -29,6 +30,7 @@ public:
 
 private:
     QSqlQuery run(const QString& sql);
+    Recordset read(QSqlQuery& q);
     [[noreturn]] void fail(const QSqlError& error);
     bool linkLost(const QSqlError& error);
 

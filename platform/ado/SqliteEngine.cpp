@@ -159,7 +159,9 @@ void SqliteEngine::exec(const char* sql) {
     if (sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
 }
 
-Recordset SqliteEngine::query(const QString& sql) {
+Recordset SqliteEngine::query(const QString& sql) { return read(sql, {}); }
+
+Recordset SqliteEngine::read(const QString& sql, const QVariantList& arguments) {
     sqlite3* h = db();
     const QByteArray text = sqlite::quoteKeywordCalls(sql).toUtf8();
     const char* p = text.constData();
@@ -174,6 +176,7 @@ Recordset SqliteEngine::query(const QString& sql) {
         if (sqlite3_prepare_v2(h, p, int(end - p), &s.st, &tail) != SQLITE_OK) fail();
         p = tail;
         if (!s.st) continue;  // blanks or a comment
+        bindArguments(s.st, arguments);
         const int cols = sqlite3_column_count(s.st);
         const bool keep = !read && cols > 0;
         QVector<ColumnKind> kinds;
@@ -192,6 +195,59 @@ Recordset SqliteEngine::query(const QString& sql) {
         if (rc != SQLITE_DONE) fail();
     }
     return read ? Recordset::fromCells(names, std::move(cells)) : Recordset();
+}
+
+// Arguments go by name: the procedure's table row lists its parameters in order, and
+// the query names them ("@Data_Inicio").
+void SqliteEngine::bindArguments(sqlite3_stmt* st, const QVariantList& arguments) const {
+    for (int i = 0; i + 1 < arguments.size(); i += 2) {
+        const int index = sqlite3_bind_parameter_index(st, arguments[i].toString().toUtf8().constData());
+        if (index == 0) continue;  // a parameter this query does not use
+        const QVariant& v = arguments[i + 1];
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+            case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+                rc = sqlite3_bind_int64(st, index, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                rc = sqlite3_bind_double(st, index, v.toDouble());
+                break;
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) fail();
+    }
+}
+
+Recordset SqliteEngine::procedure(const QString& name, const QVariantList& args) {
+    QString parameters, body;
+    {
+        Statement s;
+        const char* find = "SELECT parameters, body FROM tbProcedures WHERE name = ?1";
+        if (sqlite3_prepare_v2(db(), find, -1, &s.st, nullptr) == SQLITE_OK) {
+            const QByteArray n = name.toUtf8();
+            sqlite3_bind_text(s.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(s.st) == SQLITE_ROW) {
+                parameters = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+                body = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 1)));
+            }
+        }
+    }
+    if (body.trimmed().isEmpty())
+        throw sqlError(QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+    const QStringList names = parameters.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (args.size() > names.size())
+        throw sqlError(QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(name));
+    QVariantList byName;
+    for (int i = 0; i < args.size(); ++i) byName << names[i].trimmed() << args[i];
+    return read(body, byName);
 }
 
 long SqliteEngine::execute(const QString& sql) {

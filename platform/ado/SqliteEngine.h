@@ -6,6 +6,7 @@
 #include "platform/ado/Engine.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ado {
 
@@ -20,6 +21,7 @@ public:
     Recordset query(const QString& sql) override;
     long execute(const QString& sql) override;
     void runBatch(const QString& sql) override;
+    Recordset procedure(const QString& name, const QVariantList& args) override;
     void begin(bool takeWriteLock) override;
     void commit() override;
     void rollback() override;
@@ -28,6 +30,10 @@ public:
 
 private:
     sqlite3* db() const;
+    // Runs the statements of `sql`, each with the named arguments (name, value, name,
+    // value ...) it uses; the rows of the first that returns columns are read whole.
+    Recordset read(const QString& sql, const QVariantList& arguments);
+    void bindArguments(sqlite3_stmt* st, const QVariantList& arguments) const;
     void exec(const char* sql);
     [[noreturn]] void fail() const;
 

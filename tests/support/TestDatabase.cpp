@@ -30,6 +30,7 @@ void runSchema(Engine engine, const ado::ConnectionValues& owner) {
     c.open(owner);
     ado::runScript(c, scriptText(engine, 1));
     ado::runScript(c, scriptText(engine, 2));
+    ado::runScript(c, scriptText(engine, 3));
 }
 
 // Role names and passwords here are made of letters and digits only.

@@ -1,6 +1,6 @@
 #pragma once
 // Fresh ledger databases for tests, built from the project's own database/<engine>/
-// 1.sql and 2.sql, on the embedded engine or on the PostgreSQL server that
+// 1.sql, 2.sql and 3.sql, on the embedded engine or on the PostgreSQL server that
 // scripts/test.sh starts (CONTAB_TEST_PG_*).
 //
 // Each database comes with two logins of its own: the program's account, which owns

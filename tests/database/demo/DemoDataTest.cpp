@@ -264,6 +264,31 @@ TEST_P(DemoDataTest, ClassTotalsAgreeOnBothEngines) {
     }
 }
 
+// The trial balance of last year's books: the class rows balance, whatever its kind.
+TEST_P(DemoDataTest, LastYearsTrialBalanceBalances) {
+    for (const char* procedure : {"spGET_BALANCETE_NORMAL", "spGET_BALANCETE_ENCERRAMENTO"}) {
+        SCOPED_TRACE(procedure);
+        ado::Recordset r = c.openProcedure(
+            QLatin1String(procedure),
+            {QStringLiteral("%1-01-01 00:00:00").arg(year - 1), QStringLiteral("%1-12-31 23:59:59").arg(year - 1), 1,
+             4, 1, QStringLiteral("1"), QStringLiteral("99999")});
+        Money deb, cre, debAc, creAc;
+        int classes = 0;
+        for (r.moveFirst(); !r.eof(); r.moveNext()) {
+            if (r.value(QStringLiteral("codigo")).toString().trimmed().size() != 1) continue;
+            ++classes;
+            deb += money(r.value(QStringLiteral("debitos")));
+            cre += money(r.value(QStringLiteral("creditos")));
+            debAc += money(r.value(QStringLiteral("debitos_ac")));
+            creAc += money(r.value(QStringLiteral("creditos_ac")));
+        }
+        EXPECT_GE(classes, 6);
+        EXPECT_FALSE(deb.isZero());
+        EXPECT_EQ(deb, cre);
+        EXPECT_EQ(debAc, creAc);
+    }
+}
+
 TEST_P(DemoDataTest, FixedRowsTheSystemLooksFor) {
     for (const char* j : {"Encerramento", "Abertura"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Diario_Tipos WHERE descrit = '%1'")
