@@ -8,6 +8,7 @@
 #include "suite/BrevoDocumentos.h"
 #include "suite/ErrorReporting.h"
 #include "suite/PelvinGeneral.h"
+#include "suite/ProgressBar.h"
 #include "suite/UpgradeChecker.h"
 
 namespace {
@@ -24,6 +25,7 @@ const SuiteClass kClasses[] = {
     {"UpgradeChecker.General", [] () -> QObject* { return new suite::UpgradeChecker(); }},
     {"Pelvin.General", [] () -> QObject* { return new suite::PelvinGeneral(); }},
     {"Brevo_Documentos.General", [] () -> QObject* { return new suite::BrevoDocumentos(); }},
+    {"ProgressBar.General", [] () -> QObject* { return new suite::ProgressBarGeneral(); }},
 };
 
 }  // namespace
