@@ -1,0 +1,270 @@
+// The trial balance on a seeded ledger of 1,000,000 lines (5,000 accounts, 2,000
+// sub-accounts, two years): the system's own, from the procedure call to the viewer's
+// filled rows and totals, against the hand-written rollup (sum the finalised lines of
+// the accumulated range once per account, roll the sums up to every prefix of 1 to 4
+// characters, join the accounts) on the same connection. Target: at most 1.5 times the
+// rollup on each engine.
+//
+// Also measured: the trial balance with sub-accounts, the rollup on a bare engine
+// connection (SQLite's own handle without our functions, a bare QtSql connection to the
+// server) and the naive join of every account to its descendants' lines.
+//
+// The embedded database is kept in CONTAB_BENCH_DIR (default: <temp>/contabilidade-bench)
+// and loaded once; PostgreSQL is used when scripts/pg-server.sh's server is up
+// (CONTAB_TEST_PG_*), its database kept while the server lives.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "Shared_Modules/modSession.h"
+#include "benchmarks/ledger/LedgerGenerator.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/EmbeddedServer.h"
+#include "platform/ado/Scripts.h"
+#include "reports/frmBalanceteVisualizar.h"
+#include "reports/modReports.h"
+
+namespace {
+
+enum class Engine { Embedded, Server };
+
+const char* engineName(Engine e) { return e == Engine::Embedded ? "SQLite" : "PostgreSQL"; }
+
+QString scriptText(Engine e, int n) {
+    QFile f(QStringLiteral(SOURCE_DIR "/database/%1/%2.sql")
+                .arg(e == Engine::Embedded ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
+                .arg(n));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+struct Database {
+    ado::ConnectionValues values;
+    QString file;  // the embedded database's file
+};
+
+const ledger::Ledger& theLedger() {
+    static const ledger::Ledger l = ledger::Generate(ledger::Options());
+    return l;
+}
+
+// Builds the schema (again: every script is repeatable) and loads the ledger when the
+// database does not hold it yet.
+void prepare(const ado::ConnectionValues& values, Engine e) {
+    ado::Connection c;
+    c.open(values);
+    for (int n = 1; n <= 3; ++n) ado::runScript(c, scriptText(e, n));
+    std::fprintf(stderr, "%s: checking the ledger...\n", engineName(e));
+    if (ledger::EnsureLoaded(theLedger(), c)) std::fprintf(stderr, "%s: ledger loaded.\n", engineName(e));
+}
+
+Database embedded() {
+    static const Database db = [] {
+        Database d;
+        d.values = {QStringLiteral("(local)"), QStringLiteral("RazaoBench"), QStringLiteral("False"),
+                    QStringLiteral("bench"), QStringLiteral("bench-password")};
+        if (!ado::EmbeddedServer::hasAdministrator())
+            ado::EmbeddedServer::createAdministrator(d.values.user, d.values.password);
+        ado::EmbeddedServer server(d.values.user, d.values.password);
+        if (!server.databaseExists(d.values.initialCatalog)) server.createDatabase(d.values.initialCatalog);
+        d.file = ado::EmbeddedServer::databaseFile(d.values.initialCatalog);
+        prepare(d.values, Engine::Embedded);
+        return d;
+    }();
+    return db;
+}
+
+Database server() {
+    static const Database db = [] {
+        Database d;
+        d.values.dataSource = qEnvironmentVariable("CONTAB_TEST_PG_HOST") + QLatin1Char(':') +
+                              qEnvironmentVariable("CONTAB_TEST_PG_PORT", QStringLiteral("5432"));
+        d.values.user = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_USER");
+        d.values.password = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_PASSWORD");
+        d.values.initialCatalog = QStringLiteral("postgres");
+        {
+            ado::Connection admin;
+            admin.open(d.values);
+            if (admin.openRecordset(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = 'razao_bench'"))
+                    .value(0)
+                    .toLongLong() == 0)
+                admin.execute(QStringLiteral("CREATE DATABASE razao_bench ENCODING 'UTF8' TEMPLATE template0"));
+        }
+        d.values.initialCatalog = QStringLiteral("razao_bench");
+        prepare(d.values, Engine::Server);
+        return d;
+    }();
+    return db;
+}
+
+Database database(Engine e) { return e == Engine::Embedded ? embedded() : server(); }
+
+// The window's settings of the measured trial balance: normal, 1 January to 30 June of
+// the ledger's second year, level 4, only accounts with values, accounts '1' to '99999'.
+mapas::TrialBalanceCall measuredCall(int subAccounts) {
+    mapas::TrialBalanceCall call;
+    call.procedure = QStringLiteral("spGET_BALANCETE_NORMAL");
+    const int year = ledger::Options().firstYear + 1;
+    call.dataInicio = QDate(year, 1, 1);
+    call.dataFim = QDate(year, 6, 30);
+    call.onlyValues = 1;
+    call.nivel = 4;
+    call.vuvudedez = subAccounts;
+    call.contaInicio = QStringLiteral("1");
+    call.contaFim = QStringLiteral("99999");
+    return call;
+}
+
+// The hand-written rollup. `collate` pins the text comparisons of a bare connection,
+// which lacks the schema's own collation.
+QString rollupQuery(const QString& collate = QString()) {
+    const int year = ledger::Options().firstYear + 1;
+    QStringList levels;
+    for (int k = 1; k <= 4; ++k)
+        levels << QStringLiteral("SELECT substr(codigo, 1, %1) AS prefixo, debito, credito FROM c "
+                                 "WHERE length(codigo) >= %1")
+                      .arg(k);
+    return QStringLiteral(
+               "WITH s AS (SELECT d.conta_id, SUM(d.debito) AS debito, SUM(d.credito) AS credito "
+               "FROM tbZUR_Vazideviriv_Details d JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
+               "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
+               "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-06-30 23:59:59' GROUP BY d.conta_id), "
+               "c AS (SELECT a.codigo%2 AS codigo, s.debito, s.credito FROM s JOIN tbZUR_Contas a ON a.conta_id = s.conta_id), "
+               "p AS (%3) "
+               "SELECT a.codigo, a.descrit, SUM(p.debito) AS debitos, SUM(p.credito) AS creditos "
+               "FROM tbZUR_Contas a JOIN p ON p.prefixo = a.codigo%2 "
+               "WHERE length(a.codigo) <= 4 GROUP BY a.codigo%2, a.descrit ORDER BY a.codigo%2")
+        .arg(year)
+        .arg(collate, levels.join(QStringLiteral(" UNION ALL ")));
+}
+
+// Every listed account joined to the lines of all its descendants.
+QString naiveQuery() {
+    const int year = ledger::Options().firstYear + 1;
+    return QStringLiteral(
+               "SELECT a.codigo, a.descrit, SUM(d.debito) AS debitos, SUM(d.credito) AS creditos "
+               "FROM tbZUR_Contas a JOIN tbZUR_Contas c ON substr(c.codigo, 1, length(a.codigo)) = a.codigo "
+               "JOIN tbZUR_Vazideviriv_Details d ON d.conta_id = c.conta_id "
+               "JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
+               "WHERE length(a.codigo) <= 4 AND (v.finalizado IS NULL OR v.finalizado <> 0) "
+               "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-06-30 23:59:59' "
+               "GROUP BY a.codigo, a.descrit ORDER BY a.codigo")
+        .arg(year);
+}
+
+void BM_TrialBalance(benchmark::State& state, Engine e, int subAccounts) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(database(e).values);
+    mapas::frmBalanceteVisualizar viewer;
+    const mapas::TrialBalanceCall call = measuredCall(subAccounts);
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.ListView1->clear();
+        state.ResumeTiming();
+        ado::Recordset r = mapas::RunCall(call);
+        viewer.ShowRows(r);
+        rows = viewer.ListView1->topLevelItemCount();
+    }
+    state.counters["rows"] = rows;
+    m.SqlServer.close();
+}
+
+void BM_Rollup(benchmark::State& state, Engine e) {
+    ado::Connection c;
+    c.open(database(e).values);
+    const QString sql = rollupQuery();
+    int rows = 0;
+    for (auto _ : state) rows = c.openRecordset(sql).recordCount();
+    state.counters["rows"] = rows;
+}
+
+void BM_NaivePrefixJoin(benchmark::State& state, Engine e) {
+    ado::Connection c;
+    c.open(database(e).values);
+    int rows = 0;
+    for (auto _ : state) rows = c.openRecordset(naiveQuery()).recordCount();
+    state.counters["rows"] = rows;
+}
+
+void BM_BareRollup(benchmark::State& state, Engine e) {
+    int rows = 0;
+    if (e == Engine::Embedded) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(embedded().file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const QByteArray sql = rollupQuery(QStringLiteral(" COLLATE BINARY")).toUtf8();
+        for (auto _ : state) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            rows = 0;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+                benchmark::DoNotOptimize(sqlite3_column_double(st, 2));
+                benchmark::DoNotOptimize(sqlite3_column_double(st, 3));
+                ++rows;
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    } else {
+        const ado::ConnectionValues v = server().values;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
+        db.setHostName(v.dataSource.section(QLatin1Char(':'), 0, 0));
+        db.setPort(v.dataSource.section(QLatin1Char(':'), 1).toInt());
+        db.setDatabaseName(v.initialCatalog);
+        db.setUserName(v.user);
+        db.setPassword(v.password);
+        db.open();
+        const QString sql = rollupQuery();
+        for (auto _ : state) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(sql);
+            rows = 0;
+            while (q.next()) {
+                benchmark::DoNotOptimize(q.value(0));
+                benchmark::DoNotOptimize(q.value(2));
+                ++rows;
+            }
+        }
+        db.close();
+    }
+    state.counters["rows"] = rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString folder = qEnvironmentVariable("CONTAB_BENCH_DIR");
+    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/contabilidade-bench");
+    QDir().mkpath(folder);
+    qputenv("CONTAB_COMMON_DATA_DIR", folder.toUtf8());
+    QApplication app(argc, argv);
+
+    QList<Engine> engines{Engine::Embedded};
+    if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) engines << Engine::Server;
+    for (Engine e : engines) {
+        const std::string n = engineName(e);
+        benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e, 0)
+            ->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("TrialBalanceSubAccounts/" + n).c_str(), BM_TrialBalance, e, 1)
+            ->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("BareRollup/" + n).c_str(), BM_BareRollup, e)
+            ->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("NaivePrefixJoin/" + n).c_str(), BM_NaivePrefixJoin, e)
+            ->Unit(benchmark::kMillisecond)->Iterations(2);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "reports/modReports.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "Shared_Modules/modSession.h"
+#include "platform/ado/Connection.h"
+#include "platform/error/Error.h"
+#include "reports/frmBalancete.h"
+
+namespace mapas {
+
+sm::ErrorContext WindowErrors(const QString& windowName) {
+    sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Varnel"), windowName};
+    ctx.numbered = false;
+    return ctx;
+}
+
+QVariantList TrialBalanceCall::arguments() const {
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    return {dataInicio.toString(day) + QStringLiteral(" 00:00:00"), dataFim.toString(day) + QStringLiteral(" 23:59:59"),
+            onlyValues, nivel, vuvudedez, contaInicio, contaFim};
+}
+
+TrialBalanceCall BuildCall(const frmBalancete& w) {
+    TrialBalanceCall call;
+    if (w.Option1->isChecked()) call.procedure = QStringLiteral("spGET_BALANCETE_NORMAL");
+    else if (w.Option2->isChecked()) call.procedure = QStringLiteral("spGET_BALANCETE_REGULARIZACOES");
+    else if (w.Option3->isChecked()) call.procedure = QStringLiteral("spGET_BALANCETE_ENCERRAMENTO");
+    // Whatever times the pickers hold, the period runs from the first day's start to the
+    // last day's end.
+    call.dataInicio = w.FXData_Inicio->date();
+    call.dataFim = w.FXData_Fim->date();
+    call.onlyValues = w.FXOnlyValues->isChecked() ? 1 : 0;
+    call.nivel = w.FXNivel->currentIndex() < 0 ? 7 : w.FXNivel->currentIndex() + 1;
+    call.vuvudedez = w.FXVuvudedez->isChecked() ? 1 : 0;
+    call.contaInicio = w.FXConta_Inicio->text().trimmed();
+    call.contaFim = w.FXConta_Fim->text().trimmed();
+    return call;
+}
+
+ado::Recordset RunCall(const TrialBalanceCall& call) {
+    // Without a kind there is nothing to run, and so no rows to read.
+    if (call.procedure.isEmpty())
+        throw err::Error(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    return sm::Module().SqlServer.openProcedure(call.procedure, call.arguments());
+}
+
+}  // namespace mapas

@@ -1,0 +1,40 @@
+#pragma once
+// What the report windows of this library share: their error reports and the trial
+// balance they ask the database for.
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+#include "Shared_Modules/modErrors.h"
+#include "platform/ado/Recordset.h"
+
+namespace mapas {
+
+class frmBalancete;
+
+// The report windows' reports: "Brevo Software", "Varnel", the window's name.
+sm::ErrorContext WindowErrors(const QString& windowName);
+
+// The trial balance a settings window asks for: one of the three procedures and its
+// seven values. Built from the window's fields at the moment it runs.
+struct TrialBalanceCall {
+    QString procedure;  // empty when no kind is chosen
+    QDate dataInicio;
+    QDate dataFim;
+    int onlyValues = 1;
+    int nivel = 7;
+    int vuvudedez = 1;
+    QString contaInicio;  // trimmed; blank is the empty text
+    QString contaFim;
+
+    // The seven arguments: the first day at 0:00:00, the last at 23:59:59, the three
+    // flags and the two bounds as texts.
+    QVariantList arguments() const;
+};
+
+TrialBalanceCall BuildCall(const frmBalancete& window);
+
+// Runs the call on this library's shared connection and reads its rows.
+ado::Recordset RunCall(const TrialBalanceCall& call);
+
+}  // namespace mapas
