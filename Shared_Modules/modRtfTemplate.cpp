@@ -1,15 +1,16 @@
 #include "Shared_Modules/modRtfTemplate.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/error/Error.h"
 #include "platform/files/AnsiText.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Boxes.h"
 
@@ -168,11 +169,12 @@ QString RtfTemplate::Save(const QString& outFile) {
     const QFileInfo target(outFile);
     const QString lock = target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'));
     const err::Error inUse(PermissionDenied, QStringLiteral("Permission denied"));
-    if (QFileInfo::exists(lock)) throw inUse;
-    QSaveFile f(outFile);
-    if (!f.open(QIODevice::WriteOnly)) throw inUse;
-    const QByteArray bytes = files::toAnsi(text_ + QStringLiteral("\r\n"));
-    if (f.write(bytes) != bytes.size() || !f.commit()) throw inUse;
+    if (QFileInfo::exists(lock) || (target.exists() && !target.isWritable())) throw inUse;
+    files::WriteError error;
+    if (!files::replaceFile(outFile, files::toAnsi(text_ + QStringLiteral("\r\n")), &error)) {
+        if (error.code == EACCES || error.code == EPERM || error.code == EROFS) throw inUse;
+        throw files::writeError(outFile, error);
+    }
     return outFile;
 }
 

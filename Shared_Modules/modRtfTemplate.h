@@ -82,10 +82,10 @@ public:
     // follow it.
     void PutRow(const QString& row);
 
-    // Writes the document in windows-1252 followed by CR LF, through a temporary file in
-    // the same folder renamed over the old one, so a failed save leaves the old file as
-    // it was. A document open in the word processor (its lock file beside it) or a
-    // refused write throws err::Error 70 ("Permission denied"). Returns the path.
+    // Writes the document in windows-1252 followed by CR LF, whole (files::replaceFile),
+    // so a failed save leaves the old file as it was. A document open in the word
+    // processor (its lock file beside it), a read-only one or a refused write throws
+    // err::Error 70 ("Permission denied"); a full disk 61. Returns the path.
     QString Save(const QString& outFile);
 
 private:

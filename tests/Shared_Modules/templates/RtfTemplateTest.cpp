@@ -13,6 +13,7 @@
 #include "Shared_Modules/modSession.h"
 #include "platform/error/Error.h"
 #include "platform/files/AnsiText.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Boxes.h"
 
@@ -236,6 +237,11 @@ TEST_F(TemplateFiles, ADocumentInUseIsNotWrittenAndTheOldOneStays) {
     EXPECT_EQ(errorOf([&] { doc.Save(out); }), sm::PermissionDenied);
     EXPECT_EQ(read(QStringLiteral("Saida.doc")), QByteArray("velho"));
     QFile::remove(dir.filePath(QStringLiteral(".~lock.Saida.doc#")));
+    // A full disk.
+    files::testing::failWritesAfter(QStringLiteral("Saida.doc"), 2);
+    EXPECT_EQ(errorOf([&] { doc.Save(out); }), 61);
+    files::testing::failWritesAfter(QString(), 0);
+    EXPECT_EQ(read(QStringLiteral("Saida.doc")), QByteArray("velho"));
     // A refused write.
     ASSERT_EQ(chmod(QFile::encodeName(dir.filePath(QStringLiteral("Saida.doc"))).constData(), 0444), 0);
     if (QFileInfo(out).isWritable()) GTEST_SKIP() << "Running with rights that ignore file modes.";
