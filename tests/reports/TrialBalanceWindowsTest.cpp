@@ -332,7 +332,7 @@ TEST_F(Viewer, TheFirstColumnTakesTheChangeOfWidthTheWindowKeepsItsLeastSize) {
     EXPECT_EQ(ui::TwipsGeometry(v->FXSaldo_AC).topLeft(), boxBefore.topLeft() + QPoint(1500, 600));
     ui::SetTwipsSize(v, QSize(1500, 900));
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui::TwipsSize(v), QSize(4000, 2000));
+    EXPECT_EQ(v->size(), QSize(ui::ToPixels(4000), ui::ToPixels(2000)));
     EXPECT_GE(v->ListView1->columnWidth(0), ui::ToPixels(600));
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
