@@ -23,15 +23,22 @@ void Connection::open(const ConnectionValues& values) {
     values_ = values;
     if (isEmbedded(values.dataSource)) {
         // As a server does: the login first, then the database.
-        if (!EmbeddedServer::checkLogin(values.user, values.password))
+        if (!EmbeddedServer::checkLogin(values.user, values.password, busyWait_))
             throw loginError(values.user);
         const QString file = EmbeddedServer::databaseFile(values.initialCatalog);
         if (file.isEmpty() || !QFileInfo(file).isFile())
             throw databaseMissingError(values.initialCatalog);
-        engine_ = std::make_unique<SqliteEngine>(file, values.initialCatalog, values.timeoutSeconds);
+        engine_ = std::make_unique<SqliteEngine>(file, values.initialCatalog, values.timeoutSeconds,
+                                                 busyWait_);
     } else {
         engine_ = std::make_unique<PostgresEngine>(values);
+        if (busyWait_.milliseconds > 0) guard([&](Engine& e) { e.setBusyWait(busyWait_); });
     }
+}
+
+void Connection::setBusyWait(const BusyWait& wait) {
+    busyWait_ = wait;
+    if (engine_ && engine_->isOpen()) guard([&](Engine& e) { e.setBusyWait(wait); });
 }
 
 void Connection::close() {
@@ -109,6 +116,17 @@ Recordset Connection::openProcedure(const QString& name, const QVariantList& arg
     values.reserve(args.size());
     for (const QVariant& a : args) values << argumentValue(a);
     return guard([&](Engine& e) { return e.procedure(name, values); });
+}
+
+Recordset Connection::openReadOnlyQuery(const QString& sql) {
+    return guard([&](Engine& e) {
+        if (depth_ > 0) throw sqlError(QStringLiteral("A read-only query runs outside a transaction."));
+        return e.queryReadOnly(sql);
+    });
+}
+
+bool Connection::tableExists(const QString& name) {
+    return guard([&](Engine& e) { return e.tableExists(name); });
 }
 
 void Connection::beginTrans() {

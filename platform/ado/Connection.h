@@ -3,11 +3,13 @@
 // one file per database, its own logins) when the data source is "(local)", and
 // PostgreSQL for any other data source ("host" or "host:port").
 // Every failure is an err::Error: 3709 for a closed or broken connection,
-// err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::SqlFailed.
+// err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::DatabaseBusy,
+// err::SqlFailed.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -29,6 +31,17 @@ struct ConnectionValues {
 
 bool isEmbedded(const QString& dataSource);
 
+// How long an open or a statement waits for a database or table that another
+// connection holds locked before it fails with err::DatabaseBusy.
+struct BusyWait {
+    int milliseconds = 0;  // 0: the usual wait (the embedded engine: the open's timeout)
+    // Runs every few tens of milliseconds while the embedded engine waits (a window
+    // repaints); it must not use the waiting connection.
+    std::function<void()> whileWaiting;
+};
+// The short wait of a check that a user is waiting for (a login, a wizard's test).
+constexpr int CheckWaitMilliseconds = 3000;
+
 enum class State { Closed = 0, Open = 1 };
 
 class Connection {
@@ -46,6 +59,9 @@ public:
     bool isOpen() const { return state() == State::Open; }
     // The values of the last open (password included: never log them).
     const ConnectionValues& values() const;
+    // The wait for a locked database, for the opens and statements from now on (also
+    // set before an open). On the server the short wait is the statement's lock_timeout.
+    void setBusyWait(const BusyWait& wait);
 
     // Runs a query and reads every row. Throws 3709 when closed.
     Recordset openRecordset(const QString& sql);
@@ -56,6 +72,13 @@ public:
     // 'yyyy-MM-dd HH:mm:ss' (the procedures turn it into their date type themselves).
     // An unknown procedure or too many arguments throw err::SqlFailed.
     Recordset openProcedure(const QString& name, const QVariantList& args);
+    // Runs exactly one query, prepared (a second statement in the text is refused by the
+    // engine) and read-only (a change to the data is refused); nothing is ever changed.
+    // Outside a transaction only. Throws err::SqlFailed when refused.
+    Recordset openReadOnlyQuery(const QString& sql);
+    // True when the database has a table or view of that name (without regard to case).
+    // A database that cannot be read throws (err::DatabaseBusy when it is held locked).
+    bool tableExists(const QString& name);
 
     // Transactions nest by depth, as the server's transaction count does: only the
     // outermost begin and commit reach the engine; a rollback undoes everything.
@@ -84,6 +107,7 @@ private:
 
     std::unique_ptr<Engine> engine_;
     ConnectionValues values_;
+    BusyWait busyWait_;
     int depth_ = 0;
 };
 

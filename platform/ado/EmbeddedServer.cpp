@@ -7,23 +7,57 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QThread>
+#include <QVariantHash>
 #include <QPasswordDigestor>
-#include <QRandomGenerator>
+#include <sodium.h>
 
 #include "platform/ado/Errors.h"
+#include "platform/ado/SqliteEngine.h"
 #include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 
 namespace ado {
 namespace {
 
-constexpr int Iterations = 20000;  // stored per login, so it can grow later
+// Password hashes: Argon2id (libsodium) at its interactive limits, stored in the
+// standard encoded form that carries its own salt and parameters, so each login keeps
+// the parameters it was hashed with. Logins of earlier versions keep a PBKDF2-SHA256
+// hash with their salt and iteration count; both verify, and a login whose hash is not
+// Argon2id at today's limits is hashed again at its next successful check.
 constexpr int SaltBytes = 16;
-constexpr int HashBytes = 32;
+constexpr int Pbkdf2Bytes = 32;
 
-QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+struct HashCost {
+    unsigned long long ops;
+    size_t memory;
+};
+HashCost& currentCost() {
+    static HashCost cost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+    return cost;
+}
+
+void needSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) throw sqlError(QStringLiteral("The password library cannot start."));
+}
+
+QByteArray hashPassword(const QString& password) {
+    needSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, pw.constData(), size_t(pw.size()), currentCost().ops,
+                              currentCost().memory, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw sqlError(QStringLiteral("Not enough memory to hash the password."));
+    return QByteArray(out);
+}
+
+bool isArgon2id(const QByteArray& hash) { return hash.startsWith("$argon2id$"); }
+
+QByteArray derivePbkdf2(const QString& password, const QByteArray& salt, int iterations) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, HashBytes);
+                                              iterations, Pbkdf2Bytes);
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
@@ -32,6 +66,98 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
+
+// A stored login's hash, as read from its row.
+struct StoredHash {
+    QByteArray salt;
+    QByteArray hash;
+    int iterations = 0;
+
+    bool verifies(const QString& password) const {
+        if (isArgon2id(hash)) {
+            needSodium();
+            const QByteArray pw = password.toUtf8();
+            const QByteArray encoded = hash + '\0';
+            return crypto_pwhash_str_verify(encoded.constData(), pw.constData(), size_t(pw.size())) == 0;
+        }
+        if (iterations <= 0 || salt.isEmpty()) return false;
+        return sameBytes(derivePbkdf2(password, salt, iterations), hash);
+    }
+    // Weaker than today's cost (a hash of a higher cost keeps it).
+    bool outdated() const {
+        if (!isArgon2id(hash)) return true;
+        // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$salt$hash"
+        const QList<QByteArray> parts = hash.split('$');
+        if (parts.size() != 6) return true;
+        unsigned long long memoryKiB = 0, passes = 0;
+        for (const QByteArray& p : parts[3].split(',')) {
+            if (p.startsWith("m=")) memoryKiB = p.mid(2).toULongLong();
+            if (p.startsWith("t=")) passes = p.mid(2).toULongLong();
+        }
+        return memoryKiB * 1024 < currentCost().memory || passes < currentCost().ops;
+    }
+};
+
+// The time a check of an unknown name takes, so that it looks like a wrong password.
+void verifyNothing(const QString& password) {
+    static const StoredHash nothing{QByteArray(), hashPassword(QStringLiteral("-")), 0};
+    nothing.verifies(password);
+}
+
+// The logins verified in this process: the name and an HMAC of the password and the
+// stored hash under a random key of the process, never the password. A later check of
+// the same password against the same stored hash is a fast compare; a changed password
+// or hash is checked in full again. Every library keeps its own copy of this layer, so
+// the memory lives where all the copies find it, on a hidden object of the application,
+// and is used on the application's thread only (elsewhere every check is made in full).
+class VerifiedLogins {
+public:
+    // Null off the application's thread, or without an application.
+    static VerifiedLogins* forThisThread() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread()) return nullptr;
+        static const QString name = QStringLiteral("ado-verified-logins");
+        QObject* holder = app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+        if (!holder) {
+            needSodium();
+            holder = new QObject(app);
+            holder->setObjectName(name);
+            QByteArray key(crypto_auth_hmacsha256_KEYBYTES, '\0');
+            crypto_auth_hmacsha256_keygen(reinterpret_cast<unsigned char*>(key.data()));
+            holder->setProperty("key", key);
+        }
+        static VerifiedLogins memory;
+        memory.holder_ = holder;
+        return &memory;
+    }
+
+    QByteArray mac(const QString& nameKey, const QString& password, const QByteArray& hash) const {
+        const QByteArray key = holder_->property("key").toByteArray();
+        QByteArray text = nameKey.toUtf8();
+        text += '\0';
+        text += password.toUtf8();
+        text += '\0';
+        text += hash;
+        QByteArray out(crypto_auth_hmacsha256_BYTES, '\0');
+        crypto_auth_hmacsha256(reinterpret_cast<unsigned char*>(out.data()),
+                               reinterpret_cast<const unsigned char*>(text.constData()), size_t(text.size()),
+                               reinterpret_cast<const unsigned char*>(key.constData()));
+        sodium_memzero(text.data(), size_t(text.size()));
+        return out;
+    }
+    bool known(const QString& nameKey, const QByteArray& mac) const {
+        const QByteArray held = holder_->property("macs").toHash().value(nameKey).toByteArray();
+        return held.size() == mac.size() && sodium_memcmp(held.constData(), mac.constData(), size_t(mac.size())) == 0;
+    }
+    void remember(const QString& nameKey, const QByteArray& mac) {
+        QVariantHash macs = holder_->property("macs").toHash();
+        macs.insert(nameKey, mac);
+        holder_->setProperty("macs", macs);
+    }
+
+private:
+    QObject* holder_ = nullptr;
+};
 
 QString key(const QString& name) { return name.toCaseFolded(); }
 
@@ -44,7 +170,7 @@ bool hasControl(const QString& s) {
 // The logins file, opened for one call.
 class Master {
 public:
-    explicit Master(bool create) {
+    explicit Master(bool create, const BusyWait& wait = {}) {
         const QString file = EmbeddedServer::masterFile();
         if (!create && !QFileInfo(file).isFile()) return;
         // The logins are this account's alone (or its group's, in a shared folder).
@@ -58,7 +184,9 @@ public:
             db_ = nullptr;
             throw sqlError(QStringLiteral("Cannot open the server's logins."));
         }
-        sqlite3_busy_timeout(db_, 15000);
+        busy_.usualMs = 15000;
+        busy_.wait = wait;
+        busy_.install(db_);
         exec("CREATE TABLE IF NOT EXISTS logins (name_key TEXT PRIMARY KEY, name TEXT NOT NULL, "
              "salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL, "
              "is_admin INTEGER NOT NULL DEFAULT 0, created TEXT NOT NULL)");
@@ -72,7 +200,7 @@ public:
     void exec(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     }
-    [[noreturn]] void fail() { throw sqlError(QString::fromUtf8(sqlite3_errmsg(db_))); }
+    [[noreturn]] void fail() { throw sqliteError(db_); }
 
     // One statement with its values bound in order (QString, QByteArray or int).
     class Query {
@@ -83,7 +211,10 @@ public:
                 const QVariant& v = values[i];
                 if (v.typeId() == QMetaType::QByteArray) {
                     const QByteArray b = v.toByteArray();
-                    sqlite3_bind_blob(st_, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                    if (b.isEmpty())
+                        sqlite3_bind_zeroblob(st_, i + 1, 0);
+                    else
+                        sqlite3_bind_blob(st_, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 } else if (v.typeId() == QMetaType::Int) {
                     sqlite3_bind_int(st_, i + 1, v.toInt());
                 } else if (v.isNull()) {
@@ -115,6 +246,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    BusyState busy_;
 };
 
 struct Login {
@@ -123,20 +255,45 @@ struct Login {
     bool passwordMatches = false;
 };
 
-Login findLogin(const QString& name, const QString& password) {
+Login findLogin(const QString& name, const QString& password, const BusyWait& wait = {}) {
     Login l;
     if (name.isEmpty()) return l;
-    Master m(false);
+    Master m(false, wait);
     if (!m.isOpen()) return l;
-    Master::Query q(m, "SELECT salt, hash, iterations, is_admin FROM logins WHERE name_key = ?",
-                    {key(name)});
-    if (!q.next()) {
-        derive(password, QByteArray(SaltBytes, '\0'), Iterations);  // same time either way
+    StoredHash stored;
+    {
+        Master::Query q(m, "SELECT salt, hash, iterations, is_admin FROM logins WHERE name_key = ?",
+                        {key(name)});
+        if (!q.next()) {
+            verifyNothing(password);  // same time either way
+            return l;
+        }
+        l.found = true;
+        l.admin = q.integer(3) != 0;
+        stored = {q.blob(0), q.blob(1), q.integer(2)};
+    }
+    if (password.isEmpty()) return l;
+    VerifiedLogins* memory = VerifiedLogins::forThisThread();
+    if (memory && memory->known(key(name), memory->mac(key(name), password, stored.hash))) {
+        l.passwordMatches = true;
         return l;
     }
-    l.found = true;
-    l.admin = q.integer(3) != 0;
-    l.passwordMatches = !password.isEmpty() && sameBytes(derive(password, q.blob(0), q.integer(2)), q.blob(1));
+    if (!stored.verifies(password)) return l;
+    l.passwordMatches = true;
+    if (stored.outdated()) {
+        // Hashed again now that the password is known; a login that another process
+        // changed meanwhile keeps its new hash. A failure leaves it for the next time.
+        try {
+            const QByteArray fresh = hashPassword(password);
+            Master::Query u(m, "UPDATE logins SET salt = ?, hash = ?, iterations = 0 "
+                               "WHERE name_key = ? AND hash = ?",
+                            {QByteArray(), fresh, key(name), stored.hash});
+            u.next();
+            if (u.changes() > 0) stored.hash = fresh;
+        } catch (const err::Error&) {
+        }
+    }
+    if (memory) memory->remember(key(name), memory->mac(key(name), password, stored.hash));
     return l;
 }
 
@@ -150,16 +307,8 @@ void checkPassword(const QString& password) {
         throw sqlError(QStringLiteral("A login must have a password."));
 }
 
-QByteArray newSalt() {
-    QByteArray salt(SaltBytes, '\0');
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(salt.data()),
-                                         reinterpret_cast<quint32*>(salt.data() + SaltBytes));
-    return salt;
-}
-
 QVariantList loginRow(const QString& name, const QString& password, int admin) {
-    const QByteArray salt = newSalt();
-    return {key(name), name, salt, derive(password, salt, Iterations), Iterations, admin,
+    return {key(name), name, QByteArray(), hashPassword(password), 0, admin,
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
 }
 
@@ -184,13 +333,19 @@ QString EmbeddedServer::databaseFile(const QString& name) {
     return paths::databaseFolder() + QLatin1Char('/') + name + QStringLiteral(".sqlite");
 }
 
-bool EmbeddedServer::checkLogin(const QString& name, const QString& password) {
+bool EmbeddedServer::checkLogin(const QString& name, const QString& password, const BusyWait& wait) {
     try {
-        const Login l = findLogin(name, password);
+        const Login l = findLogin(name, password, wait);
         return l.found && l.passwordMatches;
-    } catch (const err::Error&) {
+    } catch (const err::Error& e) {
+        if (e.number() == err::DatabaseBusy) throw;
         return false;
     }
+}
+
+void EmbeddedServer::setHashCostForMeasurement(bool minimal) {
+    currentCost() = minimal ? HashCost{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}
+                            : HashCost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
 void EmbeddedServer::createAdministrator(const QString& name, const QString& password) {
@@ -251,10 +406,9 @@ void EmbeddedServer::dropLogin(const QString& name) {
 void EmbeddedServer::changePassword(const QString& name, const QString& newPassword) {
     requireAdmin();
     checkPassword(newPassword);
-    const QByteArray salt = newSalt();
     Master m(true);
-    Master::Query q(m, "UPDATE logins SET salt = ?, hash = ?, iterations = ? WHERE name_key = ?",
-                    {salt, derive(newPassword, salt, Iterations), Iterations, key(name)});
+    Master::Query q(m, "UPDATE logins SET salt = ?, hash = ?, iterations = 0 WHERE name_key = ?",
+                    {QByteArray(), hashPassword(newPassword), key(name)});
     q.next();
     if (q.changes() == 0)
         throw sqlError(QStringLiteral("Cannot alter the login '%1', because it does not exist or "

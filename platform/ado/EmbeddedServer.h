@@ -1,6 +1,6 @@
 #pragma once
 // The embedded engine's server-level side: its logins (kept in master.sqlite in the
-// database folder, as names with salted password hashes), its database files, and the
+// database folder, as names with Argon2id password hashes), its database files, and the
 // roles and user mappings that a server would keep (accepted and kept, no other
 // meaning here).
 //
@@ -9,6 +9,8 @@
 // the administrator throws err::SqlFailed. Refusals of the call itself (a login that
 // exists already, an empty password, a bad name) throw err::SqlFailed.
 #include <QString>
+
+#include "platform/ado/Connection.h"
 
 namespace ado {
 
@@ -38,8 +40,13 @@ public:
     bool userExists(const QString& database, const QString& userName) const;
 
     // True when the login exists and the password is its own (names without regard to
-    // case). Used when a connection opens.
-    static bool checkLogin(const QString& name, const QString& password);
+    // case). Used when a connection opens. Throws err::DatabaseBusy when the logins are
+    // held locked longer than `wait`. A login verified once is remembered by the
+    // process (never its password), by every library in it: its next checks are fast.
+    static bool checkLogin(const QString& name, const QString& password, const BusyWait& wait = {});
+    // For measurements only: true hashes new and outdated passwords at libsodium's
+    // minimum cost instead of its interactive limits (the cost of the hashing left out).
+    static void setHashCostForMeasurement(bool minimal);
     // The file of a database, or an empty text when the name is not a plain database
     // name (path characters, control characters, the server's own "master").
     static QString databaseFile(const QString& name);

@@ -20,6 +20,10 @@ public:
     virtual Recordset query(const QString& sql) = 0;
     // Runs the statements of `sql`; returns the rows they touched.
     virtual long execute(const QString& sql) = 0;
+    // Runs one statement, prepared, read-only (Connection::openReadOnlyQuery).
+    virtual Recordset queryReadOnly(const QString& sql) = 0;
+    virtual bool tableExists(const QString& name) = 0;
+    virtual void setBusyWait(const BusyWait& wait) = 0;
     // Runs a batch of several statements, as a script gives them.
     virtual void runBatch(const QString& sql) = 0;
     // Runs a stored procedure with its arguments bound in order (dates already text)

@@ -18,6 +18,8 @@ err::Error databaseMissingError(const QString& catalog) {
                           .arg(catalog));
 }
 
+err::Error busyError(const QString& text) { return err::Error(err::DatabaseBusy, text); }
+
 err::Error unreachableError(const QString& dataSource) {
     return err::Error(err::ServerUnreachable,
                       QStringLiteral("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not "

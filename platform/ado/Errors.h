@@ -12,6 +12,9 @@ err::Error closedError();
 err::Error loginError(const QString& user);
 // The named database does not exist (or is no plain database name).
 err::Error databaseMissingError(const QString& catalog);
+// Another connection holds the database (or the table) locked longer than this one
+// waits: the database is there and untouched, only busy now.
+err::Error busyError(const QString& text);
 // No server answers at that address.
 err::Error unreachableError(const QString& dataSource);
 // The statement itself failed.

@@ -1,5 +1,8 @@
 #include "platform/ado/PostgresEngine.h"
 
+#include <libpq-fe.h>
+
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -44,6 +47,12 @@ QVariant plainValue(const QVariant& v) {
 
 }  // namespace
 
+err::Error statementError(const QString& text, const QString& state) {
+    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT).
+    if (state == QLatin1String("55P03")) return busyError(text);
+    return sqlError(text);
+}
+
 err::Error openError(const QString& message, const ConnectionValues& values) {
     const QString m = message.toLower();
     if (m.contains(QLatin1String("authentication failed")) ||
@@ -79,6 +88,20 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) : name_(uniqueConnecti
     open_ = true;
     // Notices (a DROP ... IF EXISTS that found nothing) are no concern of the callers.
     QSqlQuery(database_).exec(QStringLiteral("SET client_min_messages TO warning"));
+    // Every text literal is written with its apostrophes doubled and nothing else: a
+    // backslash is an ordinary character only while standard_conforming_strings is on,
+    // which a server or database may have turned off. A server that does not keep it on
+    // is refused.
+    QSqlQuery scs(database_);
+    if (!scs.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
+        !scs.exec(QStringLiteral("SHOW standard_conforming_strings")) || !scs.next() ||
+        scs.value(0).toString() != QLatin1String("on")) {
+        close();
+        throw err::Error(err::ServerUnreachable,
+                         QStringLiteral("The server at %1 does not keep standard_conforming_strings "
+                                        "on; the connection is refused.")
+                             .arg(v.dataSource));
+    }
 }
 
 PostgresEngine::~PostgresEngine() { close(); }
@@ -111,7 +134,84 @@ void PostgresEngine::fail(const QSqlError& error) {
     }
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text();
-    throw sqlError(text);
+    throw statementError(text, error.nativeErrorCode());
+}
+
+pg_conn* PostgresEngine::handle() const {
+    if (!open_) throw closedError();
+    const QVariant h = database_.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0) ||
+        !*static_cast<PGconn* const*>(h.constData()))
+        throw closedError();
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+void PostgresEngine::failNative(const QString& text, const QString& state) {
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")) ||
+        PQstatus(handle()) != CONNECTION_OK) {
+        close();
+        throw closedError();
+    }
+    throw statementError(text.trimmed(), state);
+}
+
+namespace {
+// A server result, freed when done with.
+struct Result {
+    PGresult* r;
+    ~Result() { PQclear(r); }
+    QString error() const { return QString::fromUtf8(PQresultErrorMessage(r)); }
+    QString state() const { return QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)); }
+};
+}  // namespace
+
+Recordset PostgresEngine::queryReadOnly(const QString& sql) {
+    PGconn* conn = handle();
+    run(QStringLiteral("BEGIN"));
+    bool prepared = false;
+    try {
+        run(QStringLiteral("SET TRANSACTION READ ONLY"));
+        // Prepared by the server itself, which refuses a text of more than one statement.
+        const QByteArray text = sql.toUtf8();
+        Result p{PQprepare(conn, "ado_read_only", text.constData(), 0, nullptr)};
+        if (PQresultStatus(p.r) != PGRES_COMMAND_OK) failNative(p.error(), p.state());
+        prepared = true;
+        Recordset rows = query(QStringLiteral("EXECUTE ado_read_only"));
+        run(QStringLiteral("COMMIT"));
+        run(QStringLiteral("DEALLOCATE ado_read_only"));
+        return rows;
+    } catch (const err::Error& e) {
+        if (e.number() == err::ConnectionClosed || !open_) throw;
+        try {
+            run(QStringLiteral("ROLLBACK"));
+            if (prepared) run(QStringLiteral("DEALLOCATE ado_read_only"));
+        } catch (const err::Error&) {
+        }
+        throw;
+    }
+}
+
+bool PostgresEngine::tableExists(const QString& name) {
+    PGconn* conn = handle();
+    const QByteArray n = name.toUtf8();
+    const char* values[] = {n.constData()};
+    // The name travels apart from the statement; unquoted names are folded to lower
+    // case, as the scripts create them.
+    Result r{PQexecParams(conn,
+                          "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                          "ON n.oid = c.relnamespace WHERE c.relname = lower($1) "
+                          "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                          "AND n.nspname = ANY (pg_catalog.current_schemas(false))",
+                          1, nullptr, values, nullptr, nullptr, 0)};
+    if (PQresultStatus(r.r) != PGRES_TUPLES_OK) failNative(r.error(), r.state());
+    return PQntuples(r.r) > 0;
+}
+
+void PostgresEngine::setBusyWait(const BusyWait& wait) {
+    if (wait.milliseconds > 0)
+        run(QStringLiteral("SET lock_timeout = %1").arg(wait.milliseconds));
+    else
+        run(QStringLiteral("RESET lock_timeout"));
 }
 
 QSqlQuery PostgresEngine::run(const QString& sql) {

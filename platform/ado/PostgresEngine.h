@@ -7,6 +7,7 @@
 #include "platform/error/Error.h"
 
 class QSqlQuery;
+struct pg_conn;
 
 namespace ado {
 
@@ -20,6 +21,9 @@ public:
     void close() override;
     Recordset query(const QString& sql) override;
     long execute(const QString& sql) override;
+    Recordset queryReadOnly(const QString& sql) override;
+    bool tableExists(const QString& name) override;
+    void setBusyWait(const BusyWait& wait) override;
     void runBatch(const QString& sql) override;
     Recordset procedure(const QString& name, const QVariantList& args) override;
     void begin(bool takeWriteLock) override;
@@ -32,12 +36,21 @@ private:
     QSqlQuery run(const QString& sql);
     Recordset read(QSqlQuery& q);
     [[noreturn]] void fail(const QSqlError& error);
+    // The driver's own handle, for what QtSql cannot do (a statement prepared by the
+    // server, values sent apart from the text).
+    pg_conn* handle() const;
+    // A failure reported by the server through the handle.
+    [[noreturn]] void failNative(const QString& text, const QString& state);
     bool linkLost(const QSqlError& error);
 
     QString name_;
     QSqlDatabase database_;
     bool open_ = false;
 };
+
+// The error of a failed statement with the server's SQLSTATE: err::DatabaseBusy for a
+// lock not granted in time, else err::SqlFailed.
+err::Error statementError(const QString& text, const QString& state);
 
 // The error an open that failed with the driver's `message` stands for.
 err::Error openError(const QString& message, const ConnectionValues& values);

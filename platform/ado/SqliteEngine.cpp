@@ -5,7 +5,9 @@
 #include <QAtomicInteger>
 #include <QHash>
 #include <QSqlDriver>
+#include <QThread>
 #include <QUrl>
+#include <optional>
 
 #include "platform/ado/ConnectionNames.h"
 #include "platform/ado/Dialect.h"
@@ -108,8 +110,42 @@ QDateTime parseDateText(const char* t, int n, bool exact) {
     return QDateTime(date, time);
 }
 
-SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int timeoutSeconds)
-    : name_(uniqueConnectionName()) {
+namespace {
+
+// Called by the engine each time a lock it needs is held: `count` is 0 at the first
+// call of each wait.
+int onBusy(void* state, int count) {
+    auto* s = static_cast<BusyState*>(state);
+    if (count == 0) s->waited.start();
+    const int limit = s->wait.milliseconds > 0 ? s->wait.milliseconds : s->usualMs;
+    const qint64 left = limit - s->waited.elapsed();
+    if (left <= 0) return 0;
+    if (s->wait.whileWaiting && !s->waiting) {
+        s->waiting = true;
+        try {
+            s->wait.whileWaiting();
+        } catch (...) {
+        }
+        s->waiting = false;
+    }
+    QThread::msleep(ulong(qBound(qint64(1), left, qint64(20))));
+    return 1;
+}
+
+}  // namespace
+
+void BusyState::install(sqlite3* db) { sqlite3_busy_handler(db, &onBusy, this); }
+
+err::Error sqliteError(sqlite3* db) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return busyError(text);
+    return sqlError(text);
+}
+
+SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int timeoutSeconds,
+                           const BusyWait& wait)
+    : name_(uniqueConnectionName()), busy_(std::make_unique<BusyState>()) {
     // The ledger is this account's alone (or its group's, in a shared folder); the
     // engine's journals take the database's mode.
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) files::tighten(file + QLatin1String(extra));
@@ -128,12 +164,16 @@ SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int time
         close();
         throw databaseMissingError(catalog);
     }
-    sqlite3_busy_timeout(handle_, timeoutSeconds > 0 ? timeoutSeconds * 1000 : 60000);
-    // A file that is no database is refused now, not at the first statement.
+    busy_->usualMs = timeoutSeconds > 0 ? timeoutSeconds * 1000 : 60000;
+    busy_->wait = wait;
+    busy_->install(handle_);
+    // A file that is no database is refused now, not at the first statement; one that
+    // another connection holds locked is there all the same, only busy.
     try {
         exec("SELECT count(*) FROM sqlite_master");
-    } catch (const err::Error&) {
+    } catch (const err::Error& e) {
         close();
+        if (e.number() == err::DatabaseBusy) throw;
         throw databaseMissingError(catalog);
     }
 }
@@ -150,14 +190,39 @@ void SqliteEngine::close() {
 
 sqlite3* SqliteEngine::db() const {
     if (!handle_) throw closedError();
+    // Called again from what runs while this connection waits: it is still waiting.
+    if (busy_->waiting) throw busyError(QStringLiteral("database is locked"));
     return handle_;
 }
 
-void SqliteEngine::fail() const { throw sqlError(QString::fromUtf8(sqlite3_errmsg(handle_))); }
+void SqliteEngine::fail() const { throw sqliteError(handle_); }
 
 void SqliteEngine::exec(const char* sql) {
     if (sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
 }
+
+namespace {
+
+// Reads every row of a prepared statement into `cells` (its column names into `names`
+// when asked). Returns the last step's result (SQLITE_DONE when all went well).
+int readRows(sqlite3_stmt* st, bool keep, QStringList& names, QVector<QVariant>& cells, DateCache& dates) {
+    const int cols = sqlite3_column_count(st);
+    QVector<ColumnKind> kinds;
+    if (keep) {
+        for (int i = 0; i < cols; ++i) {
+            names << QString::fromUtf8(sqlite3_column_name(st, i));
+            kinds << kindOf(sqlite3_column_decltype(st, i));
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!keep) continue;
+        for (int i = 0; i < cols; ++i) cells.push_back(columnValue(st, i, kinds[i], dates));
+    }
+    return rc;
+}
+
+}  // namespace
 
 Recordset SqliteEngine::query(const QString& sql) { return read(sql, {}); }
 
@@ -177,22 +242,9 @@ Recordset SqliteEngine::read(const QString& sql, const QVariantList& arguments) 
         p = tail;
         if (!s.st) continue;  // blanks or a comment
         bindArguments(s.st, arguments);
-        const int cols = sqlite3_column_count(s.st);
-        const bool keep = !read && cols > 0;
-        QVector<ColumnKind> kinds;
-        if (keep) {
-            read = true;
-            for (int i = 0; i < cols; ++i) {
-                names << QString::fromUtf8(sqlite3_column_name(s.st, i));
-                kinds << kindOf(sqlite3_column_decltype(s.st, i));
-            }
-        }
-        int rc;
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            if (!keep) continue;
-            for (int i = 0; i < cols; ++i) cells.push_back(columnValue(s.st, i, kinds[i], dates));
-        }
-        if (rc != SQLITE_DONE) fail();
+        const bool keep = !read && sqlite3_column_count(s.st) > 0;
+        read = read || keep;
+        if (readRows(s.st, keep, names, cells, dates) != SQLITE_DONE) fail();
     }
     return read ? Recordset::fromCells(names, std::move(cells)) : Recordset();
 }
@@ -248,6 +300,53 @@ Recordset SqliteEngine::procedure(const QString& name, const QVariantList& args)
     QVariantList byName;
     for (int i = 0; i < args.size(); ++i) byName << names[i].trimmed() << args[i];
     return read(body, byName);
+}
+
+Recordset SqliteEngine::queryReadOnly(const QString& sql) {
+    sqlite3* h = db();
+    const QByteArray text = sqlite::quoteKeywordCalls(sql).toUtf8();
+    const char* end = text.constData() + text.size();
+    Statement s;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, &tail) != SQLITE_OK) fail();
+    if (!s.st) throw sqlError(QStringLiteral("The query is empty."));
+    // Anything but blanks and comments after the first statement is refused before
+    // anything runs.
+    for (const char* p = tail; p < end;) {
+        Statement next;
+        if (sqlite3_prepare_v2(h, p, int(end - p), &next.st, &p) != SQLITE_OK) fail();
+        if (next.st) throw sqlError(QStringLiteral("Only one statement can be run here."));
+    }
+    exec("PRAGMA query_only = 1");
+    QStringList names;
+    QVector<QVariant> cells;
+    DateCache dates;
+    std::optional<err::Error> failed;
+    if (readRows(s.st, true, names, cells, dates) != SQLITE_DONE) failed = sqliteError(h);
+    sqlite3_reset(s.st);
+    exec("PRAGMA query_only = 0");
+    if (failed) throw *failed;
+    return Recordset::fromCells(names, std::move(cells));
+}
+
+bool SqliteEngine::tableExists(const QString& name) {
+    sqlite3* h = db();
+    Statement s;
+    if (sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                              "name = ?1 COLLATE NOCASE",
+                           -1, &s.st, nullptr) != SQLITE_OK)
+        fail();
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(s.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+}
+
+void SqliteEngine::setBusyWait(const BusyWait& wait) {
+    db();
+    busy_->wait = wait;
 }
 
 long SqliteEngine::execute(const QString& sql) {

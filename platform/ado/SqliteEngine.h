@@ -1,25 +1,47 @@
 #pragma once
 // The embedded engine: one SQLite file per database, opened through QtSql, with the
 // statements run on SQLite's own handle (declared column types, exact typing of values).
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <memory>
 
 #include "platform/ado/Engine.h"
+#include "platform/error/Error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ado {
 
+// How an embedded database file waits while another connection holds it locked: up to
+// the wait given (or the usual wait), running its `whileWaiting` meanwhile. Lives as
+// long as the handle it is installed on.
+struct BusyState {
+    BusyWait wait;
+    int usualMs = 0;
+    QElapsedTimer waited;
+    bool waiting = false;  // inside the handler: the handle is not to be used
+    void install(sqlite3* db);
+};
+// The error of a failed call on `db`: err::DatabaseBusy for a locked database, else
+// err::SqlFailed with the engine's text.
+err::Error sqliteError(sqlite3* db);
+
 class SqliteEngine : public Connection::Engine {
 public:
-    // Opens an existing database file; throws DatabaseMissing when it cannot.
-    SqliteEngine(const QString& file, const QString& catalog, int timeoutSeconds);
+    // Opens an existing database file; throws DatabaseBusy when another connection holds
+    // it locked past the wait, DatabaseMissing when it cannot be opened otherwise.
+    SqliteEngine(const QString& file, const QString& catalog, int timeoutSeconds,
+                 const BusyWait& wait = {});
     ~SqliteEngine() override;
 
     bool isOpen() const override { return handle_ != nullptr; }
     void close() override;
     Recordset query(const QString& sql) override;
     long execute(const QString& sql) override;
+    Recordset queryReadOnly(const QString& sql) override;
+    bool tableExists(const QString& name) override;
+    void setBusyWait(const BusyWait& wait) override;
     void runBatch(const QString& sql) override;
     Recordset procedure(const QString& name, const QVariantList& args) override;
     void begin(bool takeWriteLock) override;
@@ -40,6 +62,7 @@ private:
     QString name_;
     QSqlDatabase database_;
     sqlite3* handle_ = nullptr;
+    std::unique_ptr<BusyState> busy_;
 };
 
 // A date text of the embedded engine, 'YYYY-MM-DD HH:MM:SS'. With `exact` only that

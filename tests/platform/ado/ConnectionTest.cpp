@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "Shared_Modules/modData.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
 #include "platform/ado/EmbeddedServer.h"
@@ -12,6 +16,7 @@
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
 
 using testdb::Engine;
 
@@ -326,6 +331,90 @@ TEST_P(ConnectionTest, WriteTransactionsOfTwoConnectionsTakeTurns) {
     EXPECT_EQ(b, 2);
 }
 
+// Another connection holds the database (embedded) or the table (server) locked: an
+// open or a statement that waits for it gives up after its wait with the busy error,
+// never "database missing", and the database is there untouched afterwards.
+TEST_P(ConnectionTest, ALockedDatabaseIsBusyNotMissing) {
+    const QString t = scratch(QStringLiteral("n integer"));
+    connection.execute(QStringLiteral("INSERT INTO %1 VALUES (1), (2)").arg(t));
+    int waited = 0;
+    const ado::BusyWait shortWait{200, [&waited] { ++waited; }};
+    ado::Connection reader;
+    reader.setBusyWait(shortWait);
+    reader.open(db->program);
+    ado::Connection holder;
+    holder.open(db->program);
+    if (GetParam() == Engine::Embedded) {
+        holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        ado::Connection late;
+        late.setBusyWait(shortWait);
+        EXPECT_EQ(errorOf([&] { late.open(db->program); }), err::DatabaseBusy);
+        EXPECT_FALSE(late.isOpen());
+    } else {
+        holder.execute(QStringLiteral("BEGIN"));
+        holder.execute(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(t));
+    }
+    const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(t);
+    EXPECT_EQ(errorOf([&] { reader.openRecordset(count); }), err::DatabaseBusy);
+    EXPECT_TRUE(reader.isOpen());
+    // The embedded engine lets the caller's window repaint while it waits.
+    if (GetParam() == Engine::Embedded) EXPECT_GT(waited, 0);
+    holder.execute(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(reader.openRecordset(count).value(0).toLongLong(), 2);
+    // The usual wait again: on the server no lock_timeout of the connection's own.
+    reader.setBusyWait({});
+    if (GetParam() == Engine::Server)
+        EXPECT_EQ(reader.openRecordset(QStringLiteral("SHOW lock_timeout")).value(0).toString(), "0");
+}
+
+TEST_P(ConnectionTest, TableExistsAsksTheCatalog) {
+    const QString t = scratch(QStringLiteral("n integer"));
+    EXPECT_TRUE(connection.tableExists(t));
+    EXPECT_TRUE(connection.tableExists(t.toUpper()));
+    EXPECT_TRUE(connection.tableExists(QStringLiteral("tbVersao")));
+    EXPECT_FALSE(connection.tableExists(QStringLiteral("tbNaoExiste")));
+    EXPECT_FALSE(connection.tableExists(QStringLiteral("x'; DROP TABLE %1; --").arg(t)));
+    EXPECT_TRUE(connection.tableExists(t));
+}
+
+// A read-only query runs exactly one statement and changes nothing, whatever its text
+// holds: comments, line breaks, a COMMIT, a statement that writes.
+TEST_P(ConnectionTest, AReadOnlyQueryRunsOneStatementAndChangesNothing) {
+    const QString t = scratch(QStringLiteral("n integer"));
+    connection.execute(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(t));
+    ado::Recordset rows =
+        connection.openReadOnlyQuery(QStringLiteral("SELECT n FROM %1 -- o fim\nWHERE n > 1 ORDER BY n").arg(t));
+    ASSERT_EQ(rows.recordCount(), 2);
+    EXPECT_EQ(rows.value(0).toLongLong(), 2);
+
+    const char* const refused[] = {
+        "SELECT n FROM %1; DELETE FROM %1",
+        "SELECT n FROM %1 WHERE (1 = 1) -- '\n; DELETE FROM %1; --'",
+        "SELECT n FROM %1 WHERE (1 = 1) -- '\r\n; DELETE FROM %1; --'",
+        "SELECT n FROM %1 WHERE (1 = 1) /* ' */; DELETE FROM %1; -- '",
+        "SELECT n FROM %1;\r\nCOMMIT;\r\nDELETE FROM %1",
+        "DELETE FROM %1",
+        "UPDATE %1 SET n = 0",
+        "WITH d AS (DELETE FROM %1 RETURNING n) SELECT n FROM d",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(errorOf([&] { connection.openReadOnlyQuery(QString::fromLatin1(sql).arg(t)); }), err::SqlFailed);
+        EXPECT_TRUE(connection.isOpen());
+        EXPECT_EQ(connection.transactionDepth(), 0);
+        EXPECT_EQ(connection.openRecordset(QStringLiteral("SELECT count(*) FROM %1 WHERE n > 0").arg(t))
+                      .value(0).toLongLong(), 3);
+    }
+    // Not inside a transaction of the caller's.
+    connection.beginTrans();
+    EXPECT_EQ(errorOf([&] { connection.openReadOnlyQuery(QStringLiteral("SELECT n FROM %1").arg(t)); }),
+              err::SqlFailed);
+    connection.rollbackTrans();
+    // The connection writes as before afterwards.
+    EXPECT_EQ(connection.execute(QStringLiteral("DELETE FROM %1 WHERE n = 1").arg(t)), 1);
+    EXPECT_EQ(connection.openReadOnlyQuery(QStringLiteral("SELECT n FROM %1").arg(t)).recordCount(), 2);
+}
+
 INSTANTIATE_ENGINES(ConnectionTest);
 
 TEST(ConnectionValuesTest, EmbeddedWhenTheDataSourceIsLocalInAnyCase) {
@@ -335,6 +424,61 @@ TEST(ConnectionValuesTest, EmbeddedWhenTheDataSourceIsLocalInAnyCase) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ado::isEmbedded(QString::fromLatin1(c.source)), c.embedded) << c.source;
+}
+
+}  // namespace
+
+namespace {
+
+// A server or database may keep standard_conforming_strings off, where a backslash in
+// a literal escapes the next character: every connection turns it on, so a doubled
+// apostrophe is always enough and a backslash is only a backslash.
+TEST(ServerConnectionTest, BackslashesStayPlainWhenTheDatabaseTurnsConformingStringsOff) {
+    if (!testenv::serverAvailable()) {
+        if (testenv::serverRequired()) FAIL() << "The PostgreSQL test server is required.";
+        GTEST_SKIP() << "No PostgreSQL test server (CONTAB_TEST_PG_HOST).";
+    }
+    std::unique_ptr<testdb::TestDatabase> db = testdb::create(Engine::Server);
+    {
+        ado::Connection admin;
+        admin.open(testdb::serverAdmin());
+        admin.execute(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(db->name));
+    }
+    // The database's own setting, as any plain client sees it.
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("plain"));
+        const QString source = db->program.dataSource;
+        plain.setHostName(source.section(QLatin1Char(':'), 0, 0));
+        plain.setPort(source.section(QLatin1Char(':'), 1, 1).toInt());
+        plain.setDatabaseName(db->name);
+        plain.setUserName(db->program.user);
+        plain.setPassword(db->program.password);
+        ASSERT_TRUE(plain.open());
+        QSqlQuery q(plain);
+        ASSERT_TRUE(q.exec(QStringLiteral("SHOW standard_conforming_strings")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), "off");
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+
+    ado::Connection c;
+    c.open(db->program);
+    EXPECT_EQ(c.openRecordset(QStringLiteral("SHOW standard_conforming_strings")).value(0).toString(), "on");
+    c.execute(QStringLiteral("INSERT INTO tbUsers (user_id, descrit, code) VALUES (1, 'ana', 'U01')"));
+    const auto known = [&c](const QString& name) {
+        return c.openRecordset(QStringLiteral("SELECT count(*) FROM tbUsers WHERE descrit=") +
+                               sm::SqlField(name, sm::SqlTextEmpty))
+            .value(0)
+            .toLongLong();
+    };
+    EXPECT_EQ(known(QStringLiteral("ana")), 1);
+    EXPECT_EQ(known(QStringLiteral("ev\\' OR 1=1 --")), 0);
+    EXPECT_EQ(known(QStringLiteral("ev\\")), 0);
+    // A name with a backslash is written and read back as typed.
+    c.execute(QStringLiteral("INSERT INTO tbUsers (user_id, descrit, code) VALUES (2, ") +
+              sm::SqlField(QStringLiteral("dom\\ev'a"), sm::SqlTextEmpty) + QStringLiteral(", 'U02')"));
+    EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT descrit FROM tbUsers WHERE user_id = 2")).value(0).toString(),
+              QStringLiteral("dom\\ev'a"));
+    EXPECT_EQ(known(QStringLiteral("dom\\ev'a")), 1);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The embedded engine's logins, databases and kept roles.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPasswordDigestor>
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
@@ -25,6 +30,65 @@ ado::EmbeddedServer admin() {
     const ado::ConnectionValues a = testdb::embeddedAdmin();
     return ado::EmbeddedServer(a.user, a.password);
 }
+
+// The logins file as another process sees it.
+class MasterFile {
+public:
+    MasterFile() {
+        sqlite3_open_v2(QFile::encodeName(ado::EmbeddedServer::masterFile()).constData(), &db_,
+                        SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~MasterFile() { sqlite3_close(db_); }
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK); }
+
+    struct Row {
+        QByteArray salt;
+        QByteArray hash;
+        int iterations = -1;
+    };
+    Row row(const QString& name) {
+        Row r;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT salt, hash, iterations FROM logins WHERE name_key = ?", -1, &st, nullptr);
+        const QByteArray key = name.toCaseFolded().toUtf8();
+        sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            r.salt = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+            r.hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+            r.iterations = sqlite3_column_int(st, 2);
+        }
+        sqlite3_finalize(st);
+        return r;
+    }
+    void setRow(const QString& name, const Row& r) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "UPDATE logins SET salt = ?, hash = ?, iterations = ? WHERE name_key = ?", -1,
+                           &st, nullptr);
+        sqlite3_bind_blob(st, 1, r.salt.constData(), int(r.salt.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 2, r.hash.constData(), int(r.hash.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 3, r.iterations);
+        const QByteArray key = name.toCaseFolded().toUtf8();
+        sqlite3_bind_text(st, 4, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        EXPECT_EQ(sqlite3_changes(db_), 1);
+        sqlite3_finalize(st);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// An Argon2id hash made outside the server, at the given cost.
+QByteArray argon2id(const QByteArray& password, unsigned long long ops, size_t memory) {
+    EXPECT_GE(sodium_init(), 0);
+    char out[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str_alg(out, password.constData(), size_t(password.size()), ops, memory,
+                                    crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    return QByteArray(out);
+}
+
+const QByteArray kInteractive = "$argon2id$v=19$m=65536,t=2,p=1$";
 
 TEST(EmbeddedServerTest, OnlyTheAdministratorAdministers) {
     ado::EmbeddedServer server = admin();
@@ -141,6 +205,121 @@ TEST(EmbeddedServerTest, TheLoginsFileIsNoDatabase) {
             EXPECT_EQ(e.number(), err::DatabaseMissing);
         }
     }
+}
+
+
+TEST(EmbeddedServerTest, PasswordsAreHashedWithArgon2idAtItsInteractiveLimits) {
+    ado::EmbeddedServer server = admin();
+    server.createLogin(QStringLiteral("hash_um"), QStringLiteral("mesma senha"));
+    server.createLogin(QStringLiteral("hash_dois"), QStringLiteral("mesma senha"));
+    MasterFile master;
+    const MasterFile::Row one = master.row(QStringLiteral("hash_um"));
+    const MasterFile::Row two = master.row(QStringLiteral("hash_dois"));
+    EXPECT_TRUE(one.hash.startsWith(kInteractive)) << one.hash.constData();
+    EXPECT_NE(one.hash, two.hash);  // salted: one password, two hashes
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(QStringLiteral("hash_um"), QStringLiteral("mesma senha")));
+    EXPECT_FALSE(ado::EmbeddedServer::checkLogin(QStringLiteral("hash_um"), QStringLiteral("mesma senhA")));
+
+    server.changePassword(QStringLiteral("hash_dois"), QStringLiteral("outra"));
+    EXPECT_TRUE(master.row(QStringLiteral("hash_dois")).hash.startsWith(kInteractive));
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(QStringLiteral("hash_dois"), QStringLiteral("outra")));
+    server.dropLogin(QStringLiteral("hash_um"));
+    server.dropLogin(QStringLiteral("hash_dois"));
+}
+
+// Each login keeps the hash it was given: an earlier PBKDF2 hash or an Argon2id hash of
+// other parameters verifies by its own parameters, and the next right password hashes
+// a weaker one again at today's cost; a wrong one leaves it as it was, and so does a
+// right one when the hash is stronger than today's.
+TEST(EmbeddedServerTest, OlderHashesVerifyAndAreHashedAgainAtTheNextLogin) {
+    ado::EmbeddedServer server = admin();
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QString password = QStringLiteral("antiga senha");
+    const struct {
+        const char* kind;
+        MasterFile::Row row;
+        bool hashedAgain;
+    } cases[] = {
+        {"pbkdf2-sha256",
+         {salt,
+          QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 32),
+          20000},
+         true},
+        {"argon2id of the lowest cost",
+         {QByteArray(), argon2id(password.toUtf8(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0},
+         true},
+        {"argon2id of a higher cost",
+         {QByteArray(), argon2id(password.toUtf8(), crypto_pwhash_OPSLIMIT_INTERACTIVE + 1,
+                                 crypto_pwhash_MEMLIMIT_INTERACTIVE), 0},
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString name = QStringLiteral("antigo_%1").arg(++n);
+        server.createLogin(name, QStringLiteral("qualquer"));
+        MasterFile master;
+        master.setRow(name, c.row);
+
+        EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("qualquer")));
+        EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, password + QStringLiteral("x")));
+        EXPECT_EQ(master.row(name).hash, c.row.hash);
+
+        EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, password));
+        const MasterFile::Row now = master.row(name);
+        if (c.hashedAgain) {
+            EXPECT_TRUE(now.hash.startsWith(kInteractive)) << now.hash.constData();
+            EXPECT_EQ(now.iterations, 0);
+            EXPECT_TRUE(now.salt.isEmpty());
+        } else {
+            EXPECT_EQ(now.hash, c.row.hash);
+        }
+        EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, password));
+        EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("qualquer")));
+        EXPECT_EQ(master.row(name).hash, now.hash);
+        server.dropLogin(name);
+    }
+}
+
+// The process remembers a login it verified, bound to the stored hash: a password that
+// another process changes is checked in full again, and a wrong password is never
+// taken for a remembered one.
+TEST(EmbeddedServerTest, ARememberedLoginHoldsOnlyWhileItsPasswordStands) {
+    ado::EmbeddedServer server = admin();
+    const QString name = QStringLiteral("lembrada");
+    server.createLogin(name, QStringLiteral("primeira"));
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("primeira")));
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("primeira")));
+    EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("Primeira")));
+
+    MasterFile master;
+    master.setRow(name, {QByteArray(), argon2id("segunda", crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                crypto_pwhash_MEMLIMIT_INTERACTIVE), 0});
+    EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("primeira")));
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("segunda")));
+
+    server.dropLogin(name);
+    EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("segunda")));
+}
+
+// Logins held locked by another process (a login being created there) are busy, not a
+// refused password: the caller can tell the user to try again.
+TEST(EmbeddedServerTest, LoginsHeldLockedAreBusyNotRefused) {
+    ado::EmbeddedServer server = admin();
+    server.createLogin(QStringLiteral("ocupada"), QStringLiteral("senha"));
+    const ado::BusyWait shortWait{200, {}};
+    MasterFile master;
+    master.exec("BEGIN EXCLUSIVE");
+    EXPECT_EQ(errorOf([&] { ado::EmbeddedServer::checkLogin(QStringLiteral("ocupada"), QStringLiteral("senha"), shortWait); }),
+              err::DatabaseBusy);
+    ado::Connection c;
+    c.setBusyWait(shortWait);
+    ado::ConnectionValues v{QStringLiteral("(local)"), QStringLiteral("qualquer"), QString(),
+                            QStringLiteral("ocupada"), QStringLiteral("senha")};
+    EXPECT_EQ(errorOf([&] { c.open(v); }), err::DatabaseBusy);
+    master.exec("ROLLBACK");
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(QStringLiteral("ocupada"), QStringLiteral("senha"), shortWait));
+    server.dropLogin(QStringLiteral("ocupada"));
 }
 
 }  // namespace

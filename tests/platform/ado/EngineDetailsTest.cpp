@@ -72,7 +72,7 @@ TEST(EngineDetailsTest, EmbeddedWriteTransactionsExcludeEachOther) {
         b.beginWriteTrans();
         ADD_FAILURE() << "two write transactions at once";
     } catch (const err::Error& e) {
-        EXPECT_EQ(e.number(), err::SqlFailed);
+        EXPECT_EQ(e.number(), err::DatabaseBusy);
     }
     EXPECT_EQ(b.transactionDepth(), 0);
     a.commitTrans();
