@@ -26,8 +26,11 @@ namespace {
 
 const QString Crlf2 = QStringLiteral("\n\r\n\r");  // LF CR LF CR, as the messages join
 
+// The wizard's checks wait a few seconds for a database another process holds locked;
+// the scripts' statements keep the usual wait.
 long tryOpen(ado::Connection& c, const ado::ConnectionValues& v) {
     try {
+        c.setBusyWait(session::CheckWait());
         c.open(v);
         return 0;
     } catch (const err::Error& e) {
@@ -145,6 +148,10 @@ void frmInstallDemo::Command1_Click() {
             if (from == 2)
                 ui::MessageBox(QStringLiteral("Palavra-passe ou utilizador inválidos."), ui::Critical,
                                windowTitle());
+        } else if (e == err::DatabaseBusy) {
+            // Another process holds the database: it is there, and nothing is built over it.
+            ui::MessageBox(QStringLiteral("Não foi possível ligar ao servidor de dados."), ui::Information,
+                           windowTitle());
         } else if (failedToOpen(e)) {
             // No service to start on the embedded engine: wait and try once more.
             demo::Wait(5);
@@ -193,9 +200,9 @@ bool frmInstallDemo::DoInstallDB() {
             return false;
         }
         if (e == err::DatabaseMissing) {
-            // The server's CREATE DATABASE, through its administrator.
-            demo::CreateDatabase(admin, password);
-            createdHere_ = true;
+            // The server's CREATE DATABASE, through its administrator. Only a database that
+            // this creation made is this build's own, to drop if the build fails.
+            createdHere_ = demo::CreateDatabase(admin, password);
         } else if (e != err::ServerUnreachable) {
             ui::MessageBox(QStringLiteral("Não foi possível ligar ao servidor de dados."),
                            ui::Information, caption);
@@ -215,14 +222,16 @@ bool frmInstallDemo::DoInstallDB() {
         }
     }
 
-    // An existing database that already holds its data keeps it: the tables, views and
-    // procedures are brought up to date, the data is not loaded over the user's work.
-    const bool keepData = demo::HoldsData(c);
     InstallingDB = true;
     const QString engine = demo::EngineFolder(demo::DataSource());
     demo::BatchBuilder batches;
     QString running;  // the batch on the server, shown when it fails
     try {
+        // An existing database that already holds its data keeps it: the tables, views and
+        // procedures are brought up to date, the data is not loaded over the user's work.
+        // A database that cannot be read now (held by another process) stops the build.
+        const bool keepData = demo::HoldsData(c);
+        c.setBusyWait({});
         for (int i = 1; i <= 4; ++i) {
             setMarker(i, 1);
             if (i == 4 && keepData) {

@@ -78,6 +78,7 @@ long openTestConnection(ado::Connection& test, const QString& user, const QStrin
         v.user = user;
         v.password = password;
         try {
+            test.setBusyWait(CheckWait());
             test.open(v);
             return 0;
         } catch (const err::Error& e) {
@@ -161,10 +162,14 @@ void frmLogin::Command9_Click() {
     }
     skipping([&] { test.close(); });
     SessionValues& s = Session();
+    // The login's checks wait a few seconds on a locked database; the session's
+    // statements afterwards keep the usual wait.
+    skipping([&] { s.SqlServer.setBusyWait(CheckWait()); });
     if (!s.SqlServer.isOpen()) skipping([&] { s.SqlServer.open(ProgramAccount()); });
 
     // The typed name is a value like any other; a check that fails refuses too.
     const int known = checkUser(user);
+    skipping([&] { s.SqlServer.setBusyWait({}); });
     if (known == 0) return refuse(kNotRegistered, true);
     if (known < 0) return refuse(kAccessError, true);
     s.LoginName = user;

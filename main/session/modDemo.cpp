@@ -130,12 +130,10 @@ void RunScriptFile(ado::Connection& connection, const QString& path) {
 }
 
 bool HoldsData(ado::Connection& connection) {
-    try {
-        const QString sql = QStringLiteral("SELECT count(*) FROM tbVersao");
-        return connection.openRecordset(sql).value(0).toLongLong() > 0;
-    } catch (const std::exception&) {
-        return false;  // no such table yet: nothing loaded
-    }
+    // Only a database without the table has nothing loaded: that is asked of the
+    // catalog, never read from a failure, which may be a lock held by another process.
+    if (!connection.tableExists(QStringLiteral("tbVersao"))) return false;
+    return connection.openRecordset(QStringLiteral("SELECT count(*) FROM tbVersao")).value(0).toLongLong() > 0;
 }
 
 namespace {
@@ -158,8 +156,13 @@ void EnsureAdministrator() {
     });
 }
 
-void CreateDatabase(const QString& admin, const QString& password) {
-    passOver([&] { ado::EmbeddedServer(admin, password).createDatabase(Catalog()); });
+bool CreateDatabase(const QString& admin, const QString& password) {
+    bool created = false;
+    passOver([&] {
+        ado::EmbeddedServer(admin, password).createDatabase(Catalog());
+        created = true;
+    });
+    return created;
 }
 
 void DropDatabase(const QString& admin, const QString& password) {

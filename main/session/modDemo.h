@@ -61,7 +61,9 @@ QStringList Batches(const QStringList& lines);
 void RunScriptFile(ado::Connection& connection, const QString& path);
 // True when the database already holds the demonstration data: the data script writes
 // the database's version row last, so a row there means a load that finished, and
-// the user may have worked on it since. Reloading would wipe that work.
+// the user may have worked on it since. Reloading would wipe that work. False only when
+// the database has no version table; a database that cannot be read (held locked by
+// another process, unreadable) throws err::Error rather than count as empty.
 bool HoldsData(ado::Connection& connection);
 
 // Waits while the windows stay alive (5 and 1 seconds in the build). Replaceable.
@@ -72,8 +74,9 @@ extern std::function<void()> EndProgram;
 // Embedded engine: creates its administrator (AdminName, AdminPassword) when it has
 // none. Failures are passed over: the connection test then finds the login refused.
 void EnsureAdministrator();
-// Creates an empty database through the administrator; failures are passed over.
-void CreateDatabase(const QString& admin, const QString& password);
+// Creates an empty database through the administrator; failures are passed over. True
+// only when this call created it (a database that was there already is not its own).
+bool CreateDatabase(const QString& admin, const QString& password);
 // Drops it; failures are passed over.
 void DropDatabase(const QString& admin, const QString& password);
 // The two roles and the read-only login with its user; failures are passed over.

@@ -104,6 +104,11 @@ void MainStart() {
 
 void SetClock(std::function<QDateTime()> c) { clock() = std::move(c); }
 
+ado::BusyWait CheckWait() {
+    return {ado::CheckWaitMilliseconds,
+            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }};
+}
+
 void WaitSeconds(int Seconds) {
     if (Seconds <= 0) return;
     const QDateTime start = now();

@@ -41,6 +41,11 @@ bool ReadConnectionCopies(bool stopAtMissing);
 // The program account from the session copies.
 ado::ConnectionValues ProgramAccount();
 
+// The wait of a check the user is waiting for (the login's, the first-run wizard's) on a
+// database another process holds locked: a few seconds, the windows repainting
+// meanwhile. Statements keep the connection's usual wait.
+ado::BusyWait CheckWait();
+
 // Waits while window events, timer ticks and incoming calls run. Never sleeps.
 void WaitSeconds(int Seconds);
 // The clock WaitSeconds reads; an empty function restores the real one.

@@ -11,6 +11,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "tests/main/firstrun/FirstRunFixture.h"
+#include "tests/support/TestDatabase.h"
 
 namespace {
 using namespace firstrun;
@@ -71,6 +72,21 @@ protected:
         writeScript(3, "-- none\n");
         writeScript(4, "INSERT INTO tbA VALUES (1, 'um')\nGO\nINSERT INTO tbA VALUES (2, 'dois')\nGO\n"
                        "INSERT INTO tbA VALUES (3, 'três')\n");
+    }
+    // Scripts that can run again, as the project's are: the data script starts afresh and
+    // writes the version row last.
+    void writeReloadingScripts() {
+        writeScript(1, "CREATE TABLE IF NOT EXISTS tbA (id INTEGER, nome TEXT)\nGO\n"
+                       "CREATE TABLE IF NOT EXISTS tbVersao (versao INTEGER)\nGO\n");
+        writeScript(2, "DROP VIEW IF EXISTS vwA\nGO\nCREATE VIEW vwA AS SELECT * FROM tbA\nGO\n");
+        writeScript(3, "-- none\n");
+        writeScript(4, "DELETE FROM tbA\nGO\nDELETE FROM tbVersao\nGO\n"
+                       "INSERT INTO tbA VALUES (1, 'um'), (2, 'dois'), (3, 'tres')\nGO\n"
+                       "INSERT INTO tbVersao VALUES (1)\nGO\n");
+    }
+    static ado::ConnectionValues demoDatabase() {
+        return {QStringLiteral("(local)"), demo::Catalog(), QStringLiteral("False"), demo::AdminName(),
+                demo::AdminPassword()};
     }
     ado::EmbeddedServer admin() const { return ado::EmbeddedServer(demo::AdminName(), demo::AdminPassword()); }
     long count(const QString& sql) {
@@ -213,16 +229,8 @@ TEST_F(DemoWizardTest, ExistingDatabaseIsBuiltAgainWithoutCreating) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
 }
 
-// Scripts that can run again, as the project's are: the data script starts afresh and
-// writes the version row last.
 TEST_F(DemoWizardTest, RunAgainKeepsTheDataOfABuiltDatabase) {
-    writeScript(1, "CREATE TABLE IF NOT EXISTS tbA (id INTEGER, nome TEXT)\nGO\n"
-                   "CREATE TABLE IF NOT EXISTS tbVersao (versao INTEGER)\nGO\n");
-    writeScript(2, "DROP VIEW IF EXISTS vwA\nGO\nCREATE VIEW vwA AS SELECT * FROM tbA\nGO\n");
-    writeScript(3, "-- none\n");
-    writeScript(4, "DELETE FROM tbA\nGO\nDELETE FROM tbVersao\nGO\n"
-                   "INSERT INTO tbA VALUES (1, 'um'), (2, 'dois'), (3, 'tres')\nGO\n"
-                   "INSERT INTO tbVersao VALUES (1)\nGO\n");
+    writeReloadingScripts();
     auto runWizard = [this] {
         ui::script::clear();
         auto* w = wizard();
@@ -235,10 +243,8 @@ TEST_F(DemoWizardTest, RunAgainKeepsTheDataOfABuiltDatabase) {
     runWizard();
     ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
     auto execute = [](const QString& sql) {
-        ado::ConnectionValues v{QStringLiteral("(local)"), demo::Catalog(), QStringLiteral("False"),
-                                demo::AdminName(), demo::AdminPassword()};
         ado::Connection c;
-        c.open(v);
+        c.open(demoDatabase());
         c.execute(sql);
     };
     // The user works on the database; start.dat is lost and the wizard runs again.
@@ -266,6 +272,76 @@ TEST_F(DemoWizardTest, RunAgainKeepsTheDataOfABuiltDatabase) {
     EXPECT_TRUE(admin().databaseExists(demo::Catalog()));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 3);
 }
+
+// Another process holds the loaded database (a workstation in the middle of a write):
+// the wizard tells the user it cannot connect and touches nothing, whatever that
+// process does afterwards; in particular it never takes the database for a missing one
+// of its own to drop when the build fails.
+TEST_F(DemoWizardTest, ADatabaseHeldByAnotherProcessKeepsItsData) {
+    writeReloadingScripts();
+    {
+        frmInstallDemo* w = wizard();
+        click(w, "Command1");
+        ASSERT_EQ(w->currentStep(), 4);
+        delete w;
+    }
+    ado::Connection holder;
+    holder.open(demoDatabase());
+    holder.execute(QStringLiteral("INSERT INTO tbA VALUES (4, 'do utilizador')"));
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    // The other process lets go while the wizard waits; the build would then fail.
+    writeScript(2, "SELEKT coisa\nGO\n");
+    waits.clear();
+    demo::Wait = [&](int seconds) {
+        waits << seconds;
+        if (waits.size() == 2) holder.execute(QStringLiteral("ROLLBACK"));
+    };
+    ui::script::clear();
+    frmInstallDemo* w = wizard();
+    click(w, "Command1");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Não foi possível ligar ao servidor de dados.")});
+    EXPECT_NE(w->currentStep(), 4);
+    EXPECT_TRUE(w->nextButton()->isEnabled());
+    if (waits.size() < 2) holder.execute(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(admin().databaseExists(demo::Catalog()));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbA")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tbVersao")), 1);
+}
+
+// Whether a database holds its data is read from the data, never from a failure: a
+// database held locked by another process is neither empty nor missing.
+class HoldsDataTest : public testdb::EngineTest {};
+
+TEST_P(HoldsDataTest, OnlyAMissingVersionTableMeansNothingLoaded) {
+    std::unique_ptr<testdb::TestDatabase> empty = testdb::create(GetParam(), false);
+    std::unique_ptr<testdb::TestDatabase> db = testdb::create(GetParam());
+    ado::Connection c;
+    c.open(empty->program);
+    EXPECT_FALSE(demo::HoldsData(c));
+    c.open(db->program);
+    EXPECT_FALSE(demo::HoldsData(c));
+    c.execute(QStringLiteral("INSERT INTO tbVersao (versao) VALUES (1)"));
+    EXPECT_TRUE(demo::HoldsData(c));
+
+    c.setBusyWait({200, {}});
+    ado::Connection holder;
+    holder.open(db->program);
+    if (GetParam() == testdb::Engine::Embedded) {
+        holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    } else {
+        holder.execute(QStringLiteral("BEGIN"));
+        holder.execute(QStringLiteral("LOCK TABLE tbVersao"));
+    }
+    try {
+        demo::HoldsData(c);
+        ADD_FAILURE() << "a locked database read as loaded or empty";
+    } catch (const err::Error& e) {
+        EXPECT_EQ(e.number(), err::DatabaseBusy) << e.description().toStdString();
+    }
+    holder.execute(QStringLiteral("ROLLBACK"));
+}
+
+INSTANTIATE_ENGINES(HoldsDataTest);
 
 TEST_F(DemoWizardTest, FailedBuildLeavesNoDatabaseAndTheNextRunWorks) {
     writeGoodScripts();

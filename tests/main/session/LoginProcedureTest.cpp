@@ -1,9 +1,14 @@
 // The login procedure on both engines: every refusal with its message and nothing
 // changed; a successful login with the session values, the settings left for the
 // suite and the session's objects created and logged in in their order.
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <chrono>
+#include <thread>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +16,7 @@
 #include <QSet>
 
 #include "Shared_Modules/modData.h"
+#include "platform/ado/EmbeddedServer.h"
 #include "platform/registry/Registry.h"
 #include "main/session/modLoginObjects.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
@@ -263,6 +269,67 @@ TEST_P(LoginProcedureTest, FailingUserCheckRefusesToo) {
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("Erro de acesso à base de dados.")});
     expectNothingChanged();
     session::Session().SqlServer.close();
+}
+
+// Another process holds the database at login (the embedded database locked whole, the
+// server's tbUsers locked): the login's checks give up within a few seconds with the
+// access error, the window's events running while they wait; the session's statements
+// afterwards keep the usual, long wait.
+TEST_P(LoginProcedureTest, ALockedDatabaseRefusesTheLoginWithinTheChecksWait) {
+    const bool embedded = GetParam() == testdb::Engine::Embedded;
+    ado::Connection holder;
+    holder.open(db->program);
+    if (embedded) {
+        holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    } else {
+        holder.execute(QStringLiteral("BEGIN"));
+        holder.execute(QStringLiteral("LOCK TABLE tbUsers"));
+    }
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    QElapsedTimer took;
+    took.start();
+    w->Command9_Click();
+    const qint64 elapsed = took.elapsed();
+    ticker.stop();
+    holder.execute(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Erro de acesso à base de dados.")});
+    expectNothingChanged();
+    EXPECT_LT(elapsed, 10000);  // the statements' usual wait is 15 seconds
+    if (embedded) EXPECT_GT(ticks, 0);
+
+    ui::script::clear();
+    w = typeLogin(db->user.user, db->user.password);
+    w->Command9_Click();
+    ASSERT_TRUE(boxes().isEmpty()) << boxes().join(QLatin1Char('\n')).toStdString();
+    ado::Connection& shared = session::Session().SqlServer;
+    ASSERT_TRUE(shared.isOpen());
+    if (!embedded) {
+        EXPECT_EQ(shared.openRecordset(QStringLiteral("SHOW lock_timeout")).value(0).toString(), "0");
+        return;
+    }
+    // A statement waits past the login's few seconds for a lock let go later.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ado::EmbeddedServer::databaseFile(db->program.initialCatalog)).constData(),
+                           &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ado::CheckWaitMilliseconds + 1000));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    long count = -1;
+    try {
+        count = shared.openRecordset(QStringLiteral("SELECT count(*) FROM tbUsers")).value(0).toLongLong();
+    } catch (const err::Error& e) {
+        ADD_FAILURE() << e.description().toStdString();
+    }
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(count, 1);
 }
 
 TEST_P(LoginProcedureTest, SuccessfulLoginKeepsTheSessionAndLogsTheObjectsInInOrder) {
