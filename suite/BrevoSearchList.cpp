@@ -248,7 +248,8 @@ void BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
             QString sql = QStringLiteral("SELECT * FROM ") + QLatin1String(l->view);
             if (!condition.isEmpty()) sql += QStringLiteral(" WHERE (") + condition + QLatin1Char(')');
             sql += QStringLiteral(" ORDER BY ") + QLatin1String(l->order);
-            ado::Recordset rs = connection_->openRecordset(sql);
+            // One statement, read-only: whatever the condition holds, it changes nothing.
+            ado::Recordset rs = connection_->openReadOnlyQuery(sql);
 
             QList<QTreeWidgetItem*> items;
             for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {

@@ -219,6 +219,12 @@ TEST_P(BrevoSearchTest, ABrokenFilterGivesAnEmptyListAndIsReported) {
         // One condition only: a second statement is never run.
         "1 = 1; DELETE FROM tbZUR_VuvUdedez",
         "1 = 1); DELETE FROM tbZUR_VuvUdedez; SELECT (1",
+        // A comment and a line break around the second statement: still one statement,
+        // and nothing a condition holds can change the data.
+        "1 = 1) -- '\n; DELETE FROM tbZUR_VuvUdedez; --'",
+        "1 = 1) -- '\r\n; DELETE FROM tbZUR_VuvUdedez; --'",
+        "1 = 1) /* ' */; DELETE FROM tbZUR_VuvUdedez; -- '",
+        "1 = 1) -- '\n; COMMIT; DELETE FROM tbZUR_VuvUdedez; --'",
     };
     for (const char* where : broken) {
         SCOPED_TRACE(where);
@@ -232,6 +238,9 @@ TEST_P(BrevoSearchTest, ABrokenFilterGivesAnEmptyListAndIsReported) {
         ASSERT_EQ(reports.size(), 1);
         EXPECT_TRUE(reports[0].startsWith("Brevo Software|Brevo_Search|frmPesquisa|Pesquisar|Error Number = "))
             << reports[0].toStdString();
+        ado::Connection c;
+        c.open(db->program);
+        EXPECT_EQ(c.openRecordset("SELECT count(*) FROM tbZUR_VuvUdedez").value(0).toLongLong(), 3);
         // Only the list window is up: nothing told the user.
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) EXPECT_EQ(w->objectName(), "frmPesquisa");
