@@ -1,0 +1,186 @@
+// The whole login on the embedded engine: the login window's checks (the typed login,
+// the program account, the shared connection and the user's row) and the logins of the
+// nine objects (five module libraries and four search objects, each library with its
+// own copy of the database layer), with the passwords hashed as stored against the
+// same login with the hashing's cost left out (libsodium's minimum cost in every copy).
+// Each measured login starts as a new process would: every library logged out and no
+// login remembered (the passwords are changed before each one, outside the timing).
+// Target: the whole login under 1.5 s.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
+
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modEncriptSerial.h"
+#include "Shared_Modules/modRegistry.h"
+#include "main/session/SessionValues.h"
+#include "main/session/modLoginObjects.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/EmbeddedServer.h"
+#include "platform/ado/Scripts.h"
+
+namespace {
+
+const char* const kModules[][2] = {{"Varnel", "{E91813F2-514C-4AC6-965F-FD2840A0C217}"},
+                                   {"Balanco", "{D79A5FBB-6448-4D4F-A9BA-5B15C814E600}"},
+                                   {"Lumet", "{51D7DE85-F9BE-43CC-A2E2-EE674873EEC2}"},
+                                   {"Vazideviriv", "{1C5D204D-23DA-404B-8DE4-444D4CBDF633}"},
+                                   {"Mapas", "{57FDC5DE-4545-475E-B2AB-86AED869B6B9}"}};
+const QString kAdmin = QStringLiteral("sa");
+const QString kUser = QStringLiteral("mferreira");
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString adminPassword = QStringLiteral("kolp");
+    ado::ConnectionValues program;
+    QList<QLibrary*> deliverables;
+    int round = 0;
+
+    Fixture() {
+        qputenv("CONTAB_COMMON_DATA_DIR", (dir.path() + QStringLiteral("/common")).toUtf8());
+        qputenv("CONTAB_PROGRAM_DIR", (dir.path() + QStringLiteral("/program")).toUtf8());
+        QDir().mkpath(dir.path() + QStringLiteral("/common"));
+        QDir().mkpath(dir.path() + QStringLiteral("/program"));
+        // The class table: the stand-in deliverables under the classes the login creates.
+        QFile table(dir.path() + QStringLiteral("/program/classes.txt"));
+        table.open(QIODevice::WriteOnly);
+        const QString folder = QStringLiteral(LOGIN_BENCH_FOLDER);
+        for (const auto& m : kModules) {
+            const QString lib = folder + QStringLiteral("/liblogin_bench_%1.so").arg(QLatin1String(m[0]));
+            table.write(QStringLiteral("%1.General\t%2\t%3\n").arg(QLatin1String(m[0]), QLatin1String(m[1]), lib).toUtf8());
+            deliverables << new QLibrary(lib);
+        }
+        const QString search = folder + QStringLiteral("/liblogin_bench_Search.so");
+        table.write(QStringLiteral("Brevo_Search.General\t%1\t%2\n").arg(session::SearchClassId(), search).toUtf8());
+        deliverables << new QLibrary(search);
+        table.close();
+
+        // The demonstration's arrangement: the administrator is the program's account.
+        ado::EmbeddedServer::createAdministrator(kAdmin, adminPassword);
+        ado::EmbeddedServer server(kAdmin, adminPassword);
+        server.createLogin(kUser, QStringLiteral("primeira"));
+        server.createDatabase(QStringLiteral("Seguros_brevo_Demo"));
+        program = {QStringLiteral("(local)"), QStringLiteral("Seguros_brevo_Demo"), QStringLiteral("False"), kAdmin,
+                   adminPassword};
+        ado::Connection c;
+        c.open(program);
+        QFile schema(QStringLiteral(SOURCE_DIR "/database/sqlite/1.sql"));
+        schema.open(QIODevice::ReadOnly);
+        ado::runScript(c, QString::fromUtf8(schema.readAll()));
+        for (const QString& name : {kAdmin, kUser})
+            c.execute(QStringLiteral("INSERT INTO tbUsers (user_id, descrit, code) VALUES (%1, %2, 'U01')")
+                          .arg(name == kAdmin ? 1 : 2)
+                          .arg(sm::SqlField(name, sm::SqlTextEmpty)));
+        session::Session().RegistryServer = QStringLiteral("Contabilidade");
+        storeProgramAccount();
+    }
+
+    void storeProgramAccount() {
+        const QString key = session::ProgramKey();
+        sm::DefinirValorString(key, QStringLiteral("dtDataSource"), program.dataSource);
+        sm::DefinirValorString(key, QStringLiteral("dtInitialCatalog"), program.initialCatalog);
+        sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), program.securityInfo);
+        sm::DefinirValorString(key, QStringLiteral("dtUser"), program.user);
+        sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(program.password));
+    }
+
+    // A fresh start: new passwords (so no copy remembers a login), every library and
+    // the main program logged out, the hashing cost of every copy.
+    QString prepare(bool minimalCost, bool ownLogin) {
+        ado::EmbeddedServer::setHashCostForMeasurement(minimalCost);
+        for (QLibrary* l : deliverables) {
+            auto fn = reinterpret_cast<void (*)(bool)>(l->resolve("BenchPrepare"));
+            if (fn) fn(minimalCost);
+        }
+        ++round;
+        const QString newAdmin = QStringLiteral("kolp-%1").arg(round);
+        const QString newUser = QStringLiteral("segredo-%1").arg(round);
+        ado::EmbeddedServer(kAdmin, adminPassword).changePassword(kUser, newUser);
+        ado::EmbeddedServer(kAdmin, adminPassword).changePassword(kAdmin, newAdmin);
+        adminPassword = program.password = newAdmin;
+        storeProgramAccount();
+        session::SessionValues& s = session::Session();
+        s.SqlServer.close();
+        for (auto& o : s.ModuleObjects) o.reset();
+        for (auto& o : s.SearchObjects) o.reset();
+        return ownLogin ? newUser : newAdmin;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// The login procedure from the typed login to the nine objects logged in.
+void wholeLogin(const ado::ConnectionValues& typed) {
+    session::SessionValues& s = session::Session();
+    ado::Connection test;
+    test.open(typed);
+    test.close();
+    test.open(fixture().program);
+    test.close();
+    s.SqlServer.open(fixture().program);
+    const ado::Recordset user = s.SqlServer.openRecordset(QStringLiteral("SELECT * FROM tbUsers WHERE descrit=") +
+                                                          sm::SqlField(typed.user, sm::SqlTextEmpty));
+    if (user.eof()) throw std::runtime_error("user not registered");
+    session::CreateLoginObjects(false);
+    session::WriteSharedValues(false);
+    session::LoginObjects(typed.user, sm::EncriptSerial(typed.password, sm::Scrambler::MainProgram), false, [] {});
+}
+
+// The nine objects logged in, each asked through its own library.
+int loggedInObjects() {
+    int n = 0;
+    const session::SessionValues& s = session::Session();
+    for (int i = 0; i < 5; ++i) {
+        auto fn = reinterpret_cast<bool (*)(QObject*)>(fixture().deliverables[i]->resolve("BenchLoggedIn"));
+        if (fn && s.ModuleObjects[size_t(i)] && fn(s.ModuleObjects[size_t(i)].get())) ++n;
+    }
+    auto search = reinterpret_cast<bool (*)(QObject*)>(fixture().deliverables[5]->resolve("BenchLoggedIn"));
+    for (const com::Object& o : s.SearchObjects)
+        if (search && o && search(o.get())) ++n;
+    return n;
+}
+
+// range(0): 1 leaves the hashing's cost out; range(1): 1 logs in with a login of the
+// user's own (two logins to check in each library), 0 as the administrator, who is
+// also the program's account (the demonstration's arrangement).
+void BM_WholeLogin(benchmark::State& state) {
+    const bool minimal = state.range(0) != 0;
+    const bool ownLogin = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ado::ConnectionValues typed = fixture().program;
+        typed.user = ownLogin ? kUser : kAdmin;
+        typed.password = fixture().prepare(minimal, ownLogin);
+        state.ResumeTiming();
+        wholeLogin(typed);
+    }
+    if (loggedInObjects() != 9) state.SkipWithError("not every object logged in");
+}
+
+BENCHMARK(BM_WholeLogin)
+    ->ArgNames({"minimal_hash", "own_login"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
