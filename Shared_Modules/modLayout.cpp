@@ -1,7 +1,9 @@
 #include "Shared_Modules/modLayout.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -35,6 +37,14 @@ QSize ScreenTwips() {
     QScreen* s = QGuiApplication::primaryScreen();
     const QSize px = s ? s->size() : QSize(1024, 768);
     return px * ui::TwipsPerPixel;
+}
+
+void FitCaption(QLabel* label) {
+    QFont f = label->font();
+    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(label->text()) > label->width()) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        label->setFont(f);
+    }
 }
 
 ErrorContext FormLayout::defaultContext() {

@@ -23,6 +23,7 @@
 #include "Shared_Modules/modErrors.h"
 #include "platform/ui/Twips.h"
 
+class QLabel;
 class QWidget;
 
 namespace sm {
@@ -37,6 +38,10 @@ W* PlaceControl(W* w, const char* name, const QRect& twips) {
 
 // The screen's size in twips, which windows size themselves by at load.
 QSize ScreenTwips();
+
+// A caption shown whole in the place it is given: its font a little smaller (down to 7
+// points) where the system's font is wider than the original's.
+void FitCaption(QLabel* label);
 
 class FormLayout : public QObject {
 public:

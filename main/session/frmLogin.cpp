@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
 #include "main/desk/DisplayModes.h"
@@ -85,16 +85,6 @@ void background(QFrame* panel, const char* name) {
     image->setPixmap(picture);
     image->setGeometry(panel->rect());
     image->lower();
-}
-
-// A caption shown whole in the place it is given: its font a little smaller where the
-// system's font is wider than the original's.
-void fitText(QLabel* l) {
-    QFont f = l->font();
-    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(l->text()) > l->width()) {
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-        l->setFont(f);
-    }
 }
 
 // Label texts are drawn in the window-background colour over the pictures.
@@ -170,7 +160,7 @@ void frmLogin::build() {
     link.setBold(true);
     link.setUnderline(true);
     Label4->setFont(link);
-    fitText(Label4);
+    sm::FitCaption(Label4);
     Label4->setCursor(Qt::WhatsThisCursor);
     Label4->installEventFilter(this);
     Label5 = label(Panel, "Label5", QStringLiteral("Procurando por novas versões do software ..."),
