@@ -75,6 +75,8 @@ void setBackColor(QWidget* w, qlonglong colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, systemColour(colour));
     w->setPalette(p);
+    // A list draws its rows on its viewport, which keeps a palette of its own.
+    if (auto* list = qobject_cast<QAbstractScrollArea*>(w)) list->viewport()->setPalette(p);
 }
 
 QAction* addButton(QToolBar* bar, const char* key, const QString& caption) {
@@ -134,6 +136,10 @@ QAction* frmMain::Toolbar2Button(const QString& key) const { return Toolbar2->fi
 
 void frmMain::buildControls() {
     setWindowTitle(QString::fromUtf8(kCaption));
+    // The places in twips are made for the original's 8-point font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     ui::SetTwipsSize(this, QSize(12960, 9510));
 
     Frame1 = new QFrame(this);
@@ -163,7 +169,7 @@ void frmMain::buildControls() {
     QWidget* f = Frame2;
 
     // The header: three rows of three labelled fields.
-    Label6 = label(f, "Label6", QStringLiteral("Data:"), QRect(540, 525, 1000, 255));
+    Label6 = label(f, "Label6", QStringLiteral("Data:"), QRect(540, 525, 1050, 255));
     FXData = new QDateTimeEdit(f);
     FXData->setObjectName(QStringLiteral("FXData"));
     FXData->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
@@ -171,32 +177,32 @@ void frmMain::buildControls() {
     FXData->setMinimumDateTime(util::NoDate());
     ui::SetTwipsGeometry(FXData, QRect(1620, 480, 1725, 315));
     FXTipo_Diario_ID_Label = label(f, "FXTipo_Diario_ID_Label", QStringLiteral("Tipo de Diário:"),
-                                   QRect(3675, 525, 1200, 255));
+                                   QRect(3675, 525, 1215, 255));
     FXTipo_Diario_ID = listCombo(f, "FXTipo_Diario_ID", QRect(4905, 480, 1725, 315));
     FXLancamento_No_Label = label(f, "FXLancamento_No_Label", QStringLiteral("Doc. Interno:"),
-                                  QRect(7020, 525, 1000, 255));
+                                  QRect(7020, 525, 1020, 255));
     FXLancamento_No = textBox(f, "FXLancamento_No", QRect(8055, 480, 2190, 315));
 
-    FXCreated_By_Label = label(f, "FXCreated_By_Label", QStringLiteral("Utilizador:"), QRect(540, 1030, 1000, 255));
+    FXCreated_By_Label = label(f, "FXCreated_By_Label", QStringLiteral("Utilizador:"), QRect(540, 1030, 1050, 255));
     FXCreated_By = textBox(f, "FXCreated_By", QRect(1620, 995, 1725, 315));
     FXCreated_By->setReadOnly(true);
     setBackColor(FXCreated_By, ButtonFace);
-    FXTipo_ID_Label = label(f, "FXTipo_ID_Label", QStringLiteral("Cod. Sistema:"), QRect(3675, 1030, 1200, 255));
+    FXTipo_ID_Label = label(f, "FXTipo_ID_Label", QStringLiteral("Cod. Sistema:"), QRect(3675, 1030, 1215, 255));
     FXTipo_ID = textBox(f, "FXTipo_ID", QRect(4905, 995, 1725, 315));
     FXTipo_ID->setReadOnly(true);
     setBackColor(FXTipo_ID, ButtonFace);
-    FXReferencia_Label = label(f, "FXReferencia_Label", QStringLiteral("Referência:"), QRect(7020, 1030, 1000, 255));
+    FXReferencia_Label = label(f, "FXReferencia_Label", QStringLiteral("Referência:"), QRect(7020, 1030, 1020, 255));
     FXReferencia = textBox(f, "FXReferencia", QRect(8055, 995, 2190, 315));
 
-    FXTipo_Label = label(f, "FXTipo_Label", QStringLiteral("Integração:"), QRect(540, 1575, 1000, 255));
+    FXTipo_Label = label(f, "FXTipo_Label", QStringLiteral("Integração:"), QRect(540, 1575, 1050, 255));
     FXTipo = listCombo(f, "FXTipo", QRect(1620, 1510, 5010, 315));
-    FXRelated_ID_Label = label(f, "FXRelated_ID_Label", QStringLiteral("Nº Série:"), QRect(7020, 1575, 1000, 255));
+    FXRelated_ID_Label = label(f, "FXRelated_ID_Label", QStringLiteral("Nº Série:"), QRect(7020, 1575, 1020, 255));
     FXRelated_ID_Label->installEventFilter(this);
     FXRelated_ID = textBox(f, "FXRelated_ID", QRect(8055, 1510, 2190, 315));
     FXRelated_ID->setAlignment(Qt::AlignCenter);
     FXRelated_ID->installEventFilter(this);
 
-    Label8 = label(f, "Label8", QStringLiteral("Obs:"), QRect(540, 2040, 1000, 255));
+    Label8 = label(f, "Label8", QStringLiteral("Obs:"), QRect(540, 2040, 1050, 255));
     FXObs = textBox(f, "FXObs", QRect(1620, 2025, 8625, 315));
     Label_Extracto = label(f, "Label_Extracto", QStringLiteral("Extracto de Lançamento:"), QRect(405, 2520, 3000, 255));
     setBold(Label_Extracto);
@@ -229,7 +235,7 @@ void frmMain::buildControls() {
                                 QStringLiteral("Descrição"), QStringLiteral("Ref."), QStringLiteral("IVA Tx"),
                                 QStringLiteral("IVA Base"), QStringLiteral("Débito"), QStringLiteral("Crédito")});
     ListView1->header()->setStretchLastSection(false);
-    columnTwips_ = {800, 1300, 2000, 1800, 1900, 800, 700, 1000, 1100, 1100};
+    columnTwips_ = {1000, 1300, 1900, 1600, 1700, 700, 700, 900, 1100, 1100};
     ui::SetTwipsGeometry(ListView1, QRect(450, 3405, 12135, 4680));
     ListView1->installEventFilter(this);
     ListView1->viewport()->installEventFilter(this);
@@ -241,14 +247,14 @@ void frmMain::buildControls() {
     });
 
     // The bottom row: the journal-day counter and the totals.
-    FXContador_label = label(f, "FXContador_label", QStringLiteral("Contador do Diário:"), QRect(405, 8325, 1850, 255));
+    FXContador_label = label(f, "FXContador_label", QStringLiteral("Contador do Diário:"), QRect(405, 8325, 1875, 255));
     setBold(FXContador_label);
     FXContador = textBox(f, "FXContador", QRect(2295, 8280, 2055, 315));
     FXTotal_Creditos_Label = label(f, "FXTotal_Creditos_Label", QStringLiteral("Total de Débitos:"),
-                                   QRect(5085, 8325, 1350, 255));
+                                   QRect(5085, 8325, 1380, 255));
     FXTotal_Debitos = textBox(f, "FXTotal_Debitos", QRect(6480, 8280, 2130, 315));
     FXTotal_Debitos_Label = label(f, "FXTotal_Debitos_Label", QStringLiteral("Total de Créditos:"),
-                                  QRect(9045, 8325, 1400, 255));
+                                  QRect(9045, 8325, 1425, 255));
     FXTotal_Creditos = textBox(f, "FXTotal_Creditos", QRect(10485, 8280, 2130, 315));
     for (QLineEdit* e : {FXContador, FXTotal_Debitos, FXTotal_Creditos}) {
         e->setReadOnly(true);
@@ -321,6 +327,8 @@ void frmMain::buildControls() {
                                                       FXTotal_Debitos, FXTotal_Creditos, FXTipo_Diario_ID})
         w->installEventFilter(this);
 
+    for (QLabel* l : findChildren<QLabel*>())
+        if (!l->text().isEmpty()) sm::FitCaption(l);
     layout_ = new sm::FormLayout(this, [this](sm::FormLayout& l) { anchors(l); }, Revuzavovev());
     resetControls();
 }
@@ -444,9 +452,10 @@ void frmMain::SetOrphan() {
     if (!loaded_ && !isVisible()) deleteLater();
 }
 
-// Activation brings the window to the front.
+// Activation brings the window to the front, but never over a box waiting for an answer.
 void frmMain::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) raise();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::activeModalWidget())
+        raise();
     QWidget::changeEvent(event);
 }
 
@@ -682,6 +691,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         if (watched == ListView1->viewport()) ListView1_MouseUp(static_cast<QMouseEvent*>(event)->button());
         break;
     case QEvent::MouseButtonPress:
+        // The label takes the press, so that the release (its click) comes to it too.
+        if (watched == FXRelated_ID_Label) return true;
         // The item click comes before the button's release, as the menu expects.
         if (watched == ListView1->viewport() &&
             ListView1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
