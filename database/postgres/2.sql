@@ -81,9 +81,10 @@ LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id
 LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
 GO
 
--- Sub-accounts with their account's texts and the totals of their own lines. Each total
--- is summed for its sub-account alone through the lines' sub-account index, so reading
--- one sub-account (or one account's) reads only its lines, never the whole ledger.
+-- Sub-accounts with their account's texts and the totals of their own lines. The totals
+-- are summed for each sub-account alone, in one pass over its lines through the lines'
+-- sub-account index, so reading one sub-account (or one account's) reads only its
+-- lines, never the whole ledger.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -94,12 +95,12 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
          ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(s.descrit, '') END::citext AS codigo_descrit,
        CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
          ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo,
-       COALESCE((SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS debito,
-       COALESCE((SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS credito,
-       COALESCE((SELECT SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS saldo
+       COALESCE(m.debito, 0) AS debito,
+       COALESCE(m.credito, 0) AS credito,
+       COALESCE(m.debito, 0) - COALESCE(m.credito, 0) AS saldo
 FROM tbZUR_VuvUdedez s
-LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id;
+LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
+                   FROM tbZUR_Vazideviriv_Details d
+                   WHERE d.sub_conta_id = s.sub_conta_id) m ON true;
 GO
