@@ -1,0 +1,326 @@
+// The editor's keys and field events as the user meets them: the Enter walk, the amount
+// rules (a value, OK from a field, typing zeroes the other, leaving stores the number),
+// keypad plus and the VAT tick.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modControls.h"
+#include "journal/lines/frmCodigosLancamento.h"
+#include "journal/lines/frmFindConta.h"
+#include "tests/journal/lines/LinesFixture.h"
+
+namespace linestest {
+namespace {
+
+using journal::frmMainDetails;
+
+class KeysTest : public LinesTest {
+protected:
+    // A new line of entry 4, on screen and active.
+    frmMainDetails* newLine() {
+        frmMainDetails* e = newEditor();
+        int entry = 4;
+        e->DoInsert(entry);
+        activate(e);
+        return e;
+    }
+    static QString focused() {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+    static void enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    // The account pickers on screen.
+    static int accountPickers() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<journal::frmFindConta*>(w) && w->isVisible()) ++n;
+        return n;
+    }
+};
+
+TEST_P(KeysTest, EnterWalksTheFields) {
+    frmMainDetails* e = newLine();
+    const struct {
+        const char* from;
+        const char* text;  // put into the field first (nullptr: leave it)
+        const char* to;
+    } walk[] = {
+        {"FXConta_Codigo", "", "FXSubconta_codigo"},
+        {"FXConta", nullptr, "FXSubconta"},
+        {"FXSubconta", nullptr, "FXDescrit_ID"},
+        {"FXSubconta_codigo", "", "FXDescrit_ID"},
+        {"FXDescrit_ID", "", "FXDescrit"},
+        {"FXDescrit", "Texto", "FXRef"},
+        {"FXRef", "R", "FXDebito"},
+        {"FXDebito", "", "FXCredito"},
+        {"FXDebito", "0", "FXCredito"},
+        {"FXCredito", "0", "FXConta_Codigo"},
+        {"FXData", nullptr, "FXData"},
+    };
+    for (const auto& w : walk) {
+        SCOPED_TRACE(std::string(w.from) + " -> " + w.to);
+        auto* from = e->findChild<QWidget*>(QLatin1String(w.from));
+        from->setFocus();
+        ASSERT_EQ(focused(), QLatin1String(w.from));
+        if (w.text) static_cast<QLineEdit*>(from)->setText(QString::fromUtf8(w.text));
+        enter(from);
+        EXPECT_EQ(focused(), QLatin1String(w.to));
+    }
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_TRUE(e->isVisible());
+}
+
+// Enter in a code field validates it once: a refused code keeps the focus with one
+// message; a found one leads on.
+TEST_P(KeysTest, EnterInACodeFieldValidatesItOnce) {
+    frmMainDetails* e = newLine();
+    e->FXConta_Codigo->setFocus();
+    QTest::keyClicks(e->FXConta_Codigo, "abc");
+    enter(e->FXConta_Codigo);
+    EXPECT_EQ(boxes(), QStringList{"Lançamento do Diário|Tem de indicar um valor numérico para o código da conta."});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focused(), "FXConta_Codigo");
+
+    clearRecords();
+    e->FXConta_Codigo->setText("0012");
+    enter(e->FXConta_Codigo);
+    EXPECT_EQ(e->FXConta_Codigo->text(), "12");
+    EXPECT_EQ(e->FXConta->text(), "Depósitos à ordem");
+    EXPECT_EQ(focused(), "FXSubconta_codigo");
+    EXPECT_EQ(e->FXSubconta_codigo->text(), "12");  // offered, caret after it
+    EXPECT_EQ(e->FXSubconta_codigo->cursorPosition(), 2);
+    QTest::keyClicks(e->FXSubconta_codigo, "0001");
+    enter(e->FXSubconta_codigo);
+    EXPECT_EQ(e->FXSubconta->text(), "Banco Comercial");
+    EXPECT_EQ(focused(), "FXDescrit_ID");
+    QTest::keyClicks(e->FXDescrit_ID, "DEP");
+    enter(e->FXDescrit_ID);
+    EXPECT_EQ(e->FXDescrit->text(), "Depósito bancário");
+    EXPECT_EQ(focused(), "FXDescrit");
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+
+    // Leaving a refused code by the mouse is refused the same way, once.
+    e->FXConta_Codigo->setFocus();
+    e->FXConta_Codigo->setText("1x");
+    e->FXRef->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_EQ(focused(), "FXConta_Codigo");
+}
+
+// Rule V and rule P: Enter on an amount with a value saves through OK, with the typed
+// text stored as the amount first.
+TEST_P(KeysTest, EnterOnAnAmountWithAValueSavesWhatWasTyped) {
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {"FXDebito", "15", "3|10|null|null|null|15|0|0|null|null|null"},
+        {"FXDebito", "12.5", "3|10|null|null|null|12,5|0|0|null|null|null"},
+        {"FXCredito", "7,25", "3|10|null|null|null|0|7,25|0|null|null|null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4");
+        QPointer<frmMainDetails> e = newLine();
+        int sub = 10;
+        e->DoFillSubConta(sub);
+        auto* amount = e->findChild<QLineEdit*>(QLatin1String(c.field));
+        amount->setFocus();
+        EXPECT_EQ(amount->text(), "0");  // the raw amount while it is edited
+        amount->selectAll();
+        QTest::keyClicks(amount, QString::fromUtf8(c.typed));
+        enter(amount);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(linesOf(4), QStringList{QString::fromUtf8(c.line)});
+        EXPECT_TRUE(e.isNull());
+    }
+    // 0,00 is a value too: OK runs (and refuses both amounts 0).
+    frmMainDetails* e = newLine();
+    e->FXDebito->setFocus();
+    e->FXDebito->setText("0,00");
+    enter(e->FXDebito);
+    EXPECT_EQ(boxes(), QStringList{"Lançamento do Diário|Tem definir um valor para o campo débito ou crédito, não "
+                                   "podem ser os dois iguais a zero."});
+}
+
+// Rule Z: a key typed in one amount zeroes the other; Enter does not.
+TEST_P(KeysTest, TypingInOneAmountZeroesTheOther) {
+    frmMainDetails* e = newLine();
+    sm::SetTag(e->FXDebito, "120");
+    sm::ControlFormat(e->FXDebito, sm::FieldEuro2);
+    e->FXCredito->setFocus();
+    enter(e->FXCredito);  // no value: the walk goes on, the debit stays
+    EXPECT_EQ(sm::Tag(e->FXDebito), "120");
+    for (Qt::Key key : {Qt::Key_5, Qt::Key_Backspace}) {
+        sm::SetTag(e->FXDebito, "120");
+        e->FXCredito->setFocus();
+        QTest::keyClick(e->FXCredito, key);
+        EXPECT_EQ(sm::Tag(e->FXDebito), "0") << key;
+        EXPECT_EQ(e->FXDebito->text(), "€ 0,00") << key;
+    }
+    // Typing in the debit zeroes the credit.
+    sm::SetTag(e->FXCredito, "9");
+    e->FXDebito->setFocus();
+    QTest::keyClick(e->FXDebito, Qt::Key_1);
+    EXPECT_EQ(sm::Tag(e->FXCredito), "0");
+}
+
+// Rule N and the euro form: leaving an amount stores a number, 0 for anything else.
+TEST_P(KeysTest, LeavingAnAmountStoresItsNumber) {
+    frmMainDetails* e = newLine();
+    const struct {
+        const char* typed;
+        const char* raw;
+        const char* shown;
+    } cases[] = {{"abc", "0", "€ 0,00"}, {"", "0", "€ 0,00"}, {"12.5", "12,5", "€ 12,50"},
+                 {"1234,567", "1234,567", "€ 1.234,57"}, {"-3", "-3", "€ -3,00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        e->FXDebito->setFocus();
+        e->FXDebito->setText(QString::fromUtf8(c.typed));
+        e->FXRef->setFocus();
+        EXPECT_EQ(sm::Tag(e->FXDebito), QString::fromUtf8(c.raw));
+        EXPECT_EQ(e->FXDebito->text(), QString::fromUtf8(c.shown));
+        // Back in the field the raw amount is shown, selected.
+        e->FXDebito->setFocus();
+        EXPECT_EQ(e->FXDebito->text(), QString::fromUtf8(c.raw));
+        EXPECT_EQ(e->FXDebito->selectedText(), QString::fromUtf8(c.raw));
+    }
+}
+
+// The keypad's plus opens the field's finder, whatever else is held; the main
+// keyboard's plus is only typed.
+TEST_P(KeysTest, KeypadPlusOpensTheFinders) {
+    frmMainDetails* e = newLine();
+    e->FXConta_Codigo->setFocus();
+    QTest::keyClick(e->FXConta_Codigo, Qt::Key_Plus);
+    EXPECT_EQ(accountPickers(), 0);
+    EXPECT_EQ(e->FXConta_Codigo->text(), "+");
+    e->FXConta_Codigo->clear();
+    for (Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::KeypadModifier), Qt::KeypadModifier | Qt::ShiftModifier,
+                                       Qt::KeypadModifier | Qt::ControlModifier}) {
+        e->FXConta_Codigo->setFocus();
+        QTest::keyClick(e->FXConta_Codigo, Qt::Key_Plus, held);
+    }
+    EXPECT_EQ(accountPickers(), 3);
+    EXPECT_EQ(e->FXConta_Codigo->text(), "");  // the plus is not typed
+
+    // The description codes (modal): the queued answer picks VEN01.
+    QTimer::singleShot(0, [] {
+        auto* p = qobject_cast<journal::frmCodigosLancamento*>(QApplication::activeModalWidget());
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < p->ListView1->topLevelItemCount(); ++i)
+            if (p->ListView1->topLevelItem(i)->text(0) == "VEN01") p->ListView1->setCurrentItem(p->ListView1->topLevelItem(i));
+        p->Command2->click();
+    });
+    e->FXDescrit_ID->setFocus();
+    QTest::keyClick(e->FXDescrit_ID, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(e->FXDescrit_ID->text(), "VEN01");
+    EXPECT_EQ(e->FXDescrit->text(), "Venda a dinheiro");
+
+    // The search list (modal), on the sub-account code.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->accept();
+    });
+    e->FXSubconta_codigo->setFocus();
+    QTest::keyClick(e->FXSubconta_codigo, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(e->FXSubconta->text(), "Banco Comercial");
+    EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
+}
+
+// On a finalised entry's line no key saves, finds or changes anything.
+TEST_P(KeysTest, AReadOnlyLineAnswersNoKey) {
+    frmMainDetails* e = newEditor();
+    int line = 3;
+    e->DoOpen(line);
+    activate(e);
+    for (const char* name : {"FXLancamento_No", "FXDebito", "FXIVA_Base_Tributavel"}) {
+        auto* f = e->findChild<QWidget*>(QLatin1String(name));
+        f->setFocus();
+        enter(f);
+    }
+    e->FXConta_Codigo->setFocus();
+    QTest::keyClick(e->FXConta_Codigo, Qt::Key_Plus, Qt::KeypadModifier);
+    e->FXCredito->setFocus();
+    QTest::keyClick(e->FXCredito, Qt::Key_5);
+    EXPECT_EQ(accountPickers(), 0);
+    EXPECT_EQ(e->FXDebito->text(), "€ 80,00");
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(linesOf(2), QStringList{"3|10|DEP|Fechado|null|80|0|0|null|null|null"});
+}
+
+// Enter on the entry number, the VAT tick, the rate or the base runs OK at once.
+TEST_P(KeysTest, EnterOnTheOtherFieldsRunsOk) {
+    for (const char* name : {"FXLancamento_No", "FXIVA", "FXIVA_Tx_ID", "FXIVA_Base_Tributavel"}) {
+        SCOPED_TRACE(name);
+        frmMainDetails* e = newLine();
+        e->FXIVA->click();  // the VAT block can take the focus
+        auto* f = e->findChild<QWidget*>(QLatin1String(name));
+        f->setFocus();
+        clearRecords();
+        enter(f);
+        // Both amounts are 0: OK ran and refused.
+        EXPECT_EQ(boxes().size(), 1);
+        EXPECT_EQ(focused(), QLatin1String(name));
+        delete e;
+    }
+}
+
+TEST_P(KeysTest, TheVatTickOpensTheBlockAndTheBaseIsNeverTyped) {
+    frmMainDetails* e = newLine();
+    const auto block = [e] {
+        return QList<bool>{e->FXIVA_Tx_ID->isEnabled(), e->FXIVA_Base_Tributavel->isEnabled(),
+                           e->FXIVA_Apuramento->isEnabled(), e->FXIVA_Tx_ID_Label->isEnabled(),
+                           e->FXIVA_Base_Tributavel_Label->isEnabled()};
+    };
+    EXPECT_EQ(block(), QList<bool>(5, false));
+    QTest::mouseClick(e->FXIVA, Qt::LeftButton);
+    EXPECT_EQ(block(), QList<bool>(5, true));
+    EXPECT_TRUE(e->FXIVA_Base_Tributavel->isReadOnly());
+    e->FXIVA_Tx_ID->setCurrentIndex(0);
+    QTest::mouseClick(e->FXIVA, Qt::LeftButton);
+    EXPECT_EQ(block(), QList<bool>(5, false));
+    EXPECT_EQ(e->FXIVA_Tx_ID->currentIndex(), 0);  // the value stays
+    EXPECT_EQ(e->FXIVA_Tx_ID->itemText(0), "Isento");  // rates by tx
+    // The window keeps its size: never below 4000 x 2000 twips.
+    e->resize(100, 50);
+    EXPECT_GE(e->width() * 15, 4000);
+    EXPECT_GE(e->height() * 15, 2000);
+}
+
+// OK pressed while a code just typed is refused: the message, and nothing saved.
+TEST_P(KeysTest, OkDoesNotSavePastARefusedCode) {
+    frmMainDetails* e = newLine();
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    sm::SetTag(e->FXDebito, "5");
+    e->FXConta_Codigo->setFocus();
+    e->FXConta_Codigo->setText("abc");
+    QTest::mouseClick(e->Command1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes(), QStringList{"Lançamento do Diário|Tem de indicar um valor numérico para o código da conta."});
+    EXPECT_TRUE(linesOf(4).isEmpty());
+    EXPECT_TRUE(e->isVisible());
+    // Corrected, OK saves.
+    e->FXConta_Codigo->setText("12");
+    QTest::mouseClick(e->Command1, Qt::LeftButton);
+    EXPECT_EQ(linesOf(4).size(), 1);
+}
+
+INSTANTIATE_ENGINES(KeysTest);
+
+}  // namespace
+}  // namespace linestest
