@@ -56,50 +56,11 @@ QComboBox* listCombo(QWidget* parent, const char* name, const QRect& twips) {
     return c;
 }
 
-void setBold(QWidget* w) {
-    QFont f = w->font();
-    f.setBold(true);
-    w->setFont(f);
-}
-
-QColor systemColour(qlonglong colour) {
-    const QPalette p = QApplication::palette();
-    return colour == ButtonFace ? p.color(QPalette::Button) : p.color(QPalette::Base);
-}
-
-// The background of a text box or list, kept as the system colour's number too.
-void setBackColor(QWidget* w, qlonglong colour) {
-    const QVariant now = w->property("BackColor");
-    if (now.isValid() && now.toLongLong() == colour) return;  // unchanged: nothing to repaint
-    w->setProperty("BackColor", colour);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, systemColour(colour));
-    w->setPalette(p);
-    // A list draws its rows on its viewport, which keeps a palette of its own.
-    if (auto* list = qobject_cast<QAbstractScrollArea*>(w)) list->viewport()->setPalette(p);
-}
-
 QAction* addButton(QToolBar* bar, const char* key, const QString& caption) {
     auto* a = new QAction(caption, bar);
     a->setObjectName(QLatin1String(key));
     bar->addAction(a);
     return a;
-}
-
-// The picture of the title band: an open ledger.
-QPixmap ledgerPicture() {
-    QPixmap pm(34, 38);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 60, 110), 1.5));
-    p.setBrush(QColor(245, 245, 235));
-    p.drawRect(QRectF(3, 4, 28, 30));
-    p.setBrush(QColor(70, 100, 160));
-    p.drawRect(QRectF(3, 4, 6, 30));
-    p.setPen(QPen(QColor(120, 120, 120), 1));
-    for (int y = 11; y <= 29; y += 5) p.drawLine(QPointF(12, y), QPointF(28, y));
-    return pm;
 }
 
 }  // namespace
@@ -144,24 +105,13 @@ void frmMain::buildControls() {
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setAutoFillBackground(true);
-    {
-        QPalette p = Frame1->palette();
-        p.setColor(QPalette::Window, systemColour(WindowColour));
-        Frame1->setPalette(p);
-    }
-    Frame1->setProperty("BackColor", WindowColour);
+    SetBandColour(Frame1);
     ui::SetTwipsGeometry(Frame1, QRect(-60, 0, 13080, 735));
     Image1 = label(Frame1, "Image1", QString(), QRect(300, 120, 510, 570));
-    Image1->setPixmap(ledgerPicture());
+    Image1->setPixmap(LedgerPicture());
     Image1->installEventFilter(this);
     Label1 = label(Frame1, "Label1", QStringLiteral("Lançamento"), QRect(960, 300, 1800, 255));
-    setBold(Label1);
-    {
-        QPalette p = Label1->palette();
-        p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Dark));
-        Label1->setPalette(p);
-    }
+    SetTitleColour(Label1);
 
     Frame2 = new QFrame(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -186,11 +136,11 @@ void frmMain::buildControls() {
     FXCreated_By_Label = label(f, "FXCreated_By_Label", QStringLiteral("Utilizador:"), QRect(540, 1030, 1050, 255));
     FXCreated_By = textBox(f, "FXCreated_By", QRect(1620, 995, 1725, 315));
     FXCreated_By->setReadOnly(true);
-    setBackColor(FXCreated_By, ButtonFace);
+    SetBackColor(FXCreated_By, ButtonFace);
     FXTipo_ID_Label = label(f, "FXTipo_ID_Label", QStringLiteral("Cod. Sistema:"), QRect(3675, 1030, 1215, 255));
     FXTipo_ID = textBox(f, "FXTipo_ID", QRect(4905, 995, 1725, 315));
     FXTipo_ID->setReadOnly(true);
-    setBackColor(FXTipo_ID, ButtonFace);
+    SetBackColor(FXTipo_ID, ButtonFace);
     FXReferencia_Label = label(f, "FXReferencia_Label", QStringLiteral("Referência:"), QRect(7020, 1030, 1020, 255));
     FXReferencia = textBox(f, "FXReferencia", QRect(8055, 995, 2190, 315));
 
@@ -205,7 +155,7 @@ void frmMain::buildControls() {
     Label8 = label(f, "Label8", QStringLiteral("Obs:"), QRect(540, 2040, 1050, 255));
     FXObs = textBox(f, "FXObs", QRect(1620, 2025, 8625, 315));
     Label_Extracto = label(f, "Label_Extracto", QStringLiteral("Extracto de Lançamento:"), QRect(405, 2520, 3000, 255));
-    setBold(Label_Extracto);
+    SetBold(Label_Extracto);
 
     // The lines' toolbar, the list and its frame.
     Toolbar2 = new QToolBar(f);
@@ -248,7 +198,7 @@ void frmMain::buildControls() {
 
     // The bottom row: the journal-day counter and the totals.
     FXContador_label = label(f, "FXContador_label", QStringLiteral("Contador do Diário:"), QRect(405, 8325, 1875, 255));
-    setBold(FXContador_label);
+    SetBold(FXContador_label);
     FXContador = textBox(f, "FXContador", QRect(2295, 8280, 2055, 315));
     FXTotal_Creditos_Label = label(f, "FXTotal_Creditos_Label", QStringLiteral("Total de Débitos:"),
                                    QRect(5085, 8325, 1380, 255));
@@ -259,8 +209,8 @@ void frmMain::buildControls() {
     for (QLineEdit* e : {FXContador, FXTotal_Debitos, FXTotal_Creditos}) {
         e->setReadOnly(true);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setBold(e);
-        setBackColor(e, WindowColour);
+        SetBold(e);
+        SetBackColor(e, WindowColour);
     }
 
     // The entry's actions, a column beside the header.
@@ -351,7 +301,7 @@ void frmMain::resetControls() {
         w->setEnabled(true);
     FXObs->setReadOnly(false);
     for (QWidget* w : std::initializer_list<QWidget*>{FXTipo, FXRelated_ID, FXReferencia, FXLancamento_No, FXObs})
-        setBackColor(w, WindowColour);
+        SetBackColor(w, WindowColour);
     for (QAction* a : Toolbar1->actions()) a->setEnabled(true);
     for (QAction* a : Toolbar2->actions()) a->setEnabled(true);
     mnAbrir->setEnabled(true);
@@ -539,11 +489,11 @@ void frmMain::DoPaint() {
     sm::guarded(Revuzavovev(), QStringLiteral("DoPaint"), [&] {
         const bool locked = sistema_ && !unlocked_;
         const bool takesLines = !locked && !finalizado_;
-        setBackColor(ListView1, takesLines ? WindowColour : ButtonFace);
+        SetBackColor(ListView1, takesLines ? WindowColour : ButtonFace);
         for (const char* key : {"novo", "abrir", "remover"}) Toolbar2Button(QLatin1String(key))->setEnabled(takesLines);
         for (const char* key : {"importar", "predefinidos"}) Toolbar2Button(QLatin1String(key))->setEnabled(false);
-        setBackColor(FXTotal_Debitos, takesLines ? WindowColour : ButtonFace);
-        setBackColor(FXTotal_Creditos, takesLines ? WindowColour : ButtonFace);
+        SetBackColor(FXTotal_Debitos, takesLines ? WindowColour : ButtonFace);
+        SetBackColor(FXTotal_Creditos, takesLines ? WindowColour : ButtonFace);
         const bool reopen = locked || finalizado_;
         Toolbar1Button(QStringLiteral("finalizar"))
             ->setText(reopen ? QStringLiteral("&Reabrir               ") : QStringLiteral("&Finalizar              "));
@@ -555,7 +505,7 @@ void frmMain::DoPaint() {
         FXTipo_Diario_ID->setEnabled(!locked);
         for (QWidget* w : std::initializer_list<QWidget*>{FXTipo, FXRelated_ID, FXReferencia, FXLancamento_No}) {
             w->setEnabled(!locked);
-            setBackColor(w, locked ? ButtonFace : WindowColour);
+            SetBackColor(w, locked ? ButtonFace : WindowColour);
         }
         if (!locked && finalizado_ && isVisible()) FXObs->setFocus();
     });

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "Shared_Modules/modErrors.h"
+#include "journal/entries/modWindows.h"
 
 class QAction;
 class QComboBox;
@@ -36,9 +37,6 @@ class LineEditor;
 
 // The deliverable's application title, the title of boxes that give none.
 QString ApplicationTitle();
-// System colours as the controls' "BackColor" property holds them.
-constexpr qlonglong WindowColour = 0x80000005;
-constexpr qlonglong ButtonFace = 0x8000000F;
 
 class frmMain : public QWidget {
     Q_OBJECT

@@ -99,17 +99,7 @@ void frmMain::listRows(bool rebuild) {
     ListView1->clear();
     ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE lancamento_id = ") +
                                            id + QStringLiteral(" ORDER BY diario_id"));
-    static const QIcon icon = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(QColor(90, 90, 90));
-        p.setBrush(Qt::white);
-        p.drawRect(3, 1, 10, 13);
-        p.setPen(QColor(60, 90, 150));
-        for (int y = 4; y <= 11; y += 3) p.drawLine(5, y, 11, y);
-        return QIcon(pm);
-    }();
+    static const QIcon icon = SheetPicture();
     QList<QTreeWidgetItem*> items;
     items.reserve(rs.recordCount());
     QTreeWidgetItem* opened = nullptr;

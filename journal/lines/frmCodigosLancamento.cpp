@@ -11,8 +11,9 @@
 #include "Shared_Modules/modCode.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
-#include "journal/lines/modLineWindows.h"
+#include "journal/entries/modWindows.h"
 #include "platform/ui/Twips.h"
 
 namespace journal {
@@ -52,13 +53,13 @@ frmCodigosLancamento::frmCodigosLancamento(QWidget* owner) : QDialog(owner) {
     ui::SetTwipsSize(this, QSize(12360, 9615));
     setFixedSize(size());
 
-    Frame1 = Place(new QFrame(this), "Frame1", {-90, 0, 13245, 825});
+    Frame1 = sm::PlaceControl(new QFrame(this), "Frame1", {-90, 0, 13245, 825});
     SetBandColour(Frame1);
-    Frame2 = Place(new QFrame(this), "Frame2", {-90, 755, 13290, 8205});
-    Text1 = Place(new QLineEdit(Frame2), "Text1", {360, 360, 11805, 7530});
+    Frame2 = sm::PlaceControl(new QFrame(this), "Frame2", {-90, 755, 13290, 8205});
+    Text1 = sm::PlaceControl(new QLineEdit(Frame2), "Text1", {360, 360, 11805, 7530});
     Text1->setReadOnly(true);
     Text1->setFocusPolicy(Qt::NoFocus);
-    ListView1 = Place(new QTreeWidget(Frame2), "ListView1", {405, 405, 11730, 7425});
+    ListView1 = sm::PlaceControl(new QTreeWidget(Frame2), "ListView1", {405, 405, 11730, 7425});
     ListView1->setFrameShape(QFrame::NoFrame);
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
@@ -69,8 +70,8 @@ frmCodigosLancamento::frmCodigosLancamento(QWidget* owner) : QDialog(owner) {
     ListView1->setColumnWidth(1, ui::ToPixels(9500));
     ListView1->header()->setSectionsClickable(true);
     ListView1->installEventFilter(this);
-    Command2 = Place(new QPushButton(QStringLiteral("&OK"), this), "Command2", {8550, 9090, 1815, 420});
-    Command1 = Place(new QPushButton(QStringLiteral("Cancelar"), this), "Command1", {10440, 9090, 1815, 420});
+    Command2 = sm::PlaceControl(new QPushButton(QStringLiteral("&OK"), this), "Command2", {8550, 9090, 1815, 420});
+    Command1 = sm::PlaceControl(new QPushButton(QStringLiteral("Cancelar"), this), "Command1", {10440, 9090, 1815, 420});
     // Neither button is the default or the cancel button.
     for (QPushButton* b : {Command1, Command2}) {
         b->setAutoDefault(false);
@@ -91,7 +92,7 @@ void frmCodigosLancamento::Form_Load() {
         // A code that is Null comes first, as on the original server, on both engines.
         ado::Recordset rs = sm::Module().SqlServer.openRecordset(
             QStringLiteral("SELECT * FROM tbZUR_Vazideviriv_Codigos ORDER BY codigo NULLS FIRST"));
-        const QIcon picture = SmallSheetPicture();
+        const QIcon picture = SheetPicture();
         for (; !rs.eof(); rs.moveNext()) {
             auto* item = new QTreeWidgetItem(ListView1);
             item->setData(0, KeyRole, QStringLiteral("#") + rs.value(QStringLiteral("descrit_id")).toString());

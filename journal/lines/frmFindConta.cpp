@@ -5,9 +5,10 @@
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
+#include "journal/entries/modWindows.h"
 #include "journal/lines/frmMainDetails.h"
-#include "journal/lines/modLineWindows.h"
 
 namespace journal {
 
@@ -23,10 +24,10 @@ sm::ErrorContext errors() {
 
 frmFindConta::frmFindConta(QWidget* parent) : frmFind(errors(), parent) {
     setWindowTitle(QStringLiteral("Plano de Contas (Estrutura Contabilística)"));
-    Label1 = Place(new QLabel(QStringLiteral("Selecione um conta da Estrutura Contabilistica:"), Frame2), "Label1",
+    Label1 = sm::PlaceControl(new QLabel(QStringLiteral("Selecione um conta da Estrutura Contabilistica:"), Frame2), "Label1",
                    {360, 300, 4455, 255});
     SetBold(Label1);
-    Label2 = Place(new QLabel(QStringLiteral("Indique no quadro abaixo em que conta do plano de contas ficará associado "
+    Label2 = sm::PlaceControl(new QLabel(QStringLiteral("Indique no quadro abaixo em que conta do plano de contas ficará associado "
                                              "à subconta que pretende criar."),
                               Frame2),
                    "Label2", {360, 540, 6435, 435});

@@ -18,11 +18,12 @@
 #include "Shared_Modules/modControlFill.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
+#include "journal/entries/modWindows.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
-#include "journal/lines/modLineWindows.h"
 #include "journal/lines/modLines.h"
 #include "platform/ado/Dialect.h"
 #include "platform/com/Com.h"
@@ -96,13 +97,13 @@ void rollbackOpen(ado::Connection& c) {
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, const QRect& twips) {
-    auto* l = Place(new QLabel(caption, parent), name, twips);
+    auto* l = sm::PlaceControl(new QLabel(caption, parent), name, twips);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
 }
 
 QLineEdit* box(QWidget* parent, const char* name, const QRect& twips, bool rightAligned, bool locked) {
-    auto* e = Place(new QLineEdit(parent), name, twips);
+    auto* e = sm::PlaceControl(new QLineEdit(parent), name, twips);
     if (rightAligned) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     e->setReadOnly(locked);
     SetBackColor(e, locked ? ButtonFace : WindowColour);
@@ -110,7 +111,7 @@ QLineEdit* box(QWidget* parent, const char* name, const QRect& twips, bool right
 }
 
 QToolBar* finder(QWidget* parent, const char* name, const QRect& twips) {
-    auto* bar = Place(new QToolBar(parent), name, twips);
+    auto* bar = sm::PlaceControl(new QToolBar(parent), name, twips);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->setIconSize(QSize(16, 16));
     bar->setMovable(false);
@@ -141,19 +142,14 @@ void frmMainDetails::buildControls() {
     ui::SetTwipsSize(this, QSize(11985, 8640));
     setFixedSize(size());
 
-    Frame1 = Place(new QFrame(this), "Frame1", {0, 0, 11985, 615});
+    Frame1 = sm::PlaceControl(new QFrame(this), "Frame1", {0, 0, 11985, 615});
     SetBandColour(Frame1);
-    Image1 = Place(new QLabel(Frame1), "Image1", {180, 30, 540, 570});
+    Image1 = sm::PlaceControl(new QLabel(Frame1), "Image1", {180, 30, 540, 570});
     Image1->setPixmap(LedgerPicture());
-    Label1 = Place(new QLabel(kCaption, Frame1), "Label1", {900, 150, 5000, 315});
-    SetBold(Label1);
-    {
-        QPalette p = Label1->palette();
-        p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Dark));
-        Label1->setPalette(p);
-    }
+    Label1 = sm::PlaceControl(new QLabel(kCaption, Frame1), "Label1", {900, 150, 5000, 315});
+    SetTitleColour(Label1);
 
-    Frame2 = Place(new QFrame(this), "Frame2", {0, 615, 11985, 7335});
+    Frame2 = sm::PlaceControl(new QFrame(this), "Frame2", {0, 615, 11985, 7335});
     label(Frame2, "Label2", QStringLiteral("Lançam. Nº:"), {1080, 675, 1000, 315});
     FXLancamento_No = box(Frame2, "FXLancamento_No", {2115, 675, 1500, 315}, false, true);
     label(Frame2, "Label3", QStringLiteral("Data:"), {8640, 675, 560, 315});
@@ -184,21 +180,21 @@ void frmMainDetails::buildControls() {
     FXCredito = box(Frame2, "FXCredito", {9135, 4725, 1860, 315}, true, false);
     SetBold(FXCredito);
 
-    Frame3 = Place(new QFrame(Frame2), "Frame3", {1125, 5490, 10005, 1185});
+    Frame3 = sm::PlaceControl(new QFrame(Frame2), "Frame3", {1125, 5490, 10005, 1185});
     Frame3->setFrameShape(QFrame::StyledPanel);
-    FXIVA = Place(new QCheckBox(QStringLiteral("Lançamento para mapa de IVA"), Frame3), "FXIVA", {120, 60, 4000, 300});
+    FXIVA = sm::PlaceControl(new QCheckBox(QStringLiteral("Lançamento para mapa de IVA"), Frame3), "FXIVA", {120, 60, 4000, 300});
     FXIVA_Tx_ID_Label = label(Frame3, "FXIVA_Tx_ID_Label", QStringLiteral("Taxa de IVA:"), {360, 495, 1260, 315});
-    FXIVA_Tx_ID = Place(new QComboBox(Frame3), "FXIVA_Tx_ID", {1665, 495, 2500, 315});
+    FXIVA_Tx_ID = sm::PlaceControl(new QComboBox(Frame3), "FXIVA_Tx_ID", {1665, 495, 2500, 315});
     FXIVA_Tx_ID->setEditable(false);
     SetBackColor(FXIVA_Tx_ID, ButtonFace);
     FXIVA_Base_Tributavel_Label =
         label(Frame3, "FXIVA_Base_Tributavel_Label", QStringLiteral("Base Tributável:"), {4300, 495, 1200, 315});
     FXIVA_Base_Tributavel = box(Frame3, "FXIVA_Base_Tributavel", {5535, 495, 1860, 315}, true, true);
-    FXIVA_Apuramento = Place(new QCheckBox(QStringLiteral("Apuramento"), Frame3), "FXIVA_Apuramento", {8145, 495, 1700, 315});
+    FXIVA_Apuramento = sm::PlaceControl(new QCheckBox(QStringLiteral("Apuramento"), Frame3), "FXIVA_Apuramento", {8145, 495, 1700, 315});
     FXIVA_Apuramento->setEnabled(false);
 
-    Command1 = Place(new QPushButton(QStringLiteral("&OK"), this), "Command1", {8640, 8100, 1590, 420});
-    Command2 = Place(new QPushButton(QStringLiteral("&Cancelar"), this), "Command2", {10305, 8100, 1590, 420});
+    Command1 = sm::PlaceControl(new QPushButton(QStringLiteral("&OK"), this), "Command1", {8640, 8100, 1590, 420});
+    Command2 = sm::PlaceControl(new QPushButton(QStringLiteral("&Cancelar"), this), "Command2", {10305, 8100, 1590, 420});
     for (QPushButton* b : {Command1, Command2}) {
         b->setAutoDefault(false);
         b->setDefault(false);
