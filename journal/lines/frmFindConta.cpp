@@ -24,6 +24,10 @@ sm::ErrorContext errors() {
 
 frmFindConta::frmFindConta(QWidget* parent) : frmFind(errors(), parent) {
     setWindowTitle(QStringLiteral("Plano de Contas (Estrutura Contabilística)"));
+    // The places in twips are made for an 8-point font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     Label1 = sm::PlaceControl(new QLabel(QStringLiteral("Selecione um conta da Estrutura Contabilistica:"), Frame2), "Label1",
                    {360, 300, 4455, 255});
     SetBold(Label1);
@@ -32,6 +36,7 @@ frmFindConta::frmFindConta(QWidget* parent) : frmFind(errors(), parent) {
                               Frame2),
                    "Label2", {360, 540, 6435, 435});
     Label2->setWordWrap(true);
+    sm::FitCaption(Label1);
     TreeView1->setPictures(sm::AccountTreePictures());
 }
 

@@ -1,5 +1,7 @@
 #include "journal/lines/frmMainDetails.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,6 +121,8 @@ QToolBar* finder(QWidget* parent, const char* name, const QRect& twips) {
     auto* a = new QAction(FinderPicture(), QStringLiteral("Procurar"), bar);
     a->setObjectName(QStringLiteral("Procurar"));
     bar->addAction(a);
+    // The caption is shown whole: the bar grows to the right where the row has room.
+    bar->resize(std::max(bar->width(), bar->sizeHint().width()), bar->height());
     return bar;
 }
 
@@ -137,6 +141,10 @@ frmMainDetails::~frmMainDetails() = default;
 void frmMainDetails::buildControls() {
     setObjectName(kName);
     setWindowTitle(kCaption);
+    // The places in twips are made for an 8-point font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     ui::SetTwipsSize(this, QSize(11985, 8640));
@@ -153,7 +161,7 @@ void frmMainDetails::buildControls() {
     label(Frame2, "Label2", QStringLiteral("Lançam. Nº:"), {1080, 675, 1000, 315});
     FXLancamento_No = box(Frame2, "FXLancamento_No", {2115, 675, 1500, 315}, false, true);
     label(Frame2, "Label3", QStringLiteral("Data:"), {8640, 675, 560, 315});
-    FXData = box(Frame2, "FXData", {9225, 675, 1815, 315}, false, true);
+    FXData = box(Frame2, "FXData", {9225, 675, 2340, 315}, false, true);
 
     label(Frame2, "Label4", QStringLiteral("Conta:"), {1080, 1395, 1000, 315});
     FXConta_Codigo = box(Frame2, "FXConta_Codigo", {2115, 1395, 1500, 315}, true, false);
@@ -192,6 +200,9 @@ void frmMainDetails::buildControls() {
     FXIVA_Base_Tributavel = box(Frame3, "FXIVA_Base_Tributavel", {5535, 495, 1860, 315}, true, true);
     FXIVA_Apuramento = sm::PlaceControl(new QCheckBox(QStringLiteral("Apuramento"), Frame3), "FXIVA_Apuramento", {8145, 495, 1700, 315});
     FXIVA_Apuramento->setEnabled(false);
+
+    for (QLabel* l : findChildren<QLabel*>())
+        if (!l->text().isEmpty()) sm::FitCaption(l);
 
     Command1 = sm::PlaceControl(new QPushButton(QStringLiteral("&OK"), this), "Command1", {8640, 8100, 1590, 420});
     Command2 = sm::PlaceControl(new QPushButton(QStringLiteral("&Cancelar"), this), "Command2", {10305, 8100, 1590, 420});
@@ -256,9 +267,12 @@ void frmMainDetails::showEditor() {
         const QScreen* s = QGuiApplication::primaryScreen();
         if (s) move(s->availableGeometry().center() - rect().center());
     }
+    const bool first = !isVisible();
     show();
     raise();
     activateWindow();
+    // The user starts with the account code.
+    if (first) FXConta_Codigo->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Open, save, remove, paint --------------------------------------------------------
@@ -365,6 +379,7 @@ bool frmMainDetails::DoGravar() {
         if (!sub.eof()) {
             const int conta = toLong(sub.value(QStringLiteral("conta_id")));
             FXConta_Codigo->setText(text(sub.value(QStringLiteral("codigo"))));
+            contaShown_ = FXConta_Codigo->text();
             FXConta->setText(text(sub.value(QStringLiteral("conta_descrit"))));
             sm::SetTag(FXConta, QString::number(conta));
         }
@@ -563,6 +578,7 @@ void frmMainDetails::DoFillConta(int& ID) {
         sm::SetTag(FXConta, QString::number(ID));
         FXConta->setText(text(rs.value(QStringLiteral("descrit"))));
         FXConta_Codigo->setText(text(rs.value(QStringLiteral("codigo"))));
+        contaShown_ = FXConta_Codigo->text();
         // A sub-account that is not under this account goes.
         if (!FXSubconta_codigo->text().startsWith(FXConta_Codigo->text())) {
             for (QLineEdit* e : {FXSubconta, FXSubconta_codigo}) {
@@ -570,7 +586,14 @@ void frmMainDetails::DoFillConta(int& ID) {
                 sm::SetTag(e, QString());
             }
         }
-        if (isVisible()) FXSubconta_codigo->setFocus(Qt::OtherFocusReason);
+        if (isVisible()) {
+            // Back from the account picker: the editor is the window to go on in.
+            if (!isActiveWindow()) {
+                raise();
+                activateWindow();
+            }
+            FXSubconta_codigo->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 
@@ -583,11 +606,13 @@ void frmMainDetails::DoFillSubConta(int& ID) {
         sm::SetTag(FXSubconta, QString::number(ID));
         FXSubconta->setText(text(rs.value(QStringLiteral("descrit"))));
         FXSubconta_codigo->setText(text(rs.value(QStringLiteral("codigo_completo"))));
+        subContaShown_ = FXSubconta_codigo->text();
         // With no account shown, the sub-account's own (an account without a description
         // is shown without one).
         if (FXConta_Codigo->text().isEmpty()) {
             const int conta = toLong(rs.value(QStringLiteral("conta_id")));
             FXConta_Codigo->setText(text(rs.value(QStringLiteral("codigo"))));
+            contaShown_ = FXConta_Codigo->text();
             FXConta->setText(text(rs.value(QStringLiteral("conta_descrit"))));
             sm::SetTag(FXConta, QString::number(conta));
         }
@@ -602,6 +627,9 @@ bool frmMainDetails::FXConta_Codigo_Validate() {
     sm::guarded(Vazideviriv(), QStringLiteral("FXConta_Codigo_Validate"), [&] {
         if (!isEditable()) return;
         const QString typed = FXConta_Codigo->text();
+        // The code of the account shown, as a look-up wrote it: nothing to look up (and
+        // the focus is not taken from where the user is going).
+        if (!typed.isEmpty() && typed == contaShown_ && !sm::Tag(FXConta).isEmpty()) return;
         int id = 0;
         if (typed.isEmpty()) return DoFillConta(id);
         if (!util::IsNumeric(typed)) {
@@ -626,6 +654,7 @@ bool frmMainDetails::FXSubconta_codigo_Validate() {
     sm::guarded(Vazideviriv(), QStringLiteral("FXSubconta_codigo_Validate"), [&] {
         if (!isEditable()) return;
         const QString typed = FXSubconta_codigo->text();
+        if (!typed.isEmpty() && typed == subContaShown_ && !sm::Tag(FXSubconta).isEmpty()) return;
         int id = 0;
         if (typed.isEmpty()) return DoFillSubConta(id);
         if (!util::IsNumeric(typed)) {
@@ -728,9 +757,13 @@ bool frmMainDetails::eventFilter(QObject* watched, QEvent* event) {
     if (!field || field->window() != this) return LineEditor::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn: {
-        // Switching windows or opening a menu is no move between the window's fields.
+        // Switching windows or opening a menu is no move between the window's fields,
+        // unless the focus was moved while the window was not active (a finder's choice
+        // moves it on): the field left then loses it now.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && field == lastFocused_) break;
+        if (lastFocused_ && lastFocused_ != field && reason == Qt::ActiveWindowFocusReason) lostFocus(lastFocused_);
+        lastFocused_ = field;
         // The field's own handling first, so that its selection is the one set here.
         watched->event(event);
         gotFocus(field);

@@ -138,6 +138,11 @@ private:
     QPointer<QWidget> refused_;
     // The amount being edited: its typed text is not yet its raw value.
     QLineEdit* editingAmount_ = nullptr;
+    // The field that last gained the focus as a move between fields.
+    QPointer<QWidget> lastFocused_;
+    // The codes as the last look-ups showed them.
+    QString contaShown_;
+    QString subContaShown_;
     sm::FormLayout* layout_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "Shared_Modules/modControls.h"
+#include "Shared_Modules/modKeyedTree.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "tests/journal/lines/LinesFixture.h"
@@ -238,6 +239,50 @@ TEST_P(KeysTest, KeypadPlusOpensTheFinders) {
     QTest::keyClick(e->FXSubconta_codigo, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(e->FXSubconta->text(), "Banco Comercial");
     EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
+}
+
+// A new line starts at the account code; an account chosen in the picker leads on to its
+// sub-accounts (the code offered, the caret after it), back in the editor; a code a
+// look-up wrote is not looked up again, so the focus goes where the user sends it.
+TEST_P(KeysTest, TheLineStartsAtTheAccountAndAPickedAccountLeadsToItsSubAccounts) {
+    frmMainDetails* e = newLine();
+    EXPECT_EQ(focused(), "FXConta_Codigo");
+    QTest::keyClicks(e->FXConta_Codigo, "12");
+    enter(e->FXConta_Codigo);
+    EXPECT_EQ(e->FXConta->text(), "Depósitos à ordem");
+    EXPECT_EQ(focused(), "FXSubconta_codigo");
+    EXPECT_EQ(e->FXSubconta_codigo->text(), "12");
+
+    e->FXConta_Codigo->setFocus();
+    QTest::keyClick(e->FXConta_Codigo, Qt::Key_Plus, Qt::KeypadModifier);
+    QPointer<journal::frmFindConta> p;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<journal::frmFindConta*>(w); f && f->isVisible()) p = f;
+    ASSERT_NE(p, nullptr);
+    activate(p);
+    emit p->TreeView1->NodeClick(p->TreeView1->node("#21"));
+    p->Command2->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(e));
+    EXPECT_EQ(e->FXConta->text(), "Clientes");
+    EXPECT_EQ(focused(), "FXSubconta_codigo");
+    EXPECT_EQ(e->FXSubconta_codigo->text(), "21");
+    EXPECT_EQ(e->FXSubconta_codigo->cursorPosition(), 2);
+    EXPECT_FALSE(e->FXSubconta_codigo->hasSelectedText());
+
+    // The sub-account found by its code fills the account; leaving the account code
+    // afterwards keeps the focus where the user goes.
+    e->FXConta_Codigo->setFocus();
+    int none = 0;
+    e->DoFillConta(none);
+    e->FXConta_Codigo->setFocus();
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    EXPECT_EQ(e->FXConta_Codigo->text(), "12");
+    EXPECT_EQ(focused(), "FXDescrit_ID");
+    e->FXDebito->setFocus();
+    EXPECT_EQ(focused(), "FXDebito");
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
 }
 
 // On a finalised entry's line no key saves, finds or changes anything.
