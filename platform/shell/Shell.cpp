@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace shell {
@@ -67,9 +68,17 @@ QString ProgramFor(const Request& r, QStringList& args) {
         return QStringLiteral("xdg-open");
     }
     if (r.verb == QLatin1String("print")) {
-        // "--" ends lp's options, so the file is always read as a file.
-        args << QStringLiteral("--") << arg;
-        return QStringLiteral("lp");
+        // Our documents are rich text, which a print queue would print as source: the
+        // office suite prints them in its print mode; without it the document is opened
+        // for the user to print.
+        for (const char* office : {"soffice", "libreoffice"}) {
+            const QString program = QStandardPaths::findExecutable(QLatin1String(office));
+            if (program.isEmpty()) continue;
+            args << QStringLiteral("-p") << arg;
+            return program;
+        }
+        args << arg;
+        return QStringLiteral("xdg-open");
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Opening and printing "by association": a web address or a file is handed to the
-// desktop's opener (xdg-open), a file to print to the print command (lp). The target is
+// desktop's opener (xdg-open), a document to print to the office suite's print mode
+// (soffice -p), or to the opener when no office suite is installed. The target is
 // always one separate argument of the command, never a command line of its own.
 //
 // Tests install a recorder: the requests are kept and nothing is run.
@@ -24,7 +25,8 @@ using Starter = std::function<bool(const QString& program, const QStringList& ar
 // "open": an address (http:, https:, mailto:, file:) or a file, with the program the
 // desktop associates with it. False when nothing could be started or the target is empty.
 bool Open(const QString& target, const QString& workingDir = QString());
-// "print": a file, sent to the default printer by the print command.
+// "print": a document, printed by the office suite (soffice or libreoffice on the PATH)
+// on the default printer; without one, opened as "open" does for the user to print.
 bool Print(const QString& file, const QString& workingDir = QString());
 
 // The program and arguments a request runs; empty program for a request that is refused.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "platform/shell/Shell.h"
 
@@ -16,15 +18,30 @@ struct Started {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A PATH of the test's own: an office suite only where a test puts one.
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
         shell::SetStarter([this](const QString& p, const QStringList& a, const QString& w) {
             started.append({p, a, w});
             return startAnswer;
         });
     }
     void TearDown() override {
+        qputenv("PATH", savedPath);
         shell::SetStarter(nullptr);
         shell::StopRecording();
     }
+    QString installOffice(const char* name) {
+        const QString program = bin.filePath(QLatin1String(name));
+        QFile f(program);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    }
+    QTemporaryDir bin;
+    QByteArray savedPath;
     QList<Started> started;
     bool startAnswer = true;
 };
@@ -43,8 +60,8 @@ TEST_F(ShellTest, EachRequestRunsItsProgramWithTheTargetAsOneArgument) {
         {"open", "$(reboot)", "", "xdg-open", {"$(reboot)"}},
         {"open", "--help", "/tmp", "xdg-open", {"/tmp/--help"}},
         {"open", "-x.doc", "", "xdg-open", {cwd + "/-x.doc"}},
-        {"print", "/tmp/Balancete.doc", "", "lp", {"--", "/tmp/Balancete.doc"}},
-        {"print", "-d.doc", "/tmp", "lp", {"--", "/tmp/-d.doc"}},
+        {"print", "/tmp/Balancete.doc", "", "xdg-open", {"/tmp/Balancete.doc"}},
+        {"print", "-d.doc", "/tmp", "xdg-open", {"/tmp/-d.doc"}},
         {"open", "", "", "", {}},
         {"open", "   ", "", "", {}},
         {"edit", "/tmp/x", "", "", {}},
@@ -58,13 +75,25 @@ TEST_F(ShellTest, EachRequestRunsItsProgramWithTheTargetAsOneArgument) {
     }
 }
 
+TEST_F(ShellTest, PrintingGoesToTheOfficeSuitesPrintModeWhenOneIsInstalled) {
+    QStringList args;
+    const shell::Request print{QStringLiteral("print"), QStringLiteral("-d.doc"), QStringLiteral("/tmp")};
+    EXPECT_EQ(shell::ProgramFor(print, args), QStringLiteral("xdg-open"));
+    const QString libreoffice = installOffice("libreoffice");
+    EXPECT_EQ(shell::ProgramFor(print, args), libreoffice);
+    EXPECT_EQ(args, QStringList({QStringLiteral("-p"), QStringLiteral("/tmp/-d.doc")}));
+    const QString soffice = installOffice("soffice");
+    EXPECT_EQ(shell::ProgramFor(print, args), soffice);
+    EXPECT_EQ(args, QStringList({QStringLiteral("-p"), QStringLiteral("/tmp/-d.doc")}));
+}
+
 TEST_F(ShellTest, OpenAndPrintStartTheCommandInTheGivenFolder) {
     EXPECT_TRUE(shell::Open(QStringLiteral("http://www.brevosoftware.pt"), QStringLiteral("/opt/prog")));
     EXPECT_TRUE(shell::Print(QStringLiteral("/tmp/Diario.doc")));
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(started[0].workingDir, QStringLiteral("/opt/prog"));
-    EXPECT_EQ(started[1].program, QStringLiteral("lp"));
+    EXPECT_EQ(started[1].program, QStringLiteral("xdg-open"));
     EXPECT_TRUE(started[1].workingDir.isEmpty());
 }
 
