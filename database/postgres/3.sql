@@ -18,11 +18,13 @@ GO
 CREATE FUNCTION balancete_linhas(
     p_excluir text, p_incluir text, p_sem_diario integer,
     p_data_inicio text, p_data_fim text, p_only_values integer, p_nivel integer,
-    p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
+    p_vuvudedez integer, p_conta_inicio text, p_conta_fim text,
+    p_data_inicio_ac text DEFAULT NULL, p_data_fim_ac text DEFAULT NULL)
 RETURNS SETOF balancete_linha
 LANGUAGE sql STABLE AS $$
 WITH tipo AS (
-    SELECT p_excluir::citext AS excluir, p_incluir::citext AS incluir, p_sem_diario AS sem_diario
+    SELECT p_excluir::citext AS excluir, p_incluir::citext AS incluir, p_sem_diario AS sem_diario,
+           p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
 ),
 par AS (
     SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
@@ -30,8 +32,9 @@ par AS (
            p_only_values AS only_values, p_nivel AS nivel, p_vuvudedez AS vuvudedez,
            p_conta_inicio::citext AS conta_inicio, p_conta_fim::citext AS conta_fim
     FROM (SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
-                 date_trunc('year', p_data_inicio::timestamp) AS inicio_ac,
-                 p_data_fim::timestamp AS fim_ac) d
+                 COALESCE(t.inicio_ac, date_trunc('year', p_data_inicio::timestamp)) AS inicio_ac,
+                 COALESCE(t.fim_ac, p_data_fim::timestamp) AS fim_ac
+          FROM tipo t) d
 ),
 diarios AS MATERIALIZED (
     -- Whether the entries of each journal count.
@@ -155,13 +158,139 @@ LANGUAGE sql STABLE AS $$
 $$;
 GO
 
--- Closing: every journal.
+-- Closing: every journal. The two last arguments, when given, are the accumulated
+-- columns' own period; one function with defaults, since a second signature would make
+-- every seven-argument call ambiguous.
+DROP FUNCTION IF EXISTS spGET_BALANCETE_ENCERRAMENTO(text, text, integer, integer, integer, text, text);
 CREATE FUNCTION spGET_BALANCETE_ENCERRAMENTO(
     p_data_inicio text, p_data_fim text, p_only_values integer, p_nivel integer,
-    p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
+    p_vuvudedez integer, p_conta_inicio text, p_conta_fim text,
+    p_data_inicio_ac text DEFAULT NULL, p_data_fim_ac text DEFAULT NULL)
 RETURNS SETOF balancete_linha
 LANGUAGE sql STABLE AS $$
     SELECT * FROM balancete_linhas(NULL, NULL, 1, p_data_inicio, p_data_fim, p_only_values,
-                                   p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim)
+                                   p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim,
+                                   p_data_inicio_ac, p_data_fim_ac)
+$$;
+GO
+
+-- The balance sheet's figures: one row per sub-account (lines without one: per account)
+-- with the statement lines its account links to and its balances of two periods.
+-- The closing journal is left out: the net result comes from the closing trial balance.
+DROP FUNCTION IF EXISTS spGET_BALANCO(text, text, text, text);
+CREATE FUNCTION spGET_BALANCO(p_data_inicio text, p_data_fim text, p_data_inicio_ac text, p_data_fim_ac text)
+RETURNS TABLE (codigo text, conta_id integer, sub_conta_id integer, conta_activo text, conta_passivo text,
+               saldo numeric, saldo_ac numeric, saldo_devedor numeric, saldo_devedor_ac numeric,
+               saldo_credor numeric, saldo_credor_ac numeric)
+LANGUAGE sql STABLE AS $$
+WITH RECURSIVE par AS (
+    SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
+           p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
+),
+movimentos AS (
+    -- The lines of finalised entries in either period, every journal but the closing
+    -- one: debits less credits of each period, per account and sub-account.
+    SELECT d.conta_id, d.sub_conta_id,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+    FROM tbZUR_Vazideviriv_Details d
+    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+    CROSS JOIN par p
+    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
+    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (j.descrit IS NULL OR j.descrit <> 'Encerramento')
+      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
+    GROUP BY d.conta_id, d.sub_conta_id
+),
+niveis (k) AS (
+    SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
+),
+candidatas AS (
+    -- The account and its ancestors (its code less its last characters) that link to a
+    -- statement line; a blank link is no link.
+    SELECT c.conta_id, a.conta_activo, a.conta_passivo,
+           ROW_NUMBER() OVER (PARTITION BY c.conta_id ORDER BY n.k DESC, a.conta_id) AS ordem
+    FROM (SELECT DISTINCT conta_id FROM movimentos) m
+    JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN tbZUR_Contas a ON a.codigo = substr(c.codigo, 1, n.k)
+    WHERE trim(COALESCE(a.conta_activo, '')) <> '' OR trim(COALESCE(a.conta_passivo, '')) <> ''
+),
+ligacoes AS (
+    -- The nearest of them.
+    SELECT conta_id, NULLIF(trim(conta_activo), '') AS conta_activo, NULLIF(trim(conta_passivo), '') AS conta_passivo
+    FROM candidatas WHERE ordem = 1
+)
+SELECT CAST(COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') AS TEXT) AS codigo,
+       m.conta_id, m.sub_conta_id,
+       CAST(g.conta_activo AS TEXT) AS conta_activo, CAST(g.conta_passivo AS TEXT) AS conta_passivo,
+       m.saldo, m.saldo_ac,
+       CASE WHEN m.saldo > 0 THEN m.saldo ELSE 0 END AS saldo_devedor,
+       CASE WHEN m.saldo_ac > 0 THEN m.saldo_ac ELSE 0 END AS saldo_devedor_ac,
+       CASE WHEN m.saldo < 0 THEN -m.saldo ELSE 0 END AS saldo_credor,
+       CASE WHEN m.saldo_ac < 0 THEN -m.saldo_ac ELSE 0 END AS saldo_credor_ac
+FROM movimentos m
+JOIN ligacoes g ON g.conta_id = m.conta_id
+JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = m.sub_conta_id
+ORDER BY 1, m.sub_conta_id
+$$;
+GO
+
+-- The income statement's figures: the same per account.
+DROP FUNCTION IF EXISTS spGET_LUMET(text, text, text, text);
+CREATE FUNCTION spGET_LUMET(p_data_inicio text, p_data_fim text, p_data_inicio_ac text, p_data_fim_ac text)
+RETURNS TABLE (codigo text, conta_id integer, conta_activo text, conta_passivo text,
+               saldo numeric, saldo_ac numeric)
+LANGUAGE sql STABLE AS $$
+WITH RECURSIVE par AS (
+    SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
+           p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
+),
+movimentos AS (
+    -- The lines of finalised entries in either period, every journal but the closing
+    -- one: debits less credits of each period, per account.
+    SELECT d.conta_id,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+    FROM tbZUR_Vazideviriv_Details d
+    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+    CROSS JOIN par p
+    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
+    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (j.descrit IS NULL OR j.descrit <> 'Encerramento')
+      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
+    GROUP BY d.conta_id
+),
+niveis (k) AS (
+    SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
+),
+candidatas AS (
+    -- The account and its ancestors (its code less its last characters) that link to a
+    -- statement line; a blank link is no link.
+    SELECT c.conta_id, a.conta_activo, a.conta_passivo,
+           ROW_NUMBER() OVER (PARTITION BY c.conta_id ORDER BY n.k DESC, a.conta_id) AS ordem
+    FROM (SELECT DISTINCT conta_id FROM movimentos) m
+    JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN tbZUR_Contas a ON a.codigo = substr(c.codigo, 1, n.k)
+    WHERE trim(COALESCE(a.conta_activo, '')) <> '' OR trim(COALESCE(a.conta_passivo, '')) <> ''
+),
+ligacoes AS (
+    -- The nearest of them.
+    SELECT conta_id, NULLIF(trim(conta_activo), '') AS conta_activo, NULLIF(trim(conta_passivo), '') AS conta_passivo
+    FROM candidatas WHERE ordem = 1
+)
+SELECT CAST(c.codigo AS TEXT) AS codigo, m.conta_id,
+       CAST(g.conta_activo AS TEXT) AS conta_activo, CAST(g.conta_passivo AS TEXT) AS conta_passivo,
+       m.saldo, m.saldo_ac
+FROM movimentos m
+JOIN ligacoes g ON g.conta_id = m.conta_id
+JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+ORDER BY 1
 $$;
 GO

@@ -16,19 +16,24 @@ GO
 -- but for the parameters (the CTE par).
 INSERT OR REPLACE INTO tbProcedures (name, parameters, body)
 SELECT k.name,
-       '@Data_Inicio,@Data_Fim,@Only_Values,@Nivel,@Vuvudedez,@Conta_Inicio,@Conta_Fim',
+       '@Data_Inicio,@Data_Fim,@Only_Values,@Nivel,@Vuvudedez,@Conta_Inicio,@Conta_Fim' || k.mais,
        'WITH tipo AS (' || k.tipo || '),' || char(10) || q.body
-FROM (SELECT 'spGET_BALANCETE_NORMAL' AS name, 'SELECT ''Encerramento'' AS excluir, NULL AS incluir, 1 AS sem_diario' AS tipo
-      UNION ALL SELECT 'spGET_BALANCETE_REGULARIZACOES' AS name, 'SELECT NULL AS excluir, ''Regulariza%'' AS incluir, 0 AS sem_diario' AS tipo
-      UNION ALL SELECT 'spGET_BALANCETE_ENCERRAMENTO' AS name, 'SELECT NULL AS excluir, NULL AS incluir, 1 AS sem_diario' AS tipo) k,
+FROM (SELECT 'spGET_BALANCETE_NORMAL' AS name, '' AS mais,
+             'SELECT ''Encerramento'' AS excluir, NULL AS incluir, 1 AS sem_diario, NULL AS inicio_ac, NULL AS fim_ac' AS tipo
+      UNION ALL SELECT 'spGET_BALANCETE_REGULARIZACOES' AS name, '' AS mais,
+             'SELECT NULL AS excluir, ''Regulariza%'' AS incluir, 0 AS sem_diario, NULL AS inicio_ac, NULL AS fim_ac' AS tipo
+      -- The closing trial balance also takes the accumulated columns' own period.
+      UNION ALL SELECT 'spGET_BALANCETE_ENCERRAMENTO' AS name, ',@Data_Inicio_AC,@Data_Fim_AC' AS mais,
+             'SELECT NULL AS excluir, NULL AS incluir, 1 AS sem_diario, @Data_Inicio_AC AS inicio_ac, @Data_Fim_AC AS fim_ac' AS tipo) k,
      (SELECT 'par AS (
     SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
            min(d.data_inicio, d.inicio_ac) AS desde, max(d.data_fim, d.fim_ac) AS ate,
            @Only_Values AS only_values, @Nivel AS nivel, @Vuvudedez AS vuvudedez,
            @Conta_Inicio AS conta_inicio, @Conta_Fim AS conta_fim
     FROM (SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
-                 substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'' AS inicio_ac,
-                 @Data_Fim AS fim_ac) d
+                 COALESCE(t.inicio_ac, substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'') AS inicio_ac,
+                 COALESCE(t.fim_ac, @Data_Fim) AS fim_ac
+          FROM tipo t) d
 ),
 diarios AS MATERIALIZED (
     -- Whether the entries of each journal count.
@@ -127,4 +132,116 @@ FROM mapa r CROSS JOIN par p
 WHERE p.only_values <> 1
    OR r.debitos <> 0 OR r.creditos <> 0 OR r.debitos_ac <> 0 OR r.creditos_ac <> 0
 ORDER BY r.chave, r.ordem, r.codigo' AS body) q;
+GO
+
+-- The balance sheet's figures: one row per sub-account (lines without one: per account)
+-- with the statement lines its account links to and its balances of two periods.
+-- The closing journal is left out: the net result comes from the closing trial balance.
+INSERT OR REPLACE INTO tbProcedures (name, parameters, body) VALUES ('spGET_BALANCO',
+'@Data_Inicio,@Data_Fim,@Data_Inicio_AC,@Data_Fim_AC',
+'WITH RECURSIVE par AS (
+    SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
+           @Data_Inicio_AC AS inicio_ac, @Data_Fim_AC AS fim_ac
+),
+movimentos AS (
+    -- The lines of finalised entries in either period, every journal but the closing
+    -- one: debits less credits of each period, per account and sub-account.
+    SELECT d.conta_id, d.sub_conta_id,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+    FROM tbZUR_Vazideviriv_Details d
+    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+    CROSS JOIN par p
+    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
+    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (j.descrit IS NULL OR j.descrit <> ''Encerramento'')
+      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
+    GROUP BY d.conta_id, d.sub_conta_id
+),
+niveis (k) AS (
+    SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
+),
+candidatas AS (
+    -- The account and its ancestors (its code less its last characters) that link to a
+    -- statement line; a blank link is no link.
+    SELECT c.conta_id, a.conta_activo, a.conta_passivo,
+           ROW_NUMBER() OVER (PARTITION BY c.conta_id ORDER BY n.k DESC, a.conta_id) AS ordem
+    FROM (SELECT DISTINCT conta_id FROM movimentos) m
+    JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN tbZUR_Contas a ON a.codigo = substr(c.codigo, 1, n.k)
+    WHERE trim(COALESCE(a.conta_activo, '''')) <> '''' OR trim(COALESCE(a.conta_passivo, '''')) <> ''''
+),
+ligacoes AS (
+    -- The nearest of them.
+    SELECT conta_id, NULLIF(trim(conta_activo), '''') AS conta_activo, NULLIF(trim(conta_passivo), '''') AS conta_passivo
+    FROM candidatas WHERE ordem = 1
+)
+SELECT CAST(COALESCE(c.codigo, '''') || COALESCE(s.subcodigo, '''') AS TEXT) AS codigo,
+       m.conta_id, m.sub_conta_id,
+       CAST(g.conta_activo AS TEXT) AS conta_activo, CAST(g.conta_passivo AS TEXT) AS conta_passivo,
+       m.saldo, m.saldo_ac,
+       CASE WHEN m.saldo > 0 THEN m.saldo ELSE 0 END AS saldo_devedor,
+       CASE WHEN m.saldo_ac > 0 THEN m.saldo_ac ELSE 0 END AS saldo_devedor_ac,
+       CASE WHEN m.saldo < 0 THEN -m.saldo ELSE 0 END AS saldo_credor,
+       CASE WHEN m.saldo_ac < 0 THEN -m.saldo_ac ELSE 0 END AS saldo_credor_ac
+FROM movimentos m
+JOIN ligacoes g ON g.conta_id = m.conta_id
+JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = m.sub_conta_id
+ORDER BY 1, m.sub_conta_id');
+GO
+
+-- The income statement's figures: the same per account.
+INSERT OR REPLACE INTO tbProcedures (name, parameters, body) VALUES ('spGET_LUMET',
+'@Data_Inicio,@Data_Fim,@Data_Inicio_AC,@Data_Fim_AC',
+'WITH RECURSIVE par AS (
+    SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
+           @Data_Inicio_AC AS inicio_ac, @Data_Fim_AC AS fim_ac
+),
+movimentos AS (
+    -- The lines of finalised entries in either period, every journal but the closing
+    -- one: debits less credits of each period, per account.
+    SELECT d.conta_id,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+    FROM tbZUR_Vazideviriv_Details d
+    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+    CROSS JOIN par p
+    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
+    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (j.descrit IS NULL OR j.descrit <> ''Encerramento'')
+      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
+    GROUP BY d.conta_id
+),
+niveis (k) AS (
+    SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
+),
+candidatas AS (
+    -- The account and its ancestors (its code less its last characters) that link to a
+    -- statement line; a blank link is no link.
+    SELECT c.conta_id, a.conta_activo, a.conta_passivo,
+           ROW_NUMBER() OVER (PARTITION BY c.conta_id ORDER BY n.k DESC, a.conta_id) AS ordem
+    FROM (SELECT DISTINCT conta_id FROM movimentos) m
+    JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN tbZUR_Contas a ON a.codigo = substr(c.codigo, 1, n.k)
+    WHERE trim(COALESCE(a.conta_activo, '''')) <> '''' OR trim(COALESCE(a.conta_passivo, '''')) <> ''''
+),
+ligacoes AS (
+    -- The nearest of them.
+    SELECT conta_id, NULLIF(trim(conta_activo), '''') AS conta_activo, NULLIF(trim(conta_passivo), '''') AS conta_passivo
+    FROM candidatas WHERE ordem = 1
+)
+SELECT CAST(c.codigo AS TEXT) AS codigo, m.conta_id,
+       CAST(g.conta_activo AS TEXT) AS conta_activo, CAST(g.conta_passivo AS TEXT) AS conta_passivo,
+       m.saldo, m.saldo_ac
+FROM movimentos m
+JOIN ligacoes g ON g.conta_id = m.conta_id
+JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
+ORDER BY 1');
 GO

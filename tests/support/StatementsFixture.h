@@ -1,0 +1,31 @@
+#pragma once
+// A small ledger for the statements, the same on both engines: 2024 is the period in
+// analysis and 2023 the previous one, each with its closing entries finalised.
+//
+// Links (conta_activo / conta_passivo): 1 A10207; 11 blank (so 111 takes 1's); 12
+// A10207 / P10303; 2111 A10202 / P10304; 51 - / P10101; 6 CA0102 (6221 takes it);
+// 7 - / GA0101 (721 takes it); 8181 - / P10105; 9 none.
+//
+//   E1 30-06-2023      Diário Geral   12.0001 1000 / 51 1000
+//   E2 31-12-2023 23:59:59 Diário Geral 2111.0001 300 / 721 300
+//   E3 31-12-2023      Encerramento   721 300 / 8181 300
+//   E4 10-02-2024      Diário Geral   2111.0001 500 / 721 500
+//   E5 01-03-2024      Diário Geral   6221 200 / 12.0001 200
+//   E6 02-03-2024      Operações      111 80 / 2111.0002 80
+//   E7 01-04-2024      Diário Geral   111 999 / 721 999               (open)
+//   E8 01-05-2024      Operações      9 50 / 9 50                       (no links)
+//   E9 31-12-2024 23:59:59 Encerramento 721 500 / 8181 500
+//   E10 31-12-2024 23:59:59 Encerramento 8181 200 / 6221 200
+//   E11 01-01-2025 00:00:00 Diário Geral 111 7 / 721 7
+//
+// The statement layout holds the lines these link to, one total line (A1) and the
+// balance sheet's net-result line P10105.
+namespace ado {
+class Connection;
+}
+
+namespace fixture {
+
+void LoadStatementsLedger(ado::Connection& c);
+
+}  // namespace fixture
