@@ -61,17 +61,21 @@ QString StringRTF(const QString& text) {
 
 // ---------------------------------------------------------------- the document
 
-bool RtfTemplate::ReadTemplate(const QString& fileName) {
+QString TemplatesFolder() {
     ModuleSession& m = Module();
     if (m.RegistryServer.isEmpty()) m.RegistryServer = QStringLiteral("Contabilidade");
     const QVariant folder = ObterValorString(SettingsKey(m.RegistryServer), QStringLiteral("Templates"));
     if (!folder.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
-    if (folder.toString().isEmpty()) {
+    if (folder.toString().isEmpty())
         ui::MessageBox(QStringLiteral("Erro nas definições do Registry, não está definida a string de Templates."),
                        ui::OKOnly | ui::Information);
-        return false;
-    }
-    QFile f(folder.toString() + QLatin1Char('/') + fileName);
+    return folder.toString();
+}
+
+bool RtfTemplate::ReadTemplate(const QString& fileName) {
+    const QString folder = TemplatesFolder();
+    if (folder.isEmpty()) return false;
+    QFile f(folder + QLatin1Char('/') + fileName);
     if (!f.open(QIODevice::ReadOnly)) throw err::Error(53, QStringLiteral("File not found"));
     SetText(files::fromAnsi(f.readAll()));
     return true;

@@ -49,6 +49,12 @@ struct RowBlock {
 
 using FieldValues = QVector<QPair<QString, QString>>;
 
+// The folder of the setting "Templates" of this library's settings branch (an empty
+// branch becomes "Contabilidade" for the library). An empty setting shows "Erro nas
+// definições do Registry, não está definida a string de Templates." and gives the
+// empty text; a missing one throws err::Error 94.
+QString TemplatesFolder();
+
 class RtfTemplate {
 public:
     // The template `fileName` in the folder of the setting "Templates" of this library's

@@ -1,0 +1,429 @@
+#include "reports/frmDiario.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/Money.h"
+#include "Shared_Modules/modCode.h"
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modRtfTemplate.h"
+#include "Shared_Modules/modSession.h"
+#include "platform/ado/Connection.h"
+#include "platform/error/Error.h"
+#include "platform/paths/Paths.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Twips.h"
+#include "reports/modReports.h"
+
+namespace mapas {
+namespace {
+
+const char* const kTemplate = "Diario.doc";
+const QString kAllJournals = QString::fromUtf8("(Todos os Diários)");
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    ui::SetTwipsGeometry(l, twips);
+    return l;
+}
+
+QCheckBox* shownColumn(QWidget* parent, const char* name, const QString& text, int top) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setChecked(true);
+    c->setEnabled(false);
+    ui::SetTwipsGeometry(c, QRect(675, top, 3120, 285));
+    return c;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name, const QRect& twips) {
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    d->setCalendarPopup(true);
+    ui::SetTwipsGeometry(d, twips);
+    return d;
+}
+
+// A database value as document text: Null as two blanks, anything else as rich text.
+QString cell(const ado::Recordset& rs, const char* column) {
+    const QVariant v = rs.value(QLatin1String(column));
+    return v.isValid() ? sm::StringRTF(util::ValueText(v)) : sm::NullCellText();
+}
+
+QString amount(const QVariant& v) {
+    return v.isValid() ? sm::StringRTF(util::Format(v, QStringLiteral("#,##0.00"))) : sm::NullCellText();
+}
+
+const QStringList kHeaderFields = {QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"),
+                                   QStringLiteral("<<tipo_diario>>"), QStringLiteral("<<obs>>")};
+
+}  // namespace
+
+sm::ErrorContext frmDiario::Errors() { return WindowErrors(QStringLiteral("frmDiario")); }
+
+frmDiario::frmDiario(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("frmDiario"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    buildControls();
+    layout_ = new sm::FormLayout(this, [this](sm::FormLayout& l) { anchors(l); }, Errors());
+}
+
+frmDiario::~frmDiario() = default;
+
+void frmDiario::buildControls() {
+    setWindowTitle(QString::fromUtf8("Diário"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    ui::SetTwipsSize(this, QSize(12240, 8820));
+    setFixedSize(size());
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setAutoFillBackground(true);
+    QPalette white = Frame1->palette();
+    white.setColor(QPalette::Window, white.color(QPalette::Base));
+    Frame1->setPalette(white);
+    ui::SetTwipsGeometry(Frame1, QRect(-60, 0, 12375, 855));
+    Image1 = label(Frame1, "Image1", QString(), QRect(360, 120, 525, 555));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    Label1 = label(Frame1, "Label1", QString::fromUtf8("Definições do Diário"), QRect(960, 270, 5000, 375));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    Frame3 = new QFrame(this);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3->setFrameShape(QFrame::StyledPanel);
+    ui::SetTwipsGeometry(Frame3, QRect(-90, 765, 12375, 7455));
+    Label7 = label(Frame3, "Label7", QStringLiteral("Data Inicio:"), QRect(1080, 945, 1365, 285));
+    FXData_Inicio = datePicker(Frame3, "FXData_Inicio", QRect(2475, 900, 1725, 315));
+    Label8 = label(Frame3, "Label8", QStringLiteral("Data Fim:"), QRect(5175, 945, 1365, 285));
+    FXData_Fim = datePicker(Frame3, "FXData_Fim", QRect(6255, 900, 1725, 315));
+
+    Frame4 = new QFrame(Frame3);
+    Frame4->setObjectName(QStringLiteral("Frame4"));
+    Frame4->setFrameShape(QFrame::Box);
+    ui::SetTwipsGeometry(Frame4, QRect(855, 2025, 4695, 4650));
+    Label2 = label(Frame4, "Label2", QStringLiteral("Campos a incluir no resultado:"), QRect(225, 60, 3500, 330));
+    FXDebito = shownColumn(Frame4, "FXDebito", QString::fromUtf8("Valor de Débito"), 630);
+    FXCredito = shownColumn(Frame4, "FXCredito", QString::fromUtf8("Valor de Crédito"), 1161);
+    FXSaldo = shownColumn(Frame4, "FXSaldo", QStringLiteral("Saldo"), 1692);
+
+    ListView1 = new QTreeWidget(Frame3);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setHeaderLabels({QString::fromUtf8("Tipo de Diário")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->header()->setStretchLastSection(true);
+    ui::SetTwipsGeometry(ListView1, QRect(6525, 2070, 4965, 4605));
+    ListView1->viewport()->installEventFilter(this);
+    // The list always keeps a selected journal: a click on its empty area chooses, but
+    // never leaves the build without one.
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+        if (!selected.isEmpty()) lastSelected_ = selected.first();
+        else if (lastSelected_) lastSelected_->setSelected(true);
+    });
+
+    auto button = [this](const char* name, const QString& text, const QRect& twips) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        ui::SetTwipsGeometry(b, twips);
+        return b;
+    };
+    Command2 = button("Command2", QStringLiteral("&Visualizar"), QRect(7665, 8295, 1455, 435));
+    Command3 = button("Command3", QStringLiteral("&Imprimir"), QRect(9165, 8295, 1455, 435));
+    Command1 = button("Command1", QStringLiteral("&Fechar"), QRect(10680, 8295, 1455, 435));
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+
+    Label10 = label(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
+                    QRect(225, 8415, 5100, 285));
+    QFont busyFont = Label10->font();
+    busyFont.setBold(true);
+    Label10->setFont(busyFont);
+    QPalette highlight = Label10->palette();
+    highlight.setColor(QPalette::WindowText, highlight.color(QPalette::Highlight));
+    Label10->setPalette(highlight);
+    Label10->hide();
+}
+
+void frmDiario::anchors(sm::FormLayout& l) {
+    int order = 1, taxa = 1;
+    l.Rpl_Expand_Along(Frame1, order, taxa);
+    order = 2; taxa = 1;
+    l.Rpl_Move_Along(Command1, order, taxa);
+    order = 2; taxa = 1;
+    l.Rpl_Move_Bottom(Command1, order, taxa);
+    order = 2; taxa = 1;
+    l.Rpl_Move_Bottom(Command2, order, taxa);
+    order = 2; taxa = 1;
+    l.Rpl_Move_Bottom(Command3, order, taxa);
+}
+
+bool frmDiario::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonPress) chosen_ = true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmDiario::Form_Load() {
+    sm::guarded(Errors(), QStringLiteral("Form_Load"), [&] {
+        layout_->SaveSize();
+        chosen_ = false;
+        lastSelected_ = nullptr;
+        ListView1->clear();
+        auto* all = new QTreeWidgetItem(ListView1, {kAllJournals});
+        all->setData(0, Qt::UserRole, QStringLiteral("#0"));
+        all->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+        // The list opens with its first item selected.
+        all->setSelected(true);
+        ListView1->setCurrentItem(all);
+        ado::Recordset rs = sm::Module().SqlServer.openRecordset(
+            QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos ORDER BY descrit"));
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant name = rs.value(QStringLiteral("descrit"));
+            auto* item = new QTreeWidgetItem(ListView1, {name.isValid() ? util::ValueText(name) : sm::BlankText()});
+            item->setData(0, Qt::UserRole,
+                          QStringLiteral("#") + util::ValueText(rs.value(QStringLiteral("tipo_diario_id"))));
+            item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+        }
+        rs.close();
+        // The period is the server's year.
+        auto serverYear = [] {
+            const QVariant now = sm::ServerDate();
+            if (!now.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+            return now.toDateTime().date().year();
+        };
+        FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
+        FXData_Fim->setDate(QDate(serverYear(), 12, 31));
+    });
+}
+
+void frmDiario::closeEvent(QCloseEvent* event) {
+    unloaded_ = true;
+    event->accept();
+    if (busy_ == 0) deleteLater();
+}
+
+void frmDiario::Command1_Click() {
+    sm::guarded(Errors(), QStringLiteral("Command1_Click"), [&] { close(); });
+}
+
+void frmDiario::Command2_Click() { build(QStringLiteral("open"), QStringLiteral("Command2_Click")); }
+
+void frmDiario::Command3_Click() { build(QStringLiteral("print"), QStringLiteral("Command3_Click")); }
+
+void frmDiario::build(const QString& verb, const QString& procedure) {
+    sm::guarded(Errors(), procedure, [&] {
+        if (busy_) return;
+        if (!chosen_) {
+            ui::MessageBox(QString::fromUtf8("Tem de selecionar o tipo de diário."), ui::OKOnly | ui::Information,
+                           QString::fromUtf8("Diários"));
+            if (isVisible()) ListView1->setFocus();
+            return;
+        }
+        QString outFile;
+        const QString written = DoReport(outFile);
+        if (written == QLatin1String("False")) return;
+        const QString folder = paths::programFolder() + QLatin1Char('/');
+        if (verb == QLatin1String("print")) shell::Print(written, folder);
+        else shell::Open(written, folder);
+    });
+}
+
+QString frmDiario::StringRTF(const QString& Str) {
+    return sm::guarded(Errors(), QStringLiteral("StringRTF"), QString(), [&] { return sm::StringRTF(Str); });
+}
+
+void frmDiario::showBusy(bool on) {
+    if (on) setCursor(Qt::WaitCursor);
+    else unsetCursor();
+    Label10->setVisible(on);
+    repaint();
+}
+
+QString frmDiario::DoReport(QString& OutFile) {
+    ++busy_;
+    QString result;
+    try {
+        result = report(OutFile);
+    } catch (...) {
+        result = QStringLiteral("False");
+    }
+    if (--busy_ == 0 && unloaded_) deleteLater();
+    return result;
+}
+
+QString frmDiario::report(QString& outFile) {
+    const QString failed = QStringLiteral("False");
+    try {
+        showBusy(true);
+        sm::RtfTemplate doc;
+        if (!doc.ReadTemplate(QLatin1String(kTemplate))) {
+            showBusy(false);
+            return failed;
+        }
+        if (outFile.isEmpty()) outFile = sm::RtfTemplate::DefaultOutFile(QLatin1String(kTemplate));
+
+        const QTreeWidgetItem* journal = lastSelected_;
+        if (!journal) throw err::Error(91, QStringLiteral("Object variable or With block variable not set"));
+        const QString key = journal->data(0, Qt::UserRole).toString();
+        const QDate first = FXData_Inicio->date();
+        const QDate last = FXData_Fim->date();
+
+        doc.Replace(QStringLiteral("<<descrit>>"), StringRTF(journal->text(0)));
+        const QString today = util::Format(sm::ServerDate(), QStringLiteral("dd mmmm")) + QLatin1Char(' ') +
+                              util::Format(sm::ServerDate(), QStringLiteral("yyyy"));
+        doc.Replace(QStringLiteral("<<data>>"), StringRTF(today));
+        doc.Replace(QStringLiteral("<<data_inicio>>"),
+                    StringRTF(util::FormatDate(QDateTime(first, QTime(0, 0)), QStringLiteral("dd-mm-yyyy"))));
+        doc.Replace(QStringLiteral("<<data_fim>>"),
+                    StringRTF(util::FormatDate(QDateTime(last, QTime(0, 0)), QStringLiteral("dd-mm-yyyy"))));
+
+        // The period from the first day's start to the last day's end, of one journal or
+        // of all; open entries are not in the journal.
+        QString filter = QStringLiteral("data >= ") +
+                         sm::SqlField(QDateTime(first, QTime(0, 0, 0)), sm::SqlDate) + QStringLiteral(" AND data <= ") +
+                         sm::SqlField(QDateTime(last, QTime(23, 59, 59)), sm::SqlDate) +
+                         QStringLiteral(" AND (finalizado IS NULL OR finalizado <> 0)");
+        if (key != QLatin1String("#0"))
+            filter += QStringLiteral(" AND tipo_diario_id = ") + sm::SqlField(key.mid(1), sm::SqlNumber);
+
+        // The line row and the header row: the first is where rows go.
+        const sm::RowBlock lineBlock = doc.CutRowBlock(
+            {QStringLiteral("<<codigo_completo>>"), QStringLiteral("<<subcodigo_descrit>>"),
+             QStringLiteral("<<codigo_descrit>>")});
+        const sm::RowBlock headerBlock = doc.CutRowBlock(
+            {QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<descrit_diario>>")});
+        if (lineBlock.isValid()) doc.InsertRowsAt(lineBlock);
+
+        if (!lineBlock.isValid() || !headerBlock.isValid()) {
+            doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
+                       QStringLiteral("<<debito>>"), QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"),
+                       QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<tipo_diario>>")});
+        } else {
+            ado::Connection& db = sm::Module().SqlServer;
+            ado::Recordset entries = db.openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv WHERE ") +
+                                                      filter + QStringLiteral(" ORDER BY lancamento_no, data"));
+            if (entries.eof()) {
+                doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
+                           QStringLiteral("<<ref>>"), QStringLiteral("<<reg_no>>"), QStringLiteral("<<debito>>"),
+                           QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"), QStringLiteral("<<no>>"),
+                           QStringLiteral("<<ldata>>"), QStringLiteral("<<descrit_diario>>")});
+            } else {
+                // Every line of the chosen entries, read at once and taken entry by entry.
+                ado::Recordset lines = db.openRecordset(
+                    QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE lancamento_id IN "
+                                   "(SELECT lancamento_id FROM vwZUR_Vazideviriv WHERE ") +
+                    filter + QStringLiteral(") ORDER BY lancamento_id, diario_id"));
+                QHash<qlonglong, QPair<int, int>> linesOf;  // entry -> first row, row count
+                for (int row = 0; row < lines.recordCount(); ++row) {
+                    lines.move(row);
+                    const qlonglong id = lines.value(QStringLiteral("lancamento_id")).toLongLong();
+                    auto it = linesOf.find(id);
+                    if (it == linesOf.end()) linesOf.insert(id, {row, 1});
+                    else ++it->second;
+                }
+                util::Money balance;
+                QString lastEntry;
+                for (; !entries.eof(); entries.moveNext()) {
+                    if (!lastEntry.isEmpty())
+                        doc.PutRow(sm::RtfTemplate::BlankRow(headerBlock, kHeaderFields));
+                    const QVariant number = entries.value(QStringLiteral("lancamento_no"));
+                    if (number.isValid()) lastEntry = util::ValueText(number);
+                    const QVariant date = entries.value(QStringLiteral("data"));
+                    const QVariant journalName = entries.value(QStringLiteral("tipo_diario"));
+                    doc.PutRow(sm::RtfTemplate::FillRow(
+                        headerBlock,
+                        {{QStringLiteral("<<no>>"),
+                          number.isValid() ? StringRTF(QString::fromUtf8("Lançamento Nº ") + util::ValueText(number))
+                                           : sm::NullCellText()},
+                         {QStringLiteral("<<ldata>>"),
+                          date.isValid() ? StringRTF(util::Format(date, QStringLiteral("dd-mm-yyyy")))
+                                         : sm::NullCellText()},
+                         {QStringLiteral("<<tipo_diario>>"),
+                          journalName.isValid() ? StringRTF(QString::fromUtf8("Diário: ") + util::ValueText(journalName))
+                                                : sm::NullCellText()},
+                         {QStringLiteral("<<obs>>"), cell(entries, "obs")}}));
+
+                    const auto span = linesOf.value(entries.value(QStringLiteral("lancamento_id")).toLongLong(), {0, 0});
+                    for (int row = span.first; row < span.first + span.second; ++row) {
+                        lines.move(row);
+                        const QVariant debit = lines.value(QStringLiteral("debito"));
+                        const QVariant credit = lines.value(QStringLiteral("credito"));
+                        if (auto m = util::Money::fromVariant(debit)) balance += *m;
+                        if (auto m = util::Money::fromVariant(credit)) balance -= *m;
+                        doc.PutRow(sm::RtfTemplate::FillRow(
+                            lineBlock, {{QStringLiteral("<<reg_no>>"), cell(lines, "reg_no")},
+                                        {QStringLiteral("<<ref>>"), cell(lines, "ref")},
+                                        {QStringLiteral("<<codigo_descrit>>"), cell(lines, "subcodigo_descrit")},
+                                        {QStringLiteral("<<lan_descrit>>"), cell(lines, "descrit")},
+                                        {QStringLiteral("<<debito>>"), amount(debit)},
+                                        {QStringLiteral("<<credito>>"), amount(credit)},
+                                        {QStringLiteral("<<saldo>>"), amount(balance.toVariant())}}));
+                    }
+                }
+                lines.close();
+            }
+            entries.close();
+        }
+
+        doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
+                   QStringLiteral("<<debito>>"), QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"),
+                   QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<tipo_diario>>"),
+                   QStringLiteral("<<obs>>")});
+
+        // The totals of the lines dated in the period.
+        ado::Recordset totals = sm::Module().SqlServer.openRecordset(
+            QStringLiteral("SELECT SUM(debito) AS tdebito, SUM(credito) AS tcredito FROM vwZUR_Vazideviriv_Details "
+                           "WHERE ") +
+            filter);
+        QVariant debits, credits;
+        if (!totals.eof()) {
+            debits = totals.value(QStringLiteral("tdebito"));
+            credits = totals.value(QStringLiteral("tcredito"));
+        }
+        totals.close();
+        const auto d = util::Money::fromVariant(debits);
+        const auto c = util::Money::fromVariant(credits);
+        doc.Replace(QStringLiteral("<<tdebitos>>"), d ? amount(d->toVariant()) : sm::BlankText());
+        doc.Replace(QStringLiteral("<<tcreditos>>"), c ? amount(c->toVariant()) : sm::BlankText());
+        doc.Replace(QStringLiteral("<<tsaldo>>"), d && c ? amount((*d - *c).toVariant()) : sm::BlankText());
+
+        doc.Save(outFile);
+        showBusy(false);
+        return outFile;
+    } catch (const std::exception& e) {
+        showBusy(false);
+        const auto d = sm::Describe(e);
+        if (d.first == sm::PermissionDenied)
+            ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
+                                             "impressão."),
+                           ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
+        else
+            sm::ReportError(Errors(), QStringLiteral("DoReport"), d.first, d.second);
+        return failed;
+    }
+}
+
+}  // namespace mapas
