@@ -1,7 +1,11 @@
 #include "reports/General.h"
 
+#include <functional>
+
 #include "platform/ui/Boxes.h"
 #include "reports/frmBalancete.h"
+#include "reports/frmBalanco.h"
+#include "reports/frmDiario.h"
 
 namespace mapas {
 
@@ -19,6 +23,9 @@ General::General(QObject* parent) : sm::ModuleGeneral(parent) {
 General::~General() {
     // A window still building goes when its build is over.
     if (balancete_ && !balancete_->Unloaded()) balancete_->close();
+    if (diario_ && !diario_->Unloaded()) diario_->close();
+    if (balanco_ && !balanco_->Unloaded()) balanco_->close();
+    if (lumet_ && !lumet_->Unloaded()) lumet_->close();
 }
 
 frmBalancete* General::BalanceteWindow() const {
@@ -33,13 +40,53 @@ frmBalancete* General::loadBalancete() {
     return balancete_;
 }
 
+frmDiario* General::DiarioWindow() const {
+    return diario_ && !diario_->Unloaded() ? diario_.data() : nullptr;
+}
+
+frmBalanco* General::BalancoWindow() const {
+    return balanco_ && !balanco_->Unloaded() ? balanco_.data() : nullptr;
+}
+
+frmBalanco* General::LumetWindow() const {
+    return lumet_ && !lumet_->Unloaded() ? lumet_.data() : nullptr;
+}
+
+frmDiario* General::loadDiario() {
+    if (!diario_ || diario_->Unloaded()) {
+        diario_ = new frmDiario();
+        diario_->Form_Load();
+    }
+    return diario_;
+}
+
+frmBalanco* General::loadBalanco() {
+    if (!balanco_ || balanco_->Unloaded()) {
+        balanco_ = new frmBalanco(Statement::BalanceSheet);
+        balanco_->Form_Load();
+    }
+    return balanco_;
+}
+
+frmBalanco* General::loadLumet() {
+    if (!lumet_ || lumet_->Unloaded()) {
+        lumet_ = new frmBalanco(Statement::IncomeStatement);
+        lumet_->Form_Load();
+    }
+    return lumet_;
+}
+
 bool General::Login(QString User, QString Password) {
     // Beyond the module login, the report windows are loaded hidden, so that their
     // defaults are those of this moment; a window that fails to load is passed over.
     return sm::ModuleLogin(User, Password, [this] {
-        try {
-            loadBalancete();
-        } catch (...) {
+        const std::function<void()> loads[] = {[this] { loadBalancete(); }, [this] { loadDiario(); },
+                                               [this] { loadBalanco(); }, [this] { loadLumet(); }};
+        for (const auto& load : loads) {
+            try {
+                load();
+            } catch (...) {
+            }
         }
     });
 }
@@ -53,18 +100,31 @@ void General::ShowBalancete() {
     });
 }
 
-// The balance sheet, income statement and journal windows are not built yet: their
-// members answer, and show nothing.
 void General::ShowBalanco() {
     if (!sm::IsLoggedIn()) return;
+    sm::guarded(Errors(), QStringLiteral("ShowBalanco"), [&] {
+        frmBalanco* w = loadBalanco();
+        w->show();
+        w->raise();
+    });
 }
 
 void General::ShowDiario() {
     if (!sm::IsLoggedIn()) return;
+    sm::guarded(Errors(), QStringLiteral("ShowDiario"), [&] {
+        frmDiario* w = loadDiario();
+        w->show();
+        w->raise();
+    });
 }
 
 void General::ShowLumet() {
     if (!sm::IsLoggedIn()) return;
+    sm::guarded(Errors(), QStringLiteral("ShowLumet"), [&] {
+        frmBalanco* w = loadLumet();
+        w->show();
+        w->raise();
+    });
 }
 
 }  // namespace mapas

@@ -9,6 +9,8 @@
 namespace mapas {
 
 class frmBalancete;
+class frmBalanco;
+class frmDiario;
 
 class General : public sm::ModuleGeneral {
     Q_OBJECT
@@ -22,16 +24,25 @@ public:
     Q_INVOKABLE void ShowDiario();
     Q_INVOKABLE void ShowLumet();
 
-    // This object's trial-balance window while it is loaded (for tests).
+    // This object's windows while they are loaded (for tests).
     frmBalancete* BalanceteWindow() const;
+    frmDiario* DiarioWindow() const;
+    frmBalanco* BalancoWindow() const;
+    frmBalanco* LumetWindow() const;
 
     static sm::ErrorContext Errors();
 
 private:
     // Creates and loads the window when the object has none or it was closed.
     frmBalancete* loadBalancete();
+    frmDiario* loadDiario();
+    frmBalanco* loadBalanco();
+    frmBalanco* loadLumet();
 
     QPointer<frmBalancete> balancete_;
+    QPointer<frmDiario> diario_;
+    QPointer<frmBalanco> balanco_;
+    QPointer<frmBalanco> lumet_;
 };
 
 }  // namespace mapas

@@ -1,0 +1,272 @@
+// The statement windows "Balanço" and "Demonstração de Resultados": the periods at load,
+// the workbook filled on the desktop and opened, the figures read back from the saved
+// file, the replace question, and the failures that leave the desktop as it was.
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QDir>
+#include <QRegularExpression>
+#include <zip.h>
+
+#include "reports/frmBalanco.h"
+#include "Shared_Modules/modCode.h"
+#include "tests/reports/ReportsFixture.h"
+#include "tests/support/StatementsFixture.h"
+
+namespace {
+
+using reportsfix::ReportsTest;
+
+// The progress display of these tests: it records its calls.
+class ProgressRecorder : public QObject {
+    Q_OBJECT
+public:
+    static QStringList& calls() {
+        static QStringList c;
+        return c;
+    }
+    Q_INVOKABLE void Iniciar(int& Maximo, const QString& Mensagem, const QString& Titulo) {
+        calls() << QStringLiteral("Iniciar(%1, %2, %3)").arg(Maximo).arg(Mensagem, Titulo);
+    }
+    Q_INVOKABLE void setvalor(int Valor) { calls() << QStringLiteral("setvalor(%1)").arg(Valor); }
+    Q_INVOKABLE void terminar() { calls() << QStringLiteral("terminar"); }
+};
+
+QByteArray member(zip_t* z, const char* name) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z, name, 0, &st) != 0) return {};
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t* f = zip_fopen(z, name, 0);
+    zip_fread(f, bytes.data(), st.size);
+    zip_fclose(f);
+    return bytes;
+}
+
+// The first worksheet's cells of a saved workbook: reference -> number, text (shared or
+// inline) or "=" and the formula.
+QHash<QString, QString> cellsOf(const QString& path) {
+    QHash<QString, QString> cells;
+    int error = 0;
+    zip_t* z = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
+    if (!z) return cells;
+    QStringList shared;
+    static const QRegularExpression item(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
+    for (auto m = item.globalMatch(QString::fromUtf8(member(z, "xl/sharedStrings.xml"))); m.hasNext();)
+        shared << m.next().captured(1);
+    static const QRegularExpression cell(QStringLiteral(
+        "<c r=\"([A-Z]+[0-9]+)\"([^>]*?)(?:/>|>(?:<v>([^<]*)</v>|<is><t[^>]*>([^<]*)</t></is>|<f>([^<]*)</f>)?)"));
+    for (auto m = cell.globalMatch(QString::fromUtf8(member(z, "xl/worksheets/sheet1.xml"))); m.hasNext();) {
+        const auto c = m.next();
+        QString value = c.captured(3) + c.captured(4);
+        if (c.captured(2).contains(QLatin1String("t=\"s\""))) value = shared.value(value.toInt());
+        if (!c.captured(5).isEmpty()) value = QLatin1Char('=') + c.captured(5);
+        cells.insert(c.captured(1), value.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">")));
+    }
+    zip_close(z);
+    return cells;
+}
+
+class StatementsTest : public ReportsTest {
+protected:
+    static void SetUpTestSuite() {
+        com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
+        db_ = testdb::create(testdb::Engine::Embedded).release();
+        ado::Connection c;
+        c.open(db_->program);
+        fixture::LoadStatementsLedger(c);
+        com::registerClass(QStringLiteral("ProgressBar.General"), QString(), [] { return new ProgressRecorder(); });
+    }
+    void SetUp() override {
+        ReportsTest::SetUp();
+        ProgressRecorder::calls().clear();
+        QDir(folders.path()).mkpath(QStringLiteral("desktop"));
+        qputenv("CONTAB_DESKTOP_DIR", desktop().toUtf8());
+        for (const char* name : {"Balanco.xlsx", "Lumet.xlsx"})
+            QFile::copy(testenv::sourceDir() + QStringLiteral("/templates/") + QLatin1String(name),
+                        templatesFolder() + QLatin1Char('/') + QLatin1String(name));
+    }
+    void TearDown() override {
+        qunsetenv("CONTAB_DESKTOP_DIR");
+        ReportsTest::TearDown();
+    }
+    QString desktop() const { return folders.path() + QStringLiteral("/desktop"); }
+    // The window of 2024 against 2023.
+    mapas::frmBalanco* statement(bool balanceSheet) {
+        if (!login(general)) return nullptr;
+        if (balanceSheet) general.ShowBalanco();
+        else general.ShowLumet();
+        mapas::frmBalanco* w = balanceSheet ? general.BalancoWindow() : general.LumetWindow();
+        if (!w) return nullptr;
+        w->FXData_Inicio->setDate(QDate(2024, 1, 1));
+        w->FXData_Fim->setDate(QDate(2024, 12, 31));
+        w->FXData_Inicio_AC->setDate(QDate(2023, 1, 1));
+        w->FXData_Fim_AC->setDate(QDate(2023, 12, 31));
+        return w;
+    }
+    // The row of a line code in column A of the template.
+    static QString rowOf(const QHash<QString, QString>& cells, const QString& code) {
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            if (it.key().startsWith(QLatin1Char('A')) && it.value() == code) return it.key().mid(1);
+        return QString();
+    }
+};
+
+TEST_F(StatementsTest, WindowsOpenWithLastYearAndTheYearBefore) {
+    ASSERT_TRUE(login(general));
+    const int year = sm::ServerDate().toDateTime().date().year();
+    general.ShowBalanco();
+    general.ShowLumet();
+    for (mapas::frmBalanco* w : {general.BalancoWindow(), general.LumetWindow()}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->FXData_Inicio->date(), QDate(year - 1, 1, 1));
+        EXPECT_EQ(w->FXData_Fim->date(), QDate(year - 1, 12, 31));
+        EXPECT_EQ(w->FXData_Inicio_AC->date(), QDate(year - 2, 1, 1));
+        EXPECT_EQ(w->FXData_Fim_AC->date(), QDate(year - 2, 12, 31));
+        EXPECT_FALSE(w->Command3->isVisible());
+    }
+    EXPECT_EQ(general.BalancoWindow()->windowTitle(), QString::fromUtf8("Balanço"));
+    EXPECT_EQ(general.LumetWindow()->windowTitle(), QString::fromUtf8("Demonstração de Resultados"));
+}
+
+TEST_F(StatementsTest, TheBalanceSheetIsFilledSavedOnTheDesktopAndOpenedAndItBalances) {
+    mapas::frmBalanco* w = statement(true);
+    ASSERT_NE(w, nullptr);
+    w->Command2->click();
+    const QString out = desktop() + QStringLiteral("/Balanco.xlsx");
+    ASSERT_EQ(shell::Recorded().size(), 1);
+    EXPECT_EQ(shell::Recorded()[0].verb, QStringLiteral("open"));
+    EXPECT_EQ(shell::Recorded()[0].target, out);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(desktop()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("Balanco.xlsx")}));
+
+    const QHash<QString, QString> cells = cellsOf(out);
+    EXPECT_EQ(cells.value(QStringLiteral("C3")), QStringLiteral("01-01-2024 : 31-12-2024"));
+    EXPECT_EQ(cells.value(QStringLiteral("D3")), QStringLiteral("01-01-2023 : 31-12-2023"));
+    auto figure = [&](const char* code, char column) {
+        return cells.value(QLatin1Char(column) + rowOf(cells, QLatin1String(code)));
+    };
+    // Both periods of every line, summed by the rules from the fixture's lines.
+    const struct {
+        const char* code;
+        const char* period;
+        const char* previous;
+    } lines[] = {{"A10202", "500", "300"}, {"A10207", "80", "1000"}, {"P10101", "0", "1000"},
+                 {"P10303", "200", "0"},   {"P10304", "80", "0"}};
+    for (const auto& l : lines) {
+        EXPECT_EQ(figure(l.code, 'C'), QLatin1String(l.period)) << l.code;
+        EXPECT_EQ(figure(l.code, 'D'), QLatin1String(l.previous)) << l.code;
+    }
+    // The net result: the line's own figures (none: only closing entries) and the
+    // closing trial balance's result beside them, added into the shown figure.
+    EXPECT_EQ(figure("P10105", 'F'), QStringLiteral("0"));
+    EXPECT_EQ(figure("P10105", 'G'), QStringLiteral("300"));
+    EXPECT_EQ(figure("P10105", 'H'), QStringLiteral("0"));
+    EXPECT_EQ(figure("P10105", 'I'), QStringLiteral("300"));
+    // Total assets equal total equity and liabilities in both columns.
+    for (auto [column, result] : {std::pair{'C', 'G'}, std::pair{'D', 'I'}}) {
+        double assets = 0, equity = 0;
+        for (const char* a : {"A10202", "A10207"}) assets += figure(a, column).toDouble();
+        for (const char* p : {"P10101", "P10303", "P10304"}) equity += figure(p, column).toDouble();
+        equity += figure("P10105", result).toDouble();
+        EXPECT_DOUBLE_EQ(assets, equity) << column;
+    }
+}
+
+TEST_F(StatementsTest, TheIncomeStatementAndTheProgressDisplay) {
+    mapas::frmBalanco* w = statement(false);
+    ASSERT_NE(w, nullptr);
+    w->Command2->click();
+    const QHash<QString, QString> cells = cellsOf(desktop() + QStringLiteral("/Lumet.xlsx"));
+    auto figure = [&](const char* code, char column) {
+        return cells.value(QLatin1Char(column) + rowOf(cells, QLatin1String(code)));
+    };
+    EXPECT_EQ(figure("CA0102", 'C'), QStringLiteral("200"));
+    EXPECT_EQ(figure("CA0102", 'D'), QStringLiteral("0"));
+    EXPECT_EQ(figure("GA0101", 'C'), QStringLiteral("500"));
+    EXPECT_EQ(figure("GA0101", 'D'), QStringLiteral("300"));
+    EXPECT_EQ(cells.value(QStringLiteral("C3")), QStringLiteral("01-01-2024 : 31-12-2024"));
+    EXPECT_EQ(shell::Recorded().size(), 1);
+    // Started once with the fixed maximum, one step per assignable line, ended once.
+    EXPECT_EQ(ProgressRecorder::calls(),
+              QStringList({QStringLiteral("Iniciar(70, Lendo os registos, aguarde alguns momentos . . ., Processamento)"),
+                           QStringLiteral("setvalor(1)"), QStringLiteral("setvalor(1)"), QStringLiteral("terminar")}));
+}
+
+TEST_F(StatementsTest, AnEarlierStatementIsReplacedOnlyWhenTheUserSaysSo) {
+    mapas::frmBalanco* w = statement(true);
+    ASSERT_NE(w, nullptr);
+    const QString out = desktop() + QStringLiteral("/Balanco.xlsx");
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    ui::script::answer(ui::No);
+    w->Command2->click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text,
+              QString::fromUtf8("Já existe o ficheiro Balanco.xlsx no Ambiente de Trabalho. Deseja substituí-lo?"));
+    EXPECT_EQ(ui::script::shown()[0].title, QString::fromUtf8("Impressões"));
+    EXPECT_EQ(ui::script::shown()[0].buttons, ui::YesNo | ui::Question);
+    EXPECT_TRUE(shell::Recorded().isEmpty());
+    QFile check(out);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("old"));
+    check.close();
+
+    // Open in the spreadsheet program: the "Impressões" message, the old file kept.
+    QFile lock(desktop() + QStringLiteral("/.~lock.Balanco.xlsx#"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    ui::script::clear();
+    ui::script::answer(ui::Yes);
+    w->Command2->click();
+    ASSERT_EQ(ui::script::shown().size(), 2);
+    EXPECT_EQ(ui::script::shown()[1].text,
+              QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova impressão."));
+    EXPECT_TRUE(shell::Recorded().isEmpty());
+    QFile::remove(lock.fileName());
+
+    ui::script::clear();
+    ui::script::answer(ui::Yes);
+    w->Command2->click();
+    EXPECT_EQ(shell::Recorded().size(), 1);
+    EXPECT_EQ(cellsOf(out).value(QStringLiteral("C3")), QStringLiteral("01-01-2024 : 31-12-2024"));
+    EXPECT_EQ(QDir(desktop()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("Balanco.xlsx")}));
+}
+
+TEST_F(StatementsTest, FailuresLeaveTheDesktopUntouched) {
+    mapas::frmBalanco* w = statement(true);
+    ASSERT_NE(w, nullptr);
+    // A template that is no workbook: reported, nothing written or opened.
+    QFile bad(templatesFolder() + QStringLiteral("/Balanco.xlsx"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("not a zip");
+    bad.close();
+    QString outFile;
+    EXPECT_EQ(w->DoReport(outFile), QStringLiteral("False"));
+    EXPECT_EQ(outFile, desktop() + QStringLiteral("/Balanco.xlsx"));
+    EXPECT_EQ(reportlog::reports().size(), 1);
+    EXPECT_FALSE(w->Label10->isVisible());
+    EXPECT_EQ(ProgressRecorder::calls(), QStringList({QStringLiteral("terminar")}));
+
+    // No template at all.
+    QFile::remove(bad.fileName());
+    w->Command2->click();
+    EXPECT_EQ(reportlog::reports().size(), 2);
+
+    // An empty templates setting: the message only.
+    reportsfix::emptyTemplatesSetting(QStringLiteral("Contabilidade"));
+    w->Command2->click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text,
+              QString::fromUtf8("Erro nas definições do Registry, não está definida a string de Templates."));
+    EXPECT_TRUE(QDir(desktop()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(shell::Recorded().isEmpty());
+}
+
+}  // namespace
+
+#include "StatementsTest.moc"
