@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "Shared_Modules/modSession.h"
+#include "benchmarks/ledger/BenchDatabase.h"
 #include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
@@ -33,78 +34,9 @@
 
 namespace {
 
-enum class Engine { Embedded, Server };
-
-const char* engineName(Engine e) { return e == Engine::Embedded ? "SQLite" : "PostgreSQL"; }
-
-QString scriptText(Engine e, int n) {
-    QFile f(QStringLiteral(SOURCE_DIR "/database/%1/%2.sql")
-                .arg(e == Engine::Embedded ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
-                .arg(n));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
-struct Database {
-    ado::ConnectionValues values;
-    QString file;  // the embedded database's file
-};
-
-const ledger::Ledger& theLedger() {
-    static const ledger::Ledger l = ledger::Generate(ledger::Options());
-    return l;
-}
-
-// Builds the schema (again: every script is repeatable) and loads the ledger when the
-// database does not hold it yet.
-void prepare(const ado::ConnectionValues& values, Engine e) {
-    ado::Connection c;
-    c.open(values);
-    for (int n = 1; n <= 3; ++n) ado::runScript(c, scriptText(e, n));
-    std::fprintf(stderr, "%s: checking the ledger...\n", engineName(e));
-    if (ledger::EnsureLoaded(theLedger(), c)) std::fprintf(stderr, "%s: ledger loaded.\n", engineName(e));
-}
-
-Database embedded() {
-    static const Database db = [] {
-        Database d;
-        d.values = {QStringLiteral("(local)"), QStringLiteral("RazaoBench"), QStringLiteral("False"),
-                    QStringLiteral("bench"), QStringLiteral("bench-password")};
-        if (!ado::EmbeddedServer::hasAdministrator())
-            ado::EmbeddedServer::createAdministrator(d.values.user, d.values.password);
-        ado::EmbeddedServer server(d.values.user, d.values.password);
-        if (!server.databaseExists(d.values.initialCatalog)) server.createDatabase(d.values.initialCatalog);
-        d.file = ado::EmbeddedServer::databaseFile(d.values.initialCatalog);
-        prepare(d.values, Engine::Embedded);
-        return d;
-    }();
-    return db;
-}
-
-Database server() {
-    static const Database db = [] {
-        Database d;
-        d.values.dataSource = qEnvironmentVariable("CONTAB_TEST_PG_HOST") + QLatin1Char(':') +
-                              qEnvironmentVariable("CONTAB_TEST_PG_PORT", QStringLiteral("5432"));
-        d.values.user = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_USER");
-        d.values.password = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_PASSWORD");
-        d.values.initialCatalog = QStringLiteral("postgres");
-        {
-            ado::Connection admin;
-            admin.open(d.values);
-            if (admin.openRecordset(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = 'razao_bench'"))
-                    .value(0)
-                    .toLongLong() == 0)
-                admin.execute(QStringLiteral("CREATE DATABASE razao_bench ENCODING 'UTF8' TEMPLATE template0"));
-        }
-        d.values.initialCatalog = QStringLiteral("razao_bench");
-        prepare(d.values, Engine::Server);
-        return d;
-    }();
-    return db;
-}
-
-Database database(Engine e) { return e == Engine::Embedded ? embedded() : server(); }
+using bench::database;
+using bench::Engine;
+using bench::engineName;
 
 // The window's settings of the measured trial balance: normal, 1 January to 30 June of
 // the ledger's second year, level 4, only accounts with values, accounts '1' to '99999'.
@@ -198,7 +130,7 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
     int rows = 0;
     if (e == Engine::Embedded) {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(embedded().file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(database(Engine::Embedded).file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         const QByteArray sql = rollupQuery(QStringLiteral(" COLLATE BINARY")).toUtf8();
         for (auto _ : state) {
             sqlite3_stmt* st = nullptr;
@@ -214,7 +146,7 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
         }
         sqlite3_close(db);
     } else {
-        const ado::ConnectionValues v = server().values;
+        const ado::ConnectionValues v = database(Engine::Server).values;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
         db.setHostName(v.dataSource.section(QLatin1Char(':'), 0, 0));
         db.setPort(v.dataSource.section(QLatin1Char(':'), 1).toInt());

@@ -74,13 +74,49 @@ void buildChart(Ledger& l, Random& rnd) {
     }
     std::sort(codes.begin(), codes.end());
     for (const QString& code : codes)
-        l.accounts.push_back({int(l.accounts.size()) + 1, code, QStringLiteral("Conta %1").arg(code)});
+        l.accounts.push_back({int(l.accounts.size()) + 1, code, QStringLiteral("Conta %1").arg(code), QString(), QString()});
+}
+
+// The statement layout and the accounts' links, from the codes alone.
+void buildStatements(Ledger& l) {
+    const struct {
+        int type;
+        const char* prefix;
+        const char* name;
+    } types[] = {{1, "A", "Activo"}, {2, "P", "Capital próprio e passivo"}, {3, "CA", "Gastos"}, {4, "GA", "Rendimentos"}};
+    auto line = [](const char* prefix, int n) { return QLatin1String(prefix) + QStringLiteral("1%1").arg(n, 2, 10, QLatin1Char('0')); };
+    for (const auto& t : types) {
+        l.layout.push_back({QLatin1String(t.prefix) + QLatin1Char('1'), QString::fromUtf8(t.name), t.type, 0, QString()});
+        QStringList terms;
+        for (int n = 1; n <= 7; ++n) {
+            l.layout.push_back({line(t.prefix, n), QStringLiteral("Rubrica %1").arg(n), t.type, 1, QString()});
+            terms << line(t.prefix, n);
+        }
+        l.layout.push_back({line(t.prefix, 99), QStringLiteral("Total"), t.type, 0, terms.join(QLatin1Char('+'))});
+    }
+    for (Account& a : l.accounts) {
+        const int digit = a.code.size() >= 2 ? a.code.at(1).digitValue() : 0;
+        if (digit < 1 || digit > 7) continue;
+        const int n = a.code.size() == 2 ? digit : (a.code.size() == 3 && a.code.at(2) == QLatin1Char('1') ? 8 - digit : 0);
+        if (n == 0) continue;
+        switch (a.code.at(0).digitValue()) {
+        case 1:
+        case 2: a.activo = line("A", n); a.passivo = line("P", n); break;
+        case 3:
+        case 4: a.activo = line("A", n); break;
+        case 5:
+        case 8: a.passivo = line("P", n); break;
+        case 6: a.activo = line("CA", n); break;
+        case 7: a.passivo = line("GA", n); break;
+        default: break;
+        }
+    }
 }
 
 }  // namespace
 
 QString Ledger::fingerprint() const {
-    return QStringLiteral("razao-v1-%1-%2-%3-%4-%5")
+    return QStringLiteral("razao-v2-%1-%2-%3-%4-%5")
         .arg(options.seed)
         .arg(options.accounts)
         .arg(options.subAccounts)
@@ -94,6 +130,7 @@ Ledger Generate(const Options& options) {
     Random rnd(options.seed);
     for (int i = 0; i < 9; ++i) l.journals.push_back({i + 1, QString::fromUtf8(kJournals[i])});
     buildChart(l, rnd);
+    buildStatements(l);
 
     // Leaf accounts take the lines; those of classes 1 and 2 may take sub-accounts.
     QVector<int> leaves, leavesOneTwo;
@@ -213,14 +250,26 @@ void Load(const Ledger& l, ado::Connection& c) {
     c.beginTrans();
     try {
         for (const char* table : {"tbZUR_Vazideviriv_Details", "tbZUR_Vazideviriv", "tbZUR_VuvUdedez",
-                                  "tbZUR_Contas", "tbZUR_Diario_Tipos"})
+                                  "tbZUR_Contas", "tbZUR_Diario_Tipos", "tbZUR_Balanco_Lumet"})
             c.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         c.execute(QStringLiteral("DELETE FROM tbZUR_Contadores WHERE nome LIKE 'razao-%'"));
         insertAll(c, QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES "),
                   l.journals, [](const Journal& j) { return QStringLiteral("(%1, %2)").arg(j.id).arg(quoted(j.name)); });
-        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit, atribuicao) VALUES "),
-                  l.accounts, [](const Account& a) {
-                      return QStringLiteral("(%1, %2, %3, 1)").arg(a.id).arg(quoted(a.code), quoted(a.name));
+        auto orNull = [](const QString& t) { return t.isEmpty() ? QStringLiteral("NULL") : quoted(t); };
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit, atribuicao, conta_activo, "
+                                    "conta_passivo) VALUES "),
+                  l.accounts, [&orNull](const Account& a) {
+                      return QStringLiteral("(%1, %2, %3, 1, %4, %5)")
+                          .arg(a.id)
+                          .arg(quoted(a.code), quoted(a.name), orNull(a.activo), orNull(a.passivo));
+                  });
+        insertAll(c, QStringLiteral("INSERT INTO tbZUR_Balanco_Lumet (codigo, descrit, tipo_id, atribuicao, formula) VALUES "),
+                  l.layout, [&orNull](const LayoutLine& b) {
+                      return QStringLiteral("(%1, %2, %3, %4, %5)")
+                          .arg(quoted(b.code), quoted(b.name))
+                          .arg(b.type)
+                          .arg(b.assignable)
+                          .arg(orNull(b.formula));
                   });
         insertAll(c, QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, descrit, system) VALUES "),
                   l.subAccounts, [&l](const SubAccount& s) {

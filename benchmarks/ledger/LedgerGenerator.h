@@ -11,6 +11,13 @@
 // some have a null finalised flag; they are spread over nine journals, 'Regularizações'
 // and 'Encerramento' among them. Amounts have two to four decimals. A line's date is
 // its entry's.
+//
+// Statement layout: per line type (1 assets "A", 2 equity and liabilities "P", 3 costs
+// "CA", 4 income "GA") a root, one assignable line per two-digit account number (1 to 7)
+// and a total with its formula. Links: every two-digit account links to the line of its
+// second digit (classes 1 and 2 both ways, 3 and 4 assets, 5 and 8 equity, 6 costs, 7
+// income); the first three-digit account under each links on its own, the others take
+// their parent's; the rest of the chart has no links.
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -37,6 +44,15 @@ struct Account {
     int id;
     QString code;
     QString name;
+    QString activo;   // conta_activo, empty for none
+    QString passivo;  // conta_passivo
+};
+struct LayoutLine {
+    QString code;
+    QString name;
+    int type;        // tipo_id 1 to 4
+    int assignable;  // atribuicao
+    QString formula;
 };
 struct SubAccount {
     int id;
@@ -62,6 +78,7 @@ struct Ledger {
     Options options;
     QVector<Journal> journals;
     QVector<Account> accounts;
+    QVector<LayoutLine> layout;
     QVector<SubAccount> subAccounts;
     QVector<Entry> entries;
     QVector<Line> lines;

@@ -1,0 +1,32 @@
+#pragma once
+// The benchmarks' databases: the seeded ledger of the default options on each engine,
+// built once and kept between runs.
+//
+// The embedded database is kept in the common data folder (the benchmarks point it at
+// CONTAB_BENCH_DIR, default <temp>/contabilidade-bench); PostgreSQL is used when
+// scripts/pg-server.sh's server is up (CONTAB_TEST_PG_*), its database kept while the
+// server lives.
+#include <QString>
+
+#include "benchmarks/ledger/LedgerGenerator.h"
+#include "platform/ado/Connection.h"
+
+namespace bench {
+
+enum class Engine { Embedded, Server };
+
+const char* engineName(Engine e);
+
+struct Database {
+    ado::ConnectionValues values;
+    QString file;  // the embedded database's file
+};
+
+// The ledger of the default options.
+const ledger::Ledger& theLedger();
+
+// The engine's database with the schema (scripts 1 to 3, run again since they are
+// repeatable) and the ledger loaded when it did not hold it yet.
+Database database(Engine e);
+
+}  // namespace bench

@@ -1,0 +1,142 @@
+// The statements and the journal on the seeded ledger of 1,000,000 lines (two years).
+//
+// Balance sheet: the figures of the ledger's second year against its first (the net-
+// result call, spGET_BALANCO and the sums of every assignable line), against the sum of
+// two hand-written queries on the same connection: the trial balance's rollup over the
+// same lines and one pass summing debits less credits per sub-account. Target: at most
+// 1.5 times that sum on each engine.
+//
+// Journal: the document of one month of all journals (about 42,000 lines) and of two
+// months, written to a file. Targets: one month under 5 s; two months at most 2.3 times
+// one month.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modRegistry.h"
+#include "Shared_Modules/modSession.h"
+#include "benchmarks/ledger/BenchDatabase.h"
+#include "reports/frmDiario.h"
+#include "reports/modStatements.h"
+
+namespace {
+
+using bench::Engine;
+
+int secondYear() { return ledger::Options().firstYear + 1; }
+
+mapas::StatementPeriods years() {
+    const int y = secondYear();
+    return {QDate(y, 1, 1), QDate(y, 12, 31), QDate(y - 1, 1, 1), QDate(y - 1, 12, 31)};
+}
+
+void BM_BalanceSheetFigures(benchmark::State& state, Engine e) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(bench::database(e).values);
+    int cells = 0;
+    for (auto _ : state) {
+        cells = 0;
+        mapas::WriteFigures(
+            mapas::Statement::BalanceSheet, years(),
+            [&cells](const QString& ref, const QVariant& value) {
+                benchmark::DoNotOptimize(ref);
+                benchmark::DoNotOptimize(value);
+                ++cells;
+            },
+            [] {});
+    }
+    state.counters["cells"] = cells;
+    m.SqlServer.close();
+}
+
+// The trial balance's rollup (accounts of 1 to 4 characters) over the two years' lines,
+// then debits less credits per sub-account over the same lines.
+void BM_HandWrittenQueries(benchmark::State& state, Engine e) {
+    ado::Connection c;
+    c.open(bench::database(e).values);
+    const int y = secondYear();
+    const QString where = QStringLiteral(
+                              "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
+                              "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%2-12-31 23:59:59'")
+                              .arg(y - 1)
+                              .arg(y);
+    QStringList levels;
+    for (int k = 1; k <= 4; ++k)
+        levels << QStringLiteral("SELECT substr(codigo, 1, %1) AS prefixo, debito, credito FROM c "
+                                 "WHERE length(codigo) >= %1")
+                      .arg(k);
+    const QString rollup =
+        QStringLiteral("WITH s AS (SELECT d.conta_id, SUM(d.debito) AS debito, SUM(d.credito) AS credito "
+                       "FROM tbZUR_Vazideviriv_Details d JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id ") +
+        where +
+        QStringLiteral(" GROUP BY d.conta_id), "
+                       "c AS (SELECT a.codigo, s.debito, s.credito FROM s JOIN tbZUR_Contas a ON a.conta_id = s.conta_id), "
+                       "p AS (%1) "
+                       "SELECT a.codigo, a.descrit, SUM(p.debito) AS debitos, SUM(p.credito) AS creditos "
+                       "FROM tbZUR_Contas a JOIN p ON p.prefixo = a.codigo "
+                       "WHERE length(a.codigo) <= 4 GROUP BY a.codigo, a.descrit ORDER BY a.codigo")
+            .arg(levels.join(QStringLiteral(" UNION ALL ")));
+    const QString perSubAccount =
+        QStringLiteral("SELECT d.conta_id, d.sub_conta_id, SUM(d.debito - d.credito) AS saldo "
+                       "FROM tbZUR_Vazideviriv_Details d JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id ") +
+        where + QStringLiteral(" GROUP BY d.conta_id, d.sub_conta_id");
+    int rows = 0;
+    for (auto _ : state) rows = c.openRecordset(rollup).recordCount() + c.openRecordset(perSubAccount).recordCount();
+    state.counters["rows"] = rows;
+}
+
+void BM_JournalDocument(benchmark::State& state, Engine e, int months) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(bench::database(e).values);
+    mapas::frmDiario window;
+    window.Form_Load();
+    window.FXData_Inicio->setDate(QDate(secondYear(), 3, 1));
+    window.FXData_Fim->setDate(QDate(secondYear(), 3, 1).addMonths(months).addDays(-1));
+    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(0));
+    const QString out = QDir::tempPath() + QStringLiteral("/contabilidade-bench-Diario-%1.doc").arg(months);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QString file = out;
+        if (window.DoReport(file) != out) state.SkipWithError("the journal was not written");
+        bytes = QFile(out).size();
+    }
+    state.counters["bytes"] = double(bytes);
+    QFile::remove(out);
+    m.SqlServer.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString folder = qEnvironmentVariable("CONTAB_BENCH_DIR");
+    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/contabilidade-bench");
+    QDir().mkpath(folder);
+    qputenv("CONTAB_COMMON_DATA_DIR", folder.toUtf8());
+    QApplication app(argc, argv);
+    // The journal's template: the shipped one.
+    sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"),
+                           QStringLiteral(SOURCE_DIR "/templates"));
+
+    QList<Engine> engines{Engine::Embedded};
+    if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) engines << Engine::Server;
+    for (Engine e : engines) {
+        const std::string n = bench::engineName(e);
+        benchmark::RegisterBenchmark(("HandWrittenQueries/" + n).c_str(), BM_HandWrittenQueries, e)
+            ->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("BalanceSheetFigures/" + n).c_str(), BM_BalanceSheetFigures, e)
+            ->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("JournalOneMonth/" + n).c_str(), BM_JournalDocument, e, 1)
+            ->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark(("JournalTwoMonths/" + n).c_str(), BM_JournalDocument, e, 2)
+            ->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
