@@ -1,9 +1,14 @@
 // Journal entries from the main window on the demonstration database, as a user goes:
-// a new entry, saved, its lines written (the line editor is another module's), finalised
-// with numbers from the demonstration counter, reopened, F3 to the next entry, the
-// document-number warning, and entries opened from the two search lists, a posted one
-// unlocked with the access code and given its serial number.
+// a new entry, saved, its lines written, finalised with numbers from the demonstration
+// counter, reopened, F3 to the next entry, the document-number warning, and entries opened
+// from the two search lists, a posted one unlocked with the access code and given its
+// serial number; and the lines of an entry written through the line editor.
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,6 +67,62 @@ protected:
         ado::Recordset rs = session::Session().SqlServer.openRecordset(sql);
         return rs.eof() ? QVariant() : rs.value(0);
     }
+    // The demonstration database built by the wizard, sa logged in: the main window.
+    desk::frmMainContactos* startOnTheDemonstration() {
+        copyDemoScripts(QStringLiteral("sqlite"));
+        QFile::copy(testenv::programDir() + QStringLiteral("/Menu.db"), programFolder + QStringLiteral("/Menu.db"));
+        // The class table beside the programs, naming the build's libraries: every library
+        // (the search list's too) creates its objects from it.
+        {
+            QFile from(testenv::programDir() + QStringLiteral("/classes.txt")), to(programFolder + QStringLiteral("/classes.txt"));
+            EXPECT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly));
+            for (const QByteArray& line : from.readAll().split('\n')) {
+                QList<QByteArray> cols = line.split('\t');
+                if (cols.size() < 3) continue;
+                cols[2] = QDir(testenv::programDir()).absoluteFilePath(QString::fromUtf8(cols[2])).toUtf8();
+                to.write(cols.join('\t') + '\n');
+            }
+        }
+        auto* wizard = new frmInstallDemo;
+        wizard->show();
+        click(wizard, "Command1");
+        EXPECT_EQ(wizard->currentStep(), 4) << messages().join(QLatin1Char('\n')).toStdString();
+        click(wizard, "Command2");
+        session::frmLogin* login = session::frmLogin::Existing();
+        if (!login) {
+            ADD_FAILURE() << "no login window";
+            return nullptr;
+        }
+        login->FXServidor->setCurrentIndex(login->FXServidor->count() - 1);
+        login->Text1->setText(QStringLiteral("sa"));
+        login->Text2->setText(QStringLiteral("kolp"));
+        login->Command9_Click();
+        desk::frmMainContactos* main = desk::MainWindow();
+        EXPECT_TRUE(main && main->isVisible());
+        ui::script::clear();
+        return main;
+    }
+    // The line editor on screen (the last shown when several are).
+    static QWidget* lineEditor() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmMainDetails") && w->isVisible()) found = w;
+        return found;
+    }
+    // The window made the active one, as the window system does for the window just shown.
+    static bool activate(QWidget* w) {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    }
+    // Typed into the field that has the focus, then Enter.
+    static void typeAndEnter(const char* text) {
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QString::fromUtf8(text));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
     static QStringList boxes() {
         QStringList out;
         for (const ui::Shown& s : ui::script::shown()) out << s.title + QLatin1Char('|') + s.text;
@@ -71,35 +132,8 @@ protected:
 };
 
 TEST_F(JournalFlow, FromTheMainWindowOnTheDemonstrationData) {
-    copyDemoScripts(QStringLiteral("sqlite"));
-    QFile::copy(testenv::programDir() + QStringLiteral("/Menu.db"), programFolder + QStringLiteral("/Menu.db"));
-    // The class table beside the programs, naming the build's libraries: every library
-    // (the search list's too) creates its objects from it.
-    {
-        QFile from(testenv::programDir() + QStringLiteral("/classes.txt")), to(programFolder + QStringLiteral("/classes.txt"));
-        ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly));
-        for (const QByteArray& line : from.readAll().split('\n')) {
-            QList<QByteArray> cols = line.split('\t');
-            if (cols.size() < 3) continue;
-            cols[2] = QDir(testenv::programDir()).absoluteFilePath(QString::fromUtf8(cols[2])).toUtf8();
-            to.write(cols.join('\t') + '\n');
-        }
-    }
-    auto* wizard = new frmInstallDemo;
-    wizard->show();
-    click(wizard, "Command1");
-    ASSERT_EQ(wizard->currentStep(), 4) << messages().join(QLatin1Char('\n')).toStdString();
-    click(wizard, "Command2");
-    session::frmLogin* login = session::frmLogin::Existing();
-    ASSERT_NE(login, nullptr);
-    login->FXServidor->setCurrentIndex(login->FXServidor->count() - 1);
-    login->Text1->setText(QStringLiteral("sa"));
-    login->Text2->setText(QStringLiteral("kolp"));
-    login->Command9_Click();
-    desk::frmMainContactos* main = desk::MainWindow();
+    desk::frmMainContactos* main = startOnTheDemonstration();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(main->isVisible());
-    ui::script::clear();
 
     // "Novo Lançamento (F1)": a new header row, made by sa.
     const int counter = scalar("SELECT contador FROM tbZUR_Contadores WHERE nome = 'reg_no'").toInt();
@@ -223,6 +257,120 @@ TEST_F(JournalFlow, FromTheMainWindowOnTheDemonstrationData) {
     auto* shown = control<QTreeWidget>(byLine, "ListView1");
     ASSERT_EQ(shown->selectedItems().size(), 1);
     EXPECT_EQ(shown->selectedItems()[0]->data(0, Qt::UserRole).toString(), QStringLiteral("#%1").arg(diario));
+}
+
+// The lines of a new entry written through the line editor, as a user goes: F2, the
+// account and the sub-account by their codes, a description code, the debit with Enter;
+// the next line offered with the balance, its account from the picker and its
+// sub-account from the search list restricted to that account, VAT at the normal rate;
+// OK balances the entry, "Finalizar" numbers both lines, and a line of the finalised
+// entry opens read-only.
+TEST_F(JournalFlow, LinesThroughTheLineEditor) {
+    desk::frmMainContactos* main = startOnTheDemonstration();
+    ASSERT_NE(main, nullptr);
+    main->Run(0);
+    ASSERT_EQ(entryWindows().size(), 1);
+    QWidget* w = entryWindows().first();
+    const int id = w->property("Lancamento_ID").toInt();
+    auto* journal = control<QComboBox>(w, "FXTipo_Diario_ID");
+    journal->setCurrentIndex(journal->findText(QStringLiteral("Bancos")));
+    auto* list = control<QTreeWidget>(w, "ListView1");
+    ASSERT_TRUE(activate(w));
+    QTest::keyClick(list, Qt::Key_F2);
+
+    QWidget* e = lineEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Lançamento do Diário"));
+    EXPECT_EQ(control<QLineEdit>(e, "FXDebito")->text(), QStringLiteral("€ 0,00"));
+    EXPECT_EQ(control<QLineEdit>(e, "FXCredito")->text(), QStringLiteral("€ 0,00"));
+    ASSERT_TRUE(activate(e));
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(e, "FXConta_Codigo"));
+    typeAndEnter("12");
+    EXPECT_EQ(control<QLineEdit>(e, "FXConta")->text(), QStringLiteral("Depósitos à ordem"));
+    auto* sub = control<QLineEdit>(e, "FXSubconta_codigo");
+    EXPECT_EQ(QApplication::focusWidget(), sub);
+    EXPECT_EQ(sub->text(), "12");
+    EXPECT_EQ(sub->cursorPosition(), 2);
+    typeAndEnter("0001");
+    EXPECT_EQ(control<QLineEdit>(e, "FXSubconta")->text(), QStringLiteral("Banco Comercial - c/ 0045 1234 5678"));
+    typeAndEnter("DEP");
+    EXPECT_EQ(control<QLineEdit>(e, "FXDescrit")->text(), QStringLiteral("Depósito bancário"));
+    typeAndEnter("");  // on to the reference
+    typeAndEnter("");  // on to the debit
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(e, "FXDebito"));
+    typeAndEnter("250");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(com::getProperty(com::getProperty(w, "FXTotal_Debitos").value<QObject*>(), "Text").toString(),
+              QStringLiteral("€ 250,00"));
+
+    // The next line offers the balance as credit; keypad plus opens the account picker.
+    QWidget* next = lineEditor();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, e);
+    EXPECT_EQ(control<QLineEdit>(next, "FXCredito")->text(), QStringLiteral("€ 250,00"));
+    ASSERT_TRUE(activate(next));
+    QTest::keyClick(control<QLineEdit>(next, "FXConta_Codigo"), Qt::Key_Plus, Qt::KeypadModifier);
+    QWidget* picker = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == QLatin1String("frmFindConta") && t->isVisible()) picker = t;
+    ASSERT_NE(picker, nullptr);
+    auto* tree = control<QTreeWidget>(picker, "TreeView1");
+    const auto found = tree->findItems(QStringLiteral("13 - "), Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0]->text(0).endsWith(QStringLiteral(" (1 SUBCONTA)"))) << found[0]->text(0).toStdString();
+    QMetaObject::invokeMethod(tree, "NodeClick", Q_ARG(QTreeWidgetItem*, found[0]));
+    control<QPushButton>(picker, "Command2")->click();
+    EXPECT_EQ(control<QLineEdit>(next, "FXConta_Codigo")->text(), "13");
+
+    // The search list offers that account's sub-accounts only; Enter takes the one shown.
+    int offered = -1;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* rows = d->findChild<QTreeWidget*>();
+        ASSERT_NE(rows, nullptr);
+        offered = rows->topLevelItemCount();
+        QTest::keyClick(rows, Qt::Key_Return);
+    });
+    QTest::keyClick(control<QLineEdit>(next, "FXSubconta_codigo"), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(control<QLineEdit>(next, "FXSubconta_codigo")->text(), "130001");
+
+    // VAT at the normal rate; OK balances the entry, so no further line is offered.
+    control<QCheckBox>(next, "FXIVA")->click();
+    auto* rate = control<QComboBox>(next, "FXIVA_Tx_ID");
+    EXPECT_TRUE(rate->isEnabled());
+    rate->setCurrentIndex(rate->findText(QStringLiteral("Taxa normal (23%)")));
+    control<QPushButton>(next, "Command1")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(lineEditor(), nullptr);
+    EXPECT_TRUE(boxes().isEmpty());
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    int vatColumn = -1;
+    for (int c = 0; c < list->columnCount(); ++c)
+        if (list->headerItem()->text(c) == QStringLiteral("IVA Tx")) vatColumn = c;
+    ASSERT_NE(vatColumn, -1);
+    EXPECT_EQ(list->topLevelItem(1)->text(vatColumn), QStringLiteral("23,00 %"));
+    EXPECT_EQ(com::getProperty(com::getProperty(w, "FXTotal_Creditos").value<QObject*>(), "Text").toString(),
+              QStringLiteral("€ 250,00"));
+
+    // "Finalizar" numbers both lines; a line of the finalised entry opens read-only.
+    press(w, "Toolbar1", "finalizar");
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1 AND "
+                                    "reg_no IS NOT NULL")
+                         .arg(id))
+                  .toInt(),
+              2);
+    list->setCurrentItem(list->topLevelItem(0));
+    emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+    QWidget* shown = lineEditor();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(control<QPushButton>(shown, "Command1")->isHidden());
+    EXPECT_EQ(control<QPushButton>(shown, "Command2")->text(), QStringLiteral("&Fechar"));
+    EXPECT_EQ(control<QLineEdit>(shown, "FXSubconta_codigo")->text(), "120001");
+    control<QPushButton>(shown, "Command2")->click();
 }
 
 }  // namespace
