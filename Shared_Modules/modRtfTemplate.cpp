@@ -106,16 +106,28 @@ void RtfTemplate::splice() {
 }
 
 void RtfTemplate::Replace(const QString& placeholder, const QString& value) {
-    splice();
+    if (placeholder.isEmpty()) return;
+    const QString with = value.isEmpty() ? BlankText() : value;
+    // Rows put in and not yet spliced are replaced where they wait (a row never holds
+    // part of a placeholder of the text around it), and a text is copied only where the
+    // placeholder occurs: a document of many rows is not copied for every placeholder.
+    auto replaceIn = [&](QString& text) {
+        if (text.contains(placeholder, Qt::CaseInsensitive)) text.replace(placeholder, with, Qt::CaseInsensitive);
+    };
+    replaceIn(pending_);
+    if (!text_.contains(placeholder, Qt::CaseInsensitive)) return;
     if (insertAt_ < 0) {
-        text_ = StringReplace(text_, placeholder, value);
+        replaceIn(text_);
         return;
     }
     // The parts before, inside and after the template's row are replaced apart, so that
     // the place where rows go moves with the text around it.
-    const QString head = StringReplace(text_.left(insertAt_), placeholder, value);
-    const QString row = StringReplace(text_.mid(insertAt_, toReplace_), placeholder, value);
-    const QString tail = StringReplace(text_.mid(insertAt_ + toReplace_), placeholder, value);
+    QString head = text_.left(insertAt_);
+    QString row = text_.mid(insertAt_, toReplace_);
+    QString tail = text_.mid(insertAt_ + toReplace_);
+    replaceIn(head);
+    replaceIn(row);
+    replaceIn(tail);
     text_ = head + row + tail;
     insertAt_ = head.size();
     toReplace_ = row.size();

@@ -57,28 +57,12 @@ const QStringList& rowPlaceholders() {
     return list;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
-    return l;
-}
-
 QCheckBox* check(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
     c->setChecked(true);
     ui::SetTwipsGeometry(c, twips);
     return c;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name, const QRect& twips) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    d->setCalendarPopup(true);
-    ui::SetTwipsGeometry(d, twips);
-    return d;
 }
 
 QComboBox* levels(QWidget* parent, const char* name, const QRect& twips) {
@@ -147,9 +131,9 @@ void frmBalancete::buildControls() {
     white.setColor(QPalette::Window, Qt::white);
     Frame1->setPalette(white);
     ui::SetTwipsGeometry(Frame1, QRect(0, 0, 12240, 855));
-    Image1 = label(Frame1, "Image1", QString(), QRect(180, 120, 600, 600));
+    Image1 = NewLabel(Frame1, "Image1", QString(), QRect(180, 120, 600, 600));
     Image1->setPixmap(ledgerPicture());
-    Label1 = label(Frame1, "Label1", QString::fromUtf8("Definições do Balancete"), QRect(960, 270, 6000, 330));
+    Label1 = NewLabel(Frame1, "Label1", QString::fromUtf8("Definições do Balancete"), QRect(960, 270, 6000, 330));
     QFont bold = Label1->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
@@ -160,12 +144,12 @@ void frmBalancete::buildControls() {
     Frame2->setFrameShape(QFrame::StyledPanel);
     ui::SetTwipsGeometry(Frame2, QRect(0, 855, 12240, 7200));
 
-    Label3 = label(Frame2, "Label3", QString::fromUtf8("Descrição do Mapa (Balancete):"), QRect(240, 300, 3000, 285));
+    Label3 = NewLabel(Frame2, "Label3", QString::fromUtf8("Descrição do Mapa (Balancete):"), QRect(240, 300, 3000, 285));
     FXDescrit = new QLineEdit(QString::fromUtf8("Balancete Analítico"), Frame2);
     FXDescrit->setObjectName(QStringLiteral("FXDescrit"));
     ui::SetTwipsGeometry(FXDescrit, QRect(3300, 240, 8640, 345));
 
-    Label13 = label(Frame2, "Label13", QStringLiteral("Tipo de Balancete:"), QRect(240, 780, 3000, 285));
+    Label13 = NewLabel(Frame2, "Label13", QStringLiteral("Tipo de Balancete:"), QRect(240, 780, 3000, 285));
     Frame4 = new QFrame(Frame2);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     Frame4->setFrameShape(QFrame::Box);
@@ -181,36 +165,36 @@ void frmBalancete::buildControls() {
     Option3 = option("Option3", QStringLiteral("Balancete de Encerramento"), 930);
     Option1->setChecked(true);
 
-    Label4 = label(Frame2, "Label4", QStringLiteral("Detalhe das Contas:"), QRect(6000, 1140, 2600, 285));
+    Label4 = NewLabel(Frame2, "Label4", QStringLiteral("Detalhe das Contas:"), QRect(6000, 1140, 2600, 285));
     FXNivel = levels(Frame2, "FXNivel", QRect(8700, 1095, 3240, 345));
-    Label9 = label(Frame2, "Label9", QString::fromUtf8("Espaços entre:"), QRect(6000, 1590, 2600, 285));
+    Label9 = NewLabel(Frame2, "Label9", QString::fromUtf8("Espaços entre:"), QRect(6000, 1590, 2600, 285));
     FXNivel_Espacos = levels(Frame2, "FXNivel_Espacos", QRect(8700, 1545, 3240, 345));
-    Label7 = label(Frame2, "Label7", QStringLiteral("Data Inicio:"), QRect(6000, 2040, 2600, 285));
-    FXData_Inicio = datePicker(Frame2, "FXData_Inicio", QRect(8700, 1995, 3240, 345));
-    Label8 = label(Frame2, "Label8", QStringLiteral("Data Fim:"), QRect(6000, 2490, 2600, 285));
-    FXData_Fim = datePicker(Frame2, "FXData_Fim", QRect(8700, 2445, 3240, 345));
+    Label7 = NewLabel(Frame2, "Label7", QStringLiteral("Data Inicio:"), QRect(6000, 2040, 2600, 285));
+    FXData_Inicio = NewDatePicker(Frame2, "FXData_Inicio", QRect(8700, 1995, 3240, 345));
+    Label8 = NewLabel(Frame2, "Label8", QStringLiteral("Data Fim:"), QRect(6000, 2490, 2600, 285));
+    FXData_Fim = NewDatePicker(Frame2, "FXData_Fim", QRect(8700, 2445, 3240, 345));
 
-    Label12 = label(Frame2, "Label12", QStringLiteral("Conta Inicio:"), QRect(240, 2940, 1700, 285));
+    Label12 = NewLabel(Frame2, "Label12", QStringLiteral("Conta Inicio:"), QRect(240, 2940, 1700, 285));
     FXConta_Inicio = new QLineEdit(QStringLiteral("1"), Frame2);
     FXConta_Inicio->setObjectName(QStringLiteral("FXConta_Inicio"));
     FXConta_Inicio->setAlignment(Qt::AlignRight);
     FXConta_Inicio->setMaxLength(32767);
     ui::SetTwipsGeometry(FXConta_Inicio, QRect(2040, 2895, 3600, 345));
-    Label11 = label(Frame2, "Label11", QStringLiteral("Conta Fim:"), QRect(6000, 2940, 2600, 285));
+    Label11 = NewLabel(Frame2, "Label11", QStringLiteral("Conta Fim:"), QRect(6000, 2940, 2600, 285));
     FXConta_Fim = new QLineEdit(QStringLiteral("99999"), Frame2);
     FXConta_Fim->setObjectName(QStringLiteral("FXConta_Fim"));
     FXConta_Fim->setAlignment(Qt::AlignRight);
     FXConta_Fim->setMaxLength(15);
     ui::SetTwipsGeometry(FXConta_Fim, QRect(8700, 2895, 3240, 345));
 
-    Label5 = label(Frame2, "Label5", QStringLiteral("Mostrar apenas contas do balancete com valores:"),
+    Label5 = NewLabel(Frame2, "Label5", QStringLiteral("Mostrar apenas contas do balancete com valores:"),
                    QRect(240, 3480, 5000, 285));
     FXOnlyValues = check(Frame2, "FXOnlyValues", QString(), QRect(5400, 3450, 300, 330));
-    Label6 = label(Frame2, "Label6", QStringLiteral("Mostrar vuvudedez e respectivos valores agregados:"),
+    Label6 = NewLabel(Frame2, "Label6", QStringLiteral("Mostrar vuvudedez e respectivos valores agregados:"),
                    QRect(240, 3900, 5000, 285));
     FXVuvudedez = check(Frame2, "FXVuvudedez", QString(), QRect(5400, 3870, 300, 330));
 
-    Label2 = label(Frame2, "Label2", QStringLiteral("Campos a incluir no resultado:"), QRect(240, 4440, 5000, 285));
+    Label2 = NewLabel(Frame2, "Label2", QStringLiteral("Campos a incluir no resultado:"), QRect(240, 4440, 5000, 285));
     Frame3 = new QFrame(Frame2);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     Frame3->setFrameShape(QFrame::Box);
@@ -235,7 +219,7 @@ void frmBalancete::buildControls() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
 
-    Label10 = label(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
+    Label10 = NewLabel(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
                     QRect(240, 8355, 6600, 285));
     QFont busyFont = Label10->font();
     busyFont.setBold(true);
@@ -423,13 +407,7 @@ QString frmBalancete::build(QString& outFile) {
     } catch (const std::exception& e) {
         showBusy(false);
         if (progress) progress->close();
-        const auto d = sm::Describe(e);
-        if (d.first == sm::PermissionDenied)
-            ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
-                                             "impressão."),
-                           ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
-        else
-            sm::ReportError(Errors(), QStringLiteral("DoReport"), d.first, d.second);
+        BuildFailed(Errors(), e);
         return failed;
     }
 }

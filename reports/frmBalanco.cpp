@@ -29,25 +29,11 @@
 namespace mapas {
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
+QLabel* bold(QLabel* l) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
     return l;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name, const QRect& twips) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    d->setCalendarPopup(true);
-    ui::SetTwipsGeometry(d, twips);
-    return d;
 }
 
 QString heading(const QDate& first, const QDate& last) {
@@ -57,10 +43,10 @@ QString heading(const QDate& first, const QDate& last) {
 
 }  // namespace
 
-sm::ErrorContext frmBalanco::Errors() const { return WindowErrors(objectName()); }
-
-frmBalanco::frmBalanco(Statement statement, QWidget* parent) : QWidget(parent, Qt::Window), statement_(statement) {
-    setObjectName(statement == Statement::BalanceSheet ? QStringLiteral("frmBalanco") : QStringLiteral("frmLumet"));
+frmBalanco::frmBalanco(Statement statement, QWidget* parent)
+    : ReportWindow(statement == Statement::BalanceSheet ? QStringLiteral("frmBalanco") : QStringLiteral("frmLumet"),
+                   parent),
+      statement_(statement) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildControls();
     layout_ = new sm::FormLayout(this, [this](sm::FormLayout& l) { anchors(l); }, Errors());
@@ -93,30 +79,30 @@ void frmBalanco::buildControls() {
     white.setColor(QPalette::Window, Qt::white);
     Frame1->setPalette(white);
     ui::SetTwipsGeometry(Frame1, QRect(0, 0, 11265, 855));
-    Image1 = label(Frame1, "Image1", QString(), QRect(240, 120, 600, 600));
+    Image1 = NewLabel(Frame1, "Image1", QString(), QRect(240, 120, 600, 600));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
-    Label1 = label(Frame1, "Label1", caption, QRect(960, 270, 6000, 375), true);
+    Label1 = bold(NewLabel(Frame1, "Label1", caption, QRect(960, 270, 6000, 375)));
 
     Frame2 = new QFrame(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setFrameShape(QFrame::StyledPanel);
     ui::SetTwipsGeometry(Frame2, QRect(0, 855, 11265, 5160));
-    Label2 = label(Frame2, "Label2", QString::fromUtf8("Período em Análise:"), QRect(360, 300, 3600, 285), true);
-    Label4 = label(Frame2, "Label4", QString::fromUtf8("Data de Início:"), QRect(600, 780, 1500, 285));
-    FXData_Inicio = datePicker(Frame2, "FXData_Inicio", QRect(2160, 735, 1725, 315));
-    Label5 = label(Frame2, "Label5", QStringLiteral("Data Fim:"), QRect(600, 1260, 1500, 285));
-    FXData_Fim = datePicker(Frame2, "FXData_Fim", QRect(2160, 1215, 1725, 315));
-    Label3 = label(Frame2, "Label3", QString::fromUtf8("Período Anterior:"), QRect(360, 2040, 3600, 285), true);
-    Label6 = label(Frame2, "Label6", QString::fromUtf8("Data de Início:"), QRect(600, 2520, 1500, 285));
-    FXData_Inicio_AC = datePicker(Frame2, "FXData_Inicio_AC", QRect(2160, 2475, 1725, 315));
-    Label7 = label(Frame2, "Label7", QStringLiteral("Data Fim:"), QRect(600, 3000, 1500, 285));
-    FXData_Fim_AC = datePicker(Frame2, "FXData_Fim_AC", QRect(2160, 2955, 1725, 315));
+    Label2 = bold(NewLabel(Frame2, "Label2", QString::fromUtf8("Período em Análise:"), QRect(360, 300, 3600, 285)));
+    Label4 = NewLabel(Frame2, "Label4", QString::fromUtf8("Data de Início:"), QRect(600, 780, 1500, 285));
+    FXData_Inicio = NewDatePicker(Frame2, "FXData_Inicio", QRect(2160, 735, 1725, 315));
+    Label5 = NewLabel(Frame2, "Label5", QStringLiteral("Data Fim:"), QRect(600, 1260, 1500, 285));
+    FXData_Fim = NewDatePicker(Frame2, "FXData_Fim", QRect(2160, 1215, 1725, 315));
+    Label3 = bold(NewLabel(Frame2, "Label3", QString::fromUtf8("Período Anterior:"), QRect(360, 2040, 3600, 285)));
+    Label6 = NewLabel(Frame2, "Label6", QString::fromUtf8("Data de Início:"), QRect(600, 2520, 1500, 285));
+    FXData_Inicio_AC = NewDatePicker(Frame2, "FXData_Inicio_AC", QRect(2160, 2475, 1725, 315));
+    Label7 = NewLabel(Frame2, "Label7", QStringLiteral("Data Fim:"), QRect(600, 3000, 1500, 285));
+    FXData_Fim_AC = NewDatePicker(Frame2, "FXData_Fim_AC", QRect(2160, 2955, 1725, 315));
 
     Frame3 = new QFrame(Frame2);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     Frame3->setFrameShape(QFrame::Box);
     ui::SetTwipsGeometry(Frame3, QRect(5400, 300, 5400, 2000));
-    Label8 = label(Frame3, "Label8", QStringLiteral("Campos a incluir no resultado:"), QRect(240, 120, 4800, 330));
+    Label8 = NewLabel(Frame3, "Label8", QStringLiteral("Campos a incluir no resultado:"), QRect(240, 120, 4800, 330));
     auto shown = [this](const char* name, const QString& text, int top) {
         auto* c = new QCheckBox(text, Frame3);
         c->setObjectName(QLatin1String(name));
@@ -128,8 +114,8 @@ void frmBalanco::buildControls() {
     FXSaldo = shown("FXSaldo", QStringLiteral("Saldo"), 660);
     FXSaldo_AC = shown("FXSaldo_AC", QStringLiteral("Saldo Acumulado"), 1140);
 
-    Label10 = label(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
-                    QRect(240, 6240, 6000, 285), true);
+    Label10 = bold(NewLabel(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
+                    QRect(240, 6240, 6000, 285)));
     QPalette highlight = Label10->palette();
     highlight.setColor(QPalette::WindowText, highlight.color(QPalette::Highlight));
     Label10->setPalette(highlight);
@@ -180,37 +166,16 @@ void frmBalanco::Form_Load() {
     });
 }
 
-void frmBalanco::closeEvent(QCloseEvent* event) {
-    unloaded_ = true;
-    event->accept();
-    if (busy_ == 0) deleteLater();
-}
-
 void frmBalanco::Command1_Click() {
     sm::guarded(Errors(), QStringLiteral("Command1_Click"), [&] { close(); });
 }
 
-void frmBalanco::Command2_Click() { build(QStringLiteral("open"), QStringLiteral("Command2_Click")); }
-
-void frmBalanco::Command3_Click() { build(QStringLiteral("print"), QStringLiteral("Command3_Click")); }
-
-void frmBalanco::build(const QString& verb, const QString& procedure) {
-    sm::guarded(Errors(), procedure, [&] {
-        if (busy_) return;
-        QString outFile;
-        const QString written = DoReport(outFile);
-        if (written == QLatin1String("False")) return;
-        const QString folder = paths::programFolder() + QLatin1Char('/');
-        if (verb == QLatin1String("print")) shell::Print(written, folder);
-        else shell::Open(written, folder);
-    });
+void frmBalanco::Command2_Click() {
+    buildAndHand(QStringLiteral("open"), QStringLiteral("Command2_Click"), [this](QString& f) { return DoReport(f); });
 }
 
-void frmBalanco::showBusy(bool on) {
-    if (on) setCursor(Qt::WaitCursor);
-    else unsetCursor();
-    Label10->setVisible(on);
-    repaint();
+void frmBalanco::Command3_Click() {
+    buildAndHand(QStringLiteral("print"), QStringLiteral("Command3_Click"), [this](QString& f) { return DoReport(f); });
 }
 
 void frmBalanco::ExcelChange(const QString& Ref, const QVariant& Valor) {
@@ -226,24 +191,16 @@ void frmBalanco::ExcelChange(const QString& Ref, const QVariant& Valor) {
 }
 
 QString frmBalanco::DoReport(QString& OutFile) {
-    ++busy_;
-    QString result;
-    try {
-        result = report(OutFile);
-    } catch (...) {
-        result = QStringLiteral("False");
-    }
-    if (--busy_ == 0 && unloaded_) deleteLater();
-    return result;
+    return counted([&] { return report(OutFile); });
 }
 
 QString frmBalanco::report(QString& outFile) {
     const QString failed = QStringLiteral("False");
     try {
-        showBusy(true);
+        showBusy(Label10, true);
         const QString templates = sm::TemplatesFolder();
         if (templates.isEmpty()) {
-            showBusy(false);
+            showBusy(Label10, false);
             return failed;
         }
         if (outFile.isEmpty()) outFile = sm::GetSpecialFolder(sm::CSIDL_DESKTOP) + QLatin1Char('/') + WorkbookName();
@@ -252,7 +209,7 @@ QString frmBalanco::report(QString& outFile) {
             ui::MessageBox(QString::fromUtf8("Já existe o ficheiro %1 no Ambiente de Trabalho. Deseja substituí-lo?")
                                .arg(QFileInfo(outFile).fileName()),
                            ui::YesNo | ui::Question, QString::fromUtf8("Impressões")) != ui::Yes) {
-            showBusy(false);
+            showBusy(Label10, false);
             return failed;
         }
 
@@ -282,21 +239,15 @@ QString frmBalanco::report(QString& outFile) {
         workbook_->save(outFile);
         workbook_->close();
         workbook_.reset();
-        showBusy(false);
+        showBusy(Label10, false);
         return outFile;
     } catch (const std::exception& e) {
         if (progress_) sm::guarded(Errors(), QStringLiteral("DoReport"), [&] {
             com::call(progress_.get(), QStringLiteral("terminar"));
         });
         if (workbook_) workbook_->close();
-        showBusy(false);
-        const auto d = sm::Describe(e);
-        if (d.first == sm::PermissionDenied)
-            ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
-                                             "impressão."),
-                           ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
-        else
-            sm::ReportError(Errors(), QStringLiteral("DoReport"), d.first, d.second);
+        showBusy(Label10, false);
+        buildFailed(e);
         return failed;
     }
 }

@@ -5,10 +5,9 @@
 // workbook template on the desktop and opens it.
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 #include <memory>
 
-#include "Shared_Modules/modErrors.h"
+#include "reports/ReportWindow.h"
 #include "platform/com/Com.h"
 #include "reports/modStatements.h"
 
@@ -27,7 +26,7 @@ class Workbook;
 
 namespace mapas {
 
-class frmBalanco : public QWidget {
+class frmBalanco : public ReportWindow {
     Q_OBJECT
 public:
     explicit frmBalanco(Statement statement, QWidget* parent = nullptr);
@@ -35,7 +34,6 @@ public:
 
     // Sets the periods: last year and the year before, by the server's date.
     void Form_Load();
-    bool Unloaded() const { return unloaded_; }
     Statement StatementKind() const { return statement_; }
     // The workbook's name in the templates folder and on the desktop.
     QString WorkbookName() const;
@@ -52,7 +50,6 @@ public:
     void Command2_Click();  // "&Construir"
     void Command3_Click();  // "&Imprimir" (hidden)
 
-    sm::ErrorContext Errors() const;
 
     QFrame* Frame1;
     QLabel* Image1;
@@ -77,23 +74,16 @@ public:
     QPushButton* Command2;
     QPushButton* Command1;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void buildControls();
     void anchors(sm::FormLayout& l);
-    void build(const QString& verb, const QString& procedure);
     QString report(QString& outFile);
-    void showBusy(bool on);
 
     Statement statement_;
     sm::FormLayout* layout_ = nullptr;
     com::Object progress_;
     std::unique_ptr<spreadsheet::Workbook> workbook_;
     int progressMaximum_ = 0;
-    bool unloaded_ = false;
-    int busy_ = 0;
 };
 
 }  // namespace mapas

@@ -35,13 +35,6 @@ namespace {
 const char* const kTemplate = "Diario.doc";
 const QString kAllJournals = QString::fromUtf8("(Todos os Diários)");
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
-    return l;
-}
-
 QCheckBox* shownColumn(QWidget* parent, const char* name, const QString& text, int top) {
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
@@ -49,15 +42,6 @@ QCheckBox* shownColumn(QWidget* parent, const char* name, const QString& text, i
     c->setEnabled(false);
     ui::SetTwipsGeometry(c, QRect(675, top, 3120, 285));
     return c;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name, const QRect& twips) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    d->setCalendarPopup(true);
-    ui::SetTwipsGeometry(d, twips);
-    return d;
 }
 
 // A database value as document text: Null as two blanks, anything else as rich text.
@@ -75,11 +59,7 @@ const QStringList kHeaderFields = {QStringLiteral("<<no>>"), QStringLiteral("<<l
 
 }  // namespace
 
-sm::ErrorContext frmDiario::Errors() { return WindowErrors(QStringLiteral("frmDiario")); }
-
-frmDiario::frmDiario(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("frmDiario"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
+frmDiario::frmDiario(QWidget* parent) : ReportWindow(QStringLiteral("frmDiario"), parent) {
     buildControls();
     layout_ = new sm::FormLayout(this, [this](sm::FormLayout& l) { anchors(l); }, Errors());
 }
@@ -102,9 +82,9 @@ void frmDiario::buildControls() {
     white.setColor(QPalette::Window, white.color(QPalette::Base));
     Frame1->setPalette(white);
     ui::SetTwipsGeometry(Frame1, QRect(-60, 0, 12375, 855));
-    Image1 = label(Frame1, "Image1", QString(), QRect(360, 120, 525, 555));
+    Image1 = NewLabel(Frame1, "Image1", QString(), QRect(360, 120, 525, 555));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
-    Label1 = label(Frame1, "Label1", QString::fromUtf8("Definições do Diário"), QRect(960, 270, 5000, 375));
+    Label1 = NewLabel(Frame1, "Label1", QString::fromUtf8("Definições do Diário"), QRect(960, 270, 5000, 375));
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
@@ -113,16 +93,16 @@ void frmDiario::buildControls() {
     Frame3->setObjectName(QStringLiteral("Frame3"));
     Frame3->setFrameShape(QFrame::StyledPanel);
     ui::SetTwipsGeometry(Frame3, QRect(-90, 765, 12375, 7455));
-    Label7 = label(Frame3, "Label7", QStringLiteral("Data Inicio:"), QRect(1080, 945, 1365, 285));
-    FXData_Inicio = datePicker(Frame3, "FXData_Inicio", QRect(2475, 900, 1725, 315));
-    Label8 = label(Frame3, "Label8", QStringLiteral("Data Fim:"), QRect(5175, 945, 1365, 285));
-    FXData_Fim = datePicker(Frame3, "FXData_Fim", QRect(6255, 900, 1725, 315));
+    Label7 = NewLabel(Frame3, "Label7", QStringLiteral("Data Inicio:"), QRect(1080, 945, 1365, 285));
+    FXData_Inicio = NewDatePicker(Frame3, "FXData_Inicio", QRect(2475, 900, 1725, 315));
+    Label8 = NewLabel(Frame3, "Label8", QStringLiteral("Data Fim:"), QRect(5175, 945, 1365, 285));
+    FXData_Fim = NewDatePicker(Frame3, "FXData_Fim", QRect(6255, 900, 1725, 315));
 
     Frame4 = new QFrame(Frame3);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     Frame4->setFrameShape(QFrame::Box);
     ui::SetTwipsGeometry(Frame4, QRect(855, 2025, 4695, 4650));
-    Label2 = label(Frame4, "Label2", QStringLiteral("Campos a incluir no resultado:"), QRect(225, 60, 3500, 330));
+    Label2 = NewLabel(Frame4, "Label2", QStringLiteral("Campos a incluir no resultado:"), QRect(225, 60, 3500, 330));
     FXDebito = shownColumn(Frame4, "FXDebito", QString::fromUtf8("Valor de Débito"), 630);
     FXCredito = shownColumn(Frame4, "FXCredito", QString::fromUtf8("Valor de Crédito"), 1161);
     FXSaldo = shownColumn(Frame4, "FXSaldo", QStringLiteral("Saldo"), 1692);
@@ -157,7 +137,7 @@ void frmDiario::buildControls() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
 
-    Label10 = label(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
+    Label10 = NewLabel(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
                     QRect(225, 8415, 5100, 285));
     QFont busyFont = Label10->font();
     busyFont.setBold(true);
@@ -219,12 +199,6 @@ void frmDiario::Form_Load() {
     });
 }
 
-void frmDiario::closeEvent(QCloseEvent* event) {
-    unloaded_ = true;
-    event->accept();
-    if (busy_ == 0) deleteLater();
-}
-
 void frmDiario::Command1_Click() {
     sm::guarded(Errors(), QStringLiteral("Command1_Click"), [&] { close(); });
 }
@@ -233,54 +207,34 @@ void frmDiario::Command2_Click() { build(QStringLiteral("open"), QStringLiteral(
 
 void frmDiario::Command3_Click() { build(QStringLiteral("print"), QStringLiteral("Command3_Click")); }
 
+// Both buttons refuse until the list has been clicked.
 void frmDiario::build(const QString& verb, const QString& procedure) {
-    sm::guarded(Errors(), procedure, [&] {
-        if (busy_) return;
-        if (!chosen_) {
+    if (!chosen_) {
+        sm::guarded(Errors(), procedure, [&] {
             ui::MessageBox(QString::fromUtf8("Tem de selecionar o tipo de diário."), ui::OKOnly | ui::Information,
                            QString::fromUtf8("Diários"));
             if (isVisible()) ListView1->setFocus();
-            return;
-        }
-        QString outFile;
-        const QString written = DoReport(outFile);
-        if (written == QLatin1String("False")) return;
-        const QString folder = paths::programFolder() + QLatin1Char('/');
-        if (verb == QLatin1String("print")) shell::Print(written, folder);
-        else shell::Open(written, folder);
-    });
+        });
+        return;
+    }
+    buildAndHand(verb, procedure, [this](QString& outFile) { return DoReport(outFile); });
 }
 
 QString frmDiario::StringRTF(const QString& Str) {
     return sm::guarded(Errors(), QStringLiteral("StringRTF"), QString(), [&] { return sm::StringRTF(Str); });
 }
 
-void frmDiario::showBusy(bool on) {
-    if (on) setCursor(Qt::WaitCursor);
-    else unsetCursor();
-    Label10->setVisible(on);
-    repaint();
-}
-
 QString frmDiario::DoReport(QString& OutFile) {
-    ++busy_;
-    QString result;
-    try {
-        result = report(OutFile);
-    } catch (...) {
-        result = QStringLiteral("False");
-    }
-    if (--busy_ == 0 && unloaded_) deleteLater();
-    return result;
+    return counted([&] { return report(OutFile); });
 }
 
 QString frmDiario::report(QString& outFile) {
     const QString failed = QStringLiteral("False");
     try {
-        showBusy(true);
+        showBusy(Label10, true);
         sm::RtfTemplate doc;
         if (!doc.ReadTemplate(QLatin1String(kTemplate))) {
-            showBusy(false);
+            showBusy(Label10, false);
             return failed;
         }
         if (outFile.isEmpty()) outFile = sm::RtfTemplate::DefaultOutFile(QLatin1String(kTemplate));
@@ -411,17 +365,11 @@ QString frmDiario::report(QString& outFile) {
         doc.Replace(QStringLiteral("<<tsaldo>>"), d && c ? amount((*d - *c).toVariant()) : sm::BlankText());
 
         doc.Save(outFile);
-        showBusy(false);
+        showBusy(Label10, false);
         return outFile;
     } catch (const std::exception& e) {
-        showBusy(false);
-        const auto d = sm::Describe(e);
-        if (d.first == sm::PermissionDenied)
-            ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
-                                             "impressão."),
-                           ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
-        else
-            sm::ReportError(Errors(), QStringLiteral("DoReport"), d.first, d.second);
+        showBusy(Label10, false);
+        buildFailed(e);
         return failed;
     }
 }

@@ -2,9 +2,8 @@
 // The journal window "Diário": a journal, or all of them, and a period. "&Visualizar"
 // writes Diario.doc in the program folder and opens it, "&Imprimir" prints it.
 #include <QString>
-#include <QWidget>
 
-#include "Shared_Modules/modErrors.h"
+#include "reports/ReportWindow.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -20,7 +19,7 @@ class FormLayout;
 
 namespace mapas {
 
-class frmDiario : public QWidget {
+class frmDiario : public ReportWindow {
     Q_OBJECT
 public:
     explicit frmDiario(QWidget* parent = nullptr);
@@ -28,8 +27,6 @@ public:
 
     // Lists the journals and sets the period to the server's year.
     void Form_Load();
-    // Closed since it was loaded: the next showing loads a new window.
-    bool Unloaded() const { return unloaded_; }
     // Whether the user has clicked the journal list since the window was loaded.
     bool JournalChosen() const { return chosen_; }
 
@@ -42,7 +39,6 @@ public:
     void Command2_Click();  // "&Visualizar"
     void Command3_Click();  // "&Imprimir"
 
-    static sm::ErrorContext Errors();
 
     QFrame* Frame1;
     QLabel* Image1;
@@ -64,7 +60,6 @@ public:
     QLabel* Label10;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,13 +67,10 @@ private:
     void anchors(sm::FormLayout& l);
     void build(const QString& verb, const QString& procedure);
     QString report(QString& outFile);
-    void showBusy(bool on);
 
     sm::FormLayout* layout_ = nullptr;
     QTreeWidgetItem* lastSelected_ = nullptr;
     bool chosen_ = false;
-    bool unloaded_ = false;
-    int busy_ = 0;
 };
 
 }  // namespace mapas

@@ -3,12 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "Shared_Modules/modSession.h"
 #include "platform/ado/Connection.h"
 #include "platform/error/Error.h"
+#include "Shared_Modules/modRtfTemplate.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Twips.h"
 #include "reports/frmBalancete.h"
 
 namespace mapas {
@@ -17,6 +21,32 @@ sm::ErrorContext WindowErrors(const QString& windowName) {
     sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Varnel"), windowName};
     ctx.numbered = false;
     return ctx;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    ui::SetTwipsGeometry(l, twips);
+    return l;
+}
+
+QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips) {
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    d->setCalendarPopup(true);
+    ui::SetTwipsGeometry(d, twips);
+    return d;
+}
+
+void BuildFailed(const sm::ErrorContext& windowErrors, const std::exception& e) {
+    const auto d = sm::Describe(e);
+    if (d.first == sm::PermissionDenied)
+        ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
+                                         "impressão."),
+                       ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
+    else
+        sm::ReportError(windowErrors, QStringLiteral("DoReport"), d.first, d.second);
 }
 
 QVariantList TrialBalanceCall::arguments() const {

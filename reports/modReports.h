@@ -4,9 +4,15 @@
 #include <QDate>
 #include <QString>
 #include <QVariantList>
+#include <exception>
 
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Recordset.h"
+
+class QDateEdit;
+class QLabel;
+class QRect;
+class QWidget;
 
 namespace mapas {
 
@@ -14,6 +20,16 @@ class frmBalancete;
 
 // The report windows' reports: "Brevo Software", "Varnel", the window's name.
 sm::ErrorContext WindowErrors(const QString& windowName);
+
+// Controls as the report windows make them: a label, and a date picker showing
+// "dd-MM-yyyy" with a calendar (today until the window's load sets it).
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& twips);
+QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips);
+
+// The end of a failed build: a file in use (error 70) shows the system-modal
+// "Tem uma impressão aberta. ..." ("Impressões"); any other error is reported as the
+// window's "DoReport".
+void BuildFailed(const sm::ErrorContext& windowErrors, const std::exception& e);
 
 // The trial balance a settings window asks for: one of the three procedures and its
 // seven values. Built from the window's fields at the moment it runs.

@@ -182,7 +182,7 @@ CREATE FUNCTION spGET_BALANCO(p_data_inicio text, p_data_fim text, p_data_inicio
 RETURNS TABLE (codigo text, conta_id integer, sub_conta_id integer, conta_activo text, conta_passivo text,
                saldo numeric, saldo_ac numeric, saldo_devedor numeric, saldo_devedor_ac numeric,
                saldo_credor numeric, saldo_credor_ac numeric)
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
 WITH RECURSIVE par AS (
     SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
            p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
@@ -244,7 +244,7 @@ DROP FUNCTION IF EXISTS spGET_LUMET(text, text, text, text);
 CREATE FUNCTION spGET_LUMET(p_data_inicio text, p_data_fim text, p_data_inicio_ac text, p_data_fim_ac text)
 RETURNS TABLE (codigo text, conta_id integer, conta_activo text, conta_passivo text,
                saldo numeric, saldo_ac numeric)
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
 WITH RECURSIVE par AS (
     SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
            p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac

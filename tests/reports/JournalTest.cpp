@@ -84,13 +84,7 @@ QStringList rowsOf(const QByteArray& bytes) {
 
 class JournalTest : public ReportsTest {
 protected:
-    static void SetUpTestSuite() {
-        com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
-        db_ = testdb::create(testdb::Engine::Embedded).release();
-        ado::Connection c;
-        c.open(db_->program);
-        loadJournalLedger(c);
-    }
+    static void SetUpTestSuite() { SetUpDatabase(loadJournalLedger); }
     void SetUp() override {
         ReportsTest::SetUp();
         QFile::copy(testenv::sourceDir() + QStringLiteral("/templates/Diario.doc"), journalTemplate());

@@ -73,12 +73,14 @@ inline void closeAll() {
 
 class ReportsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { SetUpDatabase(fixture::LoadTrialBalanceLedger); }
+    // The suite's embedded database, holding what `load` writes.
+    static void SetUpDatabase(void (*load)(ado::Connection&)) {
         com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
         db_ = testdb::create(testdb::Engine::Embedded).release();
         ado::Connection c;
         c.open(db_->program);
-        fixture::LoadTrialBalanceLedger(c);
+        load(c);
     }
     static void TearDownTestSuite() {
         resetModule();

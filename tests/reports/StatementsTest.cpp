@@ -70,11 +70,7 @@ QHash<QString, QString> cellsOf(const QString& path) {
 class StatementsTest : public ReportsTest {
 protected:
     static void SetUpTestSuite() {
-        com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
-        db_ = testdb::create(testdb::Engine::Embedded).release();
-        ado::Connection c;
-        c.open(db_->program);
-        fixture::LoadStatementsLedger(c);
+        SetUpDatabase(fixture::LoadStatementsLedger);
         com::registerClass(QStringLiteral("ProgressBar.General"), QString(), [] { return new ProgressRecorder(); });
     }
     void SetUp() override {
