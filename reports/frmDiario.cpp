@@ -277,7 +277,8 @@ QString frmDiario::report(QString& outFile) {
                        QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<tipo_diario>>")});
         } else {
             ado::Connection& db = sm::Module().SqlServer;
-            ado::Recordset entries = db.openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv WHERE ") +
+            ado::Recordset entries = db.openRecordset(
+                QStringLiteral("SELECT lancamento_id, lancamento_no, data, tipo_diario, obs FROM vwZUR_Vazideviriv WHERE ") +
                                                       filter + QStringLiteral(" ORDER BY lancamento_no, data"));
             if (entries.eof()) {
                 doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
@@ -285,9 +286,11 @@ QString frmDiario::report(QString& outFile) {
                            QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"), QStringLiteral("<<no>>"),
                            QStringLiteral("<<ldata>>"), QStringLiteral("<<descrit_diario>>")});
             } else {
-                // Every line of the chosen entries, read at once and taken entry by entry.
+                // Every line of the chosen entries, read at once (the columns the rows show) and
+                // taken entry by entry.
                 ado::Recordset lines = db.openRecordset(
-                    QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE lancamento_id IN "
+                    QStringLiteral("SELECT lancamento_id, diario_id, reg_no, ref, subcodigo_descrit, descrit, debito, "
+                                   "credito FROM vwZUR_Vazideviriv_Details WHERE lancamento_id IN "
                                    "(SELECT lancamento_id FROM vwZUR_Vazideviriv WHERE ") +
                     filter + QStringLiteral(") ORDER BY lancamento_id, diario_id"));
                 QHash<qlonglong, QPair<int, int>> linesOf;  // entry -> first row, row count

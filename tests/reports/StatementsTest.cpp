@@ -11,6 +11,7 @@
 #include "reports/frmBalanco.h"
 #include "Shared_Modules/modCode.h"
 #include "tests/reports/ReportsFixture.h"
+#include "platform/ado/Scripts.h"
 #include "tests/support/StatementsFixture.h"
 
 namespace {
@@ -261,6 +262,97 @@ TEST_F(StatementsTest, FailuresLeaveTheDesktopUntouched) {
               QString::fromUtf8("Erro nas definições do Registry, não está definida a string de Templates."));
     EXPECT_TRUE(QDir(desktop()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(shell::Recorded().isEmpty());
+}
+
+// The balance sheet of the demonstration books, from the main window's point of view:
+// last year against the year before, every line's figure read back from the saved
+// workbook equal to the same rules applied to the lines summed here directly.
+void loadDemonstration(ado::Connection& c) {
+    QFile script(testenv::sourceDir() + QStringLiteral("/database/sqlite/4.sql"));
+    script.open(QIODevice::ReadOnly);
+    ado::runScript(c, QString::fromUtf8(script.readAll()));
+}
+
+class DemoStatementsTest : public StatementsTest {
+protected:
+    static void SetUpTestSuite() { SetUpDatabase(loadDemonstration); }
+};
+
+TEST_F(DemoStatementsTest, TheBalanceSheetHoldsTheFiguresSummedFromTheLines) {
+    ASSERT_TRUE(login(general));
+    general.ShowBalanco();
+    mapas::frmBalanco* w = general.BalancoWindow();
+    ASSERT_NE(w, nullptr);
+    const int year = w->FXData_Inicio->date().year();
+    w->Command2->click();
+    const QHash<QString, QString> cells = cellsOf(desktop() + QStringLiteral("/Balanco.xlsx"));
+    ASSERT_FALSE(cells.isEmpty());
+
+    ado::Connection& c = sm::Module().SqlServer;
+    // Each account's links: its own or its nearest linked ancestor's.
+    QHash<QString, QPair<QString, QString>> linksOf;  // code -> (activo, passivo)
+    for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT codigo, conta_activo, conta_passivo FROM tbZUR_Contas"));
+         !r.eof(); r.moveNext())
+        linksOf.insert(r.value(0).toString(), {r.value(1).toString().trimmed(), r.value(2).toString().trimmed()});
+    auto links = [&](QString code) {
+        for (; !code.isEmpty(); code.chop(1)) {
+            const auto l = linksOf.value(code);
+            if (!l.first.isEmpty() || !l.second.isEmpty()) return l;
+        }
+        return QPair<QString, QString>();
+    };
+    // Debits less credits per sub-account (or account) over each year, every journal but
+    // the closing one, finalised entries only.
+    QHash<QString, util::Money> balances[2];
+    QHash<QString, QString> codeOf;
+    for (int y = 0; y < 2; ++y)
+        for (ado::Recordset r = c.openRecordset(
+                 QStringLiteral("SELECT a.codigo, d.sub_conta_id, d.debito, d.credito FROM tbZUR_Vazideviriv_Details d "
+                                "JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
+                                "JOIN tbZUR_Contas a ON a.conta_id = d.conta_id "
+                                "LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id "
+                                "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
+                                "AND (j.descrit IS NULL OR j.descrit <> 'Encerramento') "
+                                "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-12-31 23:59:59'")
+                     .arg(year - y));
+             !r.eof(); r.moveNext()) {
+            const QString key = r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+            codeOf.insert(key, r.value(0).toString());
+            balances[y][key] += util::Money::fromVariant(r.value(2)).value_or(util::Money()) -
+                                util::Money::fromVariant(r.value(3)).value_or(util::Money());
+        }
+    int checked = 0;
+    for (ado::Recordset line = c.openRecordset(QStringLiteral(
+             "SELECT codigo, tipo_id FROM tbZUR_Balanco_Lumet WHERE tipo_id IN (1, 2) AND atribuicao = 1"));
+         !line.eof(); line.moveNext()) {
+        const QString code = line.value(0).toString();
+        const int sign = line.value(1).toInt() == 1 ? 1 : -1;
+        QString row;
+        for (auto it = cells.begin(); it != cells.end() && row.isEmpty(); ++it)
+            if (it.key().startsWith(QLatin1Char('A')) && it.value() == code) row = it.key().mid(1);
+        ASSERT_FALSE(row.isEmpty()) << code.toStdString();
+        for (int y = 0; y < 2; ++y) {
+            util::Money sum;
+            for (auto it = balances[y].begin(); it != balances[y].end(); ++it) {
+                const auto l = links(codeOf.value(it.key()));
+                const util::Money s = it.value();
+                if (!l.first.isEmpty() && !l.second.isEmpty()) {
+                    if (l.first == code && s.units() > 0) sum += s.rounded(3);
+                    if (l.second == code && s.units() < 0) sum -= s.rounded(3);
+                } else if ((l.first.isEmpty() ? l.second : l.first) == code) {
+                    sum += sign > 0 ? s.rounded(3) : -s.rounded(3);
+                }
+            }
+            // The net-result line shows its own figures beside the closing result.
+            const QString column = code == QLatin1String("P10105") ? (y == 0 ? QStringLiteral("F") : QStringLiteral("H"))
+                                                                   : (y == 0 ? QStringLiteral("C") : QStringLiteral("D"));
+            EXPECT_EQ(cells.value(column + row), sum.rounded(2).toString(QLatin1Char('.')))
+                << code.toStdString() << " " << year - y;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 20);
+    EXPECT_EQ(cells.value(QStringLiteral("C3")), QStringLiteral("01-01-%1 : 31-12-%1").arg(year));
 }
 
 }  // namespace
