@@ -103,6 +103,7 @@ void RtfTemplate::splice() {
     insertAt_ += pending_.size();
     toReplace_ = 0;
     pending_.clear();
+    pendingMarked_ = false;
 }
 
 void RtfTemplate::Replace(const QString& placeholder, const QString& value) {
@@ -114,7 +115,7 @@ void RtfTemplate::Replace(const QString& placeholder, const QString& value) {
     auto replaceIn = [&](QString& text) {
         if (text.contains(placeholder, Qt::CaseInsensitive)) text.replace(placeholder, with, Qt::CaseInsensitive);
     };
-    replaceIn(pending_);
+    if (pendingMarked_) replaceIn(pending_);
     if (!text_.contains(placeholder, Qt::CaseInsensitive)) return;
     if (insertAt_ < 0) {
         replaceIn(text_);
@@ -178,16 +179,31 @@ QString RtfTemplate::BlankRow(const RowBlock& block, const QStringList& placehol
 void RtfTemplate::PutRow(const QString& row) {
     if (insertAt_ < 0) return;
     pending_ += row;
+    // Values are rich text, where "<" is never written as such: only a placeholder that a
+    // row left unfilled can bring "<<" into it.
+    if (!pendingMarked_ && row.contains(QLatin1String("<<"))) pendingMarked_ = true;
 }
 
 QString RtfTemplate::Save(const QString& outFile) {
-    splice();
     const QFileInfo target(outFile);
     const QString lock = target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'));
     const err::Error inUse(PermissionDenied, QStringLiteral("Permission denied"));
     if (QFileInfo::exists(lock) || (target.exists() && !target.isWritable())) throw inUse;
     files::WriteError error;
-    if (!files::replaceFile(outFile, files::toAnsi(text_ + QStringLiteral("\r\n")), &error)) {
+    // The document as it stands with its rows, converted part by part: a document of
+    // many rows is not copied whole before it is written.
+    QByteArray bytes;
+    if (insertAt_ < 0 || pending_.isEmpty()) {
+        bytes = files::toAnsi(text_);
+    } else {
+        const QByteArray head = files::toAnsi(text_.left(insertAt_));
+        const QByteArray rows = files::toAnsi(pending_);
+        const QByteArray tail = files::toAnsi(text_.mid(insertAt_ + toReplace_));
+        bytes.reserve(head.size() + rows.size() + tail.size() + 2);
+        bytes.append(head).append(rows).append(tail);
+    }
+    bytes.append("\r\n");
+    if (!files::replaceFile(outFile, bytes, &error)) {
         if (error.code == EACCES || error.code == EPERM || error.code == EROFS) throw inUse;
         throw files::writeError(outFile, error);
     }

@@ -101,6 +101,7 @@ private:
     qsizetype insertAt_ = -1;    // where the next rows go
     qsizetype toReplace_ = 0;    // length of the template row the first row replaces
     QString pending_;            // rows put in, not yet spliced
+    bool pendingMarked_ = false; // whether any of them holds "<<" (a placeholder left in it)
 };
 
 // Error 70, as the original's file routines raised for a file in use.
