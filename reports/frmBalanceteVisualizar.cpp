@@ -128,6 +128,7 @@ void frmBalanceteVisualizar::buildControls() {
         ListView1->setColumnWidth(i, ui::ToPixels(columns[i].width));
         if (i > 0) ListView1->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
+    firstColumnTwips_ = columns[0].width;
 
     FXDebito = totalBox(Frame2, "FXDebito", 4815);
     FXCredito = totalBox(Frame2, "FXCredito", 6480);
@@ -163,9 +164,12 @@ void frmBalanceteVisualizar::anchors(sm::FormLayout& l) {
     l.Rpl_Move_Along(Label2, order, taxa);
     order = 1; taxa = 1;
     l.Rpl_Expand_Along(Frame1, order, taxa);
-    // The first column takes the change of width.
-    const int first = ListView1->columnWidth(0) * ui::TwipsPerPixel + ui::TwipsSize(this).width() - l.SavedWidth;
-    ListView1->setColumnWidth(0, ui::ToPixels(std::max(first, MinFirstColumn)));
+    // The first column takes the change of width. A width the user gave it by dragging
+    // its heading is where the change starts from.
+    if (ListView1->columnWidth(0) != ui::ToPixels(std::max(firstColumnTwips_, MinFirstColumn)))
+        firstColumnTwips_ = ListView1->columnWidth(0) * ui::TwipsPerPixel;
+    firstColumnTwips_ += ui::TwipsSize(this).width() - l.SavedWidth;
+    ListView1->setColumnWidth(0, ui::ToPixels(std::max(firstColumnTwips_, MinFirstColumn)));
 }
 
 void frmBalanceteVisualizar::Form_Load() {

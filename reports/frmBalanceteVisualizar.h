@@ -82,6 +82,9 @@ private:
     void anchors(sm::FormLayout& l);
 
     sm::FormLayout* layout_ = nullptr;
+    // The first column's width in twips as the resizes make it, below the least width
+    // too, so that a window shrunk and grown back gives the column its width again.
+    int firstColumnTwips_ = 0;
     TrialBalanceCall call_;
     QString title_;
     bool unloaded_ = false;

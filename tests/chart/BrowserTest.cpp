@@ -15,6 +15,7 @@
 #include "platform/com/Com.h"
 #include "platform/ui/Twips.h"
 #include "tests/chart/ChartFixture.h"
+#include "tests/support/LayoutRoundTrip.h"
 
 using chart::frmMain;
 using sm::KeyedTree;
@@ -77,6 +78,14 @@ TEST_P(Browser, TheTreeHasHalfTheWidthChangeAndThePaneTheOtherHalf) {
     EXPECT_EQ(g(w->Frame1).width(), band.width() + 1000);
     ui::SetTwipsSize(w, QSize(3000, 1000));
     QTRY_COMPARE(ui::TwipsSize(w), QSize(4000, 2000));
+}
+
+TEST_P(Browser, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
+    account("1", "Meios financeiros líquidos");
+    frmMain* w = openBrowser();
+    w->showNormal();
+    QTRY_VERIFY(!w->isMaximized());
+    testenv::expectLayoutRoundTrip(w);
 }
 
 TEST_P(Browser, ClosingAndShowingAgainRebuildsTheTreeWithBothBoxesClear) {

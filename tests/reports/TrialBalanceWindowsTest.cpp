@@ -14,6 +14,7 @@
 #include "reports/frmBalanceteVisualizar.h"
 #include "reports/modReports.h"
 #include "tests/reports/ReportsFixture.h"
+#include "tests/support/LayoutRoundTrip.h"
 
 namespace {
 
@@ -335,6 +336,19 @@ TEST_F(Viewer, TheFirstColumnTakesTheChangeOfWidthTheWindowKeepsItsLeastSize) {
     EXPECT_EQ(v->size(), QSize(ui::ToPixels(4000), ui::ToPixels(2000)));
     EXPECT_GE(v->ListView1->columnWidth(0), ui::ToPixels(600));
     EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+TEST_F(Viewer, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
+    frmBalancete* w = settingsWindow();
+    ASSERT_NE(w, nullptr);
+    setMarch(w);
+    w->Command2->click();
+    ASSERT_EQ(viewers().size(), 1);
+    frmBalanceteVisualizar* v = viewers()[0];
+    QCoreApplication::processEvents();
+    ui::SetTwipsSize(v, QSize(14790, 9090));
+    QCoreApplication::processEvents();
+    testenv::expectLayoutRoundTrip(v);
 }
 
 TEST_F(Viewer, ClosingItWhileItFillsLeavesNothingBehind) {

@@ -16,6 +16,7 @@
 #include "Shared_Modules/modKeyedTree.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Twips.h"
+#include "tests/support/LayoutRoundTrip.h"
 
 using sm::KeyedTree;
 
@@ -101,6 +102,11 @@ TEST_F(FindWindow, ResizingMovesTheButtonsAndGrowsTheTreeAndNeverGoesBelowTheLea
     EXPECT_EQ(ui::TwipsGeometry(picker->ProgressBar1).topLeft(), bar.topLeft() + QPoint(0, 750));
     ui::SetTwipsSize(picker, QSize(3000, 1500));
     QTRY_COMPARE(ui::TwipsSize(picker), QSize(4000, 2000));
+}
+
+TEST_F(FindWindow, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
+    picker->DoOpen();
+    testenv::expectLayoutRoundTrip(picker);
 }
 
 TEST_F(FindWindow, TheChoiceIsTheTagOfTheNodeClickedLast) {

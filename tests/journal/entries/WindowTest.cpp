@@ -9,6 +9,7 @@
 #include "Shared_Modules/modLayout.h"
 #include "platform/ui/Twips.h"
 #include "tests/journal/entries/EntriesFixture.h"
+#include "tests/support/LayoutRoundTrip.h"
 
 namespace entries {
 namespace {
@@ -550,6 +551,14 @@ TEST_P(WindowTest, LayoutFollowsTheWindowsSize) {
     QCoreApplication::processEvents();
     EXPECT_GE(w->width() * 15, 4000 - 15);
     EXPECT_GE(w->height() * 15, 2000 - 15);
+}
+
+TEST_P(WindowTest, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
+    journal::frmMain* w = open(balancedEntry(1));
+    w->show();
+    ui::SetTwipsSize(w, QSize(12000, 7500));
+    QCoreApplication::processEvents();
+    testenv::expectLayoutRoundTrip(w);
 }
 
 }  // namespace
