@@ -346,6 +346,9 @@ void frmMainContactos::RemoteKey(const QVariant& ID, const QVariant& Flag) {
     Q_UNUSED(Flag);
     sm::guarded(Errors(), QStringLiteral("RemoteKey"), [&] {
         Fill_Pendentes();
+        // The list's heading takes the category's new count, as at load: an issue just
+        // created or answered changes it.
+        if (QTreeWidgetItem* category = TreeView1->currentItem()) ListView1->headerItem()->setText(0, category->text(0));
         const QString wanted = QStringLiteral("#") + ID.toString();
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);

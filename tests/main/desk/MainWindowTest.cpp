@@ -317,6 +317,10 @@ TEST_F(MainWindow, ANewIssueIsTypedSavedAndShownAtOnce) {
     ASSERT_NE(window->ListView1->currentItem(), nullptr);
     EXPECT_EQ(window->ListView1->currentItem()->data(0, Qt::UserRole).toString(), "#" + id);
     EXPECT_EQ(window->FXAssunto->text(), "Renovação da apólice {AU}");
+    // The list's heading counts it, as the tree does.
+    const QString heading = window->ListView1->headerItem()->text(0);
+    EXPECT_EQ(heading, window->TreeView1->currentItem()->text(0));
+    EXPECT_EQ(heading, QString("Assuntos por Resolver (%1)").arg(window->ListView1->topLevelItemCount()));
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
