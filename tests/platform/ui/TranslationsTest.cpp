@@ -17,6 +17,9 @@ TEST(QtTranslations, QtsOwnTextsArePortugueseTheEuropeanOnesWinningAndOursStayAs
     EXPECT_EQ(tr("QLineEdit", "&Copy"), "&Copiar");
     // Where only the Brazilian one does, it is there.
     EXPECT_EQ(tr("QFileDialog", "&Choose"), "Es&colher");
+    // The file dialog's type column, which neither file translates.
+    EXPECT_EQ(tr("QAbstractFileIconProvider", "Folder"), "Pasta");
+    EXPECT_EQ(tr("QAbstractFileIconProvider", "Drive"), "Unidade");
     // Texts that are no Qt text pass unchanged.
     EXPECT_EQ(tr("frmMainContactos", "Gestão de Assuntos Pendentes"), "Gestão de Assuntos Pendentes");
 
