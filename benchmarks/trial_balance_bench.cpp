@@ -21,7 +21,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Shared_Modules/modSession.h"
 #include "benchmarks/ledger/BenchDatabase.h"
@@ -67,7 +69,7 @@ QString rollupQuery(const QString& collate = QString()) {
                "WITH s AS (SELECT d.conta_id, SUM(d.debito) AS debito, SUM(d.credito) AS credito "
                "FROM tbZUR_Vazideviriv_Details d JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
                "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
-               "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-06-30 23:59:59' GROUP BY d.conta_id), "
+               "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-06-30 23:59:59' GROUP BY +d.conta_id), "
                "c AS (SELECT a.codigo%2 AS codigo, s.debito, s.credito FROM s JOIN tbZUR_Contas a ON a.conta_id = s.conta_id), "
                "p AS (%3) "
                "SELECT a.codigo, a.descrit, SUM(p.debito) AS debitos, SUM(p.credito) AS creditos "
@@ -126,11 +128,19 @@ void BM_NaivePrefixJoin(benchmark::State& state, Engine e) {
     state.counters["rows"] = rows;
 }
 
+int binaryCompare(void*, int n1, const void* a, int n2, const void* b) {
+    const int r = std::memcmp(a, b, size_t(std::min(n1, n2)));
+    return r != 0 ? r : n1 - n2;
+}
+
 void BM_BareRollup(benchmark::State& state, Engine e) {
     int rows = 0;
     if (e == Engine::Embedded) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(QFile::encodeName(database(Engine::Embedded).file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        // The schema names the engine's collation: a stand-in lets the statements prepare
+        // (the query compares codes as BINARY; codes are digits).
+        sqlite3_create_collation_v2(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, binaryCompare, nullptr);
         const QByteArray sql = rollupQuery(QStringLiteral(" COLLATE BINARY")).toUtf8();
         for (auto _ : state) {
             sqlite3_stmt* st = nullptr;

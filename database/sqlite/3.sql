@@ -59,7 +59,9 @@ linhas AS MATERIALIZED (
       AND d.data >= p.desde AND d.data <= p.ate
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
       AND COALESCE(j.conta, t.sem_diario) = 1
-    GROUP BY d.conta_id, d.sub_conta_id
+    -- +d.conta_id: the lines are read in table order and grouped apart, never through
+    -- the account index (a random read per line).
+    GROUP BY +d.conta_id, d.sub_conta_id
 ),
 contas AS (
     -- By account code.
@@ -158,7 +160,9 @@ movimentos AS (
     WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
       AND (j.descrit IS NULL OR j.descrit <> ''Encerramento'')
       AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
-    GROUP BY d.conta_id, d.sub_conta_id
+    -- +d.conta_id: the lines are read in table order and grouped apart, never through
+    -- the account index (a random read per line).
+    GROUP BY +d.conta_id, d.sub_conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
@@ -216,7 +220,9 @@ movimentos AS (
     WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
       AND (j.descrit IS NULL OR j.descrit <> ''Encerramento'')
       AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
-    GROUP BY d.conta_id
+    -- +d.conta_id: the lines are read in table order and grouped apart, never through
+    -- the account index (a random read per line).
+    GROUP BY +d.conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
