@@ -49,6 +49,15 @@ CREATE TABLE IF NOT EXISTS tbZUR_Balanco_Lumet_Tipos (
     descrit citext
 );
 GO
+-- Its four rows belong to every ledger, demonstration data or not; rows already there
+-- stay as they are.
+INSERT INTO tbZUR_Balanco_Lumet_Tipos (tipo_id, descrit) VALUES
+  (1, 'Activo'),
+  (2, U&'Passivo + Capital Pr\00F3prio'),
+  (3, 'Custos e Perdas'),
+  (4, 'Proveitos e Ganhos - Resultados')
+ON CONFLICT (tipo_id) DO NOTHING;
+GO
 
 -- Named counters ('reg_no', 'ano').
 CREATE TABLE IF NOT EXISTS tbZUR_Contadores (

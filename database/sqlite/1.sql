@@ -29,6 +29,14 @@ CREATE TABLE IF NOT EXISTS tbZUR_Balanco_Lumet_Tipos (
     descrit TEXT COLLATE UNICODE_NOCASE
 );
 GO
+-- Its four rows belong to every ledger, demonstration data or not; rows already there
+-- stay as they are.
+INSERT OR IGNORE INTO tbZUR_Balanco_Lumet_Tipos (tipo_id, descrit) VALUES
+  (1, 'Activo'),
+  (2, ('Passivo + Capital Pr' || char(243) || 'prio')),
+  (3, 'Custos e Perdas'),
+  (4, 'Proveitos e Ganhos - Resultados');
+GO
 
 -- Named counters ('reg_no', 'ano').
 CREATE TABLE IF NOT EXISTS tbZUR_Contadores (

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <QFile>
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/Scripts.h"
 #include "platform/error/Error.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -257,6 +260,29 @@ TEST_P(SchemaTest, ReceiptsViewNamesTheClient) {
     for (const auto& k : cases)
         EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM vwClientes_Recibos WHERE recibo_id = %1").arg(k.id)), k.nome)
             << k.id;
+}
+
+// The four layout line types belong to every ledger; the table script run again over a
+// ledger leaves its rows as they are.
+TEST_P(SchemaTest, LayoutLineTypesComeWithTheTablesAndStay) {
+    const auto types = [this] {
+        QStringList out;
+        for (ado::Recordset r = c.openRecordset(QStringLiteral(
+                 "SELECT tipo_id, descrit FROM tbZUR_Balanco_Lumet_Tipos ORDER BY tipo_id"));
+             !r.eof(); r.moveNext())
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+        return out;
+    };
+    EXPECT_EQ(types(), (QStringList{"1|Activo", "2|Passivo + Capital Próprio", "3|Custos e Perdas",
+                                    "4|Proveitos e Ganhos - Resultados"}));
+    c.execute(QStringLiteral("UPDATE tbZUR_Balanco_Lumet_Tipos SET descrit = 'Ativo' WHERE tipo_id = 1"));
+    c.execute(QStringLiteral("DELETE FROM tbZUR_Balanco_Lumet_Tipos WHERE tipo_id = 4"));
+    QFile f(testenv::sourceDir() + QStringLiteral("/database/%1/1.sql")
+                                       .arg(GetParam() == testdb::Engine::Embedded ? "sqlite" : "postgres"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ado::runScript(c, QString::fromUtf8(f.readAll()));
+    EXPECT_EQ(types(), (QStringList{"1|Ativo", "2|Passivo + Capital Próprio", "3|Custos e Perdas",
+                                    "4|Proveitos e Ganhos - Resultados"}));
 }
 
 TEST_P(SchemaTest, SumsOfAmountsAreExact) {
