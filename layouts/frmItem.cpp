@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modControlFill.h"
@@ -132,6 +134,9 @@ void frmItem::buildControls() {
     setWindowTitle(QString::fromUtf8(kCaption));
     ui::SetTwipsSize(this, QSize(7500, 5490));
     setFixedSize(size());
+    // Opens centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -159,9 +164,9 @@ void frmItem::buildControls() {
     FXCodigo->setReadOnly(true);
     lock(FXCodigo);
     FXCodigo_Sub_Label =
-        label(Frame2, "FXCodigo_Sub_Label", QStringLiteral("Sub-código:"), QRect(3360, 270, 1020, 255));
+        label(Frame2, "FXCodigo_Sub_Label", QStringLiteral("Sub-código:"), QRect(3300, 270, 1260, 255));
     FXCodigo_Sub_Label->setVisible(false);
-    FXCodigo_Sub = textBox(Frame2, "FXCodigo_Sub", QRect(4440, 225, 900, 315));
+    FXCodigo_Sub = textBox(Frame2, "FXCodigo_Sub", QRect(4620, 225, 900, 315));
     FXCodigo_Sub->setAlignment(Qt::AlignCenter);
     FXCodigo_Sub->setVisible(false);
 
