@@ -80,20 +80,6 @@ QString accountsCondition(const QString& code) {
     return QStringLiteral("conta_activo = %1 OR conta_passivo = %1").arg(c);
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
-    return l;
-}
-
-QLineEdit* textBox(QWidget* parent, const char* name, const QRect& twips) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(e, twips);
-    return e;
-}
-
 // A field the user cannot change, on the button face.
 void lock(QWidget* w) {
     QPalette p = w->palette();
@@ -138,66 +124,54 @@ void frmItem::buildControls() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    using ui::Control;
+    Frame1 = Control<QFrame>(this, "Frame1", QRect(0, 0, 7500, 855));
     Frame1->setAutoFillBackground(true);
     QPalette band = Frame1->palette();
     band.setColor(QPalette::Window, QColor(Qt::white));
     Frame1->setPalette(band);
-    ui::SetTwipsGeometry(Frame1, QRect(0, 0, 7500, 855));
-    Label5 = label(Frame1, "Label5", QStringLiteral("Descrição da Conta"), QRect(600, 300, 4500, 315));
+    Label5 = Control<QLabel>(Frame1, "Label5", QRect(600, 300, 4500, 315), QStringLiteral("Descrição da Conta"));
     QFont bold = Label5->font();
     bold.setBold(true);
     bold.setPointSizeF(9.75);
     Label5->setFont(bold);
-    Image1 = label(Frame1, "Image1", QString(), QRect(6660, 180, 480, 480));
+    Image1 = Control<QLabel>(Frame1, "Image1", QRect(6660, 180, 480, 480));
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(sm::LayoutTreePictures().at(2).pixmap(32, 32));  // a line that takes accounts
 
-    Frame2 = new QFrame(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2 = Control<QFrame>(this, "Frame2", QRect(120, 960, 7260, 3840));
     Frame2->setFrameShape(QFrame::StyledPanel);
-    ui::SetTwipsGeometry(Frame2, QRect(120, 960, 7260, 3840));
 
-    Label1 = label(Frame2, "Label1", QStringLiteral("Código:"), QRect(240, 270, 1020, 255));
-    FXCodigo = textBox(Frame2, "FXCodigo", QRect(1320, 225, 1800, 315));
+    Label1 = Control<QLabel>(Frame2, "Label1", QRect(240, 270, 1020, 255), QStringLiteral("Código:"));
+    FXCodigo = Control<QLineEdit>(Frame2, "FXCodigo", QRect(1320, 225, 1800, 315));
     FXCodigo->setReadOnly(true);
     lock(FXCodigo);
     FXCodigo_Sub_Label =
-        label(Frame2, "FXCodigo_Sub_Label", QStringLiteral("Sub-código:"), QRect(3300, 270, 1260, 255));
+        Control<QLabel>(Frame2, "FXCodigo_Sub_Label", QRect(3300, 270, 1260, 255), QStringLiteral("Sub-código:"));
     FXCodigo_Sub_Label->setVisible(false);
-    FXCodigo_Sub = textBox(Frame2, "FXCodigo_Sub", QRect(4620, 225, 900, 315));
+    FXCodigo_Sub = Control<QLineEdit>(Frame2, "FXCodigo_Sub", QRect(4620, 225, 900, 315));
     FXCodigo_Sub->setAlignment(Qt::AlignCenter);
     FXCodigo_Sub->setVisible(false);
 
-    Label2 = label(Frame2, "Label2", QStringLiteral("Tipo:"), QRect(240, 705, 1020, 255));
-    FXTipo_ID = new QComboBox(Frame2);
-    FXTipo_ID->setObjectName(QStringLiteral("FXTipo_ID"));
+    Label2 = Control<QLabel>(Frame2, "Label2", QRect(240, 705, 1020, 255), QStringLiteral("Tipo:"));
+    FXTipo_ID = Control<QComboBox>(Frame2, "FXTipo_ID", QRect(1320, 660, 3600, 315));
     FXTipo_ID->setEditable(false);
     FXTipo_ID->setEnabled(false);
-    ui::SetTwipsGeometry(FXTipo_ID, QRect(1320, 660, 3600, 315));
 
-    Label3 = label(Frame2, "Label3", QStringLiteral("Descrição:"), QRect(240, 1140, 1020, 255));
-    FXDescrit = textBox(Frame2, "FXDescrit", QRect(1320, 1095, 5700, 315));
+    Label3 = Control<QLabel>(Frame2, "Label3", QRect(240, 1140, 1020, 255), QStringLiteral("Descrição:"));
+    FXDescrit = Control<QLineEdit>(Frame2, "FXDescrit", QRect(1320, 1095, 5700, 315));
 
-    FXAtribuicao = new QCheckBox(QStringLiteral("Conta atribuível à estrutura do plano de contas"), Frame2);
-    FXAtribuicao->setObjectName(QStringLiteral("FXAtribuicao"));
-    ui::SetTwipsGeometry(FXAtribuicao, QRect(1320, 1530, 5700, 285));
+    FXAtribuicao = Control<QCheckBox>(Frame2, "FXAtribuicao", QRect(1320, 1530, 5700, 285),
+                                      QStringLiteral("Conta atribuível à estrutura do plano de contas"));
 
-    Label4 = label(Frame2, "Label4", QStringLiteral("Fórmula:"), QRect(240, 1965, 1020, 255));
-    FXFormula = new QPlainTextEdit(Frame2);
-    FXFormula->setObjectName(QStringLiteral("FXFormula"));
+    Label4 = Control<QLabel>(Frame2, "Label4", QRect(240, 1965, 1020, 255), QStringLiteral("Fórmula:"));
+    FXFormula = Control<QPlainTextEdit>(Frame2, "FXFormula", QRect(1320, 1920, 5700, 1680));
     FXFormula->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FXFormula->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FXFormula->setTabChangesFocus(true);
-    ui::SetTwipsGeometry(FXFormula, QRect(1320, 1920, 5700, 1680));
 
-    Command1 = new QPushButton(QStringLiteral("&OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    ui::SetTwipsGeometry(Command1, QRect(4500, 4950, 1335, 375));
-    Command2 = new QPushButton(QStringLiteral("&Cancelar"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    ui::SetTwipsGeometry(Command2, QRect(5985, 4950, 1335, 375));
+    Command1 = Control<QPushButton>(this, "Command1", QRect(4500, 4950, 1335, 375), QStringLiteral("&OK"));
+    Command2 = Control<QPushButton>(this, "Command2", QRect(5985, 4950, 1335, 375), QStringLiteral("&Cancelar"));
     for (QPushButton* b : {Command1, Command2}) {
         b->setAutoDefault(false);
         b->setDefault(false);

@@ -25,34 +25,27 @@
 namespace LAYOUTS_NS {
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& twips, double boldPoints = 0) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
-    if (boldPoints > 0) {
-        QFont f = l->font();
-        f.setBold(true);
-        f.setPointSizeF(boldPoints);
-        l->setFont(f);
-    }
+// A label in bold of the given size.
+QLabel* boldLabel(QWidget* parent, const char* name, const QString& text, const QRect& twips, double points) {
+    auto* l = ui::Control<QLabel>(parent, name, twips, text);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(points);
+    l->setFont(f);
     return l;
 }
 
 // A disabled, empty text box: the drawn frame around a tree.
 QLineEdit* border(QWidget* parent, const char* name, const QRect& twips) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
+    auto* e = ui::Control<QLineEdit>(parent, name, twips);
     e->setEnabled(false);
-    ui::SetTwipsGeometry(e, twips);
     return e;
 }
 
 sm::KeyedTree* tree(QWidget* parent, const char* name, const QRect& twips) {
-    auto* t = new sm::KeyedTree(parent);
-    t->setObjectName(QLatin1String(name));
+    auto* t = ui::Control<sm::KeyedTree>(parent, name, twips);
     t->setFrameShape(QFrame::NoFrame);
     t->setPictures(sm::LayoutTreePictures());
-    ui::SetTwipsGeometry(t, twips);
     return t;
 }
 
@@ -98,22 +91,19 @@ void frmMain::buildControls() {
     setWindowTitle(QString::fromUtf8(Build.windowCaption));
     ui::SetTwipsSize(this, QSize(12300, 9585));
 
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    using ui::Control;
+    Frame1 = Control<QFrame>(this, "Frame1", QRect(-45, 0, 12495, 855));
     Frame1->setFrameShape(QFrame::NoFrame);
     Frame1->setAutoFillBackground(true);
     QPalette band = Frame1->palette();
     band.setColor(QPalette::Window, band.color(QPalette::Base));
     Frame1->setPalette(band);
-    ui::SetTwipsGeometry(Frame1, QRect(-45, 0, 12495, 855));
-    Label6 = label(Frame1, "Label6", QString::fromUtf8(Build.headerTitle), QRect(600, 300, 3255, 315), 9.75);
+    Label6 = boldLabel(Frame1, "Label6", QString::fromUtf8(Build.headerTitle), QRect(600, 300, 3255, 315), 9.75);
 
-    Frame2 = new QFrame(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2 = Control<QFrame>(this, "Frame2", QRect(-45, 765, 12495, 8220));
     Frame2->setFrameShape(QFrame::StyledPanel);
-    ui::SetTwipsGeometry(Frame2, QRect(-45, 765, 12495, 8220));
-    Label1 = label(Frame2, "Label1", QString::fromUtf8(Build.tree1Caption), QRect(360, 360, 3255, 255), 8.25);
-    Label2 = label(Frame2, "Label2", QString::fromUtf8(Build.tree2Caption), QRect(6360, 360, 3255, 255), 8.25);
+    Label1 = boldLabel(Frame2, "Label1", QString::fromUtf8(Build.tree1Caption), QRect(360, 360, 3255, 255), 8.25);
+    Label2 = boldLabel(Frame2, "Label2", QString::fromUtf8(Build.tree2Caption), QRect(6360, 360, 3255, 255), 8.25);
     TreeView1_Border = border(Frame2, "TreeView1_Border", QRect(360, 600, 5655, 7275));
     TreeView1 = tree(Frame2, "TreeView1", QRect(420, 630, 5535, 7200));
     TreeView2_Border = border(Frame2, "TreeView2_Border", QRect(6360, 600, 5655, 7275));
@@ -128,18 +118,14 @@ void frmMain::buildControls() {
                 });
     }
 
-    ProgressBar1_Label = label(this, "ProgressBar1_Label", QStringLiteral("Construindo a Estrutura Contabilística ..."),
-                               QRect(90, 9000, 3390, 240));
+    ProgressBar1_Label = Control<QLabel>(this, "ProgressBar1_Label", QRect(90, 9000, 3390, 240),
+                                         QStringLiteral("Construindo a Estrutura Contabilística ..."));
     ProgressBar1_Label->setVisible(false);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1 = Control<QProgressBar>(this, "ProgressBar1", QRect(90, 9270, 5100, 240));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setVisible(false);
-    ui::SetTwipsGeometry(ProgressBar1, QRect(90, 9270, 5100, 240));
 
-    Command1 = new QPushButton(QStringLiteral("&Fechar"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    ui::SetTwipsGeometry(Command1, QRect(10620, 9090, 1455, 375));
+    Command1 = Control<QPushButton>(this, "Command1", QRect(10620, 9090, 1455, 375), QStringLiteral("&Fechar"));
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
     Timer1 = new ui::Timer(this);

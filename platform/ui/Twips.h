@@ -6,8 +6,8 @@
 // in twips and shown as zero.
 #include <QRect>
 #include <QSize>
-
-class QWidget;
+#include <QWidget>
+#include <utility>
 
 namespace ui {
 
@@ -22,5 +22,15 @@ QSize TwipsSize(const QWidget* w);
 void SetTwipsSize(QWidget* w, const QSize& twips);
 
 int ToPixels(int twips);
+
+// A new control of type W on `parent`, named and placed in twips; `args` go to W's
+// constructor before the parent: Control<QLabel>(frame, "Label1", rect, caption).
+template <class W, class... A>
+W* Control(QWidget* parent, const char* name, const QRect& twips, A&&... args) {
+    auto* w = new W(std::forward<A>(args)..., parent);
+    w->setObjectName(QLatin1String(name));
+    SetTwipsGeometry(w, twips);
+    return w;
+}
 
 }  // namespace ui
