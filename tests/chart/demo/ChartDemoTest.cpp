@@ -55,19 +55,7 @@ protected:
 
 TEST_F(ChartDemo, OpenCreateEditAndRemoveAccounts) {
     copyDemoScripts(QStringLiteral("sqlite"));
-    // The libraries read the class table of the program folder, as installed: the
-    // build's, its libraries named by their full paths.
-    {
-        QFile from(testenv::programDir() + QStringLiteral("/classes.txt"));
-        QFile to(programFolder + QStringLiteral("/classes.txt"));
-        ASSERT_TRUE(from.open(QIODevice::ReadOnly | QIODevice::Text) && to.open(QIODevice::WriteOnly | QIODevice::Text));
-        for (const QByteArray& line : from.readAll().split('\n')) {
-            QList<QByteArray> cols = line.split('\t');
-            if (cols.size() < 3) continue;
-            cols[2] = QDir(testenv::programDir()).absoluteFilePath(QString::fromUtf8(cols[2])).toUtf8();
-            to.write(cols.join('\t') + '\n');
-        }
-    }
+    copyClassTable();
     auto* wizard = new frmInstallDemo;
     wizard->show();
     click(wizard, "Command1");

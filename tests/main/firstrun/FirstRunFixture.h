@@ -88,6 +88,20 @@ protected:
         for (const QString& f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
             QFile::copy(from.filePath(f), to + QLatin1Char('/') + f);
     }
+    // Writes the build's class table into the program folder, its libraries named by
+    // their full paths, as an installer would: a library loaded in the test reads the
+    // program folder's table itself.
+    void copyClassTable() {
+        QFile from(testenv::programDir() + QStringLiteral("/classes.txt"));
+        QFile to(programFolder + QStringLiteral("/classes.txt"));
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly | QIODevice::Text) && to.open(QIODevice::WriteOnly | QIODevice::Text));
+        for (const QByteArray& line : from.readAll().split('\n')) {
+            QList<QByteArray> cols = line.split('\t');
+            if (cols.size() < 3) continue;
+            cols[2] = QDir(testenv::programDir()).absoluteFilePath(QString::fromUtf8(cols[2])).toUtf8();
+            to.write(cols.join('\t') + '\n');
+        }
+    }
     // Writes one script of the embedded engine into the program folder.
     void writeScript(int number, const QByteArray& text) {
         const QString dir = programFolder + QStringLiteral("/demos/sqlite");
