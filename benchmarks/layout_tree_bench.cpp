@@ -47,9 +47,12 @@ void writeLines(ado::Connection& c, int tipo, const QString& prefix) {
     c.commitTrans();
 }
 
-// One database per engine, filled once; the module's connection is pointed at it.
+// One database per engine, filled once; dropped by main() while Qt's SQL drivers are
+// still loaded (a static's destructor would run after them).
+std::map<int, std::unique_ptr<testdb::TestDatabase>> dbs;
+
+// The engine's database; the module's connection is pointed at it.
 bool useEngine(benchmark::State& state) {
-    static std::map<int, std::unique_ptr<testdb::TestDatabase>> dbs;
     const auto engine = state.range(0) == 0 ? testdb::Engine::Embedded : testdb::Engine::Server;
     if (engine == testdb::Engine::Server && !testenv::serverAvailable()) {
         state.SkipWithError("no PostgreSQL server (source scripts/pg-server.sh && pg_start)");
@@ -124,5 +127,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sm::Module().SqlServer.close();
+    dbs.clear();
     return 0;
 }

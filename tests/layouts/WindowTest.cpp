@@ -90,7 +90,7 @@ TEST_P(WindowTest, ResizeSharesTheWidthBetweenTheTreesAndKeepsAMinimum) {
 
     ui::SetTwipsSize(w, QSize(3000, 1500));
     settle();
-    EXPECT_EQ(ui::TwipsSize(w), QSize(4000, 2000));
+    EXPECT_EQ(w->size(), QSize(ui::ToPixels(4000), ui::ToPixels(2000)));
 }
 
 INSTANTIATE_ENGINES(WindowTest);
