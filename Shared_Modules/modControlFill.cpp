@@ -34,8 +34,13 @@ int itemData(const QVariant& v) {
 
 void ControlFill(QWidget* ctrl, const QString& sql, const QString& textField,
                  const QString& itemDataField) {
+    ControlFill(ctrl, Module().SqlServer, sql, textField, itemDataField);
+}
+
+void ControlFill(QWidget* ctrl, ado::Connection& connection, const QString& sql, const QString& textField,
+                 const QString& itemDataField) {
     guarded(context(), QStringLiteral("ControlFill"), [&] {
-        ado::Recordset rs = Module().SqlServer.openRecordset(sql);
+        ado::Recordset rs = connection.openRecordset(sql);
         if (rs.recordCount() == 0) return;
         const int textIndex = rs.fieldNames().indexOf(textField);
         const int dataIndex = itemDataField.isEmpty() ? -1 : rs.fieldNames().indexOf(itemDataField);

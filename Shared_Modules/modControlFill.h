@@ -5,6 +5,10 @@
 
 class QWidget;
 
+namespace ado {
+class Connection;
+}
+
 namespace sm {
 
 // Runs `sql`; when it gives rows and has a column named exactly `textField` (letter
@@ -15,6 +19,9 @@ namespace sm {
 // selected afterwards. Errors are reported ("modControlFill", "ControlFill") and leave
 // the control as far as it was filled.
 void ControlFill(QWidget* ctrl, const QString& sql, const QString& textField,
+                 const QString& itemDataField);
+// The same on the given connection (the main program fills from its own).
+void ControlFill(QWidget* ctrl, ado::Connection& connection, const QString& sql, const QString& textField,
                  const QString& itemDataField);
 
 }  // namespace sm

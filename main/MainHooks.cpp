@@ -40,6 +40,7 @@ __attribute__((weak)) void ShowAbertura(QWidget*) {
 __attribute__((weak)) void ShowIntegracao(QWidget*) {
     notAvailable(QStringLiteral("A integração de dados"));
 }
+__attribute__((weak)) void ShowIntegracaoShared() { notAvailable(QStringLiteral("A integração de dados")); }
 
 __attribute__((weak)) void ShowAutomaticRepair(QWidget*) {
     notAvailable(QStringLiteral("A reparação de lançamentos automáticos"));

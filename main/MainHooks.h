@@ -25,7 +25,8 @@ void Procedure_Library(QString& procedure);
 // Year-end windows (main/yearend); `owner` may be null.
 void ShowEncerramento(QWidget* owner);
 void ShowAbertura(QWidget* owner);
-void ShowIntegracao(QWidget* owner);
+void ShowIntegracao(QWidget* owner);         // a new window at every call
+void ShowIntegracaoShared();                 // the program's one instance, no owner
 // The repair tool of automatic entries, opened from the main window.
 void ShowAutomaticRepair(QWidget* owner);
 

@@ -5459,10 +5459,10 @@ INSERT INTO tbZUR_Contadores (nome, contador) VALUES
   ('reg_no', 2258),
   ('ano', (extract(year FROM getdate())::int - 1));
 GO
--- Period closings: one in force a few months back, an older one, and an annulled one.
+-- Period closings: one in force at 30 November of last year, an older one, and an annulled one.
 INSERT INTO tbFechos (fecho_id, data, anulado) VALUES
   (1, make_timestamp(extract(year FROM getdate())::int - 1, 6, 30, 0, 0, 0), 0),
-  (2, (date_trunc('month', getdate()) - interval '2 months' - interval '1 day')::timestamp(0), null),
+  (2, make_timestamp(extract(year FROM getdate())::int - 1, 11, 30, 0, 0, 0), null),
   (3, (date_trunc('month', getdate()) - interval '0 months' - interval '1 day')::timestamp(0), 1);
 GO
 -- Communications and pending issues for the desk, due around today.

@@ -5459,10 +5459,10 @@ INSERT INTO tbZUR_Contadores (nome, contador) VALUES
   ('reg_no', 2258),
   ('ano', (CAST(strftime('%Y', getdate()) AS INTEGER) - 1));
 GO
--- Period closings: one in force a few months back, an older one, and an annulled one.
+-- Period closings: one in force at 30 November of last year, an older one, and an annulled one.
 INSERT INTO tbFechos (fecho_id, data, anulado) VALUES
   (1, ((CAST(strftime('%Y', getdate()) AS INTEGER) - 1) || '-06-30 00:00:00'), 0),
-  (2, (date(getdate(), 'start of month', '-2 months', '-1 day') || ' 00:00:00'), null),
+  (2, ((CAST(strftime('%Y', getdate()) AS INTEGER) - 1) || '-11-30 00:00:00'), null),
   (3, (date(getdate(), 'start of month', '-0 months', '-1 day') || ' 00:00:00'), 1);
 GO
 -- Communications and pending issues for the desk, due around today.

@@ -90,7 +90,7 @@ void frmMainContactos::Run(int Index) {
             Menu* menu = LoadMenu();
             menu->Procedure_Library(procedure);
         } else if (Index == 12) {
-            hooks::ShowIntegracao(nullptr);
+            hooks::ShowIntegracaoShared();
         } else if (Index == 14) {
             hooks::ShowEncerramento(this);
         } else if (Index == 15) {

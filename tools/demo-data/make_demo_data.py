@@ -6,7 +6,7 @@ Re-run after changing this file:   python3 tools/demo-data/make_demo_data.py
 
 The books are those of a small insurance broker kept in the SNC chart of accounts: one
 whole exercise (the year before the current one) of finalised entries, a few open
-entries in the current year, a period closing a few months back and the pending issues
+entries in the current year, a period closing at 30 November of the previous year and the pending issues
 of the desk. Every date is worked out by the database from its own clock when the script
 runs, so the data looks current whenever it is built. The scripts are ASCII with CR LF
 line ends: accented texts are written with each engine's character escapes, so a reader
@@ -705,9 +705,9 @@ def write(b, server):
     s.insert("tbZUR_Contadores", ["nome", "contador"],
              [("reg_no", b.next_reg), ("ano", Val(lambda dl: "(%s - 1)" % dl.this_year()))])
 
-    s.comment("Period closings: one in force a few months back, an older one, and an annulled one.")
+    s.comment("Period closings: one in force at 30 November of last year, an older one, and an annulled one.")
     s.insert("tbFechos", ["fecho_id", "data", "anulado"],
-             [(1, ydate(-1, 6, 30), 0), (2, Val(lambda dl: dl.month_end_back(3)), None),
+             [(1, ydate(-1, 6, 30), 0), (2, ydate(-1, 11, 30), None),
               (3, Val(lambda dl: dl.month_end_back(1)), 1)])
 
     s.comment("Communications and pending issues for the desk, due around today.")

@@ -449,13 +449,13 @@ TEST_P(DemoDataTest, IssuesAndClosingsAroundToday) {
               0);
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM tbContactos_Comunicacoes WHERE substr(mensagem, 1, 6) = '{\\rtf1'")),
               0);
-    // The closing in force lies a few months back, after the older one and before the open entries.
+    // The closing in force is 30 November of last year, after the older one and before the open entries,
+    // so December and the year-end entries dated 31-12 and 01-01 can still be finalised.
     const QDateTime closed =
         scalar(QStringLiteral("SELECT MAX(data) AS max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"))
             .toDateTime();
     const QDateTime now = c.serverDate();
-    EXPECT_GT(closed.daysTo(now), 40);
-    EXPECT_LT(closed.daysTo(now), 130);
+    EXPECT_EQ(closed, QDateTime(QDate(now.date().year() - 1, 11, 30), QTime(0, 0)));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tbFechos WHERE anulado = 1")), 1);
     const QDateTime firstOpen = scalar(QStringLiteral("SELECT MIN(data) FROM tbZUR_Vazideviriv WHERE finalizado = 0"))
                                     .toDateTime();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -376,14 +377,22 @@ TEST_F(MainWindow, RunDispatchesEveryIndex) {
     ASSERT_EQ(shown.size(), notices);
     for (const auto& s : shown)
         EXPECT_EQ(s.text, "Módulo ou função não disponível. Contacte o Administrador de Sistema.");
-    // 12, 14 and 15 open the year-end windows, without the procedure library.
+    // 12, 14 and 15 open the year-end windows, without the procedure library: the
+    // integration view's one instance, and a new closing or opening window each time.
     ui::script::clear();
-    for (int index : {12, 14, 15}) {
+    for (int index : {12, 14, 15, 12, 14}) {
         session::Session().WindowToActivate.clear();
         window->Run(index);
         EXPECT_EQ(session::Session().WindowToActivate, "");
     }
     EXPECT_TRUE(deskfix::calls().isEmpty());
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    QMap<QString, int> opened;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != window.get()) ++opened[w->objectName()];
+    EXPECT_EQ(opened, (QMap<QString, int>{{"frmIntegracao", 1}, {"frmEncerramento", 2}, {"frmAbertura", 1}}));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != window.get()) w->close();
     // F1 in the detail pane: a new journal entry.
     deskfix::calls().clear();
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
@@ -432,7 +441,13 @@ TEST_F(MainWindow, ProfileNameAndTheRepairCode) {
     ui::script::clear();
     ui::script::answer(QString("mirtolavequinor"));
     window->FXFriendlyName_DblClick();
-    EXPECT_EQ(ui::script::shown().size(), 2);  // the code, then the repair tool's own notice here
+    EXPECT_EQ(ui::script::shown().size(), 1);  // the code; then the repair tool opens
+    QWidget* repair = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "frmAutomaticRepair") repair = w;
+    ASSERT_NE(repair, nullptr);
+    EXPECT_EQ(repair->windowTitle(), "Reparação de Revuzavovev Automáticos");
+    repair->close();
     sm::DefinirValorString(session::ProgramKey(), "dtFriendlyName", "");
 }
 

@@ -489,8 +489,9 @@ TEST_P(LoginProcedureTest, WindowLoginLeavesTheHostLoginToTheClass) {
     EXPECT_TRUE(g.Login(db->user.user, scrambled(db->user.password)));
     EXPECT_TRUE(session::Session().SqlServer.isOpen());
     EXPECT_TRUE(session::Session().LoggedIn);
-    g.ShowEncerramento();  // the window, or where a build lacks it, a message saying so
-    EXPECT_TRUE(session::WindowLoaded(QStringLiteral("frmEncerramento")) || boxes().size() == 1);
+    g.ShowEncerramento();
+    EXPECT_TRUE(session::WindowLoaded(QStringLiteral("frmEncerramento")));
+    EXPECT_TRUE(boxes().isEmpty());
 }
 
 TEST_P(LoginProcedureTest, NotRegisteredThenRegisteredLogsInAtTheSecondOk) {

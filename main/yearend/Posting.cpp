@@ -1,0 +1,421 @@
+#include "main/yearend/Posting.h"
+
+#include <QRegularExpression>
+#include <QVector>
+
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/modContadores.h"
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modErrors.h"
+#include "main/session/SessionValues.h"
+#include "main/session/modGeneral.h"
+#include "platform/ado/Connection.h"
+#include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
+
+namespace yearend {
+namespace {
+
+OpenTransaction g_open;
+std::function<void(const QString&)> g_stepHook;
+
+sm::ErrorContext postingErrors() { return session::MenuContext(QStringLiteral("modGeneral")); }
+
+ado::Connection& db() { return session::Session().SqlServer; }
+
+QString amount(util::Money m) { return sm::SqlField(m.toVariant(), sm::SqlNumber); }
+QString text(const QVariant& v) { return sm::SqlField(v, sm::SqlText); }
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+// An account column counts as filled when it holds more than blanks.
+bool filled(const QVariant& v) { return !isNull(v) && !v.toString().trimmed().isEmpty(); }
+
+// The posting's own messages: the message, the separator and the request to tell the
+// maker (with a comma after "problema" from ERRO 009 on).
+void postingMessage(const QString& message, bool comma) {
+    ui::MessageBox(message + QStringLiteral("\n\r\n\r") +
+                       (comma ? QStringLiteral("Informe a Quendra sobre este problema, indicado o conteúdo desta mensagem.")
+                              : QStringLiteral("Informe a Quendra sobre este problema indicado o conteúdo desta mensagem.")),
+                   ui::OKOnly | ui::Critical, QStringLiteral("ZUR"));
+}
+
+// One leg of the entry: where it books and, once known, its account and sub-account.
+struct Leg {
+    int contact = 0;
+    int kind = 0;
+    qint64 key = 0;
+    QString accountCode;  // as the integration type gives it
+    bool debit = true;
+    util::Money amount;
+    // Stage 3.
+    QVariant contaId, codigo, contaDescrit;
+    // Stage 4.
+    QVariant subContaId, subcodigo, subDescrit;
+};
+
+// The kind tables: the firms, the clients and the insurers.
+struct KindTable {
+    const char* table;
+    const char* key;
+};
+const KindTable* kindTable(int kind) {
+    static const KindTable tables[] = {{"tbEmpresas", "empresa_id"},
+                                       {"tbClientes", "cliente_id"},
+                                       {"tbSeguradoras", "seguradora_id"}};
+    return kind >= 1 && kind <= 3 ? &tables[kind - 1] : nullptr;
+}
+
+// The contact's key in its kind's table (the lowest key when there are several); 0
+// when the contact is not of that kind.
+qint64 keyOf(int kind, int contact) {
+    const KindTable* t = kindTable(kind);
+    if (!t) return 0;
+    ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE contacto_id = %3 ORDER BY %1")
+                                               .arg(QLatin1String(t->key), QLatin1String(t->table))
+                                               .arg(contact));
+    if (rs.eof() || isNull(rs.value(0))) return 0;
+    return rs.value(0).toLongLong();
+}
+
+// The sub-account code that makes the full code 11 characters long (or longer, with no
+// zeros, when the tail does not fit).
+QString subCode(const QString& accountCode, const QString& tail) {
+    const int zeros = 11 - int(accountCode.size()) - int(tail.size());
+    return zeros > 0 ? QString(zeros, QLatin1Char('0')) + tail : tail;
+}
+
+// Stage 4 for one leg: the contact's sub-account under the leg's account, created when
+// missing. False after ERRO 009..012.
+bool findOrCreateSubAccount(Leg& leg, const QDateTime& entryDate) {
+    ado::Connection& cn = db();
+    ado::Recordset rs = cn.openRecordset(
+        QStringLiteral("SELECT sub_conta_id, subcodigo, descrit FROM tbZUR_VuvUdedez WHERE conta_id = %1 AND contacto_id = %2 "
+                       "ORDER BY sub_conta_id")
+            .arg(leg.contaId.toLongLong())
+            .arg(leg.contact));
+    if (!rs.eof()) {
+        leg.subContaId = rs.value(0);
+        leg.subcodigo = rs.value(1);
+        leg.subDescrit = rs.value(2);
+        return true;
+    }
+    QString code;
+    QVariant name;
+    QString obs;
+    if (leg.kind == 1) {
+        code = subCode(leg.accountCode, QStringLiteral("1"));
+        name = QStringLiteral("Subconta do Sistema");
+        obs = QStringLiteral("null");
+    } else {
+        code = subCode(leg.accountCode, QString::number(leg.key));
+        ado::Recordset c = cn.openRecordset(QStringLiteral("SELECT nome_union FROM tbContactos WHERE contacto_id = %1")
+                                                .arg(leg.contact));
+        if (!c.eof()) name = c.value(0);
+        obs = leg.kind == 2 ? QStringLiteral("'Segurado'") : QStringLiteral("'Companhia de Seguros'");
+    }
+    Step(QStringLiteral("posting:subaccount"));
+    cn.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs, contacto_id, "
+                              "created_date, created_by) VALUES (") +
+               QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + sm::SqlField(code, sm::SqlTextEmpty) +
+               QStringLiteral(", 1, ") + text(name) + QStringLiteral(", ") + obs + QStringLiteral(", ") +
+               QString::number(leg.contact) + QStringLiteral(", ") + sm::SqlField(entryDate, sm::SqlDate) +
+               QStringLiteral(", ") + text(session::Session().SessionUser) + QStringLiteral(")"));
+    const QVariant id = cn.lastIdentity();
+    if (isNull(id)) return false;
+    leg.subContaId = id;
+    leg.subcodigo = code;
+    // The line takes the name as the sub-account keeps it (trimmed, null when empty).
+    const QString stored = name.toString().trimmed();
+    leg.subDescrit = stored.isEmpty() ? QVariant() : QVariant(stored);
+    return true;
+}
+
+void rollback(ado::Connection& cn) {
+    if (cn.transactionDepth() == 0) return;
+    try {
+        cn.rollbackTrans();
+    } catch (...) {
+    }
+}
+
+bool validSuffix(const QString& suffix) {
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_]*$"));
+    return allowed.match(suffix).hasMatch();
+}
+
+bool post();
+
+}  // namespace
+
+const OpenTransaction& CurrentTransaction() { return g_open; }
+
+void SetStepHook(std::function<void(const QString&)> hook) { g_stepHook = std::move(hook); }
+
+void Step(const QString& step) {
+    if (g_stepHook) g_stepHook(step);
+}
+
+void ResetOpenTransaction() {
+    if (g_open.collecting && g_open.legsReceived > 0)
+        sm::ReportError(postingErrors(), QStringLiteral("ResetOpenTransaction"), err::InvalidArgument,
+                        QStringLiteral("Transacção por completar abandonada: tipo %1, %2 de %3 movimentos, related_id %4.")
+                            .arg(g_open.type)
+                            .arg(g_open.legsReceived)
+                            .arg(g_open.expectedLegs)
+                            .arg(g_open.relatedId));
+    const QDateTime entryDate = g_open.entryDate;
+    g_open = OpenTransaction();
+    g_open.entryDate = entryDate;
+}
+
+bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Money debit, util::Money credit,
+                            const QString& description, const QString& tableSuffix,
+                            const std::optional<QDateTime>& date, const std::optional<QString>& author) {
+    if (!g_open.collecting) {
+        const QDateTime entryDate = g_open.entryDate;
+        g_open = OpenTransaction();
+        g_open.entryDate = entryDate;
+    }
+    ado::Connection& cn = db();
+    const bool recorded = sm::guarded(postingErrors(), QStringLiteral("WriteInContasCorrentes"), false, [&] {
+        if (!validSuffix(tableSuffix))
+            throw err::Error(err::InvalidArgument,
+                             QStringLiteral("Sufixo de tabela inválido: \"%1\".").arg(tableSuffix));
+        QString when;
+        if (date) {
+            when = sm::SqlField(QDateTime(date->date(), QTime(0, 0)), sm::SqlDate);
+            g_open.entryDate = *date;
+        } else {
+            when = QStringLiteral("GETDATE()");
+            g_open.entryDate = session::GetServerDate();
+        }
+        const QString who = text(author ? *author : session::Session().SessionUser);
+        const QString totals = QStringLiteral("tbContactos_Totais_Acumulados") + tableSuffix;
+        cn.beginWriteTrans();
+        try {
+            Step(QStringLiteral("movement:row"));
+            cn.execute(QStringLiteral("INSERT INTO tbContactos_ContasCorrentes") + tableSuffix +
+                       QStringLiteral(" (contacto_id, tipo_id, related_id, data, debito, credito, descrit, created_by) VALUES (") +
+                       QStringLiteral("%1, %2, %3, ").arg(contactId).arg(typeId).arg(relatedId) + when +
+                       QStringLiteral(", ") + amount(debit) + QStringLiteral(", ") + amount(credit) + QStringLiteral(", ") +
+                       text(description) + QStringLiteral(", ") + who + QStringLiteral(")"));
+            // Added in the database, so two workstations never overwrite each other's
+            // totals; a Null total stays Null.
+            Step(QStringLiteral("movement:totals"));
+            cn.execute(QStringLiteral("INSERT INTO ") + totals + QStringLiteral(" (contacto_id, tdebitos, tcreditos) VALUES (") +
+                       QString::number(contactId) + QStringLiteral(", ") + amount(debit) + QStringLiteral(", ") +
+                       amount(credit) + QStringLiteral(") ON CONFLICT (contacto_id) DO UPDATE SET tdebitos = ") + totals +
+                       QStringLiteral(".tdebitos + excluded.tdebitos, tcreditos = ") + totals +
+                       QStringLiteral(".tcreditos + excluded.tcreditos"));
+            cn.commitTrans();
+        } catch (...) {
+            rollback(cn);
+            throw;
+        }
+        return true;
+    });
+    if (!recorded) {
+        ResetOpenTransaction();
+        return false;
+    }
+
+    if (g_open.collecting) {
+        if (typeId != g_open.type) {
+            ResetOpenTransaction();
+            return false;
+        }
+        switch (g_open.legsReceived) {
+        case 1:
+            g_open.contact2 = contactId;
+            break;
+        case 2:
+            g_open.amount2 = debit.isZero() ? credit : debit;
+            break;
+        default:
+            break;
+        }
+        ++g_open.legsReceived;
+        if (g_open.legsReceived < g_open.expectedLegs) return true;
+        g_open.collecting = false;
+        return WriteInZUR();
+    }
+
+    // The first leg: the type says how many legs to expect.
+    return sm::guarded(postingErrors(), QStringLiteral("WriteInContasCorrentes"), false, [&] {
+        ado::Recordset rs = cn.openRecordset(
+            QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = %1").arg(typeId));
+        if (rs.eof()) {
+            postingMessage(QStringLiteral("ERRO 001: não foi possível abrir o tipo do lançamento na conta ZUR."), false);
+            return false;
+        }
+        g_open.collecting = true;
+        g_open.expectedLegs = 2;
+        for (const char* column : {"contacto1_debito_2", "contacto1_credito_2", "contacto2_debito_2", "contacto2_credito_2"})
+            if (filled(rs.value(QLatin1String(column)))) g_open.expectedLegs = 4;
+        g_open.legsReceived = 1;
+        g_open.type = typeId;
+        g_open.relatedId = relatedId;
+        g_open.contact1 = contactId;
+        g_open.description = description;
+        g_open.amount1 = debit.isZero() ? credit : debit;
+        return true;
+    });
+}
+
+bool WriteInZUR() {
+    ado::Connection& cn = db();
+    const bool ok = sm::guarded(postingErrors(), QStringLiteral("WriteInZUR"), false, [&] {
+        try {
+            return post();
+        } catch (...) {
+            rollback(cn);
+            throw;
+        }
+    });
+    return ok;
+}
+
+namespace {
+
+bool post() {
+    ado::Connection& cn = db();
+    OpenTransaction& t = g_open;
+
+    // Stage 1: the integration type.
+    ado::Recordset type =
+        cn.openRecordset(QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = %1").arg(t.type));
+    if (type.eof()) {
+        postingMessage(QStringLiteral("ERRO 004: não foi possível abrir o tipo do lançamento na conta ZUR.."), false);
+        return false;
+    }
+    const QVariant journalValue = type.value(QStringLiteral("tipo_diario_id"));
+    const qint64 journal = isNull(journalValue) ? 0 : journalValue.toLongLong();
+    const QVariant typeName = type.value(QStringLiteral("descrit"));
+    if (isNull(typeName)) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    const QVariant kind1 = type.value(QStringLiteral("conta1_tipo"));
+    if (isNull(kind1)) {
+        postingMessage(QStringLiteral("ERRO 020: não foi possível determinar o tipo de conta 1."), false);
+        return false;
+    }
+    const QVariant kind2 = type.value(QStringLiteral("conta2_tipo"));
+    if (isNull(kind2)) {
+        postingMessage(QStringLiteral("ERRO 021: não foi possível determinar o tipo de conta 2."), false);
+        return false;
+    }
+    const bool secondPair = !t.amount2.isZero();
+    QVector<Leg> legs(secondPair ? 4 : 2);
+    for (int pair = 0; pair < (secondPair ? 2 : 1); ++pair) {
+        const QString suffix = pair == 0 ? QString() : QStringLiteral("_2");
+        const auto col = [&](const char* name) { return type.value(QLatin1String(name) + suffix); };
+        Leg& a = legs[pair * 2];
+        Leg& b = legs[pair * 2 + 1];
+        a.accountCode = filled(col("contacto1_credito")) ? col("contacto1_credito").toString()
+                                                         : (isNull(col("contacto1_debito")) ? QString()
+                                                                                            : col("contacto1_debito").toString());
+        b.accountCode = filled(col("contacto2_credito")) ? col("contacto2_credito").toString()
+                                                         : (isNull(col("contacto2_debito")) ? QString()
+                                                                                            : col("contacto2_debito").toString());
+        a.debit = filled(col("contacto1_debito"));
+        b.debit = !a.debit;
+        a.amount = b.amount = pair == 0 ? t.amount1 : t.amount2;
+    }
+
+    // Stage 2: the contacts' keys; contact 1 must be of the first kind, else the two
+    // change places.
+    const int k1 = int(kind1.toLongLong());
+    const int k2 = int(kind2.toLongLong());
+    qint64 key1 = keyOf(k1, t.contact1);
+    if (key1 == 0 && kindTable(k1)) {
+        key1 = keyOf(k1, t.contact2);
+        if (key1 != 0) std::swap(t.contact1, t.contact2);
+    }
+    if (key1 == 0) {
+        postingMessage(QStringLiteral("ERRO 002: não foi possível determinar a Key (nº da conta ZUR) do Contacto1."), false);
+        return false;
+    }
+    const qint64 key2 = keyOf(k2, t.contact2);
+    if (key2 == 0) {
+        postingMessage(QStringLiteral("ERRO 003: não foi possível determinar a Key (nº da conta ZUR) do Contacto2."), false);
+        return false;
+    }
+    for (int i = 0; i < legs.size(); ++i) {
+        Leg& leg = legs[i];
+        const bool first = i % 2 == 0;
+        leg.contact = first ? t.contact1 : t.contact2;
+        leg.kind = first ? k1 : k2;
+        leg.key = first ? key1 : key2;
+    }
+
+    // Stage 3: the accounts, the lowest id for a code held twice.
+    for (int i = 0; i < legs.size(); ++i) {
+        Leg& leg = legs[i];
+        ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ") +
+                                             sm::SqlField(leg.accountCode, sm::SqlTextEmpty) +
+                                             QStringLiteral(" ORDER BY conta_id"));
+        if (rs.eof()) {
+            postingMessage(QStringLiteral("ERRO %1: não foi possível abrir a conta do ZUR indicado '")
+                                   .arg(5 + i, 3, 10, QLatin1Char('0')) +
+                               leg.accountCode + QStringLiteral("'"),
+                           false);
+            return false;
+        }
+        leg.contaId = rs.value(0);
+        leg.codigo = rs.value(1);
+        leg.contaDescrit = rs.value(2);
+    }
+
+    // Stages 4 and 5 in one write transaction: the numbers first ('reg_no' locked, so a
+    // second workstation posting for the same contact waits and then finds the
+    // sub-account made here), then the sub-accounts, the header and the lines. A message
+    // rolls everything back before it shows.
+    const auto fail = [&](const QString& message) {
+        rollback(cn);
+        postingMessage(message, true);
+        return false;
+    };
+    cn.beginWriteTrans();
+    Step(QStringLiteral("posting:counters"));
+    const qint64 first = sm::TakeRegNumbers(cn, int(legs.size()));
+    const int ano = sm::ExerciseYear(cn, t.entryDate.date().year());
+
+    for (int i = 0; i < legs.size(); ++i)
+        if (!findOrCreateSubAccount(legs[i], t.entryDate))
+            return fail(QStringLiteral("ERRO %1: não foi possível criar uma subconta do ZUR.").arg(9 + i, 3, 10, QLatin1Char('0')));
+
+    const QString when = sm::SqlField(t.entryDate, sm::SqlDate2);
+    Step(QStringLiteral("posting:header"));
+    cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, "
+                              "sistema, tipo_id) VALUES (") +
+               when + QStringLiteral(", ") + QString::number(journal) + QStringLiteral(", ") +
+               text(session::Session().SessionUser) + QStringLiteral(", ") +
+               text(typeName.toString() + QStringLiteral(": ") + t.description) + QStringLiteral(", ") + amount(t.amount1) +
+               QStringLiteral(", 1, 1, ") + QString::number(t.type) + QStringLiteral(")"));
+    const QVariant header = cn.lastIdentity();
+    if (isNull(header)) return fail(QStringLiteral("ERRO 013: não foi possível criar um novo lancamento no ZUR."));
+
+    for (int i = 0; i < legs.size(); ++i) {
+        const Leg& leg = legs[i];
+        const util::Money zero;
+        Step(QStringLiteral("posting:line"));
+        cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
+                                  "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, debito, "
+                                  "credito, tipo_id, related_id) VALUES (") +
+                   QString::number(header.toLongLong()) + QStringLiteral(", ") + QString::number(first + i) +
+                   QStringLiteral(", ") + QString::number(ano) + QStringLiteral(", ") +
+                   QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + text(leg.codigo) +
+                   QStringLiteral(", ") + text(leg.contaDescrit) + QStringLiteral(", ") +
+                   QString::number(leg.subContaId.toLongLong()) + QStringLiteral(", ") + text(leg.subcodigo) +
+                   QStringLiteral(", ") + text(leg.subDescrit) + QStringLiteral(", ") + when + QStringLiteral(", ") +
+                   text(typeName) + QStringLiteral(", ") + text(t.description) + QStringLiteral(", ") +
+                   amount(leg.debit ? leg.amount : zero) + QStringLiteral(", ") + amount(leg.debit ? zero : leg.amount) +
+                   QStringLiteral(", ") + QString::number(t.type) + QStringLiteral(", ") + QString::number(t.relatedId) +
+                   QStringLiteral(")"));
+    }
+    Step(QStringLiteral("posting:commit"));
+    cn.commitTrans();
+    return true;
+}
+
+}  // namespace
+
+}  // namespace yearend

@@ -1,0 +1,48 @@
+#pragma once
+// The two year-end runs behind "Encerramento do Exercício" and "Abertura do
+// Exercício". Each run is one write transaction on the given connection, committed only
+// when it ends well: a run that ends with a message, or with an error (thrown), leaves
+// nothing behind. The windows show the messages after the rollback.
+#include <QString>
+#include <functional>
+
+namespace ado {
+class Connection;
+}
+
+namespace yearend {
+
+struct YearEndRequest {
+    int year = 0;          // the year to close, or to open
+    qint64 journal = 0;    // tipo_diario_id of the entry
+    QString user;          // created_by of the header
+    // The progress bar: rows of the current pass, and rows walked so far.
+    std::function<void(int)> setMaximum;
+    std::function<void(int)> setValue;
+};
+
+enum class YearEndStatus {
+    Done,           // committed (possibly without any entry)
+    HeaderLost,     // the new header's id could not be read (ERRO 013)
+    NoTarget,       // no closing target for a sub-account (code: its full code)
+    TargetMissing,  // the target names no sub-account (code: the target)
+    Loop,           // the closing targets never leave the closed accounts (code: a full code)
+};
+
+struct YearEndResult {
+    YearEndStatus status = YearEndStatus::Done;
+    QString code;
+    qint64 header = 0;  // the entry written, 0 for none
+    int lines = 0;
+};
+
+// Results determination of `year`: the balances of the sub-accounts of classes 6 and 7,
+// and of 8 outside 818 and 89, carried pass after pass into their closing targets, in
+// one open entry dated 31 December.
+YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request);
+
+// Reopening: the balances of the year before `year` on the sub-accounts of classes 1 to
+// 5 and 81, one line each, in one open entry dated 1 January.
+YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request);
+
+}  // namespace yearend

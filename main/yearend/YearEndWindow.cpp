@@ -1,0 +1,207 @@
+#include "main/yearend/YearEndWindow.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "Shared_Modules/modControlFill.h"
+#include "Shared_Modules/modControls.h"
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
+#include "main/session/SessionValues.h"
+#include "main/session/modGeneral.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/BusyPointer.h"
+
+namespace yearend {
+namespace {
+
+constexpr int SystemModal = 4096;
+
+// A year the statements can hold: four digits from 1901 on (the year before the first
+// is still a date).
+bool wholeYear(const QString& text, int& year) {
+    bool ok = false;
+    const int y = text.trimmed().toInt(&ok);
+    if (!ok || y < 1901 || y > 9999) return false;
+    year = y;
+    return true;
+}
+
+}  // namespace
+
+YearEndWindow::YearEndWindow(const Texts& texts, QWidget* owner) : QWidget(owner, Qt::Window), texts_(texts) {
+    setObjectName(QLatin1String(texts.objectName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(texts.caption);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* band = new QLabel(texts.band, this);
+    band->setObjectName(QStringLiteral("Label1"));
+    QFont bold = band->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    band->setFont(bold);
+    band->setAutoFillBackground(true);
+    band->setBackgroundRole(QPalette::Window);
+    band->setContentsMargins(12, 10, 12, 10);
+    outer->addWidget(band);
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(12, 8, 12, 8);
+    FXAno = new QLineEdit(this);
+    FXAno->setObjectName(QStringLiteral("FXAno"));
+    FXAno->setMaximumWidth(90);
+    FXTipo_Diario_ID = new QComboBox(this);
+    FXTipo_Diario_ID->setObjectName(QStringLiteral("FXTipo_Diario_ID"));
+    FXTipo_Diario_ID->setEditable(false);
+    FXTipo_Diario_ID->setMinimumWidth(220);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
+    grid->addWidget(new QLabel(texts.yearLabel, this), 0, 0);
+    grid->addWidget(FXAno, 0, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Diário a movimentar:"), this), 1, 0);
+    grid->addWidget(FXTipo_Diario_ID, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Evolução:"), this), 2, 0);
+    grid->addWidget(ProgressBar1, 2, 1);
+    outer->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 0, 12, 12);
+    buttons->addStretch();
+    Command1 = new QPushButton(QStringLiteral("&OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command2 = new QPushButton(QStringLiteral("&Cancelar"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    outer->addLayout(buttons);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { close(); });
+}
+
+sm::ErrorContext YearEndWindow::errors() const {
+    sm::ErrorContext ctx = session::MenuContext(objectName());
+    ctx.reportBlank = true;
+    ctx.reportClosedConnection = true;
+    return ctx;
+}
+
+int YearEndWindow::info(const QString& message, int buttons) {
+    return ui::MessageBox(message, buttons, windowTitle());
+}
+
+void YearEndWindow::showEvent(QShowEvent* event) {
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+        // Centred on the owner, or on the screen without one.
+        adjustSize();
+        const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget() : nullptr;
+        const QRect area = owner ? owner->frameGeometry()
+                                 : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QWidget::showEvent(event);
+}
+
+void YearEndWindow::Form_Load() {
+    sm::guarded(errors(), QStringLiteral("Form_Load"), [&] {
+        FXAno->setText(QString::number(session::GetServerDate().date().year() + texts_.yearOffset));
+        sm::ControlFill(FXTipo_Diario_ID, session::Session().SqlServer,
+                        QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos WHERE descrit = ") +
+                            sm::SqlField(texts_.journal, sm::SqlText) + QStringLiteral(" ORDER BY descrit"),
+                        QStringLiteral("descrit"), QStringLiteral("tipo_diario_id"));
+    });
+}
+
+void YearEndWindow::Command1_Click() {
+    sm::guarded(errors(), QStringLiteral("Command1_Click"), [&] {
+        if (FXAno->text().trimmed().isEmpty()) {
+            info(texts_.noYear, ui::OKOnly | ui::Information);
+            return;
+        }
+        int year = 0;
+        if (!wholeYear(FXAno->text(), year)) {
+            info(texts_.badYear, ui::OKOnly | ui::Information);
+            return;
+        }
+        if (FXTipo_Diario_ID->currentIndex() < 0 || FXTipo_Diario_ID->currentText().isEmpty()) {
+            info(texts_.noJournal, ui::OKOnly | ui::Information);
+            return;
+        }
+        // An entry inside a closed period could never be saved, finalised or removed.
+        const QDateTime day = texts_.yearOffset < 0 ? QDateTime(QDate(year, 12, 31), QTime(0, 0))
+                                                    : QDateTime(QDate(year, 1, 1), QTime(0, 0));
+        ado::Connection& cn = session::Session().SqlServer;
+        if (sm::IsClosedDate(day, cn)) {
+            ui::MessageBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado.\n\r\n\r"
+                                          "Não tem permissões para alterar registos dentro do periodo de fecho, contacte o "
+                                          "administrador do sistema para que este lhe estabeleça as permissões necessárias."),
+                           ui::OKOnly | ui::Critical | SystemModal, QStringLiteral("Sistema de Segurança"));
+            return;
+        }
+        if (info(texts_.question, ui::YesNo | ui::Question) != ui::Yes) return;
+
+        YearEndRequest request;
+        request.year = year;
+        request.journal = sm::ControlSql(FXTipo_Diario_ID, 0).toLongLong();
+        request.user = session::Session().SessionUser;
+        request.setMaximum = [this](int n) { ProgressBar1->setMaximum(n); };
+        request.setValue = [this](int n) { ProgressBar1->setValue(n); };
+        YearEndResult result;
+        {
+            ui::BusyScope busy;
+            result = run(request);
+        }
+        switch (result.status) {
+        case YearEndStatus::Done:
+            info(texts_.success, ui::OKOnly | ui::Information);
+            close();
+            return;
+        case YearEndStatus::HeaderLost:
+            ui::MessageBox(QStringLiteral("ERRO 013: não foi possível criar um novo lancamento no ZUR.\n\r\n\r"
+                                          "Informe a Quendra sobre este problema, indicado o conteúdo desta mensagem."),
+                           ui::OKOnly | ui::Critical, QStringLiteral("ZUR"));
+            return;
+        case YearEndStatus::NoTarget:
+            info(QStringLiteral("Erro enquanto procurar a conta de apuramento da subconta (") + result.code +
+                     QStringLiteral(")"),
+                 ui::OKOnly | ui::Critical);
+            return;
+        case YearEndStatus::TargetMissing:
+            info(QStringLiteral("Erro a subconta de apuramento não existe (") + result.code + QStringLiteral(")"),
+                 ui::OKOnly | ui::Critical);
+            return;
+        case YearEndStatus::Loop:
+            info(QStringLiteral("Erro: as contas de apuramento formam um ciclo (") + result.code + QStringLiteral(")."),
+                 ui::OKOnly | ui::Critical);
+            return;
+        }
+    });
+}
+
+void ShowYearEndWindow(YearEndWindow* window, QWidget* owner) {
+    window->frmParent = owner;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace yearend

@@ -1,0 +1,29 @@
+#include "main/yearend/frmEncerramento.h"
+
+#include "main/MainHooks.h"
+#include "main/session/SessionValues.h"
+
+namespace yearend {
+
+frmEncerramento::frmEncerramento(QWidget* owner)
+    : YearEndWindow({"frmEncerramento", QStringLiteral("Encerramento do Exercício"),
+                     QStringLiteral("Apuramento de Resultados"), QStringLiteral("Ano de processamento:"),
+                     QStringLiteral("Encerramento"), -1, QStringLiteral("Tem de indicar o ano de encerramento."),
+                     QStringLiteral("Tem de indicar um ano de encerramento válido."),
+                     QStringLiteral("Tem de indicar o diário de encerramento."),
+                     QStringLiteral("tem a certeza que deseja continuar com o encerramento?"),
+                     QStringLiteral("Apuramento de contas concluído com sucesso!")},
+                    owner) {}
+
+YearEndResult frmEncerramento::run(const YearEndRequest& request) {
+    return CloseYear(session::Session().SqlServer, request);
+}
+
+}  // namespace yearend
+
+namespace hooks {
+
+// A new window at every request.
+void ShowEncerramento(QWidget* owner) { yearend::ShowYearEndWindow(new yearend::frmEncerramento(owner), owner); }
+
+}  // namespace hooks

@@ -1,0 +1,122 @@
+#include "main/yearend/frmIntegracao.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <iterator>
+
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modErrors.h"
+#include "main/MainHooks.h"
+#include "main/session/SessionValues.h"
+#include "main/session/modGeneral.h"
+
+namespace yearend {
+namespace {
+
+// Columns 2 to 11 after the type's number.
+const char* const Columns[][2] = {
+    {"Descrição", "descrit"},
+    {"C1 Débito", "contacto1_debito"},
+    {"C1 Crédito", "contacto1_credito"},
+    {"C2 Débito", "contacto2_debito"},
+    {"C2 Crédito", "contacto2_credito"},
+    {"C1 Débito (2)", "contacto1_debito_2"},
+    {"C1 Crédito (2)", "contacto1_credito_2"},
+    {"C2 Débito (2)", "contacto2_debito_2"},
+    {"C2 Crédito (2)", "contacto2_credito_2"},
+    {"Diário", "diario"},
+};
+
+}  // namespace
+
+frmIntegracao::frmIntegracao(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setObjectName(QStringLiteral("frmIntegracao"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Integração de Dados"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* band = new QLabel(QStringLiteral("Integração Automática de Dados"), this);
+    band->setObjectName(QStringLiteral("Label1"));
+    QFont bold = band->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    band->setFont(bold);
+    band->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(band);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    // Read-only: no item can be renamed in place.
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList headers{QStringLiteral("Código")};
+    for (const auto& c : Columns) headers << QString::fromUtf8(c[0]);
+    ListView1->setHeaderLabels(headers);
+    layout->addWidget(ListView1);
+    setFixedSize(980, 420);
+}
+
+void frmIntegracao::showEvent(QShowEvent* event) {
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+        const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget() : nullptr;
+        const QRect area = owner ? owner->frameGeometry()
+                                 : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QWidget::showEvent(event);
+}
+
+void frmIntegracao::Form_Load() {
+    sm::ErrorContext errors = session::MenuContext(objectName());
+    errors.reportBlank = true;
+    errors.reportClosedConnection = true;
+    sm::guarded(errors, QStringLiteral("Form_Load"), [&] {
+        ListView1->clear();
+        ado::Recordset rs = session::Session().SqlServer.openRecordset(QStringLiteral(
+            "SELECT tbContactos_ContasCorrentes_Tipos.*, tbZUR_Diario_Tipos.descrit AS diario "
+            "FROM tbContactos_ContasCorrentes_Tipos LEFT JOIN tbZUR_Diario_Tipos "
+            "ON tbContactos_ContasCorrentes_Tipos.tipo_diario_id = tbZUR_Diario_Tipos.tipo_diario_id "
+            "WHERE tbContactos_ContasCorrentes_Tipos.tipo_diario_id is not null "
+            "ORDER BY tbContactos_ContasCorrentes_Tipos.descrit, tbContactos_ContasCorrentes_Tipos.tipo_id"));
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            auto* item = new QTreeWidgetItem(ListView1);
+            item->setData(0, Qt::UserRole, QStringLiteral("#") + sm::ListField(rs, QStringLiteral("tipo_id"), sm::ListText));
+            item->setText(0, sm::ListField(rs, QStringLiteral("tipo_id"), sm::ListText));
+            for (int i = 0; i < int(std::size(Columns)); ++i)
+                item->setText(i + 1, sm::ListField(rs, QString::fromLatin1(Columns[i][1]), sm::ListText));
+        }
+    });
+}
+
+}  // namespace yearend
+
+namespace hooks {
+
+// General.ShowIntegracao: a new window at every call.
+void ShowIntegracao(QWidget* owner) {
+    auto* w = new yearend::frmIntegracao(owner);
+    w->frmParent = owner;
+    w->show();
+    w->raise();
+}
+
+// The main window's function: the program's one instance, loaded again after it closed.
+void ShowIntegracaoShared() {
+    static QPointer<yearend::frmIntegracao> shared;
+    if (!shared) shared = new yearend::frmIntegracao(nullptr);
+    shared->show();
+    shared->raise();
+    shared->activateWindow();
+}
+
+}  // namespace hooks

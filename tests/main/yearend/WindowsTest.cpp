@@ -1,0 +1,351 @@
+// The year-end windows, the integration view and the repair tool, offscreen with
+// scripted boxes, on both engines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modControls.h"
+#include "main/MainHooks.h"
+#include "main/session/General.h"
+#include "main/yearend/frmAbertura.h"
+#include "main/yearend/frmAutomaticRepair.h"
+#include "main/yearend/frmEncerramento.h"
+#include "tests/main/yearend/FakeSearch.h"
+#include "tests/main/yearend/YearEndFixture.h"
+
+namespace {
+
+using namespace yearendfix;
+
+QList<QWidget*> windows(const char* name) {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible()) out << w;
+    return out;
+}
+void closeAll() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+template <class T>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+QStringList boxTexts() {
+    QStringList out;
+    for (const auto& s : ui::script::shown()) out << s.title + "|" + s.text + "|" + QString::number(s.buttons);
+    return out;
+}
+
+class WindowsTest : public YearEndTest {
+protected:
+    void TearDown() override {
+        closeAll();
+        YearEndTest::TearDown();
+    }
+};
+
+TEST_P(WindowsTest, EachRequestOpensItsWindowOrTheOneInstance) {
+    hooks::ShowEncerramento(nullptr);
+    hooks::ShowEncerramento(nullptr);
+    EXPECT_EQ(windows("frmEncerramento").size(), 2);
+    hooks::ShowAbertura(nullptr);
+    EXPECT_EQ(windows("frmAbertura").size(), 1);
+    // The main window's function shows the program's one instance...
+    hooks::ShowIntegracaoShared();
+    hooks::ShowIntegracaoShared();
+    ASSERT_EQ(windows("frmIntegracao").size(), 1);
+    QWidget* shared = windows("frmIntegracao").first();
+    // ...while the class's member opens a new window at every call.
+    session::Session().LoggedIn = true;
+    session::General g;
+    g.ShowIntegracao();
+    g.ShowIntegracao();
+    EXPECT_EQ(windows("frmIntegracao").size(), 3);
+    session::Session().LoggedIn = false;
+    // The one instance is loaded again after it was closed.
+    shared->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    hooks::ShowIntegracaoShared();
+    EXPECT_EQ(windows("frmIntegracao").size(), 3);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+}
+
+TEST_P(WindowsTest, ClosingWindowChecksAsksRunsAndCloses) {
+    seedChart();
+    addLine(101, "2024-06-30 10:00:00", "30", "0");
+    auto* w = new yearend::frmEncerramento;
+    w->show();
+    EXPECT_EQ(w->windowTitle(), "Encerramento do Exercício");
+    auto* ano = child<QLineEdit>(w, "FXAno");
+    auto* journal = child<QComboBox>(w, "FXTipo_Diario_ID");
+    EXPECT_EQ(ano->text(), QString::number(db().serverDate().date().year() - 1));
+    ASSERT_EQ(journal->count(), 1);
+    EXPECT_EQ(journal->itemText(0), "Encerramento");
+    EXPECT_EQ(journal->currentIndex(), -1);
+
+    const QString title = QStringLiteral("Encerramento do Exercício|");
+    const struct {
+        const char* year;
+        bool journal;
+        QString box;
+    } checks[] = {
+        {"  ", true, "Tem de indicar o ano de encerramento.|64"},
+        {"abc", true, "Tem de indicar um ano de encerramento válido.|64"},
+        {"1900", true, "Tem de indicar um ano de encerramento válido.|64"},
+        {"10000", true, "Tem de indicar um ano de encerramento válido.|64"},
+        {"2024,5", true, "Tem de indicar um ano de encerramento válido.|64"},
+        {"2024", false, "Tem de indicar o diário de encerramento.|64"},
+        {"2024", true, "tem a certeza que deseja continuar com o encerramento?|36"},  // answered No
+    };
+    const QStringList before = snapshot();
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.year);
+        ui::script::clear();
+        ano->setText(c.year);
+        journal->setCurrentIndex(c.journal ? 0 : -1);
+        ui::script::answer(ui::No);
+        w->Command1_Click();
+        EXPECT_EQ(boxTexts(), QStringList{title + c.box});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(w->isVisible());
+    }
+    // A year-end entry in a closed period could never be finalised: nothing is written.
+    exec("INSERT INTO tbFechos (data, anulado) VALUES ('2025-01-31 00:00:00', 0)");
+    ui::script::clear();
+    w->Command1_Click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].title, "Sistema de Segurança");
+    EXPECT_EQ(ui::script::shown()[0].buttons, 16 + 4096);
+    EXPECT_EQ(snapshot(), before);
+    exec("UPDATE tbFechos SET anulado = 1");
+
+    // A target that loops: the message after nothing was written; the window stays.
+    exec("UPDATE tbZUR_Contas SET apuramento = '6221001' WHERE conta_id = 11");
+    ui::script::clear();
+    ui::script::answer(ui::Yes);
+    w->Command1_Click();
+    EXPECT_EQ(boxTexts().last(), title + "Erro: as contas de apuramento formam um ciclo (6221001).|16");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(w->isVisible());
+
+    exec("UPDATE tbZUR_Contas SET apuramento = '81810001' WHERE conta_id = 11");
+    ui::script::clear();
+    ui::script::answer(ui::Yes);
+    QPointer<QWidget> alive(w);
+    w->Command1_Click();
+    EXPECT_EQ(boxTexts(), (QStringList{title + "tem a certeza que deseja continuar com o encerramento?|36",
+                                       title + "Apuramento de contas concluído com sucesso!|64"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(rows("SELECT tipo_diario_id, obs, finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id <> 1"),
+              QStringList{"20|Apuramento de Resultados|0"});
+    EXPECT_EQ(count("tbZUR_Vazideviriv_Details"), 3);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+TEST_P(WindowsTest, OpeningWindowProposesThisYearAndRuns) {
+    seedChart();
+    addLine(201, "2024-06-30 10:00:00", "30", "0");
+    addLine(204, "2024-06-30 10:00:00", "0", "30");
+    auto* w = new yearend::frmAbertura;
+    w->show();
+    auto* ano = child<QLineEdit>(w, "FXAno");
+    EXPECT_EQ(ano->text(), QString::number(db().serverDate().date().year()));
+    ano->setText("2025");
+    child<QComboBox>(w, "FXTipo_Diario_ID")->setCurrentIndex(0);
+    ui::script::answer(ui::Yes);
+    w->Command1_Click();
+    EXPECT_EQ(boxTexts(), (QStringList{"Abertura do Exercício|tem a certeza que deseja continuar com a abertura?|36",
+                                       "Abertura do Exercício|Abertura de contas concluído com sucesso!|64"}));
+    EXPECT_EQ(rows("SELECT tipo_diario_id, obs, data FROM tbZUR_Vazideviriv WHERE lancamento_id <> 1"),
+              QStringList{"21|Reabertura|2025-01-01 00:00:00"});
+    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 2);
+}
+
+TEST_P(WindowsTest, IntegrationTypesListedByDescriptionReadOnly) {
+    exec("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (3, 'Caixa'), (8, 'Vendas')");
+    exec("INSERT INTO tbContactos_ContasCorrentes_Tipos (tipo_id, descrit, tipo_diario_id, conta1_tipo, conta2_tipo, "
+         "contacto1_debito, contacto1_credito, contacto2_debito, contacto2_credito, contacto1_debito_2, "
+         "contacto1_credito_2, contacto2_debito_2, contacto2_credito_2) VALUES "
+         "(5, 'Zeta', 8, 2, 3, '2111', null, null, '2211', null, '2111', '2211', null), "
+         "(2, 'alfa', 3, 2, 1, null, '2111', '111', null, null, null, null, null), "
+         "(9, 'Beta', null, 2, 1, '2111', null, null, '111', null, null, null, null), "
+         "(4, 'Gama', 99, 2, 3, null, null, null, null, null, null, null, null)");
+    hooks::ShowIntegracaoShared();
+    ASSERT_EQ(windows("frmIntegracao").size(), 1);
+    QWidget* w = windows("frmIntegracao").first();
+    EXPECT_EQ(w->windowTitle(), "Integração de Dados");
+    auto* list = child<QTreeWidget>(w, "ListView1");
+    QStringList header;
+    for (int i = 0; i < list->columnCount(); ++i) header << list->headerItem()->text(i);
+    EXPECT_EQ(header.join('|'), "Código|Descrição|C1 Débito|C1 Crédito|C2 Débito|C2 Crédito|C1 Débito (2)|"
+                                "C1 Crédito (2)|C2 Débito (2)|C2 Crédito (2)|Diário");
+    QStringList items;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells{list->topLevelItem(i)->data(0, Qt::UserRole).toString()};
+        for (int c = 0; c < list->columnCount(); ++c) cells << list->topLevelItem(i)->text(c);
+        items << cells.join('|');
+    }
+    EXPECT_EQ(items, (QStringList{"#2|2|alfa| |2111|111| | | | | |Caixa", "#4|4|Gama| | | | | | | | | ",
+                                  "#5|5|Zeta|2111| | |2211| |2111|2211| |Vendas"}));
+    // No item can be renamed in place.
+    QTreeWidgetItem* first = list->topLevelItem(0);
+    list->editItem(first, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(first->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(first->text(0), "2");
+}
+
+class RepairTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        seedPosting();
+        exec("INSERT INTO tbClientes_Recibos (recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, premio_total, "
+             "created_date, data_pag_ult) VALUES "
+             "(12, 11, 21, 'R''1', 'AU-7', 95, '2024-05-01 10:00:00', '2024-05-20 00:00:00'), "
+             "(13, 11, null, 'R2', 'AU-8', 10, '2024-05-02 10:00:00', null), "
+             "(14, 22, 21, 'R3', 'AU-9', 10, '2024-05-03 10:00:00', null)");
+        setCounter(30);
+        FakeSearch::install();
+        FakeSearch::calls().clear();
+        FakeSearch::loginOk() = true;
+        session::Session().SessionPassword = QStringLiteral("já baralhada");
+        hooks::ShowAutomaticRepair(nullptr);
+        ASSERT_EQ(windows("frmAutomaticRepair").size(), 1);
+        w = static_cast<yearend::frmAutomaticRepair*>(windows("frmAutomaticRepair").first());
+        tipo = child<QComboBox>(w, "FXTipo_ID");
+        label = child<QLabel>(w, "Recibo_Label");
+        valor = child<QLineEdit>(w, "FXValor");
+        auxiliar = child<QLineEdit>(w, "FXValor_Auxiliar");
+        data = child<QDateTimeEdit>(w, "FXData");
+    }
+    void pick(int type, int receipt) {
+        tipo->setCurrentIndex(tipo->findData(type));
+        FakeSearch::answer() = receipt;
+        w->Command2_Click();
+    }
+    yearend::frmAutomaticRepair* w = nullptr;
+    QComboBox* tipo = nullptr;
+    QLabel* label = nullptr;
+    QLineEdit* valor = nullptr;
+    QLineEdit* auxiliar = nullptr;
+    QDateTimeEdit* data = nullptr;
+};
+
+TEST_P(RepairTest, PickAReceiptAndPostItsMovementsAgain) {
+    EXPECT_EQ(w->windowTitle(), "Reparação de Revuzavovev Automáticos");
+    EXPECT_EQ(tipo->currentIndex(), -1);
+    EXPECT_EQ(tipo->count(), 13);  // the named types with a journal
+    EXPECT_EQ(data->date(), db().serverDate().date());
+    // No type: nothing is asked of the search list.
+    w->Command2_Click();
+    EXPECT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text, "Selecione primeiro o tipo de lançamento.");
+    EXPECT_EQ(ui::script::shown()[0].buttons, 0);
+    EXPECT_TRUE(FakeSearch::calls().isEmpty());
+
+    pick(1, 12);
+    // The password goes on as the session holds it: already scrambled.
+    EXPECT_EQ(FakeSearch::calls(), (QStringList{"Login(ana,já baralhada)", "Pesquisar(ZELMORA_PREMIOS,false,null,0,0,0)"}));
+    EXPECT_EQ(w->Recibo_ID, 12);
+    EXPECT_EQ(label->text(), "Recibo_ID = 12");
+    EXPECT_EQ(valor->text(), "€ 95,00");
+    EXPECT_EQ(data->date(), QDate(2024, 5, 1));
+    // A pick given up leaves everything as it was; type 7 dates from the last payment.
+    pick(1, 0);
+    EXPECT_EQ(w->Recibo_ID, 12);
+    pick(7, 12);
+    EXPECT_EQ(data->date(), QDate(2024, 5, 20));
+    tipo->setCurrentIndex(tipo->findData(1));
+
+    ui::script::clear();
+    w->Command1_Click();
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().first().endsWith("|Lançamento processado com sucesso.|64"));
+    EXPECT_EQ(label->text(), "Último Recibo_ID processado = 12");
+    EXPECT_EQ(w->Recibo_ID, 0);
+    EXPECT_EQ(rows("SELECT obs, valor, finalizado, sistema, data FROM tbZUR_Vazideviriv"),
+              QStringList{"Emissão de Recibo : Recibo nº R'1, Apólice nº AU-7|95|1|1|2024-05-20 00:00:00"});
+    EXPECT_EQ(rows("SELECT reg_no, conta || sub_conta, debito, credito, related_id FROM tbZUR_Vazideviriv_Details "
+                   "ORDER BY reg_no"),
+              (QStringList{"30|21110000123|95|0|12", "31|22110000007|0|95|12"}));
+
+    // The id was dropped: a second press asks for a receipt.
+    ui::script::clear();
+    w->Command1_Click();
+    EXPECT_TRUE(boxTexts().first().endsWith("|Selecione primeiro o Recibo.|64"));
+    EXPECT_EQ(label->text(), "Último Recibo_ID processado = 0");
+    // A type without a plan drops the receipt.
+    pick(50, 12);
+    ui::script::clear();
+    w->Command1_Click();
+    EXPECT_TRUE(boxTexts().first().endsWith("|Não existem programação para este tipo de movimento.|64"));
+    EXPECT_EQ(w->Recibo_ID, 0);
+    EXPECT_EQ(count("tbContactos_ContasCorrentes"), 2);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+TEST_P(RepairTest, ARunThatCouldNotFinishRecordsNothing) {
+    const struct {
+        const char* name;
+        int type;
+        int receipt;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"118 without the auxiliary amount", 118, 12, [] {}},
+        {"an insurer that is Null", 1, 13, [] {}},
+        {"7 without a firm", 7, 12, [] { exec("DELETE FROM tbEmpresas"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reportlog::clear();
+        c.prepare();
+        pick(c.type, c.receipt);
+        ui::script::clear();
+        w->Command1_Click();
+        EXPECT_TRUE(ui::script::shown().isEmpty());
+        EXPECT_EQ(count("tbContactos_ContasCorrentes"), 0);
+        EXPECT_EQ(reportlog::reports().size(), 1);
+        EXPECT_TRUE(reportlog::reports().value(0).startsWith("Brevo Software|Menu|frmAutomaticRepair|Command1_Click|"));
+        EXPECT_EQ(w->Recibo_ID, c.receipt);
+    }
+    // Inside a closed period nothing is recorded either.
+    exec("INSERT INTO tbFechos (data, anulado) VALUES ('2024-12-31 00:00:00', null)");
+    pick(1, 12);
+    ui::script::clear();
+    w->Command1_Click();
+    EXPECT_EQ(ui::script::shown().value(0).title, "Sistema de Segurança");
+    EXPECT_EQ(count("tbContactos_ContasCorrentes"), 0);
+    EXPECT_EQ(w->Recibo_ID, 12);
+}
+
+TEST_P(RepairTest, APostingErrorKeepsTheReceiptForAnotherTry) {
+    pick(1, 14);  // the "client" is an insurer
+    ui::script::clear();
+    w->Command1_Click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_TRUE(ui::script::shown()[0].text.startsWith("ERRO 002"));
+    EXPECT_EQ(w->Recibo_ID, 14);
+    EXPECT_EQ(label->text(), "Recibo_ID = 14");
+    EXPECT_FALSE(yearend::CurrentTransaction().collecting);
+    EXPECT_EQ(count("tbContactos_ContasCorrentes"), 2);
+    EXPECT_EQ(count("tbZUR_Vazideviriv"), 0);
+}
+
+INSTANTIATE_ENGINES(WindowsTest);
+INSTANTIATE_ENGINES(RepairTest);
+
+}  // namespace
