@@ -122,7 +122,7 @@ protected:
 
 TEST_P(ProcessesTest, NumbersStayUniqueAndContiguousAcrossWorkstations) {
     setCounter(100);
-    exec("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, finalizado, sistema) VALUES (1, '2024-03-05 00:00:00', 0, 0)");
+    exec("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, finalizado, sistema) VALUES (999999, '2024-03-05 00:00:00', 0, 0)");
     QProcess a, b;
     start(a, "post");
     start(b, "post");
@@ -134,7 +134,7 @@ TEST_P(ProcessesTest, NumbersStayUniqueAndContiguousAcrossWorkstations) {
         const qint64 first = sm::TakeRegNumbers(cn, 3);
         for (int k = 0; k < 3; ++k)
             cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, debito, credito) "
-                                      "VALUES (1, %1, 1, 0)").arg(first + k));
+                                      "VALUES (999999, %1, 1, 0)").arg(first + k));
         cn.commitTrans();
         QThread::msleep(20);
     }

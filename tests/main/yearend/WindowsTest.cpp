@@ -148,7 +148,7 @@ TEST_P(WindowsTest, ClosingWindowChecksAsksRunsAndCloses) {
                                        title + "Apuramento de contas concluído com sucesso!|64"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(rows("SELECT tipo_diario_id, obs, finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id <> 1"),
+    EXPECT_EQ(rows("SELECT tipo_diario_id, obs, finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
               QStringList{"20|Apuramento de Resultados|0"});
     EXPECT_EQ(count("tbZUR_Vazideviriv_Details"), 3);
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
@@ -168,7 +168,7 @@ TEST_P(WindowsTest, OpeningWindowProposesThisYearAndRuns) {
     w->Command1_Click();
     EXPECT_EQ(boxTexts(), (QStringList{"Abertura do Exercício|tem a certeza que deseja continuar com a abertura?|36",
                                        "Abertura do Exercício|Abertura de contas concluído com sucesso!|64"}));
-    EXPECT_EQ(rows("SELECT tipo_diario_id, obs, data FROM tbZUR_Vazideviriv WHERE lancamento_id <> 1"),
+    EXPECT_EQ(rows("SELECT tipo_diario_id, obs, data FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
               QStringList{"21|Reabertura|2025-01-01 00:00:00"});
     EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 2);
 }

@@ -121,6 +121,8 @@ inline void seedPosting() {
         "(59, 'Ambas', 8, 2, 3, '2111', '2211', null, '2211', null, null, null, null)"));
 }
 
+// The fixture's own entry (id 999999, clear of the identities the runs take) holds the
+// lines of addLine.
 // A small chart: 6221 closes through its ancestor 62 straight under 818; 71 closes into
 // 811, which closes under 818; 891 (class 89) and 8181 (818) are never closed; 812 has
 // no lines. Classes 1, 2, 81, 82 and 9 for the opening.
@@ -137,12 +139,12 @@ inline void seedChart() {
          "(105, 17, '1', 'Dividendos'), (106, 18, '01', 'IRC'), (107, 10, '9', 'Diversos'), "
          "(201, 30, '01', 'Caixa'), (202, 30, '02', 'Fundo'), (203, 30, '03', 'Trocos'), (204, 31, '01', 'Ana'), "
          "(205, 33, '1', 'Centro'), (206, 34, '1', 'Outro')");
-    exec("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, finalizado, sistema) VALUES (1, '2024-05-01 00:00:00', 1, 0)");
+    exec("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, finalizado, sistema) VALUES (999999, '2024-05-01 00:00:00', 1, 0)");
 }
 
 inline void addLine(int sub, const QString& date, const QString& debit, const QString& credit) {
     exec(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, data, debito, credito) "
-                        "SELECT 1, conta_id, sub_conta_id, '%2', %3, %4 FROM tbZUR_VuvUdedez WHERE sub_conta_id = %1")
+                        "SELECT 999999, conta_id, sub_conta_id, '%2', %3, %4 FROM tbZUR_VuvUdedez WHERE sub_conta_id = %1")
              .arg(sub)
              .arg(date, debit, credit));
 }
