@@ -387,9 +387,10 @@ TEST_F(MainWindow, RunDispatchesEveryIndex) {
     }
     EXPECT_TRUE(deskfix::calls().isEmpty());
     EXPECT_TRUE(ui::script::shown().isEmpty());
+    // The search lists the rows above opened stay open too; only the year-end windows count.
     QMap<QString, int> opened;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != window.get()) ++opened[w->objectName()];
+        if (w->isVisible() && w != window.get() && w->objectName() != "frmPesquisa") ++opened[w->objectName()];
     EXPECT_EQ(opened, (QMap<QString, int>{{"frmIntegracao", 1}, {"frmEncerramento", 2}, {"frmAbertura", 1}}));
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w != window.get()) w->close();
