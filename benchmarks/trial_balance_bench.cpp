@@ -57,8 +57,9 @@ mapas::TrialBalanceCall measuredCall(int subAccounts) {
 }
 
 // The hand-written rollup. `collate` pins the text comparisons of a bare connection,
-// which lacks the schema's own collation.
-QString rollupQuery(const QString& collate = QString()) {
+// which lacks the schema's own collation. On the embedded engine the lines are grouped
+// by +conta_id so that they are read in table order, not through the account index.
+QString rollupQuery(Engine e, const QString& collate = QString()) {
     const int year = ledger::Options().firstYear + 1;
     QStringList levels;
     for (int k = 1; k <= 4; ++k)
@@ -69,14 +70,15 @@ QString rollupQuery(const QString& collate = QString()) {
                "WITH s AS (SELECT d.conta_id, SUM(d.debito) AS debito, SUM(d.credito) AS credito "
                "FROM tbZUR_Vazideviriv_Details d JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
                "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
-               "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-06-30 23:59:59' GROUP BY +d.conta_id), "
+               "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-06-30 23:59:59' GROUP BY %4d.conta_id), "
                "c AS (SELECT a.codigo%2 AS codigo, s.debito, s.credito FROM s JOIN tbZUR_Contas a ON a.conta_id = s.conta_id), "
                "p AS (%3) "
                "SELECT a.codigo, a.descrit, SUM(p.debito) AS debitos, SUM(p.credito) AS creditos "
                "FROM tbZUR_Contas a JOIN p ON p.prefixo = a.codigo%2 "
                "WHERE length(a.codigo) <= 4 GROUP BY a.codigo%2, a.descrit ORDER BY a.codigo%2")
         .arg(year)
-        .arg(collate, levels.join(QStringLiteral(" UNION ALL ")));
+        .arg(collate, levels.join(QStringLiteral(" UNION ALL ")),
+             e == Engine::Embedded ? QStringLiteral("+") : QString());
 }
 
 // Every listed account joined to the lines of all its descendants.
@@ -114,7 +116,7 @@ void BM_TrialBalance(benchmark::State& state, Engine e, int subAccounts) {
 void BM_Rollup(benchmark::State& state, Engine e) {
     ado::Connection c;
     c.open(database(e).values);
-    const QString sql = rollupQuery();
+    const QString sql = rollupQuery(e);
     int rows = 0;
     for (auto _ : state) rows = c.openRecordset(sql).recordCount();
     state.counters["rows"] = rows;
@@ -141,7 +143,7 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
         // The schema names the engine's collation: a stand-in lets the statements prepare
         // (the query compares codes as BINARY; codes are digits).
         sqlite3_create_collation_v2(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, binaryCompare, nullptr);
-        const QByteArray sql = rollupQuery(QStringLiteral(" COLLATE BINARY")).toUtf8();
+        const QByteArray sql = rollupQuery(Engine::Embedded, QStringLiteral(" COLLATE BINARY")).toUtf8();
         for (auto _ : state) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
@@ -164,7 +166,7 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
         db.setUserName(v.user);
         db.setPassword(v.password);
         db.open();
-        const QString sql = rollupQuery();
+        const QString sql = rollupQuery(Engine::Server);
         for (auto _ : state) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
