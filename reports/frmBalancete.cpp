@@ -206,28 +206,14 @@ void frmBalancete::buildControls() {
     FXCredito_AC = check(Frame3, "FXCredito_AC", QString::fromUtf8("Crédito Acumulado"), QRect(4080, 630, 3600, 330));
     FXSaldo_AC = check(Frame3, "FXSaldo_AC", QStringLiteral("Saldo Acumulado"), QRect(7920, 630, 3600, 330));
 
-    auto button = [this](const char* name, const QString& text, const QRect& twips) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        ui::SetTwipsGeometry(b, twips);
-        return b;
-    };
-    Command2 = button("Command2", QStringLiteral("&Visualizar"), QRect(7140, 8280, 1560, 435));
-    Command3 = button("Command3", QStringLiteral("&Exportar Word"), QRect(8820, 8280, 1680, 435));
-    Command1 = button("Command1", QStringLiteral("&Fechar"), QRect(10620, 8280, 1440, 435));
+    Command2 = ui::Control<QPushButton>(this, "Command2", QRect(7140, 8280, 1560, 435), QStringLiteral("&Visualizar"));
+    Command3 = ui::Control<QPushButton>(this, "Command3", QRect(8820, 8280, 1680, 435), QStringLiteral("&Exportar Word"));
+    Command1 = ui::Control<QPushButton>(this, "Command1", QRect(10620, 8280, 1440, 435), QStringLiteral("&Fechar"));
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
 
-    Label10 = NewLabel(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
-                    QRect(240, 8355, 6600, 285));
-    QFont busyFont = Label10->font();
-    busyFont.setBold(true);
-    Label10->setFont(busyFont);
-    QPalette highlight = Label10->palette();
-    highlight.setColor(QPalette::WindowText, highlight.color(QPalette::Highlight));
-    Label10->setPalette(highlight);
-    Label10->hide();
+    Label10 = NewBusyLabel(this, QRect(240, 8355, 6600, 285));
 }
 
 void frmBalancete::anchors(sm::FormLayout& l) {

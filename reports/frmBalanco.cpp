@@ -114,18 +114,10 @@ void frmBalanco::buildControls() {
     FXSaldo = shown("FXSaldo", QStringLiteral("Saldo"), 660);
     FXSaldo_AC = shown("FXSaldo_AC", QStringLiteral("Saldo Acumulado"), 1140);
 
-    Label10 = bold(NewLabel(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
-                    QRect(240, 6240, 6000, 285)));
-    QPalette highlight = Label10->palette();
-    highlight.setColor(QPalette::WindowText, highlight.color(QPalette::Highlight));
-    Label10->setPalette(highlight);
-    Label10->hide();
+    Label10 = NewBusyLabel(this, QRect(240, 6240, 6000, 285));
 
     auto button = [this](const char* name, const QString& text, int left) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        ui::SetTwipsGeometry(b, QRect(left, 6165, 1455, 435));
-        return b;
+        return ui::Control<QPushButton>(this, name, QRect(left, 6165, 1455, 435), text);
     };
     Command3 = button("Command3", QStringLiteral("&Imprimir"), 6615);
     Command3->hide();

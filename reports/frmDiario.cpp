@@ -124,28 +124,14 @@ void frmDiario::buildControls() {
         else if (lastSelected_) lastSelected_->setSelected(true);
     });
 
-    auto button = [this](const char* name, const QString& text, const QRect& twips) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        ui::SetTwipsGeometry(b, twips);
-        return b;
-    };
-    Command2 = button("Command2", QStringLiteral("&Visualizar"), QRect(7665, 8295, 1455, 435));
-    Command3 = button("Command3", QStringLiteral("&Imprimir"), QRect(9165, 8295, 1455, 435));
-    Command1 = button("Command1", QStringLiteral("&Fechar"), QRect(10680, 8295, 1455, 435));
+    Command2 = ui::Control<QPushButton>(this, "Command2", QRect(7665, 8295, 1455, 435), QStringLiteral("&Visualizar"));
+    Command3 = ui::Control<QPushButton>(this, "Command3", QRect(9165, 8295, 1455, 435), QStringLiteral("&Imprimir"));
+    Command1 = ui::Control<QPushButton>(this, "Command1", QRect(10680, 8295, 1455, 435), QStringLiteral("&Fechar"));
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
 
-    Label10 = NewLabel(this, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."),
-                    QRect(225, 8415, 5100, 285));
-    QFont busyFont = Label10->font();
-    busyFont.setBold(true);
-    Label10->setFont(busyFont);
-    QPalette highlight = Label10->palette();
-    highlight.setColor(QPalette::WindowText, highlight.color(QPalette::Highlight));
-    Label10->setPalette(highlight);
-    Label10->hide();
+    Label10 = NewBusyLabel(this, QRect(225, 8415, 5100, 285));
 }
 
 void frmDiario::anchors(sm::FormLayout& l) {

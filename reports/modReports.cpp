@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -24,9 +26,18 @@ sm::ErrorContext WindowErrors(const QString& windowName) {
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& twips) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    ui::SetTwipsGeometry(l, twips);
+    return ui::Control<QLabel>(parent, name, twips, text);
+}
+
+QLabel* NewBusyLabel(QWidget* parent, const QRect& twips) {
+    QLabel* l = NewLabel(parent, "Label10", QStringLiteral("Documento em processamento, aguarde um momento ..."), twips);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
+    l->setPalette(p);
+    l->hide();
     return l;
 }
 

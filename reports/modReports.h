@@ -25,6 +25,9 @@ sm::ErrorContext WindowErrors(const QString& windowName);
 // "dd-MM-yyyy" with a calendar (today until the window's load sets it).
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& twips);
 QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips);
+// The hidden notice "Documento em processamento, aguarde um momento ..." (Label10),
+// bold in the highlight colour, shown while a document is built.
+QLabel* NewBusyLabel(QWidget* parent, const QRect& twips);
 
 // The end of a failed build: a file in use (error 70) shows the system-modal
 // "Tem uma impressão aberta. ..." ("Impressões"); any other error is reported as the
