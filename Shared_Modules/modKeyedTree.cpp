@@ -1,5 +1,6 @@
 #include "Shared_Modules/modKeyedTree.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -399,6 +400,45 @@ bool FillLayoutTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLa
     });
     tree->show();
     if (QTreeWidgetItem* first = tree->firstNode(); complete && first) tree->scrollToItem(first);
+    progressLabel->hide();
+    progress->hide();
+    return complete;
+}
+
+bool FillAccountTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int selectId,
+                     const ErrorContext& errors) {
+    const bool complete = guarded(errors, QStringLiteral("Fill_Tree"), false, [&] {
+        tree->hide();
+        progressLabel->show();
+        progress->show();
+        tree->clear();
+        ado::Recordset rs = Module().SqlServer.openRecordset(AccountTreeSql(true));
+        progress->setRange(0, rs.recordCount());
+        progress->setValue(0);
+        int row = 0;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            const QVariant code = rs.value(QStringLiteral("codigo"));
+            const QString text = ListField(rs, QStringLiteral("codigo_descrit"), ListText) +
+                                 ListField(rs, QStringLiteral("vuvudedez"), ListText);
+            const Placed p =
+                PlaceByCode(*tree, code, 1, text, AccountPicture(code, rs.value(QStringLiteral("atribuicao"))));
+            if (p.node) {
+                if (p.where == Placement::Root) KeyedTree::setBold(p.node, true);
+                if (p.where == Placement::Parent && KeyedTree::key(p.parent).size() <= 2) p.parent->setExpanded(true);
+                const QVariant id = rs.value(QStringLiteral("conta_id"));
+                KeyedTree::setTag(p.node, util::ValueText(id));
+                if (selectId != 0 && KeyedTree::tagLong(p.node) == selectId) {
+                    tree->setNodeSelected(p.node, true);
+                    tree->ensureVisible(p.node);
+                }
+            }
+            if (progress->maximum() >= progress->value() + 1) progress->setValue(progress->value() + 1);
+            if (row++ % 200 == 0) QCoreApplication::processEvents();
+        }
+        return true;
+    });
+    tree->show();
+    if (QTreeWidgetItem* first = tree->firstNode()) tree->scrollToItem(first);
     progressLabel->hide();
     progress->hide();
     return complete;

@@ -185,4 +185,18 @@ QVector<QIcon> LayoutTreePictures();
 bool FillLayoutTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int tipo,
                     const ErrorContext& errors);
 
+// Fills an account picker's tree with the chart of accounts and each account's number of
+// sub-accounts (AccountTreeSql(true)) from this library's shared connection: the tree
+// hidden and the progress bar and its label shown while it runs; node text the code
+// " - " description followed by the count; placed by PlaceByCode (step 1); roots bold; a
+// class (a key of at most two characters) that receives a node directly expanded; tag
+// the conta_id; AccountPicture. The node of `selectId` (0: none) is selected and its
+// branch opened. Pending events run at the first row and every 200th after it: the
+// window must not go away meanwhile. At the end the tree is shown scrolled back to its
+// first node and the bar and label hidden. Any failure ends the fill there (the nodes so
+// far stay), is reported under `errors` as "Fill_Tree", and gives false. Give the tree
+// its pictures (AccountTreePictures) beforehand.
+bool FillAccountTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int selectId,
+                     const ErrorContext& errors);
+
 }  // namespace sm

@@ -71,4 +71,15 @@ QWidget* GetNewParent(QObject* Caller) {
 
 void SetToDeletion() {}
 
+void CallBackOnClose(QObject* caller, int lineId, short lineCode, int recordId, short recordCode,
+                     int currentIndex, int currentObject, int lastRelatedId) {
+    if (!caller) return;
+    const int id = lineId != 0 ? lineId : recordId;
+    if (currentIndex == 0)
+        com::callBack(caller, QStringLiteral("RemoteKey"),
+                      {id, QVariant::fromValue<short>(lineId != 0 ? lineCode : recordCode)});
+    else
+        com::callBack(caller, QStringLiteral("RemoteActivate"), {id, currentIndex, currentObject, lastRelatedId});
+}
+
 }  // namespace sm

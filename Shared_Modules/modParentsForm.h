@@ -39,4 +39,12 @@ QWidget* GetNewParent(QObject* Caller);
 // is nothing to do.
 void SetToDeletion();
 
+// The one call a record window opened for a caller makes when it closes. The id is the
+// line's when the window was opened on a line (lineId not 0), else the record's. With
+// currentIndex 0 the caller gets RemoteKey(id, code: lineCode or recordCode), otherwise
+// RemoteActivate(id, currentIndex, currentObject, lastRelatedId). No caller, nothing;
+// a caller that fails or lacks the member is passed over.
+void CallBackOnClose(QObject* caller, int lineId, short lineCode, int recordId, short recordCode,
+                     int currentIndex, int currentObject, int lastRelatedId);
+
 }  // namespace sm

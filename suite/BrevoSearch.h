@@ -4,8 +4,9 @@
 // component's own connection with the program's database settings, found as every
 // suite component finds them (Shared\PEQ's DataServer names the program's branch).
 // Pesquisar lists the rows of the search code's view that meet the caller's condition;
-// a double click opens the row through the class the caller named. Called without a
-// class (ComClasse not True) it lets the user pick one row and answers its key.
+// a double click opens the row through the class the caller named, and "Novo" asks that
+// class for a new record, with the search object as the caller of its window. Called
+// without a class (ComClasse not True) it lets the user pick one row and answers its key.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,8 @@ namespace suite {
 
 class BrevoSearch : public QObject {
     Q_OBJECT
+    // The list window's handle: a record window opened from "Novo" belongs to it.
+    Q_PROPERTY(QVariant hwnd READ hwnd)
 public:
     using QObject::QObject;
     ~BrevoSearch() override;
@@ -46,6 +49,9 @@ public:
                                    const QVariant& clLast_Related_ID);
     // The list window of the last list call (null before it).
     QWidget* listWindow() const { return listWindow_; }
+    QVariant hwnd() const;
+    // A record window opened from the list has closed: the list is read again.
+    Q_INVOKABLE void RemoteKey(const QVariant& ID = QVariant(), const QVariant& Code = QVariant());
 
     QString user() const { return user_; }
     QString password() const { return password_; }
@@ -54,12 +60,14 @@ private:
     void fillList(QWidget* window, const QString& code, const QVariant& where);
     QVariant pick(const QString& code, const QVariant& where);
     void openRow(QTreeWidgetItem* item);
+    void newRecord();
 
     QString user_;
     QString password_;
     std::unique_ptr<ado::Connection> connection_;
     QPointer<QWidget> listWindow_;
-    // The object that opened the last double-clicked row: its window lives while it does.
+    // The object that opened the last double-clicked row (or the last new record): its
+    // window lives while it does.
     com::Object opened_;
 };
 

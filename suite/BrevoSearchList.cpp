@@ -13,10 +13,12 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
+#include "platform/ui/WindowHandles.h"
 #include "suite/BrevoSearch.h"
 
 namespace suite {
@@ -150,6 +152,15 @@ void fitToColumns(QWidget* w) {
     w->resize(size);
 }
 
+// "Novo" above the list window's rows.
+void addNewButton(QWidget* w, const std::function<void()>& clicked) {
+    auto* novo = new QPushButton(QStringLiteral("&Novo"), w);
+    novo->setObjectName(QStringLiteral("cmdNovo"));
+    novo->setAutoDefault(false);
+    static_cast<QVBoxLayout*>(w->layout())->insertWidget(0, novo, 0, Qt::AlignLeft);
+    QObject::connect(novo, &QPushButton::clicked, w, clicked);
+}
+
 // The list call names a class that opens the rows (ComClasse True); any other call picks.
 bool isListCall(const QVariant& comClasse) {
     return comClasse.isValid() && !com::isMissing(comClasse) && comClasse.toBool();
@@ -173,6 +184,7 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
         QTreeWidget* list = addList(w);
         connect(list, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* item, int) { openRow(item); });
+        addNewButton(w, [this] { newRecord(); });
         listWindow_ = w;
     }
     const SearchList* l = listOf(code);
@@ -298,6 +310,29 @@ void BrevoSearch::openRow(QTreeWidgetItem* item) {
     }
     com::callBack(opened_.get(), QStringLiteral("Login"), {user_, password_});
     com::callBack(opened_.get(), QStringLiteral("Registo"), {row, key});
+}
+
+// A new record through the list's class: Login with the kept user, then ObjectNew with this
+// search object as the caller, which owns the record's window and hears when it closes.
+void BrevoSearch::newRecord() {
+    if (!listWindow_) return;
+    const QString progId = listWindow_->property("ProgIDClasse").toString();
+    if (progId.isEmpty()) return;
+    try {
+        opened_ = com::createObject(progId);
+    } catch (const std::exception&) {
+        return;
+    }
+    com::callBack(opened_.get(), QStringLiteral("Login"), {user_, password_});
+    com::callBack(opened_.get(), QStringLiteral("ObjectNew"),
+                  {QStringLiteral(" "), com::missing(), 0, QVariant::fromValue<QObject*>(this), 0, 0, 0});
+}
+
+QVariant BrevoSearch::hwnd() const { return listWindow_ ? QVariant(ui::handle(listWindow_)) : QVariant(); }
+
+void BrevoSearch::RemoteKey(const QVariant&, const QVariant&) {
+    if (listWindow_)
+        fillList(listWindow_, listWindow_->property("CodigoPesquisa").toString(), listWindow_->property("StrWhere"));
 }
 
 }  // namespace suite

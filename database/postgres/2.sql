@@ -91,8 +91,8 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
        s.system, s.contacto_id, s.created_date, s.created_by,
        c.codigo,
        c.descrit AS conta_descrit,
-       CASE WHEN c.codigo IS NULL AND s.descrit IS NULL THEN NULL
-         ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(s.descrit, '') END::citext AS codigo_descrit,
+       CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL
+         ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END::citext AS codigo_descrit,
        CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
          ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo,
        COALESCE(m.debito, 0) AS debito,

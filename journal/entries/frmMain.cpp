@@ -23,11 +23,11 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modParentsForm.h"
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/LineEditor.h"
 #include "journal/entries/modEntries.h"
-#include "platform/com/Com.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ui/Twips.h"
@@ -454,15 +454,8 @@ bool frmMain::Form_Unload() {
 
 // The caller learns which entry (or line) the window held; its failures are ignored.
 void frmMain::callBack() {
-    QObject* caller = CallbackClass.data();
-    if (!caller) return;
-    const int id = Diario_ID != 0 ? Diario_ID : Lancamento_ID;
-    if (clCurrentIndex == 0) {
-        const short code = Diario_ID != 0 ? 9012 : 9011;
-        com::callBack(caller, QStringLiteral("RemoteKey"), {id, QVariant::fromValue(code)});
-    } else {
-        com::callBack(caller, QStringLiteral("RemoteActivate"), {id, clCurrentIndex, clCurrentObject, clLast_Related_ID});
-    }
+    sm::CallBackOnClose(CallbackClass.data(), Diario_ID, 9012, Lancamento_ID, 9011, clCurrentIndex, clCurrentObject,
+                        clLast_Related_ID);
 }
 
 void frmMain::closeEditors() {

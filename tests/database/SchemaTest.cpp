@@ -109,7 +109,8 @@ TEST_P(SchemaTest, ViewsJoinTheirTexts) {
     c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (12, NULL, 'Só texto')"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (13, NULL, NULL)"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit) "
-                             "VALUES (20, 10, '0001', 0, 'Cliente A')"));
+                             "VALUES (20, 10, '0001', 0, 'Cliente A'), (21, 11, '0001', 0, 'Outra'), "
+                             "(22, 12, '0001', 0, 'Outra'), (23, 13, '0001', 0, 'Outra')"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, tipo_diario_id, valor, finalizado) "
                              "VALUES (30, '2024-03-01 00:00:00', 1, 0, 0)"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, debito, "
@@ -122,14 +123,17 @@ TEST_P(SchemaTest, ViewsJoinTheirTexts) {
         QVariant text;
     } pairs[] = {{10, QStringLiteral("2211 - Clientes")}, {11, QStringLiteral("9 - ")},
                  {12, QStringLiteral(" - Só texto")}, {13, QVariant()}};
+    // A sub-account names its account as the chart does.
     for (const auto& p : pairs)
-        EXPECT_EQ(scalar(QStringLiteral("SELECT codigo_descrit FROM vwZUR_Contas WHERE conta_id = %1").arg(p.id)),
-                  p.text)
-            << p.id;
+        for (const char* view : {"vwZUR_Contas", "vwZUR_VuvUdedez"})
+            EXPECT_EQ(scalar(QStringLiteral("SELECT codigo_descrit FROM %1 WHERE conta_id = %2")
+                                 .arg(QLatin1String(view))
+                                 .arg(p.id)),
+                      p.text)
+                << view << " " << p.id;
 
     ado::Recordset s = c.openRecordset(QStringLiteral("SELECT * FROM vwZUR_VuvUdedez WHERE codigo_completo = '22110001'"));
     ASSERT_EQ(s.recordCount(), 1);
-    EXPECT_EQ(s.value(QStringLiteral("codigo_descrit")).toString(), QStringLiteral("2211 - Cliente A"));
     EXPECT_EQ(s.value(QStringLiteral("conta_descrit")).toString(), QStringLiteral("Clientes"));
     EXPECT_NEAR(s.value(QStringLiteral("debito")).toDouble(), 100.1, 1e-9);
     EXPECT_NEAR(s.value(QStringLiteral("credito")).toDouble(), 0.2, 1e-9);

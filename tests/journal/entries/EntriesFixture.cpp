@@ -2,11 +2,7 @@
 
 #include <QFile>
 
-#include "platform/ui/WindowHandles.h"
-
 namespace entries {
-
-QVariant RecordingCaller::hwnd() const { return window_ ? QVariant(ui::handle(window_)) : QVariant(); }
 
 void EntriesTest::SetUp() {
     EngineTest::SetUp();

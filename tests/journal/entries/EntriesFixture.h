@@ -27,6 +27,7 @@
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/support/RecordingCaller.h"
 #include "tests/support/TestDatabase.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -64,23 +65,7 @@ public:
     }
 };
 
-// A caller object that answers `hwnd` and records the call-backs it receives.
-class RecordingCaller : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QVariant hwnd READ hwnd)
-public:
-    explicit RecordingCaller(QWidget* window = nullptr) : window_(window) {}
-    // The window's handle; Null (no usable handle) without a window.
-    QVariant hwnd() const;
-    Q_INVOKABLE void RemoteKey(int ID, int Code) { calls << QStringLiteral("RemoteKey(%1,%2)").arg(ID).arg(Code); }
-    Q_INVOKABLE void RemoteActivate(int ID, int Index, int Object, int Related) {
-        calls << QStringLiteral("RemoteActivate(%1,%2,%3,%4)").arg(ID).arg(Index).arg(Object).arg(Related);
-    }
-    QStringList calls;
-
-private:
-    QWidget* window_;
-};
+using testsupport::RecordingCaller;
 
 struct Line {
     int diario_id;

@@ -1,0 +1,202 @@
+// The card's reconciliation ticks, the total of the selected lines, and the move of the
+// sub-account to another account.
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/Money.h"
+#include "Shared_Modules/modArguments.h"
+#include "Shared_Modules/modCode.h"
+#include "Shared_Modules/modControls.h"
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modSession.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/BusyPointer.h"
+#include "subaccounts/frmFindConta.h"
+#include "subaccounts/frmMain.h"
+#include "subaccounts/modVuvUdedez.h"
+
+namespace subaccounts {
+
+namespace {
+
+ado::Connection& db() { return sm::Module().SqlServer; }
+
+// The line a row stands for: its key less the "#", read as a number before it goes
+// anywhere near SQL.
+QString lineIdOf(const QString& key) { return QString::number(sm::WholeNumber(key.mid(1))); }
+
+void markLine(const QString& key, bool reconciled) {
+    db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET conciliado = ") +
+                 (reconciled ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(" WHERE diario_id = ") +
+                 lineIdOf(key));
+}
+
+const QString kMoveTitle = QStringLiteral("Alterar Conta Principal");
+const QString kBreak = QStringLiteral("\n\r\n\r");
+
+}  // namespace
+
+void frmMain::ListView1_ItemCheck(QTreeWidgetItem* item) {
+    sm::guarded(Vedivuzar(), QStringLiteral("ListView1_ItemCheck"), [&] {
+        const QString key = Key(item);
+        const bool ticked = item->checkState(ColData) == Qt::Checked;
+        {
+            const bool previous = programTick_;
+            programTick_ = true;
+            // The opening balance stands for no line: it is never ticked.
+            setPicture(item, key == QLatin1String("#0") || !ticked ? 1 : 2);
+            if (key == QLatin1String("#0")) setTicked(item, false);
+            programTick_ = previous;
+        }
+        if (key != QLatin1String("#0")) markLine(key, ticked);
+    });
+}
+
+void frmMain::ListView1_ItemClick() {
+    sm::guarded(Vedivuzar(), QStringLiteral("ListView1_ItemClick"), [&] {
+        util::Money total;
+        for (QTreeWidgetItem* item : ListView1->selectedItems())
+            total += util::Money::fromText(CellTag(item, ColDebito)).value_or(util::Money()) -
+                     util::Money::fromText(CellTag(item, ColCredito)).value_or(util::Money());
+        const bool shown = !total.isZero();
+        for (QWidget* w : std::initializer_list<QWidget*>{Toolbar2, FXTotalSelecionado_Label, FXTotalSelecionado})
+            w->setVisible(shown);
+        sm::ControlSet(FXTotalSelecionado, total.toVariant(), 0);
+        sm::ControlFormat(FXTotalSelecionado, 4);
+    });
+}
+
+void frmMain::Toolbar2_ButtonClick() {
+    ui::BusyScope busy;
+    sm::guarded(Varnel(), QStringLiteral("Toolbar2_ButtonClick"), [&] {
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            if (!item->isSelected() || Key(item) == QLatin1String("#0")) continue;
+            markLine(Key(item), true);
+            const bool previous = programTick_;
+            programTick_ = true;
+            setTicked(item, true);
+            setPicture(item, 2);
+            programTick_ = previous;
+        }
+    });
+}
+
+void frmMain::Toolbar3_ButtonClick() {
+    QPointer<frmFindConta> picker;
+    try {
+        moveSubAccount(picker);
+    } catch (const std::exception& e) {
+        // Both updates or neither.
+        try {
+            if (sm::InTransaction()) db().rollbackTrans();
+        } catch (...) {
+        }
+        const auto d = sm::Describe(e);
+        sm::ReportError(Varnel(), QStringLiteral("Toolbar3_ButtonClick"), d.first, d.second);
+    }
+    if (picker) {
+        picker->GoOK = true;
+        picker->close();
+    }
+    ui::RestorePointer();
+}
+
+void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
+    // Only a saved sub-account has an account to leave.
+    if (newRecord_ || SubConta_ID == 0) return;
+    const QString id = QString::number(SubConta_ID);
+    {
+        // Finalised lines in a closed period keep their account.
+        ado::Recordset rs = db().openRecordset(
+            QStringLiteral("SELECT MIN(data) AS data FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") + id +
+            QStringLiteral(" AND finalizado <> 0"));
+        if (!rs.eof() && sm::IsClosedDate(rs.value(QStringLiteral("data")), db())) {
+            ui::MessageBox(QStringLiteral("Não é possível alterar a Conta Principal desta Subconta porque a mesma tem "
+                                          "lançamentos finalizados num período fechado."),
+                           ui::OKOnly | ui::Critical, kMoveTitle);
+            return;
+        }
+    }
+    if (ui::MessageBox(QStringLiteral("Tem a certeza que deseja alterar a Conta Principal desta Subconta?") + kBreak +
+                           QStringLiteral("NOTA: Esta operação poderá ter impacto nos Balancetes e restantes "
+                                          "apuramentos da empresa."),
+                       ui::YesNo | ui::Question, kMoveTitle) != ui::Yes)
+        return;
+
+    picker = new frmFindConta(this);
+    picker->LastConta_ID = contaId_;
+    // The hourglass while the tree is built, the normal pointer for the choice.
+    ui::ShowBusy();
+    picker->Load();
+    ui::RestorePointer();
+    picker->ShowModal();
+    if (!picker || !picker->GoOK) return;
+    const int chosen = picker->LastConta_ID;
+
+    int n = sm::WholeNumber(FXSubconta->text());
+    const int typed = n;
+    QString newText;
+    {
+        ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT codigo_descrit FROM vwZUR_Contas WHERE conta_id = ") +
+                                               QString::number(chosen));
+        if (!rs.eof()) newText = util::ValueText(rs.value(QStringLiteral("codigo_descrit")));
+    }
+    if (ui::MessageBox(QStringLiteral("Tem mesmo a certeza que deseja alterar a Conta Principal desta Subconta?") +
+                           kBreak + QStringLiteral("Actual:  ") + FXConta->text() + kBreak +
+                           QStringLiteral("Mudar para:  ") + newText,
+                       ui::YesNo | ui::Question, kMoveTitle) != ui::Yes)
+        return;
+
+    const AccountCheck account = CheckAccount(db(), chosen);
+    if (account.answer != Assignable::Accepted) {
+        ui::MessageBox(account.answer == Assignable::Missing
+                           ? QStringLiteral("Não foi possivel transferir esta subconta de lançamento.")
+                           : QStringLiteral("A conta selecionada não esta definida com atribuível a vuvudedez."),
+                       ui::OKOnly | ui::Critical, windowTitle());
+        return;
+    }
+    const QString target = QString::number(chosen);
+    const auto taken = [&](int code) {
+        return !db().openRecordset(QStringLiteral("SELECT sub_conta_id FROM tbZUR_VuvUdedez WHERE conta_id = ") + target +
+                                   QStringLiteral(" AND subcodigo = ") + sm::SqlField(QString::number(code), sm::SqlText))
+                    .eof();
+    };
+    while (taken(n)) ++n;
+    const QString code = QString::number(n);
+    const QString accountCode = util::ValueText(account.codigo);
+    // A snapshot column a line carries is rewritten; one it lacks stays empty.
+    const auto snapshot = [](const char* column, const QString& literal) {
+        return QStringLiteral("%1 = CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(QLatin1String(column), literal);
+    };
+
+    ui::ShowBusy();
+    if (!sm::InTransaction()) db().beginTrans();
+    db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET conta_id = ") + target + QStringLiteral(", subcodigo = ") +
+                 sm::SqlField(code, sm::SqlText) + QStringLiteral(" WHERE sub_conta_id = ") + id);
+    db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET conta_id = ") + target + QStringLiteral(", ") +
+                 snapshot("conta", sm::SqlField(accountCode, sm::SqlText)) + QStringLiteral(", ") +
+                 snapshot("conta_descrit", sm::SqlField(account.descrit, sm::SqlText)) + QStringLiteral(", ") +
+                 snapshot("sub_conta", sm::SqlField(code, sm::SqlText)) + QStringLiteral(", ") +
+                 snapshot("codigo_completo", sm::SqlField(accountCode + code, sm::SqlText)) +
+                 QStringLiteral(" WHERE sub_conta_id = ") + id);
+    if (sm::InTransaction()) db().commitTrans();
+    ui::RestorePointer();
+
+    // The card follows its sub-account to the new account.
+    sm::ControlSet(FXConta, newText, 0);
+    contaId_ = chosen;
+    sm::SetTag(FXConta, target);
+    sm::SetTag(FXSubconta_Descrit, accountCode);
+    if (FXSubconta->text() != code) sm::ControlSet(FXSubconta, code, 0);
+    FXSubconta_LostFocus();
+    if (n != typed)
+        ui::MessageBox(QStringLiteral("Esta subconta de lançamento passou a ter o subcodigo nº: ") + FXSubconta->text(),
+                       ui::OKOnly | ui::Information, kMoveTitle);
+}
+
+}  // namespace subaccounts

@@ -1,0 +1,187 @@
+#include "subaccounts/modVuvUdedez.h"
+
+#include <QDate>
+#include <QSet>
+
+#include "Shared_Modules/Formats.h"
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modRegistry.h"
+#include "platform/ado/Connection.h"
+
+namespace subaccounts {
+
+namespace {
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Not Null and not a number equal to 0.
+bool isSet(const QVariant& v) {
+    if (isNull(v)) return false;
+    const auto d = util::Decimal::fromVariant(v);
+    return !d || !d->isZero();
+}
+
+// A code made only of digits, as a number; nothing for any other code, or one too long.
+std::optional<qint64> digitsValue(const QVariant& code) {
+    if (isNull(code)) return std::nullopt;
+    const QString text = code.toString();
+    if (text.isEmpty() || text.size() > 18) return std::nullopt;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    return text.toLongLong();
+}
+
+}  // namespace
+
+QString ApplicationTitle() { return QStringLiteral("ZUR - VuvUdedez"); }
+
+sm::ErrorContext Errors(const QString& object, const QString& group) {
+    sm::ErrorContext ctx{QStringLiteral("Brevo Software"), group, object};
+    ctx.numbered = false;
+    return ctx;
+}
+
+sm::ErrorContext Vedivuzar(const QString& object) { return Errors(object, QStringLiteral("Vedivuzar")); }
+
+QString SettingsBranch() {
+    const QVariant named = sm::ObterValorString(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ"),
+                                                QStringLiteral("DataServer"), QVariant(), false);
+    if (!isNull(named) && !named.toString().trimmed().isEmpty()) return named.toString().trimmed();
+    return QStringLiteral("Contabilidade");
+}
+
+QString DoFillZeros(QString& Str) {
+    if (Str.size() < 4) Str = QString(4 - Str.size(), QLatin1Char('0')) + Str;
+    return Str;
+}
+
+QString NextSubCode(const QList<ExistingCode>& codes) {
+    qint64 greatest = 0;
+    QSet<QString> taken;
+    for (const ExistingCode& c : codes) {
+        if (!isNull(c.subcodigo)) taken.insert(c.subcodigo.toString().toUpper());
+        if (isSet(c.system)) continue;
+        if (const auto n = digitsValue(c.subcodigo); n && *n > greatest) greatest = *n;
+    }
+    for (qint64 n = greatest + 1;; ++n) {
+        QString code = QString::number(n);
+        DoFillZeros(code);
+        if (!taken.contains(code)) return code;
+    }
+}
+
+QList<ExistingCode> ReadCodes(ado::Connection& db, int contaId) {
+    ado::Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT subcodigo, system FROM tbZUR_VuvUdedez WHERE conta_id = ") + QString::number(contaId));
+    QList<ExistingCode> codes;
+    for (; !rs.eof(); rs.moveNext()) codes << ExistingCode{rs.value(0), rs.value(1)};
+    return codes;
+}
+
+AccountCheck CheckAccount(ado::Connection& db, int contaId) {
+    AccountCheck check;
+    ado::Recordset rs =
+        db.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Contas WHERE conta_id = ") + QString::number(contaId));
+    if (rs.eof()) return check;
+    check.codigo = rs.value(QStringLiteral("codigo"));
+    check.descrit = rs.value(QStringLiteral("descrit"));
+    QString code = isNull(check.codigo) ? QString() : check.codigo.toString();
+    if (code.isEmpty()) return check;
+    check.answer = Assignable::Accepted;
+    if (isSet(rs.value(QStringLiteral("atribuicao")))) return check;
+    while (code.size() > 1) {
+        code.chop(1);
+        ado::Recordset parent = db.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Contas WHERE codigo = ") +
+                                                 sm::SqlField(code, sm::SqlText));
+        if (!parent.eof() && isSet(parent.value(QStringLiteral("atribuicao")))) return check;
+    }
+    check.answer = Assignable::Refused;
+    return check;
+}
+
+QString OpeningSql(int subContaId, const QDate& start) {
+    return QStringLiteral("SELECT max(lancamento_no) as lancamento_no, sum(debito) as debitos, sum(credito) as creditos "
+                          "FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") +
+           QString::number(subContaId) + QStringLiteral(" AND data >= ") +
+           sm::SqlField(QDateTime(QDate(start.year(), 1, 1), QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND data < ") +
+           sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate);
+}
+
+// Lines without a registration number come first on a day, on both engines; the line's
+// id settles the rest, so that the running balances never depend on the engine.
+QString LinesSql(int subContaId, const QDate& start, const QDate& end) {
+    return QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") +
+           QString::number(subContaId) + QStringLiteral(" AND data >= ") +
+           sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND data <= ") +
+           sm::SqlField(QDateTime(end, QTime(23, 59, 59)), sm::SqlDate) +
+           QStringLiteral(" ORDER BY data, reg_no NULLS FIRST, diario_id");
+}
+
+QString AmountText(const QVariant& v) {
+    if (!isSet(v)) return QStringLiteral(" ");
+    return util::Format(v, QStringLiteral("#,##0.00;- #,##0.00"));
+}
+
+QString BalanceText(util::Money m) { return util::Format(m.toVariant(), QStringLiteral("#,##0.00;-#,##0.00")); }
+
+Extract BuildExtract(const ado::Recordset& opening, ado::Recordset& lines) {
+    Extract x;
+    if (!opening.eof()) {
+        x.debitos = util::Money::fromVariant(opening.value(QStringLiteral("debitos"))).value_or(util::Money());
+        x.creditos = util::Money::fromVariant(opening.value(QStringLiteral("creditos"))).value_or(util::Money());
+    }
+    util::Money running = x.saldo();
+    x.hasOpening = !running.isZero();
+    x.opening = running;
+
+    // Columns looked up once: a long extract reads every cell of every line.
+    const auto column = [&lines](const char* name) { return lines.fieldIndex(QLatin1String(name)); };
+    const int cId = column("diario_id"), cEntry = column("lancamento_id"), cNo = column("lancamento_no"),
+              cData = column("data"), cDescrit = column("descrit"), cRef = column("ref"), cDiario = column("diario"),
+              cDebito = column("debito"), cCredito = column("credito"), cConciliado = column("conciliado");
+    const auto value = [&lines](int c) { return c < 0 ? QVariant() : lines.value(c); };
+    const auto text = [&value](int c) {
+        const QVariant v = value(c);
+        return isNull(v) ? QStringLiteral(" ") : util::ValueText(v);
+    };
+
+    x.lines.reserve(lines.recordCount());
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        ExtractLine l;
+        l.diarioId = value(cId).toInt();
+        const QVariant date = value(cData);
+        l.data = isNull(date) ? QStringLiteral(" ") : util::Format(date, QStringLiteral("dd-mm-yyyy"));
+        l.lancamentoNo = text(cNo);
+        l.descrit = text(cDescrit);
+        l.ref = text(cRef);
+        l.diario = text(cDiario);
+        const QVariant diario = value(cDiario);
+        l.abertura = !isNull(diario) && diario.toString().toLower() == QLatin1String("abertura");
+        if (l.abertura) running = util::Money();
+
+        const QVariant debito = value(cDebito), credito = value(cCredito);
+        const util::Money d = util::Money::fromVariant(debito).value_or(util::Money());
+        const util::Money c = util::Money::fromVariant(credito).value_or(util::Money());
+        l.debito = AmountText(debito);
+        l.credito = AmountText(credito);
+        l.debitoTag = d.isZero() ? QStringLiteral("0") : d.toString();
+        l.creditoTag = c.isZero() ? QStringLiteral("0") : c.toString();
+        const util::Money dr = d.rounded(2), cr = c.rounded(2);
+        running += dr - cr;
+        x.debitos += dr;
+        x.creditos += cr;
+        l.saldo = running;
+        const QVariant entry = value(cEntry);
+        l.lancamentoId = isNull(entry) ? QString() : util::ValueText(entry);
+        l.conciliado = isSet(value(cConciliado));
+        if (l.abertura) {
+            x.debitos = dr;
+            x.creditos = cr;
+            running = dr - cr;
+        }
+        x.lines << l;
+    }
+    return x;
+}
+
+}  // namespace subaccounts

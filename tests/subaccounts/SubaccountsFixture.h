@@ -1,0 +1,76 @@
+#pragma once
+// What the sub-account tests share: the library's session logged in on a fresh ledger of
+// the engine with the ledger's tables emptied, rows written straight into them, a manual
+// clock for the windows' timers, scripted boxes, the error log, and a journal-entry class
+// that records what it is asked.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "Shared_Modules/modData.h"
+#include "Shared_Modules/modSession.h"
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Timer.h"
+#include "subaccounts/frmFindConta.h"
+#include "subaccounts/frmMain.h"
+#include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/support/RecordingCaller.h"
+#include "tests/support/TestDatabase.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace subfix {
+
+using testsupport::RecordingCaller;
+
+// Every call the journal-entry class of these tests received: "Login ana #sEnHa#",
+// "Registo <lancamento_id of the row> <PKey>".
+QStringList& entryCalls();
+
+class SubaccountsTest : public testdb::EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    static ado::Connection& db() { return sm::Module().SqlServer; }
+    static QVariant scalar(const QString& sql);
+
+    // Rows written straight into the tables; ids returned.
+    static int account(const QString& code, const QString& descrit, int atribuicao = 1);
+    static int subAccount(int conta, const QString& code, const QString& descrit = QStringLiteral("Subconta"),
+                          int system = 0);
+    // An entry of journal 1 ("Diário Geral") or 2 ("Abertura").
+    static int entry(const QString& date, int journal = 1, int finalizado = 1);
+    struct Line {
+        int entry;
+        int subConta;
+        QString date;
+        QString debito = QStringLiteral("null");
+        QString credito = QStringLiteral("null");
+        QString regNo = QStringLiteral("null");
+        QString descrit = QStringLiteral("Linha");
+        QString ref = QStringLiteral("null");
+        int conciliado = 0;
+    };
+    static int line(const Line& l);
+
+    // A card opened on a sub-account, as the class opens it.
+    subaccounts::frmMain* open(int subContaId);
+    // The card's period, both dates validated as leaving the fields does.
+    static void setPeriod(subaccounts::frmMain* card, const QDate& start, const QDate& end);
+
+    // Boxes shown since the last clear: "title|text".
+    static QStringList boxes();
+    static QTreeWidgetItem* row(subaccounts::frmMain* card, const QString& key);
+
+    ui::ManualClock clock;
+    QList<QPointer<QWidget>> windows;
+};
+
+}  // namespace subfix
