@@ -154,7 +154,8 @@ TEST_P(ExtractTest, ARefillSelectsTheSameRowAgainAndHidesTheSelectionTotal) {
     for (const QString key : {"#" + QString::number(withRef), QStringLiteral("#0")}) {
         card->ListView1->clearSelection();
         card->ListView1->setCurrentItem(row(card, key));
-        ASSERT_TRUE(card->Toolbar2->isVisibleTo(card));  // a non-zero selection
+        // The opening balance row counts 0 in the selection total; a line does not.
+        if (key != QLatin1String("#0")) ASSERT_TRUE(card->Toolbar2->isVisibleTo(card));
         setPeriod(card, QDate(2023, 7, 1), QDate(2024, 1, 31));
         QTreeWidgetItem* again = card->ListView1->currentItem();
         ASSERT_NE(again, nullptr) << key.toStdString();

@@ -117,16 +117,26 @@ TEST_P(ReconcileTest, ConferirMarksTheSelectedLinesAndPassesOverTheOpeningBalanc
 
 class MoveTest : public ReconcileTest {
 protected:
+    void SetUp() override {
+        ReconcileTest::SetUp();
+        if (!engineAvailable()) return;
+        // The accounts above 2211, so that the picker's tree places it and its neighbours.
+        account(QStringLiteral("2"), QStringLiteral("Terceiros"), 0);
+        account(QStringLiteral("22"), QStringLiteral("Clientes e fornecedores"), 0);
+        account(QStringLiteral("221"), QStringLiteral("Clientes c/c"), 0);
+    }
     // Answers the modal picker once it shows: `code` chosen ("" cancels).
     static void pickAccount(const QString& code, int tries = 400) {
         QTimer::singleShot(5, [code, tries] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* picker = qobject_cast<subaccounts::frmFindConta*>(w);
                 if (!picker || !picker->isVisible()) continue;
-                if (code.isEmpty()) {
+                QTreeWidgetItem* node = code.isEmpty() ? nullptr : picker->TreeView1->node("#" + code);
+                if (!code.isEmpty() && !node) ADD_FAILURE() << "no node " << code.toStdString() << " in the picker";
+                if (!node) {
                     picker->Command1->click();
                 } else {
-                    picker->TreeView1->setNodeSelected(picker->TreeView1->node("#" + code), true);
+                    picker->TreeView1->setNodeSelected(node, true);
                     picker->Command2->click();
                 }
                 return;
