@@ -61,21 +61,22 @@ QString StringRTF(const QString& text) {
 
 // ---------------------------------------------------------------- the document
 
-QString TemplatesFolder() {
+QString TemplatesFolder(bool missingAsEmpty) {
     ModuleSession& m = Module();
     if (m.RegistryServer.isEmpty()) m.RegistryServer = QStringLiteral("Contabilidade");
     const QVariant folder = ObterValorString(SettingsKey(m.RegistryServer), QStringLiteral("Templates"));
-    if (!folder.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (!folder.isValid() && !missingAsEmpty) throw err::Error(94, QStringLiteral("Invalid use of Null"));
     if (folder.toString().isEmpty())
         ui::MessageBox(QStringLiteral("Erro nas definições do Registry, não está definida a string de Templates."),
                        ui::OKOnly | ui::Information);
     return folder.toString();
 }
 
-bool RtfTemplate::ReadTemplate(const QString& fileName) {
-    const QString folder = TemplatesFolder();
+bool RtfTemplate::ReadTemplate(const QString& fileName, bool missingAsEmpty) {
+    const QString folder = TemplatesFolder(missingAsEmpty);
     if (folder.isEmpty()) return false;
-    QFile f(folder + QLatin1Char('/') + fileName);
+    path_ = folder + QLatin1Char('/') + fileName;
+    QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) throw err::Error(53, QStringLiteral("File not found"));
     SetText(files::fromAnsi(f.readAll()));
     return true;
@@ -208,6 +209,16 @@ QString RtfTemplate::Save(const QString& outFile) {
         throw files::writeError(outFile, error);
     }
     return outFile;
+}
+
+void TellReportFailure(const ErrorContext& errors, const QString& procedure, const std::exception& e) {
+    const auto d = Describe(e);
+    if (d.first == PermissionDenied)
+        ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
+                                         "impressão."),
+                       ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
+    else
+        ReportError(errors, procedure, d.first, d.second);
 }
 
 }  // namespace sm

@@ -18,6 +18,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <exception>
+
+#include "Shared_Modules/modErrors.h"
 
 namespace sm {
 
@@ -52,17 +55,20 @@ using FieldValues = QVector<QPair<QString, QString>>;
 // The folder of the setting "Templates" of this library's settings branch (an empty
 // branch becomes "Contabilidade" for the library). An empty setting shows "Erro nas
 // definições do Registry, não está definida a string de Templates." and gives the
-// empty text; a missing one throws err::Error 94.
-QString TemplatesFolder();
+// empty text; a missing one throws err::Error 94 (unless `missingAsEmpty`: then it is
+// told and given as an empty one).
+QString TemplatesFolder(bool missingAsEmpty = false);
 
 class RtfTemplate {
 public:
     // The template `fileName` in the folder of the setting "Templates" of this library's
     // settings branch (an empty branch becomes "Contabilidade" for the library). An
     // empty setting shows "Erro nas definições do Registry, não está definida a string
-    // de Templates." and returns false. A missing setting or an unreadable template
-    // throws err::Error.
-    bool ReadTemplate(const QString& fileName);
+    // de Templates." and returns false. A missing setting (unless `missingAsEmpty`: then
+    // it is treated as an empty one) or an unreadable template throws err::Error.
+    bool ReadTemplate(const QString& fileName, bool missingAsEmpty = false);
+    // The template file ReadTemplate read (empty before).
+    const QString& Path() const { return path_; }
     // The program folder and the file name: where a report writes its document.
     static QString DefaultOutFile(const QString& fileName);
 
@@ -98,6 +104,7 @@ private:
     void splice();
 
     QString text_;
+    QString path_;
     qsizetype insertAt_ = -1;    // where the next rows go
     qsizetype toReplace_ = 0;    // length of the template row the first row replaces
     QString pending_;            // rows put in, not yet spliced
@@ -106,5 +113,10 @@ private:
 
 // Error 70, as the original's file routines raised for a file in use.
 constexpr long PermissionDenied = 70;
+
+// How a report build tells its failure: a document still open (error 70) shows "Tem uma
+// impressão aberta. ..." (system-modal, "Impressões"); any other error is reported under
+// `errors` and `procedure`.
+void TellReportFailure(const ErrorContext& errors, const QString& procedure, const std::exception& e);
 
 }  // namespace sm
