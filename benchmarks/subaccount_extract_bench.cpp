@@ -66,11 +66,17 @@ std::unique_ptr<Bench> build(Engine engine) {
     for (const ledger::Entry& e : l.entries)
         if (e.date.date() >= b->start && e.date.date() <= b->end) entries << &e;
     c.beginTrans();
+    int nextId = 0;
+    {
+        ado::Recordset rs = c.openRecordset(QStringLiteral("SELECT MAX(diario_id) FROM tbZUR_Vazideviriv_Details"));
+        nextId = rs.value(0).toInt() + 1;
+    }
     QStringList rows;
     for (int i = 0; i < SubAccountLines; ++i) {
         const ledger::Entry* e = entries[int(qint64(i) * entries.size() / SubAccountLines)];
         const QString amount = QStringLiteral("%1.%2").arg(i % 997 + 1).arg(i % 100, 2, 10, QLatin1Char('0'));
-        rows << QStringLiteral("(%1, %2, %3, 'Movimento %4', %5, %6, %7, %8)")
+        rows << QStringLiteral("(%1, %2, %3, %4, 'Movimento %5', %6, %7, %8, %9)")
+                    .arg(nextId + i)
                     .arg(e->id)
                     .arg(contaId)
                     .arg(s.id)
@@ -80,14 +86,15 @@ std::unique_ptr<Bench> build(Engine engine) {
                     .arg(i % 5 ? QString::number(1000000 + i) : QStringLiteral("null"))
                     .arg(i % 7 == 0 ? 1 : 0);
         if (rows.size() == 1000 || i == SubAccountLines - 1) {
-            c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, "
-                                     "descrit, debito, credito, reg_no, conciliado) VALUES ") +
+            c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, "
+                                     "sub_conta_id, descrit, debito, credito, reg_no, conciliado) VALUES ") +
                       rows.join(QLatin1Char(',')));
             rows.clear();
         }
     }
     c.commitTrans();
-    if (engine == Engine::Server) c.execute(QStringLiteral("ANALYZE"));
+    if (engine == Engine::Server)
+        c.execute(QStringLiteral("ANALYZE tbZUR_Contas, tbZUR_VuvUdedez, tbZUR_Vazideviriv, tbZUR_Vazideviriv_Details"));
     return b;
 }
 

@@ -92,6 +92,11 @@ void General::ObjectNew(const QVariant&, const QVariant&, const QVariant&, const
         if (!card->IsLoaded()) card->StartNew = true;
         else card->DoInsert();
         showFor(Caller);
+        // The card waits behind its picker until an account is chosen.
+        if (frmFindConta* picker = card->Picker()) {
+            picker->raise();
+            picker->activateWindow();
+        }
     });
 }
 
