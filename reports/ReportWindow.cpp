@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "Shared_Modules/modRtfTemplate.h"
 #include "platform/paths/Paths.h"
 #include "platform/shell/Shell.h"
 #include "reports/modReports.h"
@@ -54,6 +55,6 @@ void ReportWindow::showBusy(QLabel* notice, bool on) {
     repaint();
 }
 
-void ReportWindow::buildFailed(const std::exception& e) { BuildFailed(Errors(), e); }
+void ReportWindow::buildFailed(const std::exception& e) { sm::TellReportFailure(Errors(), QStringLiteral("DoReport"), e); }
 
 }  // namespace mapas

@@ -393,7 +393,7 @@ QString frmBalancete::build(QString& outFile) {
     } catch (const std::exception& e) {
         showBusy(false);
         if (progress) progress->close();
-        BuildFailed(Errors(), e);
+        sm::TellReportFailure(Errors(), QStringLiteral("DoReport"), e);
         return failed;
     }
 }

@@ -13,7 +13,6 @@
 #include "platform/ado/Connection.h"
 #include "platform/error/Error.h"
 #include "Shared_Modules/modRtfTemplate.h"
-#include "platform/ui/Boxes.h"
 #include "platform/ui/Twips.h"
 #include "reports/frmBalancete.h"
 
@@ -48,16 +47,6 @@ QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips) 
     d->setCalendarPopup(true);
     ui::SetTwipsGeometry(d, twips);
     return d;
-}
-
-void BuildFailed(const sm::ErrorContext& windowErrors, const std::exception& e) {
-    const auto d = sm::Describe(e);
-    if (d.first == sm::PermissionDenied)
-        ui::MessageBox(QString::fromUtf8("Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
-                                         "impressão."),
-                       ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
-    else
-        sm::ReportError(windowErrors, QStringLiteral("DoReport"), d.first, d.second);
 }
 
 QVariantList TrialBalanceCall::arguments() const {

@@ -29,11 +29,6 @@ QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips);
 // bold in the highlight colour, shown while a document is built.
 QLabel* NewBusyLabel(QWidget* parent, const QRect& twips);
 
-// The end of a failed build: a file in use (error 70) shows the system-modal
-// "Tem uma impressão aberta. ..." ("Impressões"); any other error is reported as the
-// window's "DoReport".
-void BuildFailed(const sm::ErrorContext& windowErrors, const std::exception& e);
-
 // The trial balance a settings window asks for: one of the three procedures and its
 // seven values. Built from the window's fields at the moment it runs.
 struct TrialBalanceCall {
