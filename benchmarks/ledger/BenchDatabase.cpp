@@ -17,51 +17,47 @@ QString scriptText(Engine e, int n) {
     return QString::fromUtf8(f.readAll());
 }
 
-void prepare(const ado::ConnectionValues& values, Engine e) {
+void prepare(const ado::ConnectionValues& values, Engine e, const ledger::Ledger& l) {
     ado::Connection c;
     c.open(values);
     for (int n = 1; n <= 3; ++n) ado::runScript(c, scriptText(e, n));
     std::fprintf(stderr, "%s: checking the ledger...\n", engineName(e));
-    if (ledger::EnsureLoaded(theLedger(), c)) std::fprintf(stderr, "%s: ledger loaded.\n", engineName(e));
+    if (ledger::EnsureLoaded(l, c)) std::fprintf(stderr, "%s: ledger loaded.\n", engineName(e));
 }
 
-Database embedded() {
-    static const Database db = [] {
-        Database d;
-        d.values = {QStringLiteral("(local)"), QStringLiteral("RazaoBench"), QStringLiteral("False"),
-                    QStringLiteral("bench"), QStringLiteral("bench-password")};
-        if (!ado::EmbeddedServer::hasAdministrator())
-            ado::EmbeddedServer::createAdministrator(d.values.user, d.values.password);
-        ado::EmbeddedServer server(d.values.user, d.values.password);
-        if (!server.databaseExists(d.values.initialCatalog)) server.createDatabase(d.values.initialCatalog);
-        d.file = ado::EmbeddedServer::databaseFile(d.values.initialCatalog);
-        prepare(d.values, Engine::Embedded);
-        return d;
-    }();
-    return db;
+// `catalog`: the embedded database's name; the server's is the same in lower case.
+Database embedded(const QString& catalog, const ledger::Ledger& l) {
+    Database d;
+    d.values = {QStringLiteral("(local)"), catalog, QStringLiteral("False"), QStringLiteral("bench"),
+                QStringLiteral("bench-password")};
+    if (!ado::EmbeddedServer::hasAdministrator())
+        ado::EmbeddedServer::createAdministrator(d.values.user, d.values.password);
+    ado::EmbeddedServer server(d.values.user, d.values.password);
+    if (!server.databaseExists(d.values.initialCatalog)) server.createDatabase(d.values.initialCatalog);
+    d.file = ado::EmbeddedServer::databaseFile(d.values.initialCatalog);
+    prepare(d.values, Engine::Embedded, l);
+    return d;
 }
 
-Database server() {
-    static const Database db = [] {
-        Database d;
-        d.values.dataSource = qEnvironmentVariable("CONTAB_TEST_PG_HOST") + QLatin1Char(':') +
-                              qEnvironmentVariable("CONTAB_TEST_PG_PORT", QStringLiteral("5432"));
-        d.values.user = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_USER");
-        d.values.password = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_PASSWORD");
-        d.values.initialCatalog = QStringLiteral("postgres");
-        {
-            ado::Connection admin;
-            admin.open(d.values);
-            if (admin.openRecordset(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = 'razao_bench'"))
-                    .value(0)
-                    .toLongLong() == 0)
-                admin.execute(QStringLiteral("CREATE DATABASE razao_bench ENCODING 'UTF8' TEMPLATE template0"));
-        }
-        d.values.initialCatalog = QStringLiteral("razao_bench");
-        prepare(d.values, Engine::Server);
-        return d;
-    }();
-    return db;
+Database server(const QString& catalog, const ledger::Ledger& l) {
+    Database d;
+    d.values.dataSource = qEnvironmentVariable("CONTAB_TEST_PG_HOST") + QLatin1Char(':') +
+                          qEnvironmentVariable("CONTAB_TEST_PG_PORT", QStringLiteral("5432"));
+    d.values.user = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_USER");
+    d.values.password = qEnvironmentVariable("CONTAB_TEST_PG_ADMIN_PASSWORD");
+    d.values.initialCatalog = QStringLiteral("postgres");
+    const QString name = catalog.toLower();
+    {
+        ado::Connection admin;
+        admin.open(d.values);
+        if (admin.openRecordset(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name))
+                .value(0)
+                .toLongLong() == 0)
+            admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name));
+    }
+    d.values.initialCatalog = name;
+    prepare(d.values, Engine::Server, l);
+    return d;
 }
 
 }  // namespace
@@ -73,6 +69,31 @@ const ledger::Ledger& theLedger() {
     return l;
 }
 
-Database database(Engine e) { return e == Engine::Embedded ? embedded() : server(); }
+const ledger::Ledger& closingLedger() {
+    static const ledger::Ledger l = [] {
+        ledger::Options o;
+        o.closing = true;
+        return ledger::Generate(o);
+    }();
+    return l;
+}
+
+Database database(Engine e) {
+    if (e == Engine::Embedded) {
+        static const Database d = embedded(QStringLiteral("RazaoBench"), theLedger());
+        return d;
+    }
+    static const Database d = server(QStringLiteral("Razao_Bench"), theLedger());
+    return d;
+}
+
+Database closingDatabase(Engine e) {
+    if (e == Engine::Embedded) {
+        static const Database d = embedded(QStringLiteral("RazaoFechoBench"), closingLedger());
+        return d;
+    }
+    static const Database d = server(QStringLiteral("Razao_Fecho_Bench"), closingLedger());
+    return d;
+}
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #pragma once
 // The benchmarks' databases: the seeded ledger of the default options on each engine,
+// and the closing's ledger (ledger::Options::closing) in databases of their own, each
 // built once and kept between runs.
 //
 // The embedded database is kept in the common data folder (the benchmarks point it at
@@ -24,9 +25,13 @@ struct Database {
 
 // The ledger of the default options.
 const ledger::Ledger& theLedger();
+// The closing's ledger: the default options with `closing` set.
+const ledger::Ledger& closingLedger();
 
 // The engine's database with the schema (scripts 1 to 3, run again since they are
 // repeatable) and the ledger loaded when it did not hold it yet.
 Database database(Engine e);
+// The same for the closing's ledger.
+Database closingDatabase(Engine e);
 
 }  // namespace bench

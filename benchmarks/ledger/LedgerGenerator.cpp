@@ -72,9 +72,22 @@ void buildChart(Ledger& l, Random& rnd) {
         codes << parent + QString::number(n);
         if (n == 9) parents.removeAt(at);
     }
+    if (l.options.closing) {
+        for (const char* code : {"81", "811", "818", "8181"})
+            if (!codes.contains(QLatin1String(code))) codes << QLatin1String(code);
+    }
     std::sort(codes.begin(), codes.end());
     for (const QString& code : codes)
-        l.accounts.push_back({int(l.accounts.size()) + 1, code, QStringLiteral("Conta %1").arg(code), QString(), QString()});
+        l.accounts.push_back(
+            {int(l.accounts.size()) + 1, code, QStringLiteral("Conta %1").arg(code), QString(), QString(), QString()});
+    if (l.options.closing) {
+        for (Account& a : l.accounts) {
+            if (a.code.size() == 2 && (a.code.startsWith(QLatin1Char('6')) || a.code.startsWith(QLatin1Char('7'))))
+                a.apuramento = QStringLiteral("8110001");
+            else if (a.code == QLatin1String("8"))
+                a.apuramento = QStringLiteral("81810001");
+        }
+    }
 }
 
 // The statement layout and the accounts' links, from the codes alone.
@@ -116,12 +129,13 @@ void buildStatements(Ledger& l) {
 }  // namespace
 
 QString Ledger::fingerprint() const {
-    return QStringLiteral("razao-v2-%1-%2-%3-%4-%5")
+    return QStringLiteral("razao-v2-%1-%2-%3-%4-%5%6")
         .arg(options.seed)
         .arg(options.accounts)
         .arg(options.subAccounts)
         .arg(options.lines)
-        .arg(options.firstYear);
+        .arg(options.firstYear)
+        .arg(options.closing ? QStringLiteral("-fecho") : QString());
 }
 
 Ledger Generate(const Options& options) {
@@ -132,12 +146,14 @@ Ledger Generate(const Options& options) {
     buildChart(l, rnd);
     buildStatements(l);
 
-    // Leaf accounts take the lines; those of classes 1 and 2 may take sub-accounts.
+    // Leaf accounts take the lines; those of classes 1 and 2 may take sub-accounts. The
+    // closing's net result (818) takes no generated line.
     QVector<int> leaves, leavesOneTwo;
     for (int i = 0; i < l.accounts.size(); ++i) {
         const QString& code = l.accounts[i].code;
         const bool leaf = i + 1 == l.accounts.size() || !l.accounts[i + 1].code.startsWith(code);
         if (!leaf) continue;
+        if (options.closing && code.startsWith(QLatin1String("818"))) continue;
         leaves << i;
         if (code.startsWith(QLatin1Char('1')) || code.startsWith(QLatin1Char('2'))) leavesOneTwo << i;
     }
@@ -151,9 +167,22 @@ Ledger Generate(const Options& options) {
         l.subAccounts.push_back({int(l.subAccounts.size()) + 1, account, subcode,
                                  QStringLiteral("Subconta %1%2").arg(l.accounts[account].code, subcode)});
     }
+    if (options.closing) {
+        // Every leaf, and the closing targets' accounts, hold a sub-account.
+        QVector<int> holders = leaves;
+        for (int i = 0; i < l.accounts.size(); ++i)
+            if (l.accounts[i].code == QLatin1String("811") || l.accounts[i].code == QLatin1String("8181")) holders << i;
+        for (int account : holders) {
+            QVector<int>& subs = subsOf[account];
+            if (!subs.isEmpty()) continue;
+            subs << int(l.subAccounts.size());
+            l.subAccounts.push_back({int(l.subAccounts.size()) + 1, account, QStringLiteral("0001"),
+                                     QStringLiteral("Subconta %1%2").arg(l.accounts[account].code, QStringLiteral("0001"))});
+        }
+    }
 
     const QDate first(options.firstYear, 1, 1);
-    const int days = int(first.daysTo(QDate(options.firstYear + 2, 1, 1)));
+    const int days = int(first.daysTo(QDate(options.firstYear + (options.closing ? 1 : 2), 1, 1)));
     l.lines.reserve(options.lines);
     l.entries.reserve(options.lines / 3);
     int remaining = options.lines;
@@ -187,7 +216,8 @@ Ledger Generate(const Options& options) {
         auto account = [&](Line& line) {
             line.account = leaves[rnd.below(int(leaves.size()))];
             const auto subs = subsOf.constFind(line.account);
-            line.subAccount = subs != subsOf.cend() && rnd.percent(85) ? (*subs)[rnd.below(int(subs->size()))] : -1;
+            if (options.closing) line.subAccount = (*subs)[rnd.below(int(subs->size()))];
+            else line.subAccount = subs != subsOf.cend() && rnd.percent(85) ? (*subs)[rnd.below(int(subs->size()))] : -1;
         };
         qint64 total = 0;
         for (int i = 0; i < debits; ++i) {
@@ -244,6 +274,12 @@ void insertAll(ado::Connection& c, const QString& head, const Rows& rows, RowTex
 
 QString marker(const Ledger& l) { return quoted(l.fingerprint()); }
 
+// The tables whose ids the loader writes, with their identity columns.
+const char* const kIdentities[][2] = {{"tbZUR_Contas", "conta_id"},
+                                      {"tbZUR_VuvUdedez", "sub_conta_id"},
+                                      {"tbZUR_Vazideviriv", "lancamento_id"},
+                                      {"tbZUR_Vazideviriv_Details", "diario_id"}};
+
 }  // namespace
 
 void Load(const Ledger& l, ado::Connection& c) {
@@ -257,11 +293,11 @@ void Load(const Ledger& l, ado::Connection& c) {
                   l.journals, [](const Journal& j) { return QStringLiteral("(%1, %2)").arg(j.id).arg(quoted(j.name)); });
         auto orNull = [](const QString& t) { return t.isEmpty() ? QStringLiteral("NULL") : quoted(t); };
         insertAll(c, QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit, atribuicao, conta_activo, "
-                                    "conta_passivo) VALUES "),
+                                    "conta_passivo, apuramento) VALUES "),
                   l.accounts, [&orNull](const Account& a) {
-                      return QStringLiteral("(%1, %2, %3, 1, %4, %5)")
+                      return QStringLiteral("(%1, %2, %3, 1, %4, %5, %6)")
                           .arg(a.id)
-                          .arg(quoted(a.code), quoted(a.name), orNull(a.activo), orNull(a.passivo));
+                          .arg(quoted(a.code), quoted(a.name), orNull(a.activo), orNull(a.passivo), orNull(a.apuramento));
                   });
         insertAll(c, QStringLiteral("INSERT INTO tbZUR_Balanco_Lumet (codigo, descrit, tipo_id, atribuicao, formula) VALUES "),
                   l.layout, [&orNull](const LayoutLine& b) {
@@ -312,8 +348,15 @@ void Load(const Ledger& l, ado::Connection& c) {
         }
         throw;
     }
-    // The server plans by its statistics; a database loaded in one go has none yet.
-    if (!c.dialect().isEmbedded()) c.execute(QStringLiteral("ANALYZE"));
+    if (!c.dialect().isEmbedded()) {
+        // The ids were written: the identities go on after them.
+        for (const auto& t : kIdentities)
+            c.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE((SELECT max(%2) FROM %1), 0) "
+                                     "+ 1, false)")
+                          .arg(QString::fromLatin1(t[0]).toLower(), QLatin1String(t[1])));
+        // The server plans by its statistics; a database loaded in one go has none yet.
+        c.execute(QStringLiteral("ANALYZE"));
+    }
 }
 
 bool EnsureLoaded(const Ledger& l, ado::Connection& c) {

@@ -12,6 +12,13 @@
 // and 'Encerramento' among them. Amounts have two to four decimals. A line's date is
 // its entry's.
 //
+// The closing's ledger (Options::closing): the entries fall in `firstYear` alone, every
+// leaf account without a sub-account takes "0001" and every line lies on a sub-account;
+// the results run 6x/7x -> 8110001 -> 81810001 (the two-digit accounts of classes 6 and
+// 7 name 8110001 as their closing target, class 8 names 81810001; the accounts 811, 818
+// and 8181 are made when missing, each of 811 and 8181 with a sub-account "0001", and no
+// generated line falls under 818).
+//
 // Statement layout: per line type (1 assets "A", 2 equity and liabilities "P", 3 costs
 // "CA", 4 income "GA") a root, one assignable line per two-digit account number (1 to 7)
 // and a total with its formula. Links: every two-digit account links to the line of its
@@ -34,6 +41,7 @@ struct Options {
     int subAccounts = 2000;
     int lines = 1000000;
     int firstYear = 2023;  // the entries fill this year and the next
+    bool closing = false;  // the closing's ledger (above)
 };
 
 struct Journal {
@@ -46,6 +54,7 @@ struct Account {
     QString name;
     QString activo;   // conta_activo, empty for none
     QString passivo;  // conta_passivo
+    QString apuramento;  // the closing target, empty for none
 };
 struct LayoutLine {
     QString code;
@@ -89,7 +98,9 @@ struct Ledger {
 Ledger Generate(const Options& options);
 
 // Writes the ledger into the connection's database (its chart, journals, sub-accounts,
-// entries and lines replaced) in one transaction, through multi-row INSERTs.
+// entries and lines replaced) in one transaction, through multi-row INSERTs. The
+// server's identities then continue after the ids written, so rows inserted later take
+// new ones.
 void Load(const Ledger& ledger, ado::Connection& c);
 // Loads it unless the database already holds this very ledger (kept between runs).
 // True when it had to load.
