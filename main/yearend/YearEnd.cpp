@@ -12,6 +12,7 @@
 #include "Shared_Modules/modData.h"
 #include "main/yearend/Posting.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Dialect.h"
 #include "platform/error/Error.h"
 
 namespace yearend {
@@ -36,7 +37,8 @@ QString yearStart(int y) {
 QString yearEnd(int y) { return sm::SqlField(QDateTime(QDate(y, 12, 31), QTime(23, 59, 59)), sm::SqlDate); }
 
 // The balance query: one row per sub-account of the accounts `where` selects, with the
-// sums of its lines dated in `y` (null without lines), by full code.
+// sums of its lines dated in `y` (null without lines), by full code. The year's lines are
+// summed in one reading of the table.
 ado::Recordset balances(ado::Connection& cn, int y, const QString& where) {
     return cn.openRecordset(
         QStringLiteral("SELECT c.codigo AS condigo_conta, c.codigo || s.subcodigo AS codigo_completo, "
@@ -46,7 +48,8 @@ ado::Recordset balances(ado::Connection& cn, int y, const QString& where) {
                        "LEFT JOIN (SELECT sub_conta_id, Sum(debito) AS debitos, Sum(credito) AS creditos "
                        "FROM tbZUR_Vazideviriv_Details WHERE data >= ") +
         yearStart(y) + QStringLiteral(" AND data <= ") + yearEnd(y) +
-        QStringLiteral(" GROUP BY sub_conta_id) Totais ON s.sub_conta_id = Totais.sub_conta_id WHERE ") + where +
+        QStringLiteral(" GROUP BY ") + cn.dialect().inTableOrder() +
+        QStringLiteral("sub_conta_id) Totais ON s.sub_conta_id = Totais.sub_conta_id WHERE ") + where +
         QStringLiteral(" ORDER BY c.codigo || s.subcodigo, s.sub_conta_id"));
 }
 
@@ -68,20 +71,41 @@ struct LineValues {
     Money debito, credito;
 };
 
-void insertLine(ado::Connection& cn, qint64 header, int year, const QString& day, const QString& descrit,
-                const QString& ref, const LineValues& l, const QString& step) {
-    Step(step);
-    cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
-                              "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, debito, "
-                              "credito, tipo_id, related_id) VALUES (") +
-               QString::number(header) + QStringLiteral(", ") + QString::number(l.regNo) + QStringLiteral(", ") +
-               QString::number(year) + QStringLiteral(", ") + sm::SqlField(l.contaId, sm::SqlNumber) +
-               QStringLiteral(", ") + text(l.conta) + QStringLiteral(", ") + text(l.contaDescrit) + QStringLiteral(", ") +
-               sm::SqlField(l.subContaId, sm::SqlNumber) + QStringLiteral(", ") + text(l.subConta) +
-               QStringLiteral(", ") + text(l.subContaDescrit) + QStringLiteral(", ") + day + QStringLiteral(", ") +
-               text(descrit) + QStringLiteral(", ") + text(ref) + QStringLiteral(", ") + amount(l.debito) +
-               QStringLiteral(", ") + amount(l.credito) + QStringLiteral(", null, null)"));
-}
+// The lines of a year-end entry, written a few hundred to a statement, in the order
+// they were added; whatever is left is written by flush(), before the commit.
+class LineWriter {
+public:
+    LineWriter(ado::Connection& cn, int year, const QString& day, const QString& descrit, const QString& ref)
+        : cn_(cn), year_(year), day_(day), descrit_(text(descrit)), ref_(text(ref)) {}
+
+    void add(qint64 header, const LineValues& l, const QString& step) {
+        Step(step);
+        rows_ << QStringLiteral("(") + QString::number(header) + QStringLiteral(", ") + QString::number(l.regNo) +
+                     QStringLiteral(", ") + QString::number(year_) + QStringLiteral(", ") +
+                     sm::SqlField(l.contaId, sm::SqlNumber) + QStringLiteral(", ") + text(l.conta) + QStringLiteral(", ") +
+                     text(l.contaDescrit) + QStringLiteral(", ") + sm::SqlField(l.subContaId, sm::SqlNumber) +
+                     QStringLiteral(", ") + text(l.subConta) + QStringLiteral(", ") + text(l.subContaDescrit) +
+                     QStringLiteral(", ") + day_ + QStringLiteral(", ") + descrit_ + QStringLiteral(", ") + ref_ +
+                     QStringLiteral(", ") + amount(l.debito) + QStringLiteral(", ") + amount(l.credito) +
+                     QStringLiteral(", null, null)");
+        if (rows_.size() >= 500) flush();
+    }
+
+    void flush() {
+        if (rows_.isEmpty()) return;
+        cn_.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
+                                   "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, debito, "
+                                   "credito, tipo_id, related_id) VALUES ") +
+                    rows_.join(QStringLiteral(", ")));
+        rows_.clear();
+    }
+
+private:
+    ado::Connection& cn_;
+    const int year_;
+    const QString day_, descrit_, ref_;
+    QStringList rows_;
+};
 
 // Runs `body` in one write transaction: committed when it answers Done, else rolled
 // back; an error rolls back and goes on to the caller.
@@ -151,10 +175,11 @@ struct Sub {
 
 class Closing {
 public:
-    Closing(ado::Connection& cn, const YearEndRequest& r) : cn_(cn), r_(r) {
-        day_ = QDateTime(QDate(r.year, 12, 31), QTime(0, 0));
-        dayLiteral_ = sm::SqlField(day_, sm::SqlDate);
-    }
+    Closing(ado::Connection& cn, const YearEndRequest& r)
+        : cn_(cn),
+          r_(r),
+          day_(QDate(r.year, 12, 31), QTime(0, 0)),
+          lines_(cn, r.year, sm::SqlField(day_, sm::SqlDate), Label, Label) {}
 
     YearEndResult run() {
         YearEndResult result;
@@ -204,15 +229,19 @@ public:
             if (r_.setMaximum) r_.setMaximum(int(rows.size()));
             if (r_.setValue) r_.setValue(0);
             if (header == 0) {
-                header = insertHeader(cn_, day_, r_, QStringLiteral("Apuramento de Resultados"),
-                                      QStringLiteral("closing:header"));
+                header = insertHeader(cn_, day_, r_, QLatin1String(Label), QStringLiteral("closing:header"));
                 if (header == 0) return {YearEndStatus::HeaderLost, QString(), 0, 0};
                 result.header = header;
             }
+            // The pass's numbers at once: two for each row it closes, in row order.
+            int closing = 0;
+            for (const Row& row : rows)
+                if (closes(row.saldo)) ++closing;
+            if (closing > 0) nextNumber_ = sm::TakeRegNumbers(cn_, 2 * closing);
             bool closedAny = false;
             for (int i = 0; i < rows.size(); ++i) {
                 const Row& row = rows[i];
-                if (row.saldo && row.saldo->rounded(3).abs() > Cent) {
+                if (closes(row.saldo)) {
                     if (!closedAny) {
                         closedAny = true;
                         if (++closingPasses > selectable)
@@ -226,10 +255,16 @@ public:
             }
             if (!closedAny) break;
         }
+        lines_.flush();
         return result;
     }
 
 private:
+    static constexpr const char* Label = "Apuramento de Resultados";
+
+    // A balance of more than a cent either way is closed.
+    static bool closes(const OptMoney& saldo) { return saldo && saldo->rounded(3).abs() > Cent; }
+
     void sortOrder() {
         std::stable_sort(order_.begin(), order_.end(), [this](qint64 a, qint64 b) {
             const int c = QString::compare(subs_[a].codigoCompleto, subs_[b].codigoCompleto, Qt::CaseInsensitive);
@@ -322,7 +357,8 @@ private:
         }
         const bool debitBalance = saldo > Money();
         const Money a = (debitBalance ? saldo : -saldo).rounded(2);
-        const qint64 v = sm::TakeRegNumbers(cn_, 2);
+        const qint64 v = nextNumber_;
+        nextNumber_ += 2;
         Sub& closed = subs_[id];
         Sub& receiving = subs_[targetId];
         const auto values = [](const Sub& s) {
@@ -335,15 +371,14 @@ private:
             l.subContaDescrit = s.descrit;
             return l;
         };
-        const QString label = QStringLiteral("Apuramento de Resultados");
         LineValues out = values(closed);
         out.regNo = v + 1;
         (debitBalance ? out.credito : out.debito) = a;
-        insertLine(cn_, header, r_.year, dayLiteral_, label, label, out, QStringLiteral("closing:line"));
+        lines_.add(header, out, QStringLiteral("closing:line"));
         LineValues in = values(receiving);
         in.regNo = v;
         (debitBalance ? in.debito : in.credito) = a;
-        insertLine(cn_, header, r_.year, dayLiteral_, label, label, in, QStringLiteral("closing:line"));
+        lines_.add(header, in, QStringLiteral("closing:line"));
         closed.add(out.debito, out.credito);
         receiving.add(in.debito, in.credito);
         return true;
@@ -351,8 +386,9 @@ private:
 
     ado::Connection& cn_;
     const YearEndRequest& r_;
-    QDateTime day_;
-    QString dayLiteral_;
+    const QDateTime day_;
+    LineWriter lines_;
+    qint64 nextNumber_ = 0;  // the pass's next closing number
     QHash<qint64, Sub> subs_;
     QVector<qint64> order_;
     QHash<qint64, QString> targets_;     // conta_id -> target
@@ -392,7 +428,8 @@ YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             if (balanceOf()) ++count;
         qint64 next = count > 0 ? sm::TakeRegNumbers(cn, count) : 0;
-        const QString dayLiteral = sm::SqlField(day, sm::SqlDate);
+        LineWriter lines(cn, request.year, sm::SqlField(day, sm::SqlDate), QStringLiteral("Reabertura"),
+                         QStringLiteral("RA"));
         int walked = 0;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             if (const OptMoney s = balanceOf()) {
@@ -406,12 +443,12 @@ YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
                 l.subContaDescrit = rs.value(QStringLiteral("descrit"));
                 if (s->isNegative()) l.credito = (-*s).rounded(2);
                 else l.debito = s->rounded(2);
-                insertLine(cn, result.header, request.year, dayLiteral, QStringLiteral("Reabertura"), QStringLiteral("RA"), l,
-                           QStringLiteral("opening:line"));
+                lines.add(result.header, l, QStringLiteral("opening:line"));
                 ++result.lines;
             }
             if (request.setValue) request.setValue(++walked);
         }
+        lines.flush();
         return result;
     });
 }

@@ -13,6 +13,7 @@ public:
         return QStringLiteral("SELECT last_insert_rowid() AS last");
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString inTableOrder() const override { return QStringLiteral("+"); }
 };
 
 class PostgresDialect : public Dialect {
@@ -23,6 +24,7 @@ public:
     QString limit(int n) const override { return QStringLiteral(" LIMIT %1").arg(n); }
     QString identityQuery() const override { return QStringLiteral("SELECT lastval() AS last"); }
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    QString inTableOrder() const override { return QString(); }
 };
 
 }  // namespace

@@ -21,6 +21,11 @@ public:
     virtual QString identityQuery() const = 0;
     // Begins a transaction that writes (the embedded engine takes its lock at once).
     virtual QString beginWrite() const = 0;
+    // Put before the column a large table's rows are grouped by, so that the embedded
+    // engine reads the table in its own order and groups apart, rather than visiting the
+    // rows one by one through that column's index ("+"); nothing on the server, whose
+    // planner chooses by its statistics (and refuses the sign).
+    virtual QString inTableOrder() const = 0;
 
     static const Dialect& embedded();
     static const Dialect& server();
