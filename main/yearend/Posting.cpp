@@ -10,6 +10,7 @@
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Dialect.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 
@@ -65,16 +66,13 @@ const KindTable* kindTable(int kind) {
     return kind >= 1 && kind <= 3 ? &tables[kind - 1] : nullptr;
 }
 
-// The contact's key in its kind's table (the lowest key when there are several); 0
-// when the contact is not of that kind.
-qint64 keyOf(int kind, int contact) {
-    const KindTable* t = kindTable(kind);
-    if (!t) return 0;
-    ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE contacto_id = %3 ORDER BY %1")
-                                               .arg(QLatin1String(t->key), QLatin1String(t->table))
-                                               .arg(contact));
-    if (rs.eof() || isNull(rs.value(0))) return 0;
-    return rs.value(0).toLongLong();
+// The contact's key in its kind's table (the lowest key when there are several), as a
+// subquery of one value; it reads Null when the contact is not of that kind.
+QString keyQuery(const KindTable& t, int contact) {
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE contacto_id = %3 ORDER BY %1")
+               .arg(QLatin1String(t.key), QLatin1String(t.table))
+               .arg(contact) +
+           db().dialect().limit(1) + QStringLiteral(")");
 }
 
 // The sub-account code that makes the full code 11 characters long (or longer, with no
@@ -84,21 +82,10 @@ QString subCode(const QString& accountCode, const QString& tail) {
     return zeros > 0 ? QString(zeros, QLatin1Char('0')) + tail : tail;
 }
 
-// Stage 4 for one leg: the contact's sub-account under the leg's account, created when
-// missing. False after ERRO 009..012.
-bool findOrCreateSubAccount(Leg& leg, const QDateTime& entryDate) {
+// Stage 4 for one leg whose contact has no sub-account under the leg's account yet:
+// creates it. False after ERRO 009..012.
+bool createSubAccount(Leg& leg, const QDateTime& entryDate) {
     ado::Connection& cn = db();
-    ado::Recordset rs = cn.openRecordset(
-        QStringLiteral("SELECT sub_conta_id, subcodigo, descrit FROM tbZUR_VuvUdedez WHERE conta_id = %1 AND contacto_id = %2 "
-                       "ORDER BY sub_conta_id")
-            .arg(leg.contaId.toLongLong())
-            .arg(leg.contact));
-    if (!rs.eof()) {
-        leg.subContaId = rs.value(0);
-        leg.subcodigo = rs.value(1);
-        leg.subDescrit = rs.value(2);
-        return true;
-    }
     QString code;
     QVariant name;
     QString obs;
@@ -128,6 +115,19 @@ bool findOrCreateSubAccount(Leg& leg, const QDateTime& entryDate) {
     const QString stored = name.toString().trimmed();
     leg.subDescrit = stored.isEmpty() ? QVariant() : QVariant(stored);
     return true;
+}
+
+// The first row of every group of a read made of one SELECT per group (UNION ALL),
+// each giving its group's number as its first column, ordered by group.
+template <class OnRow>
+void firstOfEachGroup(ado::Recordset& rs, OnRow onRow) {
+    qint64 last = -1;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const qint64 group = rs.value(0).toLongLong();
+        if (group == last) continue;
+        last = group;
+        onRow(int(group));
+    }
 }
 
 void rollback(ado::Connection& cn) {
@@ -191,27 +191,22 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
         }
         const QString who = text(author ? *author : session::Session().SessionUser);
         const QString totals = QStringLiteral("tbContactos_Totais_Acumulados") + tableSuffix;
-        cn.beginWriteTrans();
-        try {
-            Step(QStringLiteral("movement:row"));
-            cn.execute(QStringLiteral("INSERT INTO tbContactos_ContasCorrentes") + tableSuffix +
-                       QStringLiteral(" (contacto_id, tipo_id, related_id, data, debito, credito, descrit, created_by) VALUES (") +
-                       QStringLiteral("%1, %2, %3, ").arg(contactId).arg(typeId).arg(relatedId) + when +
-                       QStringLiteral(", ") + amount(debit) + QStringLiteral(", ") + amount(credit) + QStringLiteral(", ") +
-                       text(description) + QStringLiteral(", ") + who + QStringLiteral(")"));
-            // Added in the database, so two workstations never overwrite each other's
-            // totals; a Null total stays Null.
-            Step(QStringLiteral("movement:totals"));
-            cn.execute(QStringLiteral("INSERT INTO ") + totals + QStringLiteral(" (contacto_id, tdebitos, tcreditos) VALUES (") +
-                       QString::number(contactId) + QStringLiteral(", ") + amount(debit) + QStringLiteral(", ") +
-                       amount(credit) + QStringLiteral(") ON CONFLICT (contacto_id) DO UPDATE SET tdebitos = ") + totals +
-                       QStringLiteral(".tdebitos + excluded.tdebitos, tcreditos = ") + totals +
-                       QStringLiteral(".tcreditos + excluded.tcreditos"));
-            cn.commitTrans();
-        } catch (...) {
-            rollback(cn);
-            throw;
-        }
+        // Added in the database, so two workstations never overwrite each other's totals;
+        // a Null total stays Null. The row and the totals are one write transaction.
+        Step(QStringLiteral("movement:row"));
+        const QString row = QStringLiteral("INSERT INTO tbContactos_ContasCorrentes") + tableSuffix +
+                            QStringLiteral(" (contacto_id, tipo_id, related_id, data, debito, credito, descrit, created_by) "
+                                           "VALUES (") +
+                            QStringLiteral("%1, %2, %3, ").arg(contactId).arg(typeId).arg(relatedId) + when +
+                            QStringLiteral(", ") + amount(debit) + QStringLiteral(", ") + amount(credit) +
+                            QStringLiteral(", ") + text(description) + QStringLiteral(", ") + who + QStringLiteral(")");
+        Step(QStringLiteral("movement:totals"));
+        const QString sums = QStringLiteral("INSERT INTO ") + totals + QStringLiteral(" (contacto_id, tdebitos, tcreditos) VALUES (") +
+                             QString::number(contactId) + QStringLiteral(", ") + amount(debit) + QStringLiteral(", ") +
+                             amount(credit) + QStringLiteral(") ON CONFLICT (contacto_id) DO UPDATE SET tdebitos = ") +
+                             totals + QStringLiteral(".tdebitos + excluded.tdebitos, tcreditos = ") + totals +
+                             QStringLiteral(".tcreditos + excluded.tcreditos");
+        cn.executeWriteTrans({row, sums});
         return true;
     });
     if (!recorded) {
@@ -321,19 +316,37 @@ bool post() {
     }
 
     // Stage 2: the contacts' keys; contact 1 must be of the first kind, else the two
-    // change places.
+    // change places. Every key the stage may need is read at once.
     const int k1 = int(kind1.toLongLong());
     const int k2 = int(kind2.toLongLong());
-    qint64 key1 = keyOf(k1, t.contact1);
-    if (key1 == 0 && kindTable(k1)) {
-        key1 = keyOf(k1, t.contact2);
-        if (key1 != 0) std::swap(t.contact1, t.contact2);
+    qint64 key1 = 0, key2 = 0;
+    {
+        const KindTable* t1 = kindTable(k1);
+        const KindTable* t2 = kindTable(k2);
+        // Contact 1 in kind 1, contact 2 in kind 1, contact 2 in kind 2, contact 1 in kind 2.
+        qint64 keys[4] = {0, 0, 0, 0};
+        if (t1) {
+            // Without a first kind's table there is no key 1 to look for.
+            QStringList reads{keyQuery(*t1, t.contact1), keyQuery(*t1, t.contact2)};
+            if (t2) reads << keyQuery(*t2, t.contact2) << keyQuery(*t2, t.contact1);
+            ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")));
+            for (int i = 0; i < int(reads.size()); ++i)
+                if (!isNull(rs.value(i))) keys[i] = rs.value(i).toLongLong();
+        }
+        key1 = keys[0];
+        bool swapped = false;
+        if (key1 == 0 && t1) {
+            key1 = keys[1];
+            swapped = key1 != 0;
+            if (swapped) std::swap(t.contact1, t.contact2);
+        }
+        if (key1 == 0) {
+            postingMessage(QStringLiteral("ERRO 002: não foi possível determinar a Key (nº da conta ZUR) do Contacto1."),
+                           false);
+            return false;
+        }
+        key2 = swapped ? keys[3] : keys[2];
     }
-    if (key1 == 0) {
-        postingMessage(QStringLiteral("ERRO 002: não foi possível determinar a Key (nº da conta ZUR) do Contacto1."), false);
-        return false;
-    }
-    const qint64 key2 = keyOf(k2, t.contact2);
     if (key2 == 0) {
         postingMessage(QStringLiteral("ERRO 003: não foi possível determinar a Key (nº da conta ZUR) do Contacto2."), false);
         return false;
@@ -346,22 +359,36 @@ bool post() {
         leg.key = first ? key1 : key2;
     }
 
-    // Stage 3: the accounts, the lowest id for a code held twice.
-    for (int i = 0; i < legs.size(); ++i) {
-        Leg& leg = legs[i];
-        ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ") +
-                                             sm::SqlField(leg.accountCode, sm::SqlTextEmpty) +
-                                             QStringLiteral(" ORDER BY conta_id"));
-        if (rs.eof()) {
-            postingMessage(QStringLiteral("ERRO %1: não foi possível abrir a conta do ZUR indicado '")
-                                   .arg(5 + i, 3, 10, QLatin1Char('0')) +
-                               leg.accountCode + QStringLiteral("'"),
-                           false);
-            return false;
+    // Stage 3: the accounts, the lowest id for a code held twice; one read for the codes
+    // of every leg.
+    {
+        QStringList codes;
+        QStringList reads;
+        for (const Leg& leg : legs) {
+            if (codes.contains(leg.accountCode)) continue;
+            reads << QStringLiteral("SELECT %1 AS n, conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ")
+                             .arg(codes.size()) +
+                         sm::SqlField(leg.accountCode, sm::SqlTextEmpty);
+            codes << leg.accountCode;
         }
-        leg.contaId = rs.value(0);
-        leg.codigo = rs.value(1);
-        leg.contaDescrit = rs.value(2);
+        ado::Recordset rs = cn.openRecordset(reads.join(QStringLiteral(" UNION ALL ")) +
+                                             QStringLiteral(" ORDER BY n, conta_id"));
+        QVector<QVariantList> found(codes.size());
+        firstOfEachGroup(rs, [&](int n) { found[n] = {rs.value(1), rs.value(2), rs.value(3)}; });
+        for (int i = 0; i < legs.size(); ++i) {
+            Leg& leg = legs[i];
+            const QVariantList& account = found[codes.indexOf(leg.accountCode)];
+            if (account.isEmpty()) {
+                postingMessage(QStringLiteral("ERRO %1: não foi possível abrir a conta do ZUR indicado '")
+                                       .arg(5 + i, 3, 10, QLatin1Char('0')) +
+                                   leg.accountCode + QStringLiteral("'"),
+                               false);
+                return false;
+            }
+            leg.contaId = account[0];
+            leg.codigo = account[1];
+            leg.contaDescrit = account[2];
+        }
     }
 
     // Stages 4 and 5 in one write transaction: the numbers first ('reg_no' locked, so a
@@ -378,9 +405,40 @@ bool post() {
     const qint64 first = sm::TakeRegNumbers(cn, int(legs.size()));
     const int ano = sm::ExerciseYear(cn, t.entryDate.date().year());
 
-    for (int i = 0; i < legs.size(); ++i)
-        if (!findOrCreateSubAccount(legs[i], t.entryDate))
-            return fail(QStringLiteral("ERRO %1: não foi possível criar uma subconta do ZUR.").arg(9 + i, 3, 10, QLatin1Char('0')));
+    // Stage 4: each leg's sub-account for its contact under its account (the lowest id),
+    // read at once for every pair of account and contact; a missing one is created, and
+    // a later leg of the same pair takes it.
+    {
+        QVector<QPair<qint64, int>> pairs;
+        QStringList reads;
+        for (const Leg& leg : legs) {
+            const QPair<qint64, int> pair(leg.contaId.toLongLong(), leg.contact);
+            if (pairs.contains(pair)) continue;
+            reads << QStringLiteral("SELECT %1 AS n, sub_conta_id, subcodigo, descrit FROM tbZUR_VuvUdedez "
+                                    "WHERE conta_id = %2 AND contacto_id = %3")
+                         .arg(pairs.size())
+                         .arg(pair.first)
+                         .arg(pair.second);
+            pairs << pair;
+        }
+        ado::Recordset rs = cn.openRecordset(reads.join(QStringLiteral(" UNION ALL ")) +
+                                             QStringLiteral(" ORDER BY n, sub_conta_id"));
+        QVector<QVariantList> found(pairs.size());
+        firstOfEachGroup(rs, [&](int n) { found[n] = {rs.value(1), rs.value(2), rs.value(3)}; });
+        for (int i = 0; i < legs.size(); ++i) {
+            Leg& leg = legs[i];
+            QVariantList& sub = found[pairs.indexOf(QPair<qint64, int>(leg.contaId.toLongLong(), leg.contact))];
+            if (sub.isEmpty()) {
+                if (!createSubAccount(leg, t.entryDate))
+                    return fail(QStringLiteral("ERRO %1: não foi possível criar uma subconta do ZUR.")
+                                    .arg(9 + i, 3, 10, QLatin1Char('0')));
+                sub = {leg.subContaId, leg.subcodigo, leg.subDescrit};
+            }
+            leg.subContaId = sub[0];
+            leg.subcodigo = sub[1];
+            leg.subDescrit = sub[2];
+        }
+    }
 
     const QString when = sm::SqlField(t.entryDate, sm::SqlDate2);
     Step(QStringLiteral("posting:header"));
@@ -393,24 +451,27 @@ bool post() {
     const QVariant header = cn.lastIdentity();
     if (isNull(header)) return fail(QStringLiteral("ERRO 013: não foi possível criar um novo lancamento no ZUR."));
 
+    // The lines in one statement, in leg order.
+    QStringList rows;
     for (int i = 0; i < legs.size(); ++i) {
         const Leg& leg = legs[i];
         const util::Money zero;
         Step(QStringLiteral("posting:line"));
-        cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
-                                  "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, debito, "
-                                  "credito, tipo_id, related_id) VALUES (") +
-                   QString::number(header.toLongLong()) + QStringLiteral(", ") + QString::number(first + i) +
-                   QStringLiteral(", ") + QString::number(ano) + QStringLiteral(", ") +
-                   QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + text(leg.codigo) +
-                   QStringLiteral(", ") + text(leg.contaDescrit) + QStringLiteral(", ") +
-                   QString::number(leg.subContaId.toLongLong()) + QStringLiteral(", ") + text(leg.subcodigo) +
-                   QStringLiteral(", ") + text(leg.subDescrit) + QStringLiteral(", ") + when + QStringLiteral(", ") +
-                   text(typeName) + QStringLiteral(", ") + text(t.description) + QStringLiteral(", ") +
-                   amount(leg.debit ? leg.amount : zero) + QStringLiteral(", ") + amount(leg.debit ? zero : leg.amount) +
-                   QStringLiteral(", ") + QString::number(t.type) + QStringLiteral(", ") + QString::number(t.relatedId) +
-                   QStringLiteral(")"));
+        rows << QStringLiteral("(") + QString::number(header.toLongLong()) + QStringLiteral(", ") +
+                    QString::number(first + i) + QStringLiteral(", ") + QString::number(ano) + QStringLiteral(", ") +
+                    QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + text(leg.codigo) +
+                    QStringLiteral(", ") + text(leg.contaDescrit) + QStringLiteral(", ") +
+                    QString::number(leg.subContaId.toLongLong()) + QStringLiteral(", ") + text(leg.subcodigo) +
+                    QStringLiteral(", ") + text(leg.subDescrit) + QStringLiteral(", ") + when + QStringLiteral(", ") +
+                    text(typeName) + QStringLiteral(", ") + text(t.description) + QStringLiteral(", ") +
+                    amount(leg.debit ? leg.amount : zero) + QStringLiteral(", ") +
+                    amount(leg.debit ? zero : leg.amount) + QStringLiteral(", ") + QString::number(t.type) +
+                    QStringLiteral(", ") + QString::number(t.relatedId) + QStringLiteral(")");
     }
+    cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
+                              "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, debito, "
+                              "credito, tipo_id, related_id) VALUES ") +
+               rows.join(QStringLiteral(", ")));
     Step(QStringLiteral("posting:commit"));
     cn.commitTrans();
     return true;

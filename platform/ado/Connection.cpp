@@ -83,6 +83,11 @@ long Connection::execute(const QString& sql) {
     return guard([&](Engine& e) { return e.execute(sql); });
 }
 
+void Connection::executeWriteTrans(const QStringList& statements) {
+    if (statements.isEmpty()) return;
+    guard([&](Engine& e) { e.executeAll(statements, depth_ > 0); });
+}
+
 namespace {
 // A procedure's name is a plain identifier, never a piece of SQL.
 bool isProcedureName(const QString& name) {

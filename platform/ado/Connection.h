@@ -7,6 +7,7 @@
 // err::SqlFailed.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -67,6 +68,10 @@ public:
     Recordset openRecordset(const QString& sql);
     // Runs a statement; returns the rows it touched.
     long execute(const QString& sql);
+    // Runs the statements in order as one write transaction of their own (all of them or
+    // none), or as part of the caller's transaction when one is open. The server gets
+    // them in one round trip.
+    void executeWriteTrans(const QStringList& statements);
     // Runs a stored procedure and reads its rows. The arguments are bound in order,
     // never pasted into the text; arguments left out are Null. Dates go as the text
     // 'yyyy-MM-dd HH:mm:ss' (the procedures turn it into their date type themselves).

@@ -26,6 +26,9 @@ public:
     virtual void setBusyWait(const BusyWait& wait) = 0;
     // Runs a batch of several statements, as a script gives them.
     virtual void runBatch(const QString& sql) = 0;
+    // Runs the statements as one write transaction (all or none), inside the caller's
+    // when `inTransaction` (Connection::executeWriteTrans).
+    virtual void executeAll(const QStringList& statements, bool inTransaction) = 0;
     // Runs a stored procedure with its arguments bound in order (dates already text)
     // and reads its rows whole.
     virtual Recordset procedure(const QString& name, const QVariantList& args) = 0;

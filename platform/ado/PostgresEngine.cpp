@@ -271,23 +271,77 @@ long PostgresEngine::execute(const QString& sql) {
 
 void PostgresEngine::runBatch(const QString& sql) { run(sql); }
 
+void PostgresEngine::executeAll(const QStringList& statements, bool) {
+    // One query of several statements: the server runs them as one transaction of their
+    // own, or inside the open one, and stops at the first that fails (rolling back an
+    // implicit transaction).
+    PGconn* conn = handle();
+    const QByteArray text = statements.join(QStringLiteral(";\n")).toUtf8();
+    if (!PQsendQuery(conn, text.constData())) failNative(QString::fromUtf8(PQerrorMessage(conn)), QString());
+    bool failed = false;
+    QString error, state;
+    while (PGresult* r = PQgetResult(conn)) {
+        const Result result{r};
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failed) {
+            failed = true;
+            error = result.error();
+            state = result.state();
+        }
+    }
+    if (failed) failNative(error, state);
+}
+
 void PostgresEngine::begin(bool) { run(QStringLiteral("BEGIN")); }
 void PostgresEngine::commit() { run(QStringLiteral("COMMIT")); }
 void PostgresEngine::rollback() { run(QStringLiteral("ROLLBACK")); }
 
 QVariant PostgresEngine::lastIdentity(bool inTransaction) {
-    // lastval() fails before the first identity of the session; inside a transaction
-    // that failure must not abort the caller's work, hence the savepoint.
-    if (inTransaction) run(QStringLiteral("SAVEPOINT ado_last_identity"));
-    try {
-        Recordset r = query(dialect().identityQuery());
-        if (inTransaction) run(QStringLiteral("RELEASE SAVEPOINT ado_last_identity"));
-        return r.recordCount() ? r.value(0) : QVariant();
-    } catch (const err::Error& e) {
-        if (e.number() == err::ConnectionClosed) throw;
-        if (inTransaction) run(QStringLiteral("ROLLBACK TO SAVEPOINT ado_last_identity"));
-        return QVariant();
+    if (!inTransaction) {
+        // lastval() fails before the first identity of the session: no identity.
+        try {
+            Recordset r = query(dialect().identityQuery());
+            return r.recordCount() ? r.value(0) : QVariant();
+        } catch (const err::Error& e) {
+            if (e.number() == err::ConnectionClosed) throw;
+            return QVariant();
+        }
     }
+    // Inside a transaction that failure must not abort the caller's work, hence the
+    // savepoint; the savepoint, the read and the release travel in one round trip, and a
+    // failed read stops the rest of them.
+    PGconn* conn = handle();
+    const QByteArray text = (QStringLiteral("SAVEPOINT ado_last_identity; ") + dialect().identityQuery() +
+                             QStringLiteral("; RELEASE SAVEPOINT ado_last_identity"))
+                                .toUtf8();
+    if (!PQsendQuery(conn, text.constData())) failNative(QString::fromUtf8(PQerrorMessage(conn)), QString());
+    QVariant id;
+    bool failed = false;
+    QString error, state;
+    while (PGresult* r = PQgetResult(conn)) {
+        const Result result{r};
+        switch (PQresultStatus(r)) {
+        case PGRES_TUPLES_OK:
+            if (PQntuples(r) > 0 && PQnfields(r) > 0 && !PQgetisnull(r, 0, 0))
+                id = QVariant(QByteArray(PQgetvalue(r, 0, 0)).toLongLong());
+            break;
+        case PGRES_COMMAND_OK:
+            break;
+        default:
+            if (!failed) {
+                failed = true;
+                error = result.error();
+                state = result.state();
+            }
+            break;
+        }
+    }
+    if (!failed) return id;
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")) ||
+        PQstatus(conn) != CONNECTION_OK)
+        failNative(error, state);
+    run(QStringLiteral("ROLLBACK TO SAVEPOINT ado_last_identity"));
+    return QVariant();
 }
 
 const Dialect& PostgresEngine::dialect() const { return Dialect::server(); }

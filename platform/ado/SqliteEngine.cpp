@@ -369,6 +369,24 @@ long SqliteEngine::execute(const QString& sql) {
     return long(sqlite3_total_changes64(h) - before);
 }
 
+void SqliteEngine::executeAll(const QStringList& statements, bool inTransaction) {
+    if (inTransaction) {
+        for (const QString& s : statements) execute(s);
+        return;
+    }
+    begin(true);
+    try {
+        for (const QString& s : statements) execute(s);
+        commit();
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 void SqliteEngine::runBatch(const QString& sql) {
     exec(sqlite::quoteKeywordCalls(sql).toUtf8().constData());
 }

@@ -43,6 +43,7 @@ public:
     bool tableExists(const QString& name) override;
     void setBusyWait(const BusyWait& wait) override;
     void runBatch(const QString& sql) override;
+    void executeAll(const QStringList& statements, bool inTransaction) override;
     Recordset procedure(const QString& name, const QVariantList& args) override;
     void begin(bool takeWriteLock) override;
     void commit() override;

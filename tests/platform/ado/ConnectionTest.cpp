@@ -161,6 +161,7 @@ TEST_P(ConnectionTest, EveryCallOnAClosedConnectionIsError3709) {
         const std::vector<std::function<void()>> calls = {
             [&] { c->openRecordset(QStringLiteral("SELECT 1")); },
             [&] { c->execute(QStringLiteral("SELECT 1")); },
+            [&] { c->executeWriteTrans({QStringLiteral("SELECT 1")}); },
             [&] { c->beginTrans(); },
             [&] { c->beginWriteTrans(); },
             [&] { c->commitTrans(); },
@@ -241,7 +242,12 @@ TEST_P(ConnectionTest, LastIdentityOfThisConnection) {
     fresh.beginTrans();  // asking inside a transaction must not spoil it
     EXPECT_FALSE(fresh.lastIdentity().isValid());
     fresh.execute(QStringLiteral("INSERT INTO tbFechos (anulado) VALUES (0)"));
+    const QVariant closing = fresh.lastIdentity();
     fresh.commitTrans();
+    EXPECT_EQ(fresh.openRecordset(QStringLiteral("SELECT count(*) FROM tbFechos WHERE fecho_id = %1")
+                                      .arg(closing.toLongLong()))
+                  .value(0).toLongLong(),
+              1);
 
     connection.execute(QStringLiteral("INSERT INTO tbZUR_Contas (codigo, descrit) VALUES ('9', 'x')"));
     const QVariant first = connection.lastIdentity();
@@ -306,6 +312,34 @@ TEST_P(ConnectionTest, ExecuteCountsTheRowsTouched) {
     EXPECT_EQ(connection.execute(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(t)), 3);
     EXPECT_EQ(connection.execute(QStringLiteral("UPDATE %1 SET n = n + 1 WHERE n > 1").arg(t)), 2);
     EXPECT_EQ(connection.execute(QStringLiteral("DELETE FROM %1 WHERE n = 99").arg(t)), 0);
+}
+
+// Statements handed over together are one write transaction: all of them or none, or a
+// part of the transaction already open.
+TEST_P(ConnectionTest, StatementsTogetherAreAllOrNone) {
+    const QString t = scratch(QStringLiteral("n integer NOT NULL"));
+    auto values = [&] {
+        QStringList out;
+        ado::Recordset r = connection.openRecordset(QStringLiteral("SELECT n FROM %1 ORDER BY n").arg(t));
+        for (r.moveFirst(); !r.eof(); r.moveNext()) out << r.value(0).toString();
+        return out.join(QLatin1Char(','));
+    };
+    auto insert = [&](const char* n) { return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t, QLatin1String(n)); };
+    connection.executeWriteTrans({insert("1"), insert("2")});
+    EXPECT_EQ(values(), QStringLiteral("1,2"));
+    // The second fails: the first is undone, the connection goes on.
+    EXPECT_EQ(errorOf([&] { connection.executeWriteTrans({insert("3"), insert("null"), insert("4")}); }), err::SqlFailed);
+    EXPECT_EQ(connection.transactionDepth(), 0);
+    EXPECT_EQ(values(), QStringLiteral("1,2"));
+    // Inside an open transaction they stand or fall with it.
+    connection.beginTrans();
+    connection.executeWriteTrans({insert("5")});
+    connection.rollbackTrans();
+    connection.beginWriteTrans();
+    connection.executeWriteTrans({insert("6"), insert("7")});
+    EXPECT_EQ(connection.transactionDepth(), 1);
+    connection.commitTrans();
+    EXPECT_EQ(values(), QStringLiteral("1,2,6,7"));
 }
 
 TEST_P(ConnectionTest, WriteTransactionsOfTwoConnectionsTakeTurns) {
