@@ -6,12 +6,19 @@
 // 2 times (PostgreSQL) the time of its own transactions done bare (begin, one counter
 // UPDATE, commit), measured in the same run.
 //
+// A durable commit's cost drifts with the machine's load from one minute to the next, so
+// each posting is followed by its own transactions done bare, timed apart: "ratio" is the
+// postings' time over that of their bare transactions, measured side by side. The bare
+// commits also run on their own before and after the postings.
+//
 // The embedded database lives in a temporary folder; PostgreSQL is used when
 // scripts/pg-server.sh's server is up (CONTAB_TEST_PG_*).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "Shared_Modules/Money.h"
@@ -72,29 +79,53 @@ void useSession(Engine e) {
 
 const QDateTime When(QDate(2024, 3, 5), QTime(10, 0));
 
+void bareCommit() {
+    ado::Connection& cn = session::Session().SqlServer;
+    cn.beginWriteTrans();
+    cn.execute("UPDATE tbZUR_Contadores SET contador = contador + 1 WHERE nome = 'bench'");
+    cn.commitTrans();
+}
+
 void BM_BareCommit(benchmark::State& state, Engine e) {
     useSession(e);
-    ado::Connection& cn = session::Session().SqlServer;
-    for (auto _ : state) {
-        cn.beginWriteTrans();
-        cn.execute("UPDATE tbZUR_Contadores SET contador = contador + 1 WHERE nome = 'bench'");
-        cn.commitTrans();
-    }
+    for (auto _ : state) bareCommit();
     state.counters["commits/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Times each posting (the benchmark's manual time), then its `transactions` done bare.
+void postAndCompare(benchmark::State& state, int legs, int transactions, const std::function<bool()>& post) {
+    qint64 postingNs = 0, bareNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const bool ok = post();
+        const qint64 posted = clock.nsecsElapsed();
+        if (!ok) {
+            state.SkipWithError("posting failed");
+            break;
+        }
+        for (int i = 0; i < transactions; ++i) bareCommit();
+        const qint64 bare = clock.nsecsElapsed() - posted;
+        postingNs += posted;
+        bareNs += bare;
+        state.SetIterationTime(double(posted) / 1e9);
+    }
+    const double n = double(state.iterations());
+    state.counters["postings/s"] = n * 1e9 / double(postingNs);
+    state.counters["movements/s"] = n * legs * 1e9 / double(postingNs);
+    state.counters["bare_commits/s"] = n * transactions * 1e9 / double(bareNs);
+    state.counters["ratio"] = double(postingNs) / double(bareNs);
 }
 
 void BM_TwoLegPosting(benchmark::State& state, Engine e) {
     useSession(e);
     Bench& b = bench(e);
     const util::Money a = *util::Money::fromText("123.45");
-    for (auto _ : state) {
+    postAndCompare(state, 2, 3, [&] {
         const int i = 1 + b.next2++ % Pairs;
-        const bool ok = yearend::WriteInContasCorrentes(1000 + i, 1, i, a, util::Money(), "Recibo nº 1", "", When) &&
-                        yearend::WriteInContasCorrentes(2000 + i, 1, i, util::Money(), a, "Recibo nº 1", "", When);
-        if (!ok) state.SkipWithError("posting failed");
-    }
-    state.counters["postings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["movements/s"] = benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate);
+        return yearend::WriteInContasCorrentes(1000 + i, 1, i, a, util::Money(), "Recibo nº 1", "", When) &&
+               yearend::WriteInContasCorrentes(2000 + i, 1, i, util::Money(), a, "Recibo nº 1", "", When);
+    });
 }
 
 void BM_FourLegPosting(benchmark::State& state, Engine e) {
@@ -102,23 +133,22 @@ void BM_FourLegPosting(benchmark::State& state, Engine e) {
     Bench& b = bench(e);
     const util::Money a = *util::Money::fromText("80"), r = *util::Money::fromText("30");
     const util::Money z;
-    for (auto _ : state) {
+    postAndCompare(state, 4, 5, [&] {
         const int i = 1 + b.next4++ % Pairs;
-        const bool ok = yearend::WriteInContasCorrentes(1000 + i, 118, i, a, z, "Recibo nº 2", "", When) &&
-                        yearend::WriteInContasCorrentes(2000 + i, 118, i, z, a, "Recibo nº 2", "", When) &&
-                        yearend::WriteInContasCorrentes(1000 + i, 118, i, z, r, "Recibo nº 2", "", When) &&
-                        yearend::WriteInContasCorrentes(2000 + i, 118, i, r, z, "Recibo nº 2", "", When);
-        if (!ok) state.SkipWithError("posting failed");
-    }
-    state.counters["postings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["movements/s"] = benchmark::Counter(double(state.iterations() * 4), benchmark::Counter::kIsRate);
+        return yearend::WriteInContasCorrentes(1000 + i, 118, i, a, z, "Recibo nº 2", "", When) &&
+               yearend::WriteInContasCorrentes(2000 + i, 118, i, z, a, "Recibo nº 2", "", When) &&
+               yearend::WriteInContasCorrentes(1000 + i, 118, i, z, r, "Recibo nº 2", "", When) &&
+               yearend::WriteInContasCorrentes(2000 + i, 118, i, r, z, "Recibo nº 2", "", When);
+    });
 }
 
 void registerFor(Engine e, const char* name) {
     const std::string n(name);
     benchmark::RegisterBenchmark(("BareCommit/" + n).c_str(), BM_BareCommit, e)->Iterations(5000)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("TwoLegPosting/" + n).c_str(), BM_TwoLegPosting, e)->Iterations(4000)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("FourLegPosting/" + n).c_str(), BM_FourLegPosting, e)->Iterations(500)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("TwoLegPosting/" + n).c_str(), BM_TwoLegPosting, e)
+        ->Iterations(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("FourLegPosting/" + n).c_str(), BM_FourLegPosting, e)
+        ->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("BareCommitAgain/" + n).c_str(), BM_BareCommit, e)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 }
 
