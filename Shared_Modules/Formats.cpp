@@ -249,13 +249,10 @@ std::optional<QDateTime> ReadDate(const QVariant& v) {
     return QDateTime(date, tm);
 }
 
-namespace {
-// Day and month names are Portuguese whatever the machine's language.
-const QLocale& portuguese() {
+const QLocale& PortugueseLocale() {
     static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
     return pt;
 }
-}  // namespace
 
 QString FormatDate(const QDateTime& value, const QString& pattern) {
     const QDate d = value.date();
@@ -268,10 +265,10 @@ QString FormatDate(const QDateTime& value, const QString& pattern) {
             out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
             i += 4;
         } else if (rest.startsWith(QLatin1String("dddd"), Qt::CaseInsensitive)) {
-            out += portuguese().dayName(d.dayOfWeek(), QLocale::LongFormat);
+            out += PortugueseLocale().dayName(d.dayOfWeek(), QLocale::LongFormat);
             i += 4;
         } else if (rest.startsWith(QLatin1String("mmmm"), Qt::CaseInsensitive)) {
-            out += portuguese().monthName(d.month(), QLocale::LongFormat);
+            out += PortugueseLocale().monthName(d.month(), QLocale::LongFormat);
             i += 4;
         } else if (rest.startsWith(QLatin1String("dd"), Qt::CaseInsensitive)) {
             out += two(d.day());

@@ -3,6 +3,7 @@
 // display patterns, one parser for typed numbers, one date reader. Portuguese
 // separators ("," decimal, "." grouping) whatever the machine's locale.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -77,6 +78,10 @@ std::optional<QDateTime> ReadDate(const QVariant& v);
 QDate ZeroDate();
 // 1 January 1900 at 00:00: no date, throughout the system.
 QDateTime NoDate();
+
+// Portugal's Portuguese, whatever the machine's language: the day and month names of the
+// patterns below and of the date pickers' calendars.
+const QLocale& PortugueseLocale();
 
 // Formats a value by one of the system's display patterns:
 //   dates  "dd-mm-yyyy", "dd-mm-yyyy Hh:Nn:Ss", "yyyy-mm-dd Hh:Nn:Ss", "Hh:Nn", "dd mmmm",

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -65,6 +67,7 @@ QDateTimeEdit* datePicker(QWidget* parent, const char* name, const QRect& twips)
     auto* d = sm::PlaceControl(new QDateTimeEdit(parent), name, twips);
     d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     d->setCalendarPopup(true);
+    d->setLocale(util::PortugueseLocale());  // the calendar's day and month names
     d->setMinimumDateTime(util::NoDate());
     return d;
 }
@@ -212,6 +215,8 @@ void frmMain::buildControls() {
     addButton(Toolbar1, "saldos", QStringLiteral("Saldos Detalhados "));
     Toolbar1->addSeparator();
     addButton(Toolbar1, "apagar", QStringLiteral("&Apagar Subconta  "));
+    // Tall enough for every button, whatever the system's font: none goes to the overflow.
+    Toolbar1->resize(Toolbar1->width(), std::max(Toolbar1->height(), Toolbar1->sizeHint().height()));
 
     // The extract: its period, the selection total, the list and the totals.
     Label_Extracto = label(f, "Label_Extracto", QStringLiteral("Extracto de Conta:"), {360, 2340, 2500, 255});
@@ -250,7 +255,7 @@ void frmMain::buildControls() {
     }
     ListView1->setColumnHidden(ColLancamento, true);
     columnTwips_ = {1475, 1100, 900, 1900, 2400, 1250, 1250, 1450};
-    for (int c = 0; c < columnTwips_.size(); ++c) ListView1->header()->resizeSection(c, ui::ToPixels(columnTwips_[c]));
+    fitColumns();
 
     FXTotal_Debitos_Label = label(f, "FXTotal_Debitos_Label", QStringLiteral("Total de Débitos:"), {1560, 7005, 1400, 255});
     FXTotal_Debitos = totalBox(f, "FXTotal_Debitos", {3000, 6960, 1800, 315});
@@ -303,7 +308,6 @@ void frmMain::buildControls() {
 
 // The controls follow a change of the window's size.
 void frmMain::anchors(sm::FormLayout& l) {
-    const int dw = ui::TwipsSize(this).width() - l.SavedWidth;
     using Routine = void (sm::FormLayout::*)(QWidget*, int&, int&, int, int);
     const auto anchor = [&l](Routine routine, QWidget* c, int order) {
         int taxa = 1;
@@ -328,14 +332,49 @@ void frmMain::anchors(sm::FormLayout& l) {
         along(c);
         bottom(c);
     }
-    // "Descrição" and "Referência" share the change of width.
-    const int half = int(std::lround(dw / 2.0));
-    for (int c : {int(ColDescrit), int(ColRef)}) columnTwips_[c] = std::max(0, columnTwips_[c] + half);
-    for (int c = 0; c < columnTwips_.size(); ++c) ListView1->header()->resizeSection(c, ui::ToPixels(columnTwips_[c]));
+    fitColumns();
     const std::initializer_list<QWidget*> totals{FXTotal_Debitos,  FXTotal_Debitos_Label, FXTotal_Creditos,
                                                  FXTotal_Creditos_Label, FXTotal_Saldos, FXTotal_Saldos_Label};
     for (QWidget* c : totals) moveAlong(c);
     for (QWidget* c : totals) moveBottom(c);
+}
+
+// The list's columns at their design widths, "Data" wide enough for a row's box, picture
+// and bold date; "Descrição" and "Referência" share what is left of the list's width (the
+// vertical scroll bar's place kept), so that "Saldo Acumulado" ends inside the list.
+void frmMain::fitColumns() {
+    QStyleOptionViewItem date;
+    date.initFrom(ListView1);
+    date.font = ListView1->font();
+    date.font.setBold(true);
+    date.fontMetrics = QFontMetrics(date.font);
+    date.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                    QStyleOptionViewItem::HasDisplay;
+    date.checkState = Qt::Checked;
+    date.icon = linePicture(true);
+    date.decorationSize = ListView1->iconSize();
+    date.decorationPosition = QStyleOptionViewItem::Left;
+    date.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    date.text = QStringLiteral("00-00-0000");
+    QStyle* style = ListView1->style();
+    const int dateWidth = style->sizeFromContents(QStyle::CT_ItemViewItem, &date, QSize(), ListView1).width() +
+                          2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1);
+
+    QList<int> widths;
+    for (int twips : columnTwips_) widths << ui::ToPixels(twips);
+    widths[ColData] = std::max(widths[ColData], dateWidth);
+    const int room = ListView1->width() - 2 * ListView1->frameWidth() -
+                     style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
+    int others = 0;
+    for (int c = 0; c < widths.size(); ++c)
+        if (c != ColDescrit && c != ColRef) others += widths[c];
+    // Each keeps at least 450 twips: a list narrower than that scrolls instead.
+    const int least = ui::ToPixels(450);
+    const int both = room - others;
+    const int change = both - widths[ColDescrit] - widths[ColRef];
+    widths[ColDescrit] = std::max(least, widths[ColDescrit] + change / 2);
+    widths[ColRef] = std::max(least, both - widths[ColDescrit]);
+    for (int c = 0; c < widths.size(); ++c) ListView1->header()->resizeSection(c, widths[c]);
 }
 
 void frmMain::Load() {

@@ -158,6 +158,7 @@ protected:
 private:
     void buildControls();
     void anchors(sm::FormLayout& l);
+    void fitColumns();
     void Form_Load();
     void dateValidated(const QString& handler);
     void markEdited(const QString& handler);
@@ -178,7 +179,7 @@ private:
     int contaId_ = 0;
     QPointer<frmFindConta> picker_;
     sm::FormLayout* layout_ = nullptr;
-    QList<int> columnTwips_;
+    QList<int> columnTwips_;  // the list's design widths
 };
 
 }  // namespace subaccounts

@@ -54,16 +54,7 @@ protected:
 };
 
 TEST_F(ChartDemo, OpenCreateEditAndRemoveAccounts) {
-    copyDemoScripts(QStringLiteral("sqlite"));
-    copyClassTable();
-    auto* wizard = new frmInstallDemo;
-    wizard->show();
-    click(wizard, "Command1");
-    ASSERT_EQ(wizard->currentStep(), 4) << messages().join('\n').toStdString();
-    click(wizard, "Command2");
-    logIn(QStringLiteral("sa"), QStringLiteral("kolp"));
-    ASSERT_NE(desk::MainWindow(), nullptr);
-    ui::script::clear();
+    ASSERT_NO_FATAL_FAILURE(startOnTheDemonstration());
 
     // "Plano de Contas" under "Definições".
     desk::MainWindow()->Run(2);

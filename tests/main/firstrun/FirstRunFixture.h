@@ -17,9 +17,11 @@
 
 #include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modRegistry.h"
+#include "main/desk/frmMainContactos.h"
 #include "main/session/General.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modDemo.h"
+#include "main/session/frmInstallDemo.h"
 #include "main/session/frmLogin.h"
 #include "main/session/modGeneral.h"
 #include "platform/ui/Twips.h"
@@ -139,6 +141,21 @@ protected:
         login->Text1->setText(user);
         login->Text2->setText(password);
         login->Command9_Click();
+    }
+    // The demonstration database of the embedded engine made by the first-run wizard, the
+    // build's class table in the program folder, sa logged in: the main window is up.
+    // Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    void startOnTheDemonstration() {
+        copyDemoScripts(QStringLiteral("sqlite"));
+        copyClassTable();
+        auto* wizard = new frmInstallDemo;
+        wizard->show();
+        click(wizard, "Command1");
+        ASSERT_EQ(wizard->currentStep(), 4) << messages().join('\n').toStdString();
+        click(wizard, "Command2");
+        logIn(QStringLiteral("sa"), QStringLiteral("kolp"));
+        ASSERT_NE(desk::MainWindow(), nullptr);
+        ui::script::clear();
     }
     static QStringList messages() {
         QStringList out;
