@@ -20,6 +20,7 @@ frmFindConta::frmFindConta(QWidget* parent) : frmFind(subaccounts::Errors(QStrin
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
+    sm::FitCaption(Label1);
     Label2 = sm::PlaceControl(new QLabel(QStringLiteral("Indique no quadro abaixo em que conta do plano de contas ficará "
                                                         "associado à subconta que pretende criar."),
                                          Frame2),

@@ -303,6 +303,8 @@ void frmMain::buildControls() {
         if (!programTick_) ListView1_ItemClick();
     });
 
+    for (QLabel* l : findChildren<QLabel*>())
+        if (!l->text().isEmpty()) sm::FitCaption(l);
     layout_ = new sm::FormLayout(this, [this](sm::FormLayout& l) { anchors(l); }, Vedivuzar());
 }
 
@@ -339,9 +341,10 @@ void frmMain::anchors(sm::FormLayout& l) {
     for (QWidget* c : totals) moveBottom(c);
 }
 
-// The list's columns at their design widths, "Data" wide enough for a row's box, picture
-// and bold date; "Descrição" and "Referência" share what is left of the list's width (the
-// vertical scroll bar's place kept), so that "Saldo Acumulado" ends inside the list.
+// The list's columns at their design widths, or wider where their headings or, in "Data",
+// a row's box, picture and bold date need it; "Descrição" and "Referência" share what is
+// left of the list's width (the vertical scroll bar's place kept), so that "Saldo
+// Acumulado" ends inside the list.
 void frmMain::fitColumns() {
     QStyleOptionViewItem date;
     date.initFrom(ListView1);
@@ -361,7 +364,11 @@ void frmMain::fitColumns() {
                           2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1);
 
     QList<int> widths;
-    for (int twips : columnTwips_) widths << ui::ToPixels(twips);
+    QHeaderView* header = ListView1->header();
+    for (int c = 0; c < columnTwips_.size(); ++c) {
+        const int heading = c == ColDescrit || c == ColRef ? 0 : header->sectionSizeHint(c);
+        widths << std::max(ui::ToPixels(columnTwips_[c]), heading);
+    }
     widths[ColData] = std::max(widths[ColData], dateWidth);
     const int room = ListView1->width() - 2 * ListView1->frameWidth() -
                      style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
@@ -374,7 +381,7 @@ void frmMain::fitColumns() {
     const int change = both - widths[ColDescrit] - widths[ColRef];
     widths[ColDescrit] = std::max(least, widths[ColDescrit] + change / 2);
     widths[ColRef] = std::max(least, both - widths[ColDescrit]);
-    for (int c = 0; c < widths.size(); ++c) ListView1->header()->resizeSection(c, widths[c]);
+    for (int c = 0; c < widths.size(); ++c) header->resizeSection(c, widths[c]);
 }
 
 void frmMain::Load() {

@@ -1,6 +1,6 @@
 // The card as it is drawn, at the sizes a user gives it: the list's columns inside the
-// list, a line's box, picture and bold date whole in "Data", every action on its
-// toolbar, and the date pickers' calendars in Portuguese.
+// list, a line's box, picture and bold date whole in "Data", the headings and captions
+// whole, every action on its toolbar, and the date pickers' calendars in Portuguese.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,11 +8,13 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "platform/ui/Twips.h"
+#include "subaccounts/frmFindConta.h"
 #include "subaccounts/frmMain.h"
 
 namespace {
@@ -37,8 +39,9 @@ TEST(CardLayout, ColumnsAndButtonsFitAndTheCalendarsArePortuguese) {
     QHeaderView* header = list->header();
     QStyleOptionViewItem option;
     option.initFrom(list);
-    // The design size, then the widths the card takes on wider screens.
-    for (int width : {11700, 13360, 17200, 25000}) {
+    // The widths the card takes as it loads on screens 1024, 1280 and 1920 pixels wide
+    // (the screen less 2000 twips); a narrower card scrolls its list sideways.
+    for (int width : {13360, 17200, 26800}) {
         SCOPED_TRACE(width);
         ui::SetTwipsSize(&card, QSize(width, 8400));
         QApplication::processEvents();
@@ -50,7 +53,15 @@ TEST(CardLayout, ColumnsAndButtonsFitAndTheCalendarsArePortuguese) {
             const int needed = list->itemDelegate()->sizeHint(option, list->model()->index(0, c)).width();
             EXPECT_GE(header->sectionSize(c), needed) << "column " << c;
         }
+        // Every heading whole but the two columns that give up their width.
+        for (int c = frmMain::ColData; c <= frmMain::ColSaldo; ++c)
+            if (c != frmMain::ColDescrit && c != frmMain::ColRef)
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "heading " << c;
     }
+
+    // Every caption whole in its place.
+    for (QLabel* l : card.findChildren<QLabel*>())
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
 
     for (QAction* a : card.Toolbar1->actions()) {
         if (!a->isVisible()) continue;
@@ -59,6 +70,9 @@ TEST(CardLayout, ColumnsAndButtonsFitAndTheCalendarsArePortuguese) {
         EXPECT_TRUE(button->isVisible()) << a->text().toStdString();
     }
     EXPECT_LT(card.Toolbar1->geometry().bottom(), card.FXData_Fim->geometry().top());
+
+    subaccounts::frmFindConta picker;
+    EXPECT_LE(QFontMetrics(picker.Label1->font()).horizontalAdvance(picker.Label1->text()), picker.Label1->width());
 
     for (QDateTimeEdit* picker : {card.FXData_Incio, card.FXData_Fim}) {
         const QLocale shown = picker->calendarWidget()->locale();
