@@ -113,10 +113,7 @@ void BM_JournalDocument(benchmark::State& state, Engine e, int months) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString folder = qEnvironmentVariable("CONTAB_BENCH_DIR");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/contabilidade-bench");
-    QDir().mkpath(folder);
-    qputenv("CONTAB_COMMON_DATA_DIR", folder.toUtf8());
+    bench::useBenchFolder();
     QApplication app(argc, argv);
     // The journal's template: the shipped one.
     sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"),

@@ -16,7 +16,6 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -187,10 +186,7 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString folder = qEnvironmentVariable("CONTAB_BENCH_DIR");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/contabilidade-bench");
-    QDir().mkpath(folder);
-    qputenv("CONTAB_COMMON_DATA_DIR", folder.toUtf8());
+    bench::useBenchFolder();
     QApplication app(argc, argv);
 
     QList<Engine> engines{Engine::Embedded};

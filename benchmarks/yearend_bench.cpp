@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -126,10 +125,7 @@ void BM_Closing(benchmark::State& state, Engine e) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString folder = qEnvironmentVariable("CONTAB_BENCH_DIR");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/contabilidade-bench");
-    QDir().mkpath(folder);
-    qputenv("CONTAB_COMMON_DATA_DIR", folder.toUtf8());
+    bench::useBenchFolder();
     QApplication app(argc, argv);
 
     QList<Engine> engines{Engine::Embedded};

@@ -1,5 +1,6 @@
 #include "benchmarks/ledger/BenchDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 
@@ -61,6 +62,13 @@ Database server(const QString& catalog, const ledger::Ledger& l) {
 }
 
 }  // namespace
+
+void useBenchFolder() {
+    QString folder = qEnvironmentVariable("CONTAB_BENCH_DIR");
+    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/contabilidade-bench");
+    QDir().mkpath(folder);
+    qputenv("CONTAB_COMMON_DATA_DIR", folder.toUtf8());
+}
 
 const char* engineName(Engine e) { return e == Engine::Embedded ? "SQLite" : "PostgreSQL"; }
 

@@ -23,6 +23,11 @@ struct Database {
     QString file;  // the embedded database's file
 };
 
+// Points the common data folder, where the embedded databases are kept, at
+// CONTAB_BENCH_DIR (default <temp>/contabilidade-bench), made when missing. Called before
+// the application object is made.
+void useBenchFolder();
+
 // The ledger of the default options.
 const ledger::Ledger& theLedger();
 // The closing's ledger: the default options with `closing` set.
