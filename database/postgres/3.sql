@@ -43,24 +43,33 @@ diarios AS MATERIALIZED (
                  AND (t.incluir IS NULL OR j.descrit LIKE t.incluir) THEN 1 ELSE 0 END AS conta
     FROM tbZUR_Diario_Tipos j CROSS JOIN tipo t
 ),
-linhas AS MATERIALIZED (
-    -- The lines of finalised entries in the span, summed once per account and
-    -- sub-account: the period's and the accumulated amounts.
+movimentos AS (
+    -- The lines of finalised entries in the span, summed per account, sub-account and
+    -- where the line falls: 1 in the period, 2 in the accumulated span, 3 in both. The
+    -- bounds and the journals are read once (scalar subqueries, id sets), so every line
+    -- is tested against fixed values before its entry is looked up.
     SELECT d.conta_id, d.sub_conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END) AS debitos_ac,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END) AS creditos_ac
+           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           SUM(d.debito) AS debito, SUM(d.credito) AS credito
     FROM tbZUR_Vazideviriv_Details d
-    CROSS JOIN tbZUR_Vazideviriv v
-    CROSS JOIN par p
-    CROSS JOIN tipo t
-    LEFT JOIN diarios j ON j.tipo_diario_id = v.tipo_diario_id
-    WHERE v.lancamento_id = d.lancamento_id
-      AND d.data >= p.desde AND d.data <= p.ate
+    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+    WHERE d.data >= (SELECT desde FROM par) AND d.data <= (SELECT ate FROM par)
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND COALESCE(j.conta, t.sem_diario) = 1
-    GROUP BY d.conta_id, d.sub_conta_id
+      AND CASE WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios WHERE conta = 1) THEN 1
+               WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios) THEN 0
+               ELSE (SELECT sem_diario FROM tipo) END = 1
+    GROUP BY d.conta_id, d.sub_conta_id, onde
+),
+linhas AS MATERIALIZED (
+    -- Per account and sub-account: the period's and the accumulated amounts.
+    SELECT m.conta_id, m.sub_conta_id,
+           SUM(CASE WHEN m.onde IN (1, 3) THEN m.debito END) AS debitos,
+           SUM(CASE WHEN m.onde IN (1, 3) THEN m.credito END) AS creditos,
+           SUM(CASE WHEN m.onde >= 2 THEN m.debito END) AS debitos_ac,
+           SUM(CASE WHEN m.onde >= 2 THEN m.credito END) AS creditos_ac
+    FROM movimentos m
+    GROUP BY m.conta_id, m.sub_conta_id
 ),
 contas AS (
     -- By account code.
@@ -73,7 +82,8 @@ niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
 somas AS (
     -- Rolled up to every code prefix down to the level: an account's own lines and
     -- all its descendants'.
-    SELECT substr(s.codigo, 1, n.k) AS prefixo, SUM(s.debitos) AS debitos,
+    -- The prefix as text: a column the engine can index when joined to the accounts.
+    SELECT CAST(substr(s.codigo, 1, n.k) AS TEXT) AS prefixo, SUM(s.debitos) AS debitos,
            SUM(s.creditos) AS creditos, SUM(s.debitos_ac) AS debitos_ac,
            SUM(s.creditos_ac) AS creditos_ac
     FROM contas s CROSS JOIN par p JOIN niveis n ON n.k <= length(s.codigo) AND n.k <= p.nivel
