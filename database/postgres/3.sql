@@ -29,6 +29,8 @@ WITH tipo AS (
 par AS (
     SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
            LEAST(d.data_inicio, d.inicio_ac) AS desde, GREATEST(d.data_fim, d.fim_ac) AS ate,
+           -- 1 when the accumulated span starts with the period or before it and ends with it.
+           CASE WHEN d.inicio_ac <= d.data_inicio AND d.fim_ac = d.data_fim THEN 1 ELSE 0 END AS simples,
            p_only_values AS only_values, p_nivel AS nivel, p_vuvudedez AS vuvudedez,
            p_conta_inicio::citext AS conta_inicio, p_conta_fim::citext AS conta_fim
     FROM (SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
@@ -47,10 +49,15 @@ movimentos AS (
     -- The lines of finalised entries in the span, summed per account, sub-account and
     -- where the line falls: 1 in the period, 2 in the accumulated span, 3 in both. The
     -- bounds and the journals are read once (scalar subqueries, id sets), so every line
-    -- is tested against fixed values before its entry is looked up.
+    -- is tested against fixed values before its entry is looked up. In the usual case
+    -- (simples) every line of the span is in the accumulated span, and in the period
+    -- from its first day on: one test tells where it falls.
     SELECT d.conta_id, d.sub_conta_id,
-           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           CASE WHEN (SELECT simples FROM par) = 1
+                THEN CASE WHEN d.data >= (SELECT data_inicio FROM par) THEN 3 ELSE 2 END
+                ELSE CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+                     + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
+           END AS onde,
            SUM(d.debito) AS debito, SUM(d.credito) AS credito
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id

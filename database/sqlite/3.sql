@@ -28,6 +28,8 @@ FROM (SELECT 'spGET_BALANCETE_NORMAL' AS name, '' AS mais,
      (SELECT 'par AS (
     SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
            min(d.data_inicio, d.inicio_ac) AS desde, max(d.data_fim, d.fim_ac) AS ate,
+           -- 1 when the accumulated span starts with the period or before it and ends with it.
+           CASE WHEN d.inicio_ac <= d.data_inicio AND d.fim_ac = d.data_fim THEN 1 ELSE 0 END AS simples,
            @Only_Values AS only_values, @Nivel AS nivel, @Vuvudedez AS vuvudedez,
            @Conta_Inicio AS conta_inicio, @Conta_Fim AS conta_fim
     FROM (SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
@@ -46,10 +48,15 @@ movimentos AS (
     -- The lines of finalised entries in the span, summed per account, sub-account and
     -- where the line falls: 1 in the period, 2 in the accumulated span, 3 in both. The
     -- bounds and the journals are read once (scalar subqueries, id sets), so every line
-    -- is tested against fixed values before its entry is looked up.
+    -- is tested against fixed values before its entry is looked up. In the usual case
+    -- (simples) every line of the span is in the accumulated span, and in the period
+    -- from its first day on: one test tells where it falls.
     SELECT d.conta_id, d.sub_conta_id,
-           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           CASE WHEN (SELECT simples FROM par) = 1
+                THEN CASE WHEN d.data >= (SELECT data_inicio FROM par) THEN 3 ELSE 2 END
+                ELSE CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+                     + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
+           END AS onde,
            SUM(d.debito) AS debito, SUM(d.credito) AS credito
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id

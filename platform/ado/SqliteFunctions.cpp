@@ -173,7 +173,12 @@ void sumResult(sqlite3_context* ctx, const SumState* s) {
             return sqlite3_result_error(ctx, "integer overflow", -1);
         return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
     }
-    // The double nearest to the exact total: readers round it to cents exactly.
+    // The double nearest to the exact total: readers round it to cents exactly. Below
+    // 2^53 the total and 10,000 are both exact doubles, and one division rounds their
+    // exact quotient to the nearest double, as reading the decimal text does.
+    constexpr __int128 exact = __int128(1) << 53;
+    if (s->total < exact && s->total > -exact)
+        return sqlite3_result_double(ctx, double(static_cast<sqlite3_int64>(s->total)) / 10000.0);
     sqlite3_result_double(ctx, std::strtod(unitsText(s->total).constData(), nullptr));
 }
 
