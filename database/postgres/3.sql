@@ -204,22 +204,32 @@ WITH RECURSIVE par AS (
     SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
            p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
 ),
-movimentos AS (
+linhas AS (
     -- The lines of finalised entries in either period, every journal but the closing
-    -- one: debits less credits of each period, per account and sub-account.
+    -- one: debits less credits per account and sub-account and where the line falls (1 in
+    -- the first period, 2 in the second, 3 in both). The bounds and the closing journal
+    -- are read once, so every line is tested against fixed values before its entry is
+    -- looked up.
     SELECT d.conta_id, d.sub_conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) AS saldo
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    CROSS JOIN par p
-    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
-    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND (j.descrit IS NULL OR j.descrit <> 'Encerramento')
-      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
-    GROUP BY d.conta_id, d.sub_conta_id
+    WHERE ((d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par))
+           OR (d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par)))
+      AND (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (v.tipo_diario_id IS NULL
+           OR v.tipo_diario_id NOT IN (SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = 'Encerramento'))
+    GROUP BY d.conta_id, d.sub_conta_id, onde
+),
+movimentos AS (
+    -- Debits less credits of each period.
+    SELECT l.conta_id, l.sub_conta_id,
+           SUM(CASE WHEN l.onde IN (1, 3) THEN l.saldo ELSE 0 END) AS saldo,
+           SUM(CASE WHEN l.onde >= 2 THEN l.saldo ELSE 0 END) AS saldo_ac
+    FROM linhas l
+    GROUP BY l.conta_id, l.sub_conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
@@ -266,22 +276,32 @@ WITH RECURSIVE par AS (
     SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
            p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
 ),
-movimentos AS (
+linhas AS (
     -- The lines of finalised entries in either period, every journal but the closing
-    -- one: debits less credits of each period, per account.
+    -- one: debits less credits per account and where the line falls (1 in
+    -- the first period, 2 in the second, 3 in both). The bounds and the closing journal
+    -- are read once, so every line is tested against fixed values before its entry is
+    -- looked up.
     SELECT d.conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) AS saldo
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    CROSS JOIN par p
-    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
-    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND (j.descrit IS NULL OR j.descrit <> 'Encerramento')
-      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
-    GROUP BY d.conta_id
+    WHERE ((d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par))
+           OR (d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par)))
+      AND (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (v.tipo_diario_id IS NULL
+           OR v.tipo_diario_id NOT IN (SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = 'Encerramento'))
+    GROUP BY d.conta_id, onde
+),
+movimentos AS (
+    -- Debits less credits of each period.
+    SELECT l.conta_id,
+           SUM(CASE WHEN l.onde IN (1, 3) THEN l.saldo ELSE 0 END) AS saldo,
+           SUM(CASE WHEN l.onde >= 2 THEN l.saldo ELSE 0 END) AS saldo_ac
+    FROM linhas l
+    GROUP BY l.conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)

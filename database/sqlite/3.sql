@@ -51,16 +51,18 @@ movimentos AS (
     -- is tested against fixed values before its entry is looked up. In the usual case
     -- (simples) every line of the span is in the accumulated span, and in the period
     -- from its first day on: one test tells where it falls.
+    -- +d.data: the dates are text; compared without the column''s numeric affinity, the
+    -- bounds are not tried as numbers on every line.
     SELECT d.conta_id, d.sub_conta_id,
            CASE WHEN (SELECT simples FROM par) = 1
-                THEN CASE WHEN d.data >= (SELECT data_inicio FROM par) THEN 3 ELSE 2 END
-                ELSE CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-                     + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
+                THEN CASE WHEN +d.data >= (SELECT data_inicio FROM par) THEN 3 ELSE 2 END
+                ELSE CASE WHEN +d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+                     + CASE WHEN +d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
            END AS onde,
            SUM(d.debito) AS debito, SUM(d.credito) AS credito
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    WHERE d.data >= (SELECT desde FROM par) AND d.data <= (SELECT ate FROM par)
+    WHERE +d.data >= (SELECT desde FROM par) AND +d.data <= (SELECT ate FROM par)
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
       AND CASE WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios WHERE conta = 1) THEN 1
                WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios) THEN 0
@@ -162,24 +164,36 @@ INSERT OR REPLACE INTO tbProcedures (name, parameters, body) VALUES ('spGET_BALA
     SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
            @Data_Inicio_AC AS inicio_ac, @Data_Fim_AC AS fim_ac
 ),
-movimentos AS (
+linhas AS (
     -- The lines of finalised entries in either period, every journal but the closing
-    -- one: debits less credits of each period, per account and sub-account.
+    -- one: debits less credits per account and sub-account and where the line falls (1 in
+    -- the first period, 2 in the second, 3 in both). The bounds and the closing journal
+    -- are read once, so every line is tested against fixed values before its entry is
+    -- looked up.
+    -- +d.data: the dates are text; compared without the column''s numeric affinity, the
+    -- bounds are not tried as numbers on every line.
     SELECT d.conta_id, d.sub_conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+           CASE WHEN +d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+           + CASE WHEN +d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) AS saldo
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    CROSS JOIN par p
-    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
-    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND (j.descrit IS NULL OR j.descrit <> ''Encerramento'')
-      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
+    WHERE ((+d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par))
+           OR (+d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par)))
+      AND (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (v.tipo_diario_id IS NULL
+           OR v.tipo_diario_id NOT IN (SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = ''Encerramento''))
     -- +d.conta_id: the lines are read in table order and grouped apart, never through
     -- the account index (a random read per line).
-    GROUP BY +d.conta_id, d.sub_conta_id
+    GROUP BY +d.conta_id, d.sub_conta_id, onde
+),
+movimentos AS (
+    -- Debits less credits of each period.
+    SELECT l.conta_id, l.sub_conta_id,
+           SUM(CASE WHEN l.onde IN (1, 3) THEN l.saldo ELSE 0 END) AS saldo,
+           SUM(CASE WHEN l.onde >= 2 THEN l.saldo ELSE 0 END) AS saldo_ac
+    FROM linhas l
+    GROUP BY l.conta_id, l.sub_conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
@@ -222,24 +236,36 @@ INSERT OR REPLACE INTO tbProcedures (name, parameters, body) VALUES ('spGET_LUME
     SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
            @Data_Inicio_AC AS inicio_ac, @Data_Fim_AC AS fim_ac
 ),
-movimentos AS (
+linhas AS (
     -- The lines of finalised entries in either period, every journal but the closing
-    -- one: debits less credits of each period, per account.
+    -- one: debits less credits per account and where the line falls (1 in
+    -- the first period, 2 in the second, 3 in both). The bounds and the closing journal
+    -- are read once, so every line is tested against fixed values before its entry is
+    -- looked up.
+    -- +d.data: the dates are text; compared without the column''s numeric affinity, the
+    -- bounds are not tried as numbers on every line.
     SELECT d.conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
-                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
+           CASE WHEN +d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+           + CASE WHEN +d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
+           SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) AS saldo
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    CROSS JOIN par p
-    LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id
-    WHERE (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND (j.descrit IS NULL OR j.descrit <> ''Encerramento'')
-      AND ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
+    WHERE ((+d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par))
+           OR (+d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par)))
+      AND (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (v.tipo_diario_id IS NULL
+           OR v.tipo_diario_id NOT IN (SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = ''Encerramento''))
     -- +d.conta_id: the lines are read in table order and grouped apart, never through
     -- the account index (a random read per line).
-    GROUP BY +d.conta_id
+    GROUP BY +d.conta_id, onde
+),
+movimentos AS (
+    -- Debits less credits of each period.
+    SELECT l.conta_id,
+           SUM(CASE WHEN l.onde IN (1, 3) THEN l.saldo ELSE 0 END) AS saldo,
+           SUM(CASE WHEN l.onde >= 2 THEN l.saldo ELSE 0 END) AS saldo_ac
+    FROM linhas l
+    GROUP BY l.conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
