@@ -373,4 +373,34 @@ TEST_F(JournalFlow, LinesThroughTheLineEditor) {
     control<QPushButton>(shown, "Command2")->click();
 }
 
+// Entry windows closed with "Fechar Janela" (a new one, and one opened from a search
+// list), then the program closed with "Sim": no window is left loaded, so the program ends and a later start is no second instance.
+TEST_F(JournalFlow, ClosingTheProgramAfterAnEntryLeavesNoWindowLoaded) {
+    desk::frmMainContactos* main = startOnTheDemonstration();
+    ASSERT_NE(main, nullptr);
+    main->Run(0);
+    ASSERT_EQ(entryWindows().size(), 1);
+    ui::script::answer(ui::Yes);  // leave the entry without finalising
+    press(entryWindows().first(), "Toolbar1", "fechar");
+    EXPECT_TRUE(entryWindows().isEmpty());
+    // The same for an entry opened from "Pesquisar Documentos", the list closed after it.
+    main->Run(13);
+    QWidget* documents = listWindow(QStringLiteral("Pesquisa de Documentos"));
+    ASSERT_NE(documents, nullptr);
+    auto* found = control<QTreeWidget>(documents, "ListView1");
+    ASSERT_GT(found->topLevelItemCount(), 0);
+    emit found->itemDoubleClicked(found->topLevelItem(0), 0);
+    ASSERT_EQ(entryWindows().size(), 1);
+    ui::script::answer(ui::Yes);
+    press(entryWindows().first(), "Toolbar1", "fechar");
+    EXPECT_TRUE(entryWindows().isEmpty());
+    documents->close();
+    ui::script::answer(ui::Yes);  // "Deseja mesmo fechar a aplicação?"
+    main->close();
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList loaded;
+    for (QWidget* w : session::LoadedWindows()) loaded << w->objectName() + QLatin1Char(':') + w->windowTitle();
+    EXPECT_TRUE(loaded.isEmpty()) << loaded.join(QStringLiteral(", ")).toStdString();
+}
+
 }  // namespace
