@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/ado/Connection.h"
 #include "platform/error/Error.h"
@@ -45,6 +46,7 @@ QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips) 
     d->setObjectName(QLatin1String(name));
     d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     d->setCalendarPopup(true);
+    d->setLocale(util::PortugueseLocale());  // the calendar's day and month names
     ui::SetTwipsGeometry(d, twips);
     return d;
 }

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modRegistry.h"
@@ -165,6 +166,7 @@ private:
         FXDataHora->setObjectName(QStringLiteral("FXDataHora"));
         FXDataHora->setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
         FXDataHora->setCalendarPopup(true);
+        FXDataHora->setLocale(util::PortugueseLocale());  // the calendar's day and month names
         FXEstado = new QComboBox(this);
         FXEstado->setObjectName(QStringLiteral("FXEstado"));
         for (const auto& s : kStates) FXEstado->addItem(QString::fromUtf8(s.second), s.first);

@@ -124,6 +124,7 @@ void frmMain::buildControls() {
     FXData->setObjectName(QStringLiteral("FXData"));
     FXData->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     FXData->setCalendarPopup(true);
+    FXData->setLocale(util::PortugueseLocale());  // the calendar's day and month names
     FXData->setMinimumDateTime(util::NoDate());
     ui::SetTwipsGeometry(FXData, QRect(1620, 480, 1725, 315));
     FXTipo_Diario_ID_Label = label(f, "FXTipo_Diario_ID_Label", QStringLiteral("Tipo de Diário:"),

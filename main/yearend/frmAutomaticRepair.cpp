@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QVector>
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modControlFill.h"
 #include "Shared_Modules/modControls.h"
@@ -110,6 +111,7 @@ frmAutomaticRepair::frmAutomaticRepair(QWidget* owner) : QWidget(owner, Qt::Wind
     FXData->setObjectName(QStringLiteral("FXData"));
     FXData->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     FXData->setCalendarPopup(true);
+    FXData->setLocale(util::PortugueseLocale());  // the calendar's day and month names
     FXValor = euroField(this, "FXValor");
     FXValor_Auxiliar = euroField(this, "FXValor_Auxiliar");
     for (QLineEdit* e : {FXValor, FXValor_Auxiliar}) e->installEventFilter(this);

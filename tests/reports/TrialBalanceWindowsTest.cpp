@@ -1,6 +1,7 @@
 // The reports class, the trial-balance settings window and its viewers, driven offscreen.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,8 @@ class SettingsWindow : public ReportsTest {};
 TEST_F(SettingsWindow, DefaultsAndFecharBringsThemBack) {
     frmBalancete* w = settingsWindow();
     ASSERT_NE(w, nullptr);
+    for (QDateEdit* d : {w->FXData_Inicio, w->FXData_Fim})  // Portuguese calendars
+        EXPECT_EQ(d->calendarWidget()->locale().monthName(7), QStringLiteral("julho"));
     auto expectDefaults = [](frmBalancete* w) {
         const int year = QDate::currentDate().year();
         EXPECT_EQ(w->FXDescrit->text(), QString::fromUtf8("Balancete Analítico"));

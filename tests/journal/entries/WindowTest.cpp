@@ -1,6 +1,7 @@
 // The entry window itself: its five locking states, keys, context menu and toolbars,
 // the list of lines and its totals, the layout, the access code, the document-number
 // warning, the related serial number, and closing with its questions and call-back.
+#include <QCalendarWidget>
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
@@ -119,6 +120,7 @@ TEST_P(WindowTest, AccessCode) {
 TEST_P(WindowTest, KeysOfTheFieldsAndTheList) {
     const int openId = balancedEntry(1);
     journal::frmMain* w = open(openId);
+    EXPECT_EQ(w->FXData->calendarWidget()->locale().monthName(7), QStringLiteral("julho"));  // Portuguese calendar
     const int F2 = 113, F3 = 114, Delete = 46;
     for (QWidget* c : std::initializer_list<QWidget*>{w->FXCreated_By, w->FXData, w->FXObs, w->FXReferencia, w->FXTipo_ID,
                                                       w->FXTotal_Debitos, w->FXTotal_Creditos, w->ListView1,

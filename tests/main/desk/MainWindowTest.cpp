@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QPointer>
@@ -286,6 +287,7 @@ TEST_F(MainWindow, ANewIssueIsTypedSavedAndShownAtOnce) {
     auto* mensagem = record->findChild<QPlainTextEdit*>("FXMensagem");
     auto* dataHora = record->findChild<QDateTimeEdit*>("FXDataHora");
     ASSERT_TRUE(assunto && mensagem && dataHora);
+    EXPECT_EQ(dataHora->calendarWidget()->locale().monthName(7), QStringLiteral("julho"));  // Portuguese calendar
     EXPECT_FALSE(assunto->isReadOnly());
     EXPECT_FALSE(mensagem->isReadOnly());
     // The user's own code with the grant digit; due now, pending.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +251,7 @@ TEST_P(RepairTest, PickAReceiptAndPostItsMovementsAgain) {
     EXPECT_EQ(tipo->currentIndex(), -1);
     EXPECT_EQ(tipo->count(), 13);  // the named types with a journal
     EXPECT_EQ(data->date(), db().serverDate().date());
+    EXPECT_EQ(data->calendarWidget()->locale().monthName(7), QStringLiteral("julho"));  // Portuguese calendar
     // No type: nothing is asked of the search list.
     w->Command2_Click();
     EXPECT_EQ(ui::script::shown().size(), 1);
