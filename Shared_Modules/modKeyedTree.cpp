@@ -1,5 +1,7 @@
 #include "Shared_Modules/modKeyedTree.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -371,77 +373,76 @@ QVector<QIcon> LayoutTreePictures() {
             })};
 }
 
-bool FillLayoutTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int tipo,
-                    const ErrorContext& errors) {
+namespace {
+
+// The tree hidden and the progress shown while `place` puts each row of `sql` in it; the
+// first node scrolled into view at the end (only after a complete fill when so asked).
+bool FillWithProgress(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, const QString& sql,
+                      const ErrorContext& errors, bool scrollWhenIncomplete,
+                      const std::function<void(const ado::Recordset&)>& place) {
     const bool complete = guarded(errors, QStringLiteral("Fill_Tree"), false, [&] {
         tree->hide();
         progressLabel->show();
         progress->show();
         tree->clear();
-        ado::Recordset rs = Module().SqlServer.openRecordset(LayoutTreeSql(tipo));
+        ado::Recordset rs = Module().SqlServer.openRecordset(sql);
         progress->setRange(0, rs.recordCount());
         progress->setValue(0);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            const QVariant code = rs.value(QStringLiteral("codigo"));
-            const Placed p = PlaceByCode(*tree, code, 2, ListField(rs, QStringLiteral("codigo_descrit"), ListText),
-                                         LayoutPicture(tipo, code, rs.value(QStringLiteral("atribuicao")),
-                                                       rs.value(QStringLiteral("formula"))));
-            if (p.node) {
-                KeyedTree::setTag(p.node, util::ValueText(rs.value(QStringLiteral("ref_id"))));
-                if (p.parent) {
-                    const int parentKey = KeyedTree::key(p.parent).size();
-                    if (parentKey <= 5) KeyedTree::setBold(p.parent, true);
-                    if (parentKey <= 7) p.parent->setExpanded(true);
-                }
-            }
+            place(rs);
             if (progress->maximum() >= progress->value() + 1) progress->setValue(progress->value() + 1);
         }
         return true;
     });
     tree->show();
-    if (QTreeWidgetItem* first = tree->firstNode(); complete && first) tree->scrollToItem(first);
+    if (QTreeWidgetItem* first = tree->firstNode(); (complete || scrollWhenIncomplete) && first)
+        tree->scrollToItem(first);
     progressLabel->hide();
     progress->hide();
     return complete;
 }
 
+}  // namespace
+
+bool FillLayoutTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int tipo,
+                    const ErrorContext& errors) {
+    return FillWithProgress(tree, progress, progressLabel, LayoutTreeSql(tipo), errors, false,
+                            [&](const ado::Recordset& rs) {
+                                const QVariant code = rs.value(QStringLiteral("codigo"));
+                                const Placed p = PlaceByCode(
+                                    *tree, code, 2, ListField(rs, QStringLiteral("codigo_descrit"), ListText),
+                                    LayoutPicture(tipo, code, rs.value(QStringLiteral("atribuicao")),
+                                                  rs.value(QStringLiteral("formula"))));
+                                if (!p.node) return;
+                                KeyedTree::setTag(p.node, util::ValueText(rs.value(QStringLiteral("ref_id"))));
+                                if (p.parent) {
+                                    const int parentKey = KeyedTree::key(p.parent).size();
+                                    if (parentKey <= 5) KeyedTree::setBold(p.parent, true);
+                                    if (parentKey <= 7) p.parent->setExpanded(true);
+                                }
+                            });
+}
+
 bool FillAccountTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int selectId,
                      const ErrorContext& errors) {
-    const bool complete = guarded(errors, QStringLiteral("Fill_Tree"), false, [&] {
-        tree->hide();
-        progressLabel->show();
-        progress->show();
-        tree->clear();
-        ado::Recordset rs = Module().SqlServer.openRecordset(AccountTreeSql(true));
-        progress->setRange(0, rs.recordCount());
-        progress->setValue(0);
-        int row = 0;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+    int row = 0;
+    return FillWithProgress(
+        tree, progress, progressLabel, AccountTreeSql(true), errors, true, [&](const ado::Recordset& rs) {
+            if (row++ % 200 == 0) QCoreApplication::processEvents();
             const QVariant code = rs.value(QStringLiteral("codigo"));
             const QString text = ListField(rs, QStringLiteral("codigo_descrit"), ListText) +
                                  ListField(rs, QStringLiteral("vuvudedez"), ListText);
             const Placed p =
                 PlaceByCode(*tree, code, 1, text, AccountPicture(code, rs.value(QStringLiteral("atribuicao"))));
-            if (p.node) {
-                if (p.where == Placement::Root) KeyedTree::setBold(p.node, true);
-                if (p.where == Placement::Parent && KeyedTree::key(p.parent).size() <= 2) p.parent->setExpanded(true);
-                const QVariant id = rs.value(QStringLiteral("conta_id"));
-                KeyedTree::setTag(p.node, util::ValueText(id));
-                if (selectId != 0 && KeyedTree::tagLong(p.node) == selectId) {
-                    tree->setNodeSelected(p.node, true);
-                    tree->ensureVisible(p.node);
-                }
+            if (!p.node) return;
+            if (p.where == Placement::Root) KeyedTree::setBold(p.node, true);
+            if (p.where == Placement::Parent && KeyedTree::key(p.parent).size() <= 2) p.parent->setExpanded(true);
+            KeyedTree::setTag(p.node, util::ValueText(rs.value(QStringLiteral("conta_id"))));
+            if (selectId != 0 && KeyedTree::tagLong(p.node) == selectId) {
+                tree->setNodeSelected(p.node, true);
+                tree->ensureVisible(p.node);
             }
-            if (progress->maximum() >= progress->value() + 1) progress->setValue(progress->value() + 1);
-            if (row++ % 200 == 0) QCoreApplication::processEvents();
-        }
-        return true;
-    });
-    tree->show();
-    if (QTreeWidgetItem* first = tree->firstNode()) tree->scrollToItem(first);
-    progressLabel->hide();
-    progress->hide();
-    return complete;
+        });
 }
 
 }  // namespace sm
