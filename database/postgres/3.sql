@@ -5,7 +5,11 @@
 
 -- The trial balance: one query for the three kinds, which differ only in the journals
 -- whose entries count (the CTE tipo). The query text after it is the same on both engines
--- but for the parameters (the CTE par).
+-- but for the parameters (the CTE par) and the pass over the lines (linhas), written here
+-- for this engine's planner: the dates are timestamp arguments (the text the program binds
+-- becomes one when the call is planned), tipo and par are not materialized, so the bounds
+-- reach the planner as values and no line converts text; and the functions are parallel
+-- safe (they only read), so a call may scan the lines with several workers.
 -- Its row; dropping the type drops the functions that return it.
 DROP TYPE IF EXISTS balancete_linha CASCADE;
 CREATE TYPE balancete_linha AS (
@@ -17,25 +21,23 @@ GO
 
 CREATE FUNCTION balancete_linhas(
     p_excluir text, p_incluir text, p_sem_diario integer,
-    p_data_inicio text, p_data_fim text, p_only_values integer, p_nivel integer,
+    p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text,
-    p_data_inicio_ac text DEFAULT NULL, p_data_fim_ac text DEFAULT NULL)
+    p_data_inicio_ac timestamp DEFAULT NULL, p_data_fim_ac timestamp DEFAULT NULL)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE AS $$
-WITH tipo AS (
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+WITH tipo AS NOT MATERIALIZED (
     SELECT p_excluir::citext AS excluir, p_incluir::citext AS incluir, p_sem_diario AS sem_diario,
-           p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
+           p_data_inicio_ac AS inicio_ac, p_data_fim_ac AS fim_ac
 ),
-par AS (
+par AS NOT MATERIALIZED (
     SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
            LEAST(d.data_inicio, d.inicio_ac) AS desde, GREATEST(d.data_fim, d.fim_ac) AS ate,
-           -- 1 when the accumulated span starts with the period or before it and ends with it.
-           CASE WHEN d.inicio_ac <= d.data_inicio AND d.fim_ac = d.data_fim THEN 1 ELSE 0 END AS simples,
            p_only_values AS only_values, p_nivel AS nivel, p_vuvudedez AS vuvudedez,
            p_conta_inicio::citext AS conta_inicio, p_conta_fim::citext AS conta_fim
-    FROM (SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
-                 COALESCE(t.inicio_ac, date_trunc('year', p_data_inicio::timestamp)) AS inicio_ac,
-                 COALESCE(t.fim_ac, p_data_fim::timestamp) AS fim_ac
+    FROM (SELECT p_data_inicio AS data_inicio, p_data_fim AS data_fim,
+                 COALESCE(t.inicio_ac, date_trunc('year', p_data_inicio)) AS inicio_ac,
+                 COALESCE(t.fim_ac, p_data_fim) AS fim_ac
           FROM tipo t) d
 ),
 diarios AS MATERIALIZED (
@@ -45,45 +47,37 @@ diarios AS MATERIALIZED (
                  AND (t.incluir IS NULL OR j.descrit LIKE t.incluir) THEN 1 ELSE 0 END AS conta
     FROM tbZUR_Diario_Tipos j CROSS JOIN tipo t
 ),
-movimentos AS (
-    -- The lines of finalised entries in the span, summed per account, sub-account and
-    -- where the line falls: 1 in the period, 2 in the accumulated span, 3 in both. The
-    -- bounds and the journals are read once (scalar subqueries, id sets), so every line
-    -- is tested against fixed values before its entry is looked up. In the usual case
-    -- (simples) every line of the span is in the accumulated span, and in the period
-    -- from its first day on: one test tells where it falls.
+linhas AS MATERIALIZED (
+    -- Per account and sub-account, the lines of finalised entries in the span: the
+    -- period's and the accumulated amounts. An entry counts when its journal does; one
+    -- without a journal, or with a journal not listed, as the kind says. The journals
+    -- come as two id lists read once (both evaluated before the workers start), and
+    -- the test reads as conditions the planner can estimate, so it joins the lines and
+    -- the entries by hashing and groups by hashing.
     SELECT d.conta_id, d.sub_conta_id,
-           CASE WHEN (SELECT simples FROM par) = 1
-                THEN CASE WHEN d.data >= (SELECT data_inicio FROM par) THEN 3 ELSE 2 END
-                ELSE CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-                     + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
-           END AS onde,
-           SUM(d.debito) AS debito, SUM(d.credito) AS credito
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END) AS debitos_ac,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END) AS creditos_ac
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    WHERE d.data >= (SELECT desde FROM par) AND d.data <= (SELECT ate FROM par)
+    CROSS JOIN par p
+    CROSS JOIN tipo t
+    WHERE d.data >= p.desde AND d.data <= p.ate
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND CASE WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios WHERE conta = 1) THEN 1
-               WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios) THEN 0
-               ELSE (SELECT sem_diario FROM tipo) END = 1
-    GROUP BY d.conta_id, d.sub_conta_id, onde
-),
-linhas AS MATERIALIZED (
-    -- Per account and sub-account: the period's and the accumulated amounts.
-    SELECT m.conta_id, m.sub_conta_id,
-           SUM(CASE WHEN m.onde IN (1, 3) THEN m.debito END) AS debitos,
-           SUM(CASE WHEN m.onde IN (1, 3) THEN m.credito END) AS creditos,
-           SUM(CASE WHEN m.onde >= 2 THEN m.debito END) AS debitos_ac,
-           SUM(CASE WHEN m.onde >= 2 THEN m.credito END) AS creditos_ac
-    FROM movimentos m
-    GROUP BY m.conta_id, m.sub_conta_id
+      AND (v.tipo_diario_id = ANY (ARRAY(SELECT tipo_diario_id FROM diarios WHERE conta = 1))
+           OR (t.sem_diario = 1
+               AND (v.tipo_diario_id IS NULL
+                    OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
+    GROUP BY d.conta_id, d.sub_conta_id
 ),
 contas AS (
-    -- By account code.
-    SELECT c.codigo, SUM(l.debitos) AS debitos, SUM(l.creditos) AS creditos,
-           SUM(l.debitos_ac) AS debitos_ac, SUM(l.creditos_ac) AS creditos_ac
-    FROM linhas l JOIN tbZUR_Contas c ON c.conta_id = l.conta_id
-    GROUP BY c.codigo
+    -- By account, with its code.
+    SELECT c.codigo, l.debitos, l.creditos, l.debitos_ac, l.creditos_ac
+    FROM (SELECT conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
+                 SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
+          FROM linhas GROUP BY conta_id) l
+    JOIN tbZUR_Contas c ON c.conta_id = l.conta_id
 ),
 niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
 somas AS (
@@ -155,10 +149,10 @@ GO
 
 -- Normal: every journal but 'Encerramento'; entries without a journal count.
 CREATE FUNCTION spGET_BALANCETE_NORMAL(
-    p_data_inicio text, p_data_fim text, p_only_values integer, p_nivel integer,
+    p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT * FROM balancete_linhas('Encerramento', NULL, 1, p_data_inicio, p_data_fim, p_only_values,
                                    p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim)
 $$;
@@ -166,10 +160,10 @@ GO
 
 -- Adjustments: the journals whose name begins with "Regulariza".
 CREATE FUNCTION spGET_BALANCETE_REGULARIZACOES(
-    p_data_inicio text, p_data_fim text, p_only_values integer, p_nivel integer,
+    p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT * FROM balancete_linhas(NULL, 'Regulariza%', 0, p_data_inicio, p_data_fim, p_only_values,
                                    p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim)
 $$;
@@ -180,11 +174,11 @@ GO
 -- every seven-argument call ambiguous.
 DROP FUNCTION IF EXISTS spGET_BALANCETE_ENCERRAMENTO(text, text, integer, integer, integer, text, text);
 CREATE FUNCTION spGET_BALANCETE_ENCERRAMENTO(
-    p_data_inicio text, p_data_fim text, p_only_values integer, p_nivel integer,
+    p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text,
-    p_data_inicio_ac text DEFAULT NULL, p_data_fim_ac text DEFAULT NULL)
+    p_data_inicio_ac timestamp DEFAULT NULL, p_data_fim_ac timestamp DEFAULT NULL)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT * FROM balancete_linhas(NULL, NULL, 1, p_data_inicio, p_data_fim, p_only_values,
                                    p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim,
                                    p_data_inicio_ac, p_data_fim_ac)

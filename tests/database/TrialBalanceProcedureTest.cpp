@@ -160,6 +160,28 @@ TEST_P(TrialBalanceProcedureTest, RowsOfTheHandMadeLedger) {
     }
 }
 
+// Entry 9 (lines on 1 and 2111) without a journal counts as with a journal that is not
+// listed: in the normal and the closing trial balance, not in the adjustments'. Moved to
+// the closing journal it leaves the normal trial balance only.
+TEST_P(TrialBalanceProcedureTest, AnEntryWithoutAJournalCountsAsOneWithAnUnlistedJournal) {
+    fixture::LoadTrialBalanceLedger(c);
+    for (const char* procedure : {Normal, Adjustments, Closing}) {
+        SCOPED_TRACE(procedure);
+        const QVariantList args = arguments({procedure, "2024-03-01", "2024-03-31", 1, 4, 1, "1", "99999"});
+        const auto rowsWithJournal = [&](const char* journal) {
+            c.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET tipo_diario_id = %1 WHERE lancamento_id = 9")
+                          .arg(QLatin1String(journal)));
+            return rowsOf(c.openProcedure(QLatin1String(procedure), args));
+        };
+        const QStringList unlisted = rowsWithJournal("0");
+        const QStringList none = rowsWithJournal("NULL");
+        const QStringList closing = rowsWithJournal("3");
+        EXPECT_EQ(none, unlisted);
+        EXPECT_EQ(none == closing, procedure != Normal);
+        EXPECT_FALSE(none.isEmpty());
+    }
+}
+
 TEST_P(TrialBalanceProcedureTest, TextColumnsOfARow) {
     fixture::LoadTrialBalanceLedger(c);
     ado::Recordset r = c.openProcedure(QLatin1String(Normal), arguments({Normal, "2024-03-01", "2024-03-31", 1, 4, 1, "12", "121"}));
