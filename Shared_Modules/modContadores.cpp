@@ -51,9 +51,18 @@ qint64 readCounter(ado::Connection& cn, const QString& name, qint64 initial, boo
 qint64 TakeRegNumbers(ado::Connection& connection, int count) {
     if (count < 1) throw err::Error(err::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
     requireTransaction(connection);
+    const QString advance = QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + ") +
+                            QString::number(count) + QStringLiteral(" WHERE nome = 'reg_no'");
+    // The usual case in one statement: a whole number advanced, its value before returned.
+    // The update locks the row as the read for update does. A counter that is missing,
+    // Null or no whole number (text or a fraction, which the embedded engine can hold)
+    // is left alone here and read below, to be created or refused.
+    ado::Recordset advanced = connection.openRecordset(
+        advance + QStringLiteral(" AND contador = CAST(contador AS INTEGER) RETURNING contador - ") +
+        QString::number(count));
+    if (!advanced.eof()) return wholeNumber(advanced.value(0), QStringLiteral("reg_no"));
     const qint64 first = readCounter(connection, QStringLiteral("reg_no"), 1, true);
-    connection.execute(QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + ") +
-                       QString::number(count) + QStringLiteral(" WHERE nome = 'reg_no'"));
+    connection.execute(advance);
     return first;
 }
 

@@ -16,8 +16,9 @@
 //
 // The write transaction is what keeps two workstations apart: the embedded engine's
 // is immediate (it holds the database from its first statement), and on the server the
-// 'reg_no' row is read for update, so a second workstation waits for the first to
-// commit and then reads the advanced counter. A missing row is created without a
+// 'reg_no' row is locked by the update that advances it (read for update first when it
+// is missing or holds no whole number), so a second workstation waits for the first to
+// commit and then takes the advanced counter. A missing row is created without a
 // conflict (a second workstation creating it at the same moment waits, then reads it).
 // Take any other lock of the same transaction (an entry's header row) before these.
 #include <QtGlobal>

@@ -272,4 +272,10 @@ CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_i
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);
 CREATE INDEX IF NOT EXISTS ixContas_codigo ON tbZUR_Contas (codigo);
 CREATE INDEX IF NOT EXISTS ixVazideviriv_data ON tbZUR_Vazideviriv (data);
+-- The automatic posting's look-ups: a contact's key in its kind's table, and its
+-- sub-account under an account.
+CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta_contacto ON tbZUR_VuvUdedez (conta_id, contacto_id);
+CREATE INDEX IF NOT EXISTS ixClientes_contacto ON tbClientes (contacto_id);
+CREATE INDEX IF NOT EXISTS ixSeguradoras_contacto ON tbSeguradoras (contacto_id);
+CREATE INDEX IF NOT EXISTS ixEmpresas_contacto ON tbEmpresas (contacto_id);
 GO

@@ -66,13 +66,20 @@ const KindTable* kindTable(int kind) {
     return kind >= 1 && kind <= 3 ? &tables[kind - 1] : nullptr;
 }
 
-// The contact's key in its kind's table (the lowest key when there are several), as a
-// subquery of one value; it reads Null when the contact is not of that kind.
-QString keyQuery(const KindTable& t, int contact) {
-    return QStringLiteral("(SELECT %1 FROM %2 WHERE contacto_id = %3 ORDER BY %1")
-               .arg(QLatin1String(t.key), QLatin1String(t.table))
-               .arg(contact) +
-           db().dialect().limit(1) + QStringLiteral(")");
+// The contact's key in the table of the kind held in the type's column `kindColumn` (the
+// lowest key when there are several), as a subquery of one value; it reads Null when
+// the contact is not of that kind or the kind is none of the three.
+QString keyQuery(const char* kindColumn, int contact) {
+    QString sql = QStringLiteral("CASE t.%1").arg(QLatin1String(kindColumn));
+    for (int kind = 1; kind <= 3; ++kind) {
+        const KindTable& k = *kindTable(kind);
+        sql += QStringLiteral(" WHEN %1 THEN (SELECT %2 FROM %3 WHERE contacto_id = %4 ORDER BY %2")
+                   .arg(kind)
+                   .arg(QLatin1String(k.key), QLatin1String(k.table))
+                   .arg(contact) +
+               db().dialect().limit(1) + QStringLiteral(")");
+    }
+    return sql + QStringLiteral(" END");
 }
 
 // The sub-account code that makes the full code 11 characters long (or longer, with no
@@ -276,9 +283,13 @@ bool post() {
     ado::Connection& cn = db();
     OpenTransaction& t = g_open;
 
-    // Stage 1: the integration type.
-    ado::Recordset type =
-        cn.openRecordset(QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = %1").arg(t.type));
+    // Stage 1: the integration type, read with every key stage 2 may need: contact 1 and
+    // contact 2 in the first kind's table, contact 2 and contact 1 in the second's.
+    ado::Recordset type = cn.openRecordset(
+        QStringLiteral("SELECT t.*, ") + keyQuery("conta1_tipo", t.contact1) + QStringLiteral(" AS ado_key1, ") +
+        keyQuery("conta1_tipo", t.contact2) + QStringLiteral(" AS ado_key2, ") + keyQuery("conta2_tipo", t.contact2) +
+        QStringLiteral(" AS ado_key3, ") + keyQuery("conta2_tipo", t.contact1) +
+        QStringLiteral(" AS ado_key4 FROM tbContactos_ContasCorrentes_Tipos t WHERE t.tipo_id = %1").arg(t.type));
     if (type.eof()) {
         postingMessage(QStringLiteral("ERRO 004: não foi possível abrir o tipo do lançamento na conta ZUR.."), false);
         return false;
@@ -316,22 +327,17 @@ bool post() {
     }
 
     // Stage 2: the contacts' keys; contact 1 must be of the first kind, else the two
-    // change places. Every key the stage may need is read at once.
+    // change places.
     const int k1 = int(kind1.toLongLong());
     const int k2 = int(kind2.toLongLong());
     qint64 key1 = 0, key2 = 0;
     {
         const KindTable* t1 = kindTable(k1);
-        const KindTable* t2 = kindTable(k2);
         // Contact 1 in kind 1, contact 2 in kind 1, contact 2 in kind 2, contact 1 in kind 2.
         qint64 keys[4] = {0, 0, 0, 0};
-        if (t1) {
-            // Without a first kind's table there is no key 1 to look for.
-            QStringList reads{keyQuery(*t1, t.contact1), keyQuery(*t1, t.contact2)};
-            if (t2) reads << keyQuery(*t2, t.contact2) << keyQuery(*t2, t.contact1);
-            ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")));
-            for (int i = 0; i < int(reads.size()); ++i)
-                if (!isNull(rs.value(i))) keys[i] = rs.value(i).toLongLong();
+        for (int i = 0; i < 4; ++i) {
+            const QVariant key = type.value(QStringLiteral("ado_key%1").arg(i + 1));
+            if (!isNull(key)) keys[i] = key.toLongLong();
         }
         key1 = keys[0];
         bool swapped = false;
@@ -442,13 +448,15 @@ bool post() {
 
     const QString when = sm::SqlField(t.entryDate, sm::SqlDate2);
     Step(QStringLiteral("posting:header"));
-    cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, "
-                              "sistema, tipo_id) VALUES (") +
-               when + QStringLiteral(", ") + QString::number(journal) + QStringLiteral(", ") +
-               text(session::Session().SessionUser) + QStringLiteral(", ") +
-               text(typeName.toString() + QStringLiteral(": ") + t.description) + QStringLiteral(", ") + amount(t.amount1) +
-               QStringLiteral(", 1, 1, ") + QString::number(t.type) + QStringLiteral(")"));
-    const QVariant header = cn.lastIdentity();
+    // The new entry's number comes back with the insert.
+    ado::Recordset inserted = cn.openRecordset(
+        QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, "
+                       "sistema, tipo_id) VALUES (") +
+        when + QStringLiteral(", ") + QString::number(journal) + QStringLiteral(", ") +
+        text(session::Session().SessionUser) + QStringLiteral(", ") +
+        text(typeName.toString() + QStringLiteral(": ") + t.description) + QStringLiteral(", ") + amount(t.amount1) +
+        QStringLiteral(", 1, 1, ") + QString::number(t.type) + QStringLiteral(") RETURNING lancamento_id"));
+    const QVariant header = inserted.eof() ? QVariant() : inserted.value(0);
     if (isNull(header)) return fail(QStringLiteral("ERRO 013: não foi possível criar um novo lancamento no ZUR."));
 
     // The lines in one statement, in leg order.

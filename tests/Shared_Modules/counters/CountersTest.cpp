@@ -86,7 +86,7 @@ TEST_P(CountersTest, RefusesWhatCannotGiveANumber) {
         long error;
         bool embeddedOnly;  // the server keeps whole numbers in the column itself
     };
-    const Case cases[] = {{"null", 94, false}, {"12.5", err::TypeMismatch, true}};
+    const Case cases[] = {{"null", 94, false}, {"12.5", err::TypeMismatch, true}, {"'doze'", err::TypeMismatch, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         if (c.embeddedOnly && GetParam() != testdb::Engine::Embedded) continue;
