@@ -46,34 +46,67 @@ qint64 readCounter(ado::Connection& cn, const QString& name, qint64 initial, boo
     return wholeNumber(rs.value(0), name);
 }
 
+// Advances a whole-number 'reg_no' by `count` in one statement, returning its value before
+// (column 0) and the columns `alsoReturned`; no row when the counter is missing, Null or
+// no whole number (text or a fraction, which the embedded engine can hold): then it is
+// left alone, for the caller to read it and create or refuse it. The update locks the
+// row as the read for update does.
+ado::Recordset advanceRegNo(ado::Connection& cn, int count, const QString& alsoReturned) {
+    return cn.openRecordset(QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + %1 "
+                                           "WHERE nome = 'reg_no' AND contador = CAST(contador AS INTEGER) "
+                                           "RETURNING contador - %1")
+                                .arg(count) +
+                            alsoReturned);
+}
+
+qint64 takeRegNumbersSlowly(ado::Connection& cn, int count) {
+    const qint64 first = readCounter(cn, QStringLiteral("reg_no"), 1, true);
+    cn.execute(QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + ") + QString::number(count) +
+               QStringLiteral(" WHERE nome = 'reg_no'"));
+    return first;
+}
+
+void requireCount(int count) {
+    if (count < 1) throw err::Error(err::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+}
+
+int yearOf(qint64 year) {
+    if (year < INT_MIN || year > INT_MAX) throw err::Error(6, QStringLiteral("Overflow (counter 'ano')"));
+    return int(year);
+}
+
 }  // namespace
 
 qint64 TakeRegNumbers(ado::Connection& connection, int count) {
-    if (count < 1) throw err::Error(err::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+    requireCount(count);
     requireTransaction(connection);
-    const QString advance = QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + ") +
-                            QString::number(count) + QStringLiteral(" WHERE nome = 'reg_no'");
-    // The usual case in one statement: a whole number advanced, its value before returned.
-    // The update locks the row as the read for update does. A counter that is missing,
-    // Null or no whole number (text or a fraction, which the embedded engine can hold)
-    // is left alone here and read below, to be created or refused.
-    ado::Recordset advanced = connection.openRecordset(
-        advance + QStringLiteral(" AND contador = CAST(contador AS INTEGER) RETURNING contador - ") +
-        QString::number(count));
+    ado::Recordset advanced = advanceRegNo(connection, count, QString());
     if (!advanced.eof()) return wholeNumber(advanced.value(0), QStringLiteral("reg_no"));
-    const qint64 first = readCounter(connection, QStringLiteral("reg_no"), 1, true);
-    connection.execute(advance);
-    return first;
+    return takeRegNumbersSlowly(connection, count);
+}
+
+RegNumbers TakeRegNumbersAndYear(ado::Connection& connection, int count, int yearIfMissing) {
+    requireCount(count);
+    requireTransaction(connection);
+    ado::Recordset advanced =
+        advanceRegNo(connection, count, QStringLiteral(", (SELECT contador FROM tbZUR_Contadores WHERE nome = 'ano')"));
+    if (advanced.eof()) {
+        const qint64 first = takeRegNumbersSlowly(connection, count);
+        return {first, ExerciseYear(connection, yearIfMissing)};
+    }
+    const qint64 first = wholeNumber(advanced.value(0), QStringLiteral("reg_no"));
+    // 'ano' missing (or Null, or no whole number) is left to ExerciseYear, to be created or refused.
+    const QVariant year = advanced.value(1);
+    const auto whole = year.isNull() ? std::nullopt : util::Decimal::fromVariant(year);
+    const auto n = whole ? whole->toInt64() : std::nullopt;
+    return {first, n ? yearOf(*n) : ExerciseYear(connection, yearIfMissing)};
 }
 
 int ExerciseYear(ado::Connection& connection, int yearIfMissing) {
     requireTransaction(connection);
     // Never advanced, so read without a lock: the order in which callers take the two
     // counters cannot matter.
-    const qint64 year = readCounter(connection, QStringLiteral("ano"), yearIfMissing, false);
-    if (year < INT_MIN || year > INT_MAX)
-        throw err::Error(6, QStringLiteral("Overflow (counter 'ano')"));
-    return int(year);
+    return yearOf(readCounter(connection, QStringLiteral("ano"), yearIfMissing, false));
 }
 
 }  // namespace sm

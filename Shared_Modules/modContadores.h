@@ -40,4 +40,13 @@ qint64 TakeRegNumbers(ado::Connection& connection, int count);
 // Throws as TakeRegNumbers does.
 int ExerciseYear(ado::Connection& connection, int yearIfMissing);
 
+// Both at once, in one statement when both counters hold whole numbers (the automatic
+// posting, which takes them for every entry): what TakeRegNumbers and then
+// ExerciseYear give, with their errors.
+struct RegNumbers {
+    qint64 first;
+    int year;
+};
+RegNumbers TakeRegNumbersAndYear(ado::Connection& connection, int count, int yearIfMissing);
+
 }  // namespace sm

@@ -66,20 +66,13 @@ const KindTable* kindTable(int kind) {
     return kind >= 1 && kind <= 3 ? &tables[kind - 1] : nullptr;
 }
 
-// The contact's key in the table of the kind held in the type's column `kindColumn` (the
-// lowest key when there are several), as a subquery of one value; it reads Null when
-// the contact is not of that kind or the kind is none of the three.
-QString keyQuery(const char* kindColumn, int contact) {
-    QString sql = QStringLiteral("CASE t.%1").arg(QLatin1String(kindColumn));
-    for (int kind = 1; kind <= 3; ++kind) {
-        const KindTable& k = *kindTable(kind);
-        sql += QStringLiteral(" WHEN %1 THEN (SELECT %2 FROM %3 WHERE contacto_id = %4 ORDER BY %2")
-                   .arg(kind)
-                   .arg(QLatin1String(k.key), QLatin1String(k.table))
-                   .arg(contact) +
-               db().dialect().limit(1) + QStringLiteral(")");
-    }
-    return sql + QStringLiteral(" END");
+// The contact's key in its kind's table (the lowest key when there are several), as a
+// subquery of one value; it reads Null when the contact is not of that kind.
+QString keyQuery(const KindTable& t, int contact) {
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE contacto_id = %3 ORDER BY %1")
+               .arg(QLatin1String(t.key), QLatin1String(t.table))
+               .arg(contact) +
+           db().dialect().limit(1) + QStringLiteral(")");
 }
 
 // The sub-account code that makes the full code 11 characters long (or longer, with no
@@ -125,12 +118,14 @@ bool createSubAccount(Leg& leg, const QDateTime& entryDate) {
 }
 
 // The first row of every group of a read made of one SELECT per group (UNION ALL),
-// each giving its group's number as its first column, ordered by group.
+// each giving its group's number in column `column`, ordered by group; a row without a
+// group is passed over.
 template <class OnRow>
-void firstOfEachGroup(ado::Recordset& rs, OnRow onRow) {
+void firstOfEachGroup(ado::Recordset& rs, int column, OnRow onRow) {
     qint64 last = -1;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const qint64 group = rs.value(0).toLongLong();
+        if (isNull(rs.value(column))) continue;
+        const qint64 group = rs.value(column).toLongLong();
         if (group == last) continue;
         last = group;
         onRow(int(group));
@@ -283,13 +278,9 @@ bool post() {
     ado::Connection& cn = db();
     OpenTransaction& t = g_open;
 
-    // Stage 1: the integration type, read with every key stage 2 may need: contact 1 and
-    // contact 2 in the first kind's table, contact 2 and contact 1 in the second's.
-    ado::Recordset type = cn.openRecordset(
-        QStringLiteral("SELECT t.*, ") + keyQuery("conta1_tipo", t.contact1) + QStringLiteral(" AS ado_key1, ") +
-        keyQuery("conta1_tipo", t.contact2) + QStringLiteral(" AS ado_key2, ") + keyQuery("conta2_tipo", t.contact2) +
-        QStringLiteral(" AS ado_key3, ") + keyQuery("conta2_tipo", t.contact1) +
-        QStringLiteral(" AS ado_key4 FROM tbContactos_ContasCorrentes_Tipos t WHERE t.tipo_id = %1").arg(t.type));
+    // Stage 1: the integration type.
+    ado::Recordset type =
+        cn.openRecordset(QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = %1").arg(t.type));
     if (type.eof()) {
         postingMessage(QStringLiteral("ERRO 004: não foi possível abrir o tipo do lançamento na conta ZUR.."), false);
         return false;
@@ -326,19 +317,41 @@ bool post() {
         a.amount = b.amount = pair == 0 ? t.amount1 : t.amount2;
     }
 
-    // Stage 2: the contacts' keys; contact 1 must be of the first kind, else the two
-    // change places.
+    // Stages 2 and 3 read at once: every key stage 2 may need (contact 1 and contact 2 in
+    // the first kind's table, contact 2 and contact 1 in the second's), and the accounts
+    // of every leg's code, one row per account found, each row carrying the keys (a row
+    // of keys alone when no account is found).
     const int k1 = int(kind1.toLongLong());
     const int k2 = int(kind2.toLongLong());
+    const KindTable* t1 = kindTable(k1);
+    const KindTable* t2 = kindTable(k2);
+    QStringList codes;
+    QStringList accountReads;
+    for (const Leg& leg : legs) {
+        if (codes.contains(leg.accountCode)) continue;
+        accountReads << QStringLiteral("SELECT %1 AS n, conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ")
+                                .arg(codes.size()) +
+                            sm::SqlField(leg.accountCode, sm::SqlTextEmpty);
+        codes << leg.accountCode;
+    }
+    // Without a first kind's table there is no key 1 to look for.
+    const QString none = QStringLiteral("NULL");
+    const QStringList keyReads{t1 ? keyQuery(*t1, t.contact1) : none, t1 ? keyQuery(*t1, t.contact2) : none,
+                               t1 && t2 ? keyQuery(*t2, t.contact2) : none, t1 && t2 ? keyQuery(*t2, t.contact1) : none};
+    ado::Recordset read = cn.openRecordset(
+        QStringLiteral("SELECT ") + keyReads.join(QStringLiteral(", ")) +
+        QStringLiteral(", a.n, a.conta_id, a.codigo, a.descrit FROM (SELECT 1 AS um) o LEFT JOIN (") +
+        accountReads.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") a ON 1 = 1 ORDER BY a.n, a.conta_id"));
+
+    // Stage 2: the contacts' keys; contact 1 must be of the first kind, else the two
+    // change places.
     qint64 key1 = 0, key2 = 0;
     {
-        const KindTable* t1 = kindTable(k1);
         // Contact 1 in kind 1, contact 2 in kind 1, contact 2 in kind 2, contact 1 in kind 2.
         qint64 keys[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            const QVariant key = type.value(QStringLiteral("ado_key%1").arg(i + 1));
-            if (!isNull(key)) keys[i] = key.toLongLong();
-        }
+        read.moveFirst();
+        for (int i = 0; i < 4; ++i)
+            if (!read.eof() && !isNull(read.value(i))) keys[i] = read.value(i).toLongLong();
         key1 = keys[0];
         bool swapped = false;
         if (key1 == 0 && t1) {
@@ -365,22 +378,10 @@ bool post() {
         leg.key = first ? key1 : key2;
     }
 
-    // Stage 3: the accounts, the lowest id for a code held twice; one read for the codes
-    // of every leg.
+    // Stage 3: the accounts, the lowest id for a code held twice.
     {
-        QStringList codes;
-        QStringList reads;
-        for (const Leg& leg : legs) {
-            if (codes.contains(leg.accountCode)) continue;
-            reads << QStringLiteral("SELECT %1 AS n, conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ")
-                             .arg(codes.size()) +
-                         sm::SqlField(leg.accountCode, sm::SqlTextEmpty);
-            codes << leg.accountCode;
-        }
-        ado::Recordset rs = cn.openRecordset(reads.join(QStringLiteral(" UNION ALL ")) +
-                                             QStringLiteral(" ORDER BY n, conta_id"));
         QVector<QVariantList> found(codes.size());
-        firstOfEachGroup(rs, [&](int n) { found[n] = {rs.value(1), rs.value(2), rs.value(3)}; });
+        firstOfEachGroup(read, 4, [&](int n) { found[n] = {read.value(5), read.value(6), read.value(7)}; });
         for (int i = 0; i < legs.size(); ++i) {
             Leg& leg = legs[i];
             const QVariantList& account = found[codes.indexOf(leg.accountCode)];
@@ -408,8 +409,9 @@ bool post() {
     };
     cn.beginWriteTrans();
     Step(QStringLiteral("posting:counters"));
-    const qint64 first = sm::TakeRegNumbers(cn, int(legs.size()));
-    const int ano = sm::ExerciseYear(cn, t.entryDate.date().year());
+    const sm::RegNumbers numbers = sm::TakeRegNumbersAndYear(cn, int(legs.size()), t.entryDate.date().year());
+    const qint64 first = numbers.first;
+    const int ano = numbers.year;
 
     // Stage 4: each leg's sub-account for its contact under its account (the lowest id),
     // read at once for every pair of account and contact; a missing one is created, and
@@ -430,7 +432,7 @@ bool post() {
         ado::Recordset rs = cn.openRecordset(reads.join(QStringLiteral(" UNION ALL ")) +
                                              QStringLiteral(" ORDER BY n, sub_conta_id"));
         QVector<QVariantList> found(pairs.size());
-        firstOfEachGroup(rs, [&](int n) { found[n] = {rs.value(1), rs.value(2), rs.value(3)}; });
+        firstOfEachGroup(rs, 0, [&](int n) { found[n] = {rs.value(1), rs.value(2), rs.value(3)}; });
         for (int i = 0; i < legs.size(); ++i) {
             Leg& leg = legs[i];
             QVariantList& sub = found[pairs.indexOf(QPair<qint64, int>(leg.contaId.toLongLong(), leg.contact))];

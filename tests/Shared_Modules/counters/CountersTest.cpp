@@ -59,6 +59,30 @@ TEST_P(CountersTest, MissingRowsAreCreatedThenAdvancedByTheCount) {
     EXPECT_EQ(counter("reg_no"), 61);
 }
 
+// Both at once, as the posting takes them: the same numbers and year as the two routines,
+// whichever of the rows is missing.
+TEST_P(CountersTest, NumbersAndYearAtOnceAreWhatTheTwoRoutinesGive) {
+    const struct {
+        const char* rows;  // inserted before, or "" for none
+        qint64 first;
+        int year;
+    } cases[] = {{"('reg_no', 40), ('ano', 2019)", 40, 2019}, {"('reg_no', 40)", 40, 2024},
+                 {"('ano', 2019)", 1, 2019}, {"", 1, 2024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        cn.execute(QStringLiteral("DELETE FROM tbZUR_Contadores"));
+        if (*c.rows)
+            cn.execute(QStringLiteral("INSERT INTO tbZUR_Contadores (nome, contador) VALUES ") + QLatin1String(c.rows));
+        cn.beginWriteTrans();
+        const sm::RegNumbers n = sm::TakeRegNumbersAndYear(cn, 3, 2024);
+        cn.commitTrans();
+        EXPECT_EQ(n.first, c.first);
+        EXPECT_EQ(n.year, c.year);
+        EXPECT_EQ(counter("reg_no"), c.first + 3);
+        EXPECT_EQ(counter("ano"), c.year);
+    }
+}
+
 TEST_P(CountersTest, RollbackUndoesCreationAndAdvance) {
     cn.beginWriteTrans();
     sm::TakeRegNumbers(cn, 20);
@@ -96,7 +120,14 @@ TEST_P(CountersTest, RefusesWhatCannotGiveANumber) {
         cn.beginWriteTrans();
         EXPECT_EQ(errorOf([&] { sm::TakeRegNumbers(cn, 1); }), c.error);
         EXPECT_EQ(errorOf([&] { sm::ExerciseYear(cn, 2012); }), c.error);
+        EXPECT_EQ(errorOf([&] { sm::TakeRegNumbersAndYear(cn, 1, 2012); }), c.error);
         cn.rollbackTrans();
+        // A good 'reg_no' beside the bad year: the year is still refused.
+        cn.execute(QStringLiteral("UPDATE tbZUR_Contadores SET contador = 5 WHERE nome = 'reg_no'"));
+        cn.beginWriteTrans();
+        EXPECT_EQ(errorOf([&] { sm::TakeRegNumbersAndYear(cn, 1, 2012); }), c.error);
+        cn.rollbackTrans();
+        EXPECT_EQ(counter("reg_no"), 5);
     }
     cn.beginWriteTrans();
     EXPECT_EQ(errorOf([&] { sm::TakeRegNumbers(cn, 0); }), err::InvalidArgument);
