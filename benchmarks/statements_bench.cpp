@@ -119,9 +119,7 @@ int main(int argc, char** argv) {
     sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"),
                            QStringLiteral(SOURCE_DIR "/templates"));
 
-    QList<Engine> engines{Engine::Embedded};
-    if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) engines << Engine::Server;
-    for (Engine e : engines) {
+    for (Engine e : bench::enginesToMeasure()) {
         const std::string n = bench::engineName(e);
         benchmark::RegisterBenchmark(("HandWrittenQueries/" + n).c_str(), BM_HandWrittenQueries, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -189,9 +189,7 @@ int main(int argc, char** argv) {
     bench::useBenchFolder();
     QApplication app(argc, argv);
 
-    QList<Engine> engines{Engine::Embedded};
-    if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) engines << Engine::Server;
-    for (Engine e : engines) {
+    for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
         benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3);
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e, 0)

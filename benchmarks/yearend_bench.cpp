@@ -128,9 +128,7 @@ int main(int argc, char** argv) {
     bench::useBenchFolder();
     QApplication app(argc, argv);
 
-    QList<Engine> engines{Engine::Embedded};
-    if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) engines << Engine::Server;
-    for (Engine e : engines) {
+    for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e)
             ->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -72,6 +72,12 @@ void useBenchFolder() {
 
 const char* engineName(Engine e) { return e == Engine::Embedded ? "SQLite" : "PostgreSQL"; }
 
+QList<Engine> enginesToMeasure() {
+    QList<Engine> engines{Engine::Embedded};
+    if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) engines << Engine::Server;
+    return engines;
+}
+
 const ledger::Ledger& theLedger() {
     static const ledger::Ledger l = ledger::Generate(ledger::Options());
     return l;

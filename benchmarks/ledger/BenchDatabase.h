@@ -7,6 +7,7 @@
 // CONTAB_BENCH_DIR, default <temp>/contabilidade-bench); PostgreSQL is used when
 // scripts/pg-server.sh's server is up (CONTAB_TEST_PG_*), its database kept while the
 // server lives.
+#include <QList>
 #include <QString>
 
 #include "benchmarks/ledger/LedgerGenerator.h"
@@ -17,6 +18,10 @@ namespace bench {
 enum class Engine { Embedded, Server };
 
 const char* engineName(Engine e);
+
+// The engines to measure: the embedded one, and the server when scripts/pg-server.sh's
+// server is up (CONTAB_TEST_PG_HOST set).
+QList<Engine> enginesToMeasure();
 
 struct Database {
     ado::ConnectionValues values;
