@@ -95,11 +95,10 @@ RegNumbers TakeRegNumbersAndYear(ado::Connection& connection, int count, int yea
         return {first, ExerciseYear(connection, yearIfMissing)};
     }
     const qint64 first = wholeNumber(advanced.value(0), QStringLiteral("reg_no"));
-    // 'ano' missing (or Null, or no whole number) is left to ExerciseYear, to be created or refused.
+    // 'ano' missing or Null is left to ExerciseYear, to be created or refused.
     const QVariant year = advanced.value(1);
-    const auto whole = year.isNull() ? std::nullopt : util::Decimal::fromVariant(year);
-    const auto n = whole ? whole->toInt64() : std::nullopt;
-    return {first, n ? yearOf(*n) : ExerciseYear(connection, yearIfMissing)};
+    if (!year.isValid() || year.isNull()) return {first, ExerciseYear(connection, yearIfMissing)};
+    return {first, yearOf(wholeNumber(year, QStringLiteral("ano")))};
 }
 
 int ExerciseYear(ado::Connection& connection, int yearIfMissing) {

@@ -75,6 +75,13 @@ QString keyQuery(const KindTable& t, int contact) {
            db().dialect().limit(1) + QStringLiteral(")");
 }
 
+// The identity of the row an INSERT … RETURNING statement wrote (Null when none came
+// back): one round trip, where reading the connection's last identity afterwards is two.
+QVariant insertedId(ado::Connection& cn, const QString& insertReturning) {
+    ado::Recordset rs = cn.openRecordset(insertReturning);
+    return rs.eof() ? QVariant() : rs.value(0);
+}
+
 // The sub-account code that makes the full code 11 characters long (or longer, with no
 // zeros, when the tail does not fit).
 QString subCode(const QString& accountCode, const QString& tail) {
@@ -101,13 +108,13 @@ bool createSubAccount(Leg& leg, const QDateTime& entryDate) {
         obs = leg.kind == 2 ? QStringLiteral("'Segurado'") : QStringLiteral("'Companhia de Seguros'");
     }
     Step(QStringLiteral("posting:subaccount"));
-    cn.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs, contacto_id, "
-                              "created_date, created_by) VALUES (") +
-               QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + sm::SqlField(code, sm::SqlTextEmpty) +
-               QStringLiteral(", 1, ") + text(name) + QStringLiteral(", ") + obs + QStringLiteral(", ") +
-               QString::number(leg.contact) + QStringLiteral(", ") + sm::SqlField(entryDate, sm::SqlDate) +
-               QStringLiteral(", ") + text(session::Session().SessionUser) + QStringLiteral(")"));
-    const QVariant id = cn.lastIdentity();
+    const QVariant id = insertedId(
+        cn, QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs, contacto_id, "
+                           "created_date, created_by) VALUES (") +
+                QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + sm::SqlField(code, sm::SqlTextEmpty) +
+                QStringLiteral(", 1, ") + text(name) + QStringLiteral(", ") + obs + QStringLiteral(", ") +
+                QString::number(leg.contact) + QStringLiteral(", ") + sm::SqlField(entryDate, sm::SqlDate) +
+                QStringLiteral(", ") + text(session::Session().SessionUser) + QStringLiteral(") RETURNING sub_conta_id"));
     if (isNull(id)) return false;
     leg.subContaId = id;
     leg.subcodigo = code;
@@ -450,15 +457,14 @@ bool post() {
 
     const QString when = sm::SqlField(t.entryDate, sm::SqlDate2);
     Step(QStringLiteral("posting:header"));
-    // The new entry's number comes back with the insert.
-    ado::Recordset inserted = cn.openRecordset(
-        QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, "
-                       "sistema, tipo_id) VALUES (") +
-        when + QStringLiteral(", ") + QString::number(journal) + QStringLiteral(", ") +
-        text(session::Session().SessionUser) + QStringLiteral(", ") +
-        text(typeName.toString() + QStringLiteral(": ") + t.description) + QStringLiteral(", ") + amount(t.amount1) +
-        QStringLiteral(", 1, 1, ") + QString::number(t.type) + QStringLiteral(") RETURNING lancamento_id"));
-    const QVariant header = inserted.eof() ? QVariant() : inserted.value(0);
+    const QVariant header = insertedId(
+        cn, QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, "
+                           "sistema, tipo_id) VALUES (") +
+                when + QStringLiteral(", ") + QString::number(journal) + QStringLiteral(", ") +
+                text(session::Session().SessionUser) + QStringLiteral(", ") +
+                text(typeName.toString() + QStringLiteral(": ") + t.description) + QStringLiteral(", ") +
+                amount(t.amount1) + QStringLiteral(", 1, 1, ") + QString::number(t.type) +
+                QStringLiteral(") RETURNING lancamento_id"));
     if (isNull(header)) return fail(QStringLiteral("ERRO 013: não foi possível criar um novo lancamento no ZUR."));
 
     // The lines in one statement, in leg order.
