@@ -28,6 +28,16 @@ QString uniqueConnectionName() {
 
 namespace {
 
+// The library's own settings, made before it starts (it refuses them afterwards): at
+// load time, before main and so before any connection of the process.
+//
+// Page caches grow a page at a time instead of starting with a bulk allocation. Every
+// statement that keeps rows aside (RETURNING, a materialised subquery or IN list) opens
+// a page cache of its own for them; a bulk of twenty pages allocated and touched for
+// each, then handed back to the system when the statement ends, cost more than the
+// statement itself (a posting spent most of its time there).
+[[maybe_unused]] const int libraryConfigured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+
 // How the values of a column are read, from its declared type.
 enum class ColumnKind { Undeclared, Plain, Decimal, Date };
 
