@@ -36,37 +36,53 @@ bool isBlank(const QVariant& v) { return isNull(v) || trimSpaces(util::ValueText
 
 QString quoted(QString text) { return QLatin1Char('\'') + Trtf(text) + QLatin1Char('\''); }
 
-QString dateLiteral(const QVariant& v) {
-    if (isBlank(v)) return QStringLiteral("null");
-    if (v.typeId() == QMetaType::QString && trimSpaces(v.toString()) == QLatin1String("- - -"))
-        return QStringLiteral("null");
+// The date's text for SQL ('yyyy-mm-dd hh:nn:ss'), or Null.
+QVariant dateText(const QVariant& v) {
+    if (isBlank(v)) return QVariant();
+    if (v.typeId() == QMetaType::QString && trimSpaces(v.toString()) == QLatin1String("- - -")) return QVariant();
     const auto dt = util::ReadDate(v);
-    if (!dt) return QStringLiteral("null");
-    if (dt->date() == util::NoDate().date() && dt->time() == util::NoDate().time())
-        return QStringLiteral("null");
-    return QLatin1Char('\'') + util::FormatDate(*dt, QStringLiteral("yyyy-mm-dd Hh:Nn:Ss")) +
-           QLatin1Char('\'');
+    if (!dt) return QVariant();
+    if (dt->date() == util::NoDate().date() && dt->time() == util::NoDate().time()) return QVariant();
+    return util::FormatDate(*dt, QStringLiteral("yyyy-mm-dd Hh:Nn:Ss"));
 }
 
 }  // namespace
+
+QVariant SqlValue(const QVariant& value, int kind) {
+    switch (kind) {
+    case SqlDate:
+    case SqlDate2:
+        return dateText(value);
+    case SqlNumber: {
+        if (isBlank(value)) return QVariant();
+        const QString text = TextReplace(value, QStringLiteral(","), QStringLiteral("."));
+        // Only a plain number may stand unquoted in SQL text.
+        return util::Decimal::parse(text) ? QVariant(text) : QVariant();
+    }
+    case SqlText:
+        if (isBlank(value)) return QVariant();
+        return trimSpaces(util::ValueText(value));
+    case SqlTextEmpty:
+        if (isBlank(value)) return QStringLiteral("");
+        return trimSpaces(util::ValueText(value));
+    default:
+        return QVariant();
+    }
+}
 
 QString SqlField(const QVariant& value, int kind) {
     switch (kind) {
     case SqlDate:
     case SqlDate2:
-        return dateLiteral(value);
-    case SqlNumber: {
-        if (isBlank(value)) return QStringLiteral("null");
-        const QString text = TextReplace(value, QStringLiteral(","), QStringLiteral("."));
-        // Only a plain number may stand unquoted in SQL text.
-        return util::Decimal::parse(text) ? text : QStringLiteral("null");
-    }
+    case SqlNumber:
     case SqlText:
-        if (isBlank(value)) return QStringLiteral("null");
-        return quoted(trimSpaces(util::ValueText(value)));
-    case SqlTextEmpty:
-        if (isBlank(value)) return QStringLiteral("''");
-        return quoted(trimSpaces(util::ValueText(value)));
+    case SqlTextEmpty: {
+        const QVariant v = SqlValue(value, kind);
+        if (v.isNull()) return QStringLiteral("null");
+        if (kind == SqlNumber) return v.toString();
+        if (kind == SqlText || kind == SqlTextEmpty) return quoted(v.toString());
+        return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+    }
     case SqlLike: {
         if (isBlank(value)) return QStringLiteral("'%%'");
         QString pattern = trimSpaces(util::ValueText(value));

@@ -26,6 +26,10 @@ enum SqlKind {
 // The SQL literal of a value by kind; any other kind gives the empty text. No
 // error handling of its own: a failure reaches the caller.
 QString SqlField(const QVariant& value, int kind);
+// The value SqlField writes, to bind in its place: Null where it writes null, else the
+// text it puts between the apostrophes (not doubled) or the plain number, as text.
+// SqlLike and any other kind give Null.
+QVariant SqlValue(const QVariant& value, int kind);
 
 // The value's text with every occurrence of `find` (any letter case) replaced.
 // Throws err::Error(94) for a Null value.

@@ -75,19 +75,6 @@ auto Connection::guard(F&& call) -> decltype(call(std::declval<Engine&>())) {
     }
 }
 
-Recordset Connection::openRecordset(const QString& sql) {
-    return guard([&](Engine& e) { return e.query(sql); });
-}
-
-long Connection::execute(const QString& sql) {
-    return guard([&](Engine& e) { return e.execute(sql); });
-}
-
-void Connection::executeWriteTrans(const QStringList& statements) {
-    if (statements.isEmpty()) return;
-    guard([&](Engine& e) { e.executeAll(statements, depth_ > 0); });
-}
-
 namespace {
 // A procedure's name is a plain identifier, never a piece of SQL.
 bool isProcedureName(const QString& name) {
@@ -113,6 +100,26 @@ QVariant argumentValue(const QVariant& v) {
     }
 }
 }  // namespace
+
+Recordset Connection::openRecordset(const QString& sql) {
+    return guard([&](Engine& e) { return e.query(sql); });
+}
+
+Recordset Connection::openRecordset(const QString& sql, const QVariantList& values) {
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (const QVariant& v : values) bound << argumentValue(v);
+    return guard([&](Engine& e) { return e.queryValues(sql, bound); });
+}
+
+long Connection::execute(const QString& sql) {
+    return guard([&](Engine& e) { return e.execute(sql); });
+}
+
+void Connection::executeWriteTrans(const QStringList& statements) {
+    if (statements.isEmpty()) return;
+    guard([&](Engine& e) { e.executeAll(statements, depth_ > 0); });
+}
 
 Recordset Connection::openProcedure(const QString& name, const QVariantList& args) {
     if (!isProcedureName(name))

@@ -18,6 +18,9 @@ public:
     // Runs the statements of `sql` in order; the rows of the first one that returns
     // columns are read whole.
     virtual Recordset query(const QString& sql) = 0;
+    // Runs one statement with its values bound in order (dates already text) and reads
+    // its rows whole (Connection::openRecordset with values).
+    virtual Recordset queryValues(const QString& sql, const QVariantList& values) = 0;
     // Runs the statements of `sql`; returns the rows they touched.
     virtual long execute(const QString& sql) = 0;
     // Runs one statement, prepared, read-only (Connection::openReadOnlyQuery).

@@ -108,6 +108,7 @@ PostgresEngine::~PostgresEngine() { close(); }
 
 void PostgresEngine::close() {
     open_ = false;
+    prepared_.clear();
     if (database_.isValid()) database_.close();
     database_ = QSqlDatabase();
     if (!name_.isEmpty()) QSqlDatabase::removeDatabase(name_);
@@ -226,6 +227,87 @@ QSqlQuery PostgresEngine::run(const QString& sql) {
 Recordset PostgresEngine::query(const QString& sql) {
     QSqlQuery q = run(sql);
     return read(q);
+}
+
+namespace {
+
+// The statement with its "?" marks numbered as the server wants them ($1, $2 ...); a
+// mark inside a quoted text or name or inside a comment is left alone.
+QString numberedMarks(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < sql.size() ? sql.at(i + 1) : QChar();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // To the closing quote; a doubled quote stands for itself.
+            qsizetype j = i + 1;
+            while (j < sql.size() && !(sql.at(j) == c && (j + 1 >= sql.size() || sql.at(j + 1) != c)))
+                j += sql.at(j) == c ? 2 : 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0) j = sql.size() - 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? sql.size() - 1 : j + 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A value as an untyped literal: the server reads it as the type of the place it takes.
+QString untypedLiteral(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = QString::number(v.toDouble(), 'g', 17);
+        break;
+    default:
+        text = v.toString();
+    }
+    // standard_conforming_strings is on (checked at the open): doubled apostrophes only.
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+}  // namespace
+
+Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values) {
+    PGconn* conn = handle();
+    // Up to this many statements stay prepared; one more lets them all go.
+    constexpr size_t MaxPrepared = 64;
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        if (prepared_.size() >= MaxPrepared) {
+            run(QStringLiteral("DEALLOCATE ALL"));
+            prepared_.clear();
+        }
+        const QString name = QStringLiteral("ado_values_%1").arg(++lastPrepared_);
+        // Prepared by the server itself, which refuses a text of more than one statement.
+        const QByteArray text = numberedMarks(sql).toUtf8();
+        Result p{PQprepare(conn, name.toUtf8().constData(), text.constData(), 0, nullptr)};
+        if (PQresultStatus(p.r) != PGRES_COMMAND_OK) failNative(p.error(), p.state());
+        it = prepared_.emplace(sql, name).first;
+    }
+    // The values go as literals of no type, which the server checks against the
+    // statement's own count and types of values.
+    QStringList literals;
+    for (const QVariant& v : values) literals << untypedLiteral(v);
+    return query(QStringLiteral("EXECUTE ") + it->second +
+                 (literals.isEmpty() ? QString() : QStringLiteral(" (") + literals.join(QStringLiteral(", ")) +
+                                                       QLatin1Char(')')));
 }
 
 Recordset PostgresEngine::procedure(const QString& name, const QVariantList& args) {

@@ -2,6 +2,7 @@
 // The server engine: PostgreSQL through QtSql. Logins are the server's roles.
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <map>
 
 #include "platform/ado/Engine.h"
 #include "platform/error/Error.h"
@@ -20,6 +21,7 @@ public:
     bool isOpen() const override { return open_; }
     void close() override;
     Recordset query(const QString& sql) override;
+    Recordset queryValues(const QString& sql, const QVariantList& values) override;
     long execute(const QString& sql) override;
     Recordset queryReadOnly(const QString& sql) override;
     bool tableExists(const QString& name) override;
@@ -47,6 +49,9 @@ private:
     QString name_;
     QSqlDatabase database_;
     bool open_ = false;
+    // The statements queryValues ran, prepared on the server: their names by their text.
+    std::map<QString, QString> prepared_;
+    quint64 lastPrepared_ = 0;
 };
 
 // The error of a failed statement with the server's SQLSTATE: err::DatabaseBusy for a

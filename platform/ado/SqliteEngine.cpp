@@ -94,12 +94,9 @@ QVariant columnValue(sqlite3_stmt* st, int i, ColumnKind kind, DateCache& dates)
     }
 }
 
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
 }  // namespace
+
+SqliteEngine::Statement::~Statement() { sqlite3_finalize(st); }
 
 QDateTime parseDateText(const char* t, int n, bool exact) {
     if (exact ? n != 19 : n < 10) return QDateTime();
@@ -259,32 +256,34 @@ Recordset SqliteEngine::read(const QString& sql, const QVariantList& arguments) 
     return read ? Recordset::fromCells(names, std::move(cells)) : Recordset();
 }
 
+namespace {
+
+// Binds one value: whole numbers as integers, other numbers as reals, Null as Null,
+// anything else as its text.
+int bindValue(sqlite3_stmt* st, int index, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, index);
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float:
+        return sqlite3_bind_double(st, index, v.toDouble());
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+}  // namespace
+
 // Arguments go by name: the procedure's table row lists its parameters in order, and
 // the query names them ("@Data_Inicio").
 void SqliteEngine::bindArguments(sqlite3_stmt* st, const QVariantList& arguments) const {
     for (int i = 0; i + 1 < arguments.size(); i += 2) {
         const int index = sqlite3_bind_parameter_index(st, arguments[i].toString().toUtf8().constData());
         if (index == 0) continue;  // a parameter this query does not use
-        const QVariant& v = arguments[i + 1];
-        int rc;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(st, index);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-            case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-                rc = sqlite3_bind_int64(st, index, v.toLongLong());
-                break;
-            case QMetaType::Double: case QMetaType::Float:
-                rc = sqlite3_bind_double(st, index, v.toDouble());
-                break;
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK) fail();
+        if (bindValue(st, index, arguments[i + 1]) != SQLITE_OK) fail();
     }
 }
 
@@ -312,11 +311,10 @@ Recordset SqliteEngine::procedure(const QString& name, const QVariantList& args)
     return read(body, byName);
 }
 
-Recordset SqliteEngine::queryReadOnly(const QString& sql) {
+void SqliteEngine::prepareOne(const QString& sql, Statement& s) {
     sqlite3* h = db();
     const QByteArray text = sqlite::quoteKeywordCalls(sql).toUtf8();
     const char* end = text.constData() + text.size();
-    Statement s;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, &tail) != SQLITE_OK) fail();
     if (!s.st) throw sqlError(QStringLiteral("The query is empty."));
@@ -327,6 +325,29 @@ Recordset SqliteEngine::queryReadOnly(const QString& sql) {
         if (sqlite3_prepare_v2(h, p, int(end - p), &next.st, &p) != SQLITE_OK) fail();
         if (next.st) throw sqlError(QStringLiteral("Only one statement can be run here."));
     }
+}
+
+Recordset SqliteEngine::queryValues(const QString& sql, const QVariantList& values) {
+    Statement s;
+    prepareOne(sql, s);
+    if (sqlite3_bind_parameter_count(s.st) != values.size())
+        throw sqlError(QStringLiteral("The statement takes %1 values; %2 were given.")
+                           .arg(sqlite3_bind_parameter_count(s.st))
+                           .arg(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        if (bindValue(s.st, i + 1, values[i]) != SQLITE_OK) fail();
+    QStringList names;
+    QVector<QVariant> cells;
+    DateCache dates;
+    const bool rows = sqlite3_column_count(s.st) > 0;
+    if (readRows(s.st, rows, names, cells, dates) != SQLITE_DONE) fail();
+    return rows ? Recordset::fromCells(names, std::move(cells)) : Recordset();
+}
+
+Recordset SqliteEngine::queryReadOnly(const QString& sql) {
+    sqlite3* h = db();
+    Statement s;
+    prepareOne(sql, s);
     exec("PRAGMA query_only = 1");
     QStringList names;
     QVector<QVariant> cells;

@@ -38,6 +38,7 @@ public:
     bool isOpen() const override { return handle_ != nullptr; }
     void close() override;
     Recordset query(const QString& sql) override;
+    Recordset queryValues(const QString& sql, const QVariantList& values) override;
     long execute(const QString& sql) override;
     Recordset queryReadOnly(const QString& sql) override;
     bool tableExists(const QString& name) override;
@@ -52,11 +53,19 @@ public:
     const Dialect& dialect() const override;
 
 private:
+    // A prepared statement, finalised when done with.
+    struct Statement {
+        sqlite3_stmt* st = nullptr;
+        ~Statement();
+    };
+
     sqlite3* db() const;
     // Runs the statements of `sql`, each with the named arguments (name, value, name,
     // value ...) it uses; the rows of the first that returns columns are read whole.
     Recordset read(const QString& sql, const QVariantList& arguments);
     void bindArguments(sqlite3_stmt* st, const QVariantList& arguments) const;
+    // Prepares the one statement of `sql` into `s`; a second statement is refused.
+    void prepareOne(const QString& sql, Statement& s);
     void exec(const char* sql);
     [[noreturn]] void fail() const;
 

@@ -79,6 +79,44 @@ TEST_P(SqlLiterals, NullsAndEmptyTexts) {
     EXPECT_FALSE(rs.value("valor").isValid());
 }
 
+// The values SqlValue gives, bound where SqlField's literals would stand, write the same
+// rows.
+TEST_P(SqlLiterals, BoundValuesWriteTheRowsTheLiteralsWrite) {
+    const struct {
+        QVariant text, date, number;
+    } cases[] = {
+        {QString("O'Neil"), QDateTime(QDate(2012, 10, 14), QTime(16, 4, 36)), QString("12,5")},
+        {QString("'; DROP TABLE tbFechos; --"), QDateTime(QDate(1900, 1, 1), QTime(8, 0)), QString("-1234.5678")},
+        {QString("  espaços ? "), QDate(2099, 12, 31), QString(" 7 ")},
+        {QString("  "), util::NoDate(), QString("abc")},
+        {QVariant(), QString("- - -"), util::Money::fromText("0.1")->toVariant()},
+        {QString("a''b \\ % _ \" ;"), QString("2012-02-29 00:00:00"), QVariant()},
+    };
+    const QString insert = "INSERT INTO tbZUR_Vazideviriv (obs, referencia, data, valor, created_by) "
+                           "VALUES (?, ?, ?, ?, 'teste') RETURNING lancamento_id";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toString().toStdString());
+        const ado::Recordset literal =
+            roundTrip(SqlField(c.text, sm::SqlText), SqlField(c.text, sm::SqlTextEmpty), SqlField(c.date, sm::SqlDate),
+                      SqlField(c.number, sm::SqlNumber));
+        const QVariant id = db.openRecordset(insert, {sm::SqlValue(c.text, sm::SqlText),
+                                                      sm::SqlValue(c.text, sm::SqlTextEmpty),
+                                                      sm::SqlValue(c.date, sm::SqlDate),
+                                                      sm::SqlValue(c.number, sm::SqlNumber)})
+                                .value(0);
+        ids << id.toString();
+        const ado::Recordset bound =
+            db.openRecordset("SELECT obs, referencia, data, valor FROM tbZUR_Vazideviriv WHERE lancamento_id = ?", {id});
+        ASSERT_EQ(bound.recordCount(), 1);
+        for (const char* field : {"obs", "referencia", "data", "valor"}) {
+            SCOPED_TRACE(field);
+            EXPECT_EQ(bound.value(field).isValid(), literal.value(field).isValid());
+            EXPECT_EQ(bound.value(field).typeId(), literal.value(field).typeId());
+            EXPECT_EQ(bound.value(field), literal.value(field));
+        }
+    }
+}
+
 TEST_P(SqlLiterals, LikePatternsMatchWordsInOrderWithoutRegardToCase) {
     roundTrip(SqlField(QString("Seguros José da Silva, Lda"), sm::SqlText), "null", "null", "null");
     roundTrip(SqlField(QString("Água d'Ouro"), sm::SqlText), "null", "null", "null");

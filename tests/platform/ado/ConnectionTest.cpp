@@ -342,6 +342,60 @@ TEST_P(ConnectionTest, StatementsTogetherAreAllOrNone) {
     EXPECT_EQ(values(), QStringLiteral("1,2,6,7"));
 }
 
+// A statement with values: they go apart from the text, whatever they hold; the same
+// text runs again with other values, also after a failure, inside or outside a
+// transaction; and whatever is sent next finds the connection free.
+TEST_P(ConnectionTest, StatementsWithValuesRunAgainAndLeaveTheConnectionFree) {
+    const QString t = scratch(QStringLiteral("n integer NOT NULL, txt varchar(40)"));
+    const QString insert = QStringLiteral("INSERT INTO %1 (n, txt) VALUES (?, ?)").arg(t);
+    const QString select = QStringLiteral("SELECT n, txt FROM %1 WHERE n >= ? AND txt <> 'a?b' ORDER BY n").arg(t);
+    auto rows = [&](int from) {
+        QStringList out;
+        ado::Recordset r = connection.openRecordset(select, {from});
+        for (r.moveFirst(); !r.eof(); r.moveNext())
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+        return out;
+    };
+    EXPECT_TRUE(connection.openRecordset(insert, {1, QStringLiteral("O'Neil'); DELETE FROM x; --")}).eof());
+    EXPECT_TRUE(connection.openRecordset(insert, {2, QStringLiteral("?")}).eof());
+    EXPECT_EQ(rows(1), (QStringList{"1|O'Neil'); DELETE FROM x; --", "2|?"}));
+    EXPECT_EQ(rows(2), QStringList{"2|?"});
+    // Rows from an insert that returns them.
+    ado::Recordset returned =
+        connection.openRecordset(QStringLiteral("INSERT INTO %1 (n) VALUES (?) RETURNING n * 10").arg(t), {3});
+    ASSERT_EQ(returned.recordCount(), 1);
+    EXPECT_EQ(returned.value(0).toLongLong(), 30);
+
+    // A failure keeps the connection; inside a transaction it is rolled back with it.
+    EXPECT_EQ(errorOf([&] { connection.openRecordset(insert, {QVariant(), QStringLiteral("sem número")}); }),
+              err::SqlFailed);
+    connection.beginWriteTrans();
+    connection.openRecordset(insert, {4, QStringLiteral("desfeito")});
+    EXPECT_EQ(errorOf([&] { connection.openRecordset(insert, {QVariant(), QString()}); }), err::SqlFailed);
+    connection.rollbackTrans();
+    connection.beginWriteTrans();
+    connection.openRecordset(insert, {5, QStringLiteral("feito")});
+    connection.commitTrans();
+    EXPECT_EQ(rows(4), QStringList{"5|feito"});
+
+    // Too few values, or a second statement, are refused and change nothing.
+    EXPECT_EQ(errorOf([&] { connection.openRecordset(insert, {6}); }), err::SqlFailed);
+    EXPECT_EQ(errorOf([&] { connection.openRecordset(select + QStringLiteral("; DELETE FROM ") + t, {0}); }),
+              err::SqlFailed);
+    EXPECT_EQ(rows(0).size(), 3);
+
+    // Whatever comes next, in whichever way it is sent.
+    connection.openRecordset(select, {0});
+    connection.executeWriteTrans({QStringLiteral("INSERT INTO %1 (n) VALUES (7)").arg(t)});
+    connection.openRecordset(select, {0});
+    EXPECT_EQ(connection.openReadOnlyQuery(QStringLiteral("SELECT count(*) FROM %1").arg(t)).value(0).toLongLong(), 5);
+    connection.openRecordset(select, {0});
+    connection.beginTrans();
+    EXPECT_EQ(connection.openRecordset(QStringLiteral("INSERT INTO %1 (n) VALUES (?)").arg(t), {8}).recordCount(), 0);
+    connection.commitTrans();
+    EXPECT_EQ(connection.execute(QStringLiteral("DELETE FROM %1 WHERE n > 6").arg(t)), 2);
+}
+
 TEST_P(ConnectionTest, WriteTransactionsOfTwoConnectionsTakeTurns) {
     // The counter pattern: read and advance inside a write transaction.
     connection.execute(QStringLiteral("DELETE FROM tbZUR_Contadores WHERE nome = 'teste'"));
