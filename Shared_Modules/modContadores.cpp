@@ -50,13 +50,14 @@ qint64 readCounter(ado::Connection& cn, const QString& name, qint64 initial, boo
 // (column 0) and the columns `alsoReturned`; no row when the counter is missing, Null or
 // no whole number (text or a fraction, which the embedded engine can hold): then it is
 // left alone, for the caller to read it and create or refuse it. The update locks the
-// row as the read for update does.
+// row as the read for update does. Run once per entry, hence with its count apart from
+// the text, kept prepared.
 ado::Recordset advanceRegNo(ado::Connection& cn, int count, const QString& alsoReturned) {
-    return cn.openRecordset(QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + %1 "
+    return cn.openRecordset(QStringLiteral("UPDATE tbZUR_Contadores SET contador = contador + ? "
                                            "WHERE nome = 'reg_no' AND contador = CAST(contador AS INTEGER) "
-                                           "RETURNING contador - %1")
-                                .arg(count) +
-                            alsoReturned);
+                                           "RETURNING contador - ?") +
+                                alsoReturned,
+                            {count, count});
 }
 
 qint64 takeRegNumbersSlowly(ado::Connection& cn, int count) {

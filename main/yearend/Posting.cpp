@@ -26,6 +26,13 @@ ado::Connection& db() { return session::Session().SqlServer; }
 
 QString amount(util::Money m) { return sm::SqlField(m.toVariant(), sm::SqlNumber); }
 QString text(const QVariant& v) { return sm::SqlField(v, sm::SqlText); }
+// The same values, to bind: the posting's statements run once per posting with other
+// values, so they go to the database with their values apart and stay prepared.
+QVariant amountValue(util::Money m) { return sm::SqlValue(m.toVariant(), sm::SqlNumber); }
+QVariant textValue(const QVariant& v) { return sm::SqlValue(v, sm::SqlText); }
+
+// The integration type, by its id.
+const QString TypeQuery = QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = ?");
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 // An account column counts as filled when it holds more than blanks.
@@ -66,19 +73,19 @@ const KindTable* kindTable(int kind) {
     return kind >= 1 && kind <= 3 ? &tables[kind - 1] : nullptr;
 }
 
-// The contact's key in its kind's table (the lowest key when there are several), as a
-// subquery of one value; it reads Null when the contact is not of that kind.
-QString keyQuery(const KindTable& t, int contact) {
-    return QStringLiteral("(SELECT %1 FROM %2 WHERE contacto_id = %3 ORDER BY %1")
-               .arg(QLatin1String(t.key), QLatin1String(t.table))
-               .arg(contact) +
+// A contact's key in the kind's table (the lowest key when there are several), as a
+// subquery of one value with the contact's id to bind; it reads Null when the contact is
+// not of that kind.
+QString keyQuery(const KindTable& t) {
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE contacto_id = ? ORDER BY %1")
+               .arg(QLatin1String(t.key), QLatin1String(t.table)) +
            db().dialect().limit(1) + QStringLiteral(")");
 }
 
 // The identity of the row an INSERT … RETURNING statement wrote (Null when none came
 // back): one round trip, where reading the connection's last identity afterwards is two.
-QVariant insertedId(ado::Connection& cn, const QString& insertReturning) {
-    ado::Recordset rs = cn.openRecordset(insertReturning);
+QVariant insertedId(ado::Connection& cn, const QString& insertReturning, const QVariantList& values = {}) {
+    ado::Recordset rs = values.isEmpty() ? cn.openRecordset(insertReturning) : cn.openRecordset(insertReturning, values);
     return rs.eof() ? QVariant() : rs.value(0);
 }
 
@@ -246,8 +253,7 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
 
     // The first leg: the type says how many legs to expect.
     return sm::guarded(postingErrors(), QStringLiteral("WriteInContasCorrentes"), false, [&] {
-        ado::Recordset rs = cn.openRecordset(
-            QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = %1").arg(typeId));
+        ado::Recordset rs = cn.openRecordset(TypeQuery, {typeId});
         if (rs.eof()) {
             postingMessage(QStringLiteral("ERRO 001: não foi possível abrir o tipo do lançamento na conta ZUR."), false);
             return false;
@@ -286,8 +292,7 @@ bool post() {
     OpenTransaction& t = g_open;
 
     // Stage 1: the integration type.
-    ado::Recordset type =
-        cn.openRecordset(QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = %1").arg(t.type));
+    ado::Recordset type = cn.openRecordset(TypeQuery, {t.type});
     if (type.eof()) {
         postingMessage(QStringLiteral("ERRO 004: não foi possível abrir o tipo do lançamento na conta ZUR.."), false);
         return false;
@@ -332,23 +337,31 @@ bool post() {
     const int k2 = int(kind2.toLongLong());
     const KindTable* t1 = kindTable(k1);
     const KindTable* t2 = kindTable(k2);
+    QVariantList values;
+    // Without a first kind's table there is no key 1 to look for.
+    QStringList keyReads;
+    const auto key = [&](const KindTable* table, int contact) {
+        keyReads << (table ? keyQuery(*table) : QStringLiteral("NULL"));
+        if (table) values << contact;
+    };
+    key(t1, t.contact1);
+    key(t1, t.contact2);
+    key(t1 ? t2 : nullptr, t.contact2);
+    key(t1 ? t2 : nullptr, t.contact1);
     QStringList codes;
     QStringList accountReads;
     for (const Leg& leg : legs) {
         if (codes.contains(leg.accountCode)) continue;
-        accountReads << QStringLiteral("SELECT %1 AS n, conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ")
-                                .arg(codes.size()) +
-                            sm::SqlField(leg.accountCode, sm::SqlTextEmpty);
+        accountReads << QStringLiteral("SELECT %1 AS n, conta_id, codigo, descrit FROM tbZUR_Contas WHERE codigo = ?")
+                            .arg(codes.size());
+        values << sm::SqlValue(leg.accountCode, sm::SqlTextEmpty);
         codes << leg.accountCode;
     }
-    // Without a first kind's table there is no key 1 to look for.
-    const QString none = QStringLiteral("NULL");
-    const QStringList keyReads{t1 ? keyQuery(*t1, t.contact1) : none, t1 ? keyQuery(*t1, t.contact2) : none,
-                               t1 && t2 ? keyQuery(*t2, t.contact2) : none, t1 && t2 ? keyQuery(*t2, t.contact1) : none};
     ado::Recordset read = cn.openRecordset(
         QStringLiteral("SELECT ") + keyReads.join(QStringLiteral(", ")) +
-        QStringLiteral(", a.n, a.conta_id, a.codigo, a.descrit FROM (SELECT 1 AS um) o LEFT JOIN (") +
-        accountReads.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") a ON 1 = 1 ORDER BY a.n, a.conta_id"));
+            QStringLiteral(", a.n, a.conta_id, a.codigo, a.descrit FROM (SELECT 1 AS um) o LEFT JOIN (") +
+            accountReads.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") a ON 1 = 1 ORDER BY a.n, a.conta_id"),
+        values);
 
     // Stage 2: the contacts' keys; contact 1 must be of the first kind, else the two
     // change places.
@@ -426,18 +439,18 @@ bool post() {
     {
         QVector<QPair<qint64, int>> pairs;
         QStringList reads;
+        QVariantList values;
         for (const Leg& leg : legs) {
             const QPair<qint64, int> pair(leg.contaId.toLongLong(), leg.contact);
             if (pairs.contains(pair)) continue;
             reads << QStringLiteral("SELECT %1 AS n, sub_conta_id, subcodigo, descrit FROM tbZUR_VuvUdedez "
-                                    "WHERE conta_id = %2 AND contacto_id = %3")
-                         .arg(pairs.size())
-                         .arg(pair.first)
-                         .arg(pair.second);
+                                    "WHERE conta_id = ? AND contacto_id = ?")
+                         .arg(pairs.size());
+            values << pair.first << pair.second;
             pairs << pair;
         }
-        ado::Recordset rs = cn.openRecordset(reads.join(QStringLiteral(" UNION ALL ")) +
-                                             QStringLiteral(" ORDER BY n, sub_conta_id"));
+        ado::Recordset rs = cn.openRecordset(
+            reads.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY n, sub_conta_id"), values);
         QVector<QVariantList> found(pairs.size());
         firstOfEachGroup(rs, 0, [&](int n) { found[n] = {rs.value(1), rs.value(2), rs.value(3)}; });
         for (int i = 0; i < legs.size(); ++i) {
@@ -455,39 +468,35 @@ bool post() {
         }
     }
 
-    const QString when = sm::SqlField(t.entryDate, sm::SqlDate2);
+    const QVariant when = sm::SqlValue(t.entryDate, sm::SqlDate2);
     Step(QStringLiteral("posting:header"));
     const QVariant header = insertedId(
-        cn, QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, "
-                           "sistema, tipo_id) VALUES (") +
-                when + QStringLiteral(", ") + QString::number(journal) + QStringLiteral(", ") +
-                text(session::Session().SessionUser) + QStringLiteral(", ") +
-                text(typeName.toString() + QStringLiteral(": ") + t.description) + QStringLiteral(", ") +
-                amount(t.amount1) + QStringLiteral(", 1, 1, ") + QString::number(t.type) +
-                QStringLiteral(") RETURNING lancamento_id"));
+        cn,
+        QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, "
+                       "tipo_id) VALUES (?, ?, ?, ?, ?, 1, 1, ?) RETURNING lancamento_id"),
+        {when, journal, textValue(session::Session().SessionUser),
+         textValue(typeName.toString() + QStringLiteral(": ") + t.description), amountValue(t.amount1), t.type});
     if (isNull(header)) return fail(QStringLiteral("ERRO 013: não foi possível criar um novo lancamento no ZUR."));
 
     // The lines in one statement, in leg order.
     QStringList rows;
+    QVariantList lineValues;
     for (int i = 0; i < legs.size(); ++i) {
         const Leg& leg = legs[i];
         const util::Money zero;
         Step(QStringLiteral("posting:line"));
-        rows << QStringLiteral("(") + QString::number(header.toLongLong()) + QStringLiteral(", ") +
-                    QString::number(first + i) + QStringLiteral(", ") + QString::number(ano) + QStringLiteral(", ") +
-                    QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + text(leg.codigo) +
-                    QStringLiteral(", ") + text(leg.contaDescrit) + QStringLiteral(", ") +
-                    QString::number(leg.subContaId.toLongLong()) + QStringLiteral(", ") + text(leg.subcodigo) +
-                    QStringLiteral(", ") + text(leg.subDescrit) + QStringLiteral(", ") + when + QStringLiteral(", ") +
-                    text(typeName) + QStringLiteral(", ") + text(t.description) + QStringLiteral(", ") +
-                    amount(leg.debit ? leg.amount : zero) + QStringLiteral(", ") +
-                    amount(leg.debit ? zero : leg.amount) + QStringLiteral(", ") + QString::number(t.type) +
-                    QStringLiteral(", ") + QString::number(t.relatedId) + QStringLiteral(")");
+        rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        lineValues << header.toLongLong() << first + i << ano << leg.contaId.toLongLong() << textValue(leg.codigo)
+               << textValue(leg.contaDescrit) << leg.subContaId.toLongLong() << textValue(leg.subcodigo)
+               << textValue(leg.subDescrit) << when << textValue(typeName) << textValue(t.description)
+               << amountValue(leg.debit ? leg.amount : zero) << amountValue(leg.debit ? zero : leg.amount) << t.type
+               << t.relatedId;
     }
-    cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
-                              "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, debito, "
-                              "credito, tipo_id, related_id) VALUES ") +
-               rows.join(QStringLiteral(", ")));
+    cn.openRecordset(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, reg_no, ano, conta_id, conta, "
+                                    "conta_descrit, sub_conta_id, sub_conta, sub_conta_descrit, data, descrit, ref, "
+                                    "debito, credito, tipo_id, related_id) VALUES ") +
+                         rows.join(QStringLiteral(", ")),
+                     lineValues);
     Step(QStringLiteral("posting:commit"));
     cn.commitTrans();
     return true;
