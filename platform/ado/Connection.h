@@ -68,8 +68,9 @@ public:
     Recordset openRecordset(const QString& sql);
     // Runs one statement whose values are bound in order to its "?" marks, never pasted
     // into the text, and reads the rows it gives (none for a statement without rows).
-    // For a statement run many times with other values: the server keeps it prepared,
-    // with its plan, while the connection stays open. Values as openProcedure's.
+    // For a statement run many times with other values: the engine keeps it prepared,
+    // with its plan, while the connection stays open (up to 64 such statements). Values
+    // as openProcedure's.
     Recordset openRecordset(const QString& sql, const QVariantList& values);
     // Runs a statement; returns the rows it touched.
     long execute(const QString& sql);

@@ -188,6 +188,7 @@ SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int time
 SqliteEngine::~SqliteEngine() { close(); }
 
 void SqliteEngine::close() {
+    dropKept();
     handle_ = nullptr;
     if (database_.isValid()) database_.close();
     database_ = QSqlDatabase();
@@ -327,20 +328,42 @@ void SqliteEngine::prepareOne(const QString& sql, Statement& s) {
     }
 }
 
+void SqliteEngine::dropKept() {
+    for (auto& kept : kept_) sqlite3_finalize(kept.second);
+    kept_.clear();
+}
+
 Recordset SqliteEngine::queryValues(const QString& sql, const QVariantList& values) {
-    Statement s;
-    prepareOne(sql, s);
-    if (sqlite3_bind_parameter_count(s.st) != values.size())
+    // Up to this many statements stay prepared; one more lets them all go.
+    constexpr size_t MaxKept = 64;
+    auto it = kept_.find(sql);
+    if (it == kept_.end()) {
+        Statement s;
+        prepareOne(sql, s);
+        if (kept_.size() >= MaxKept) dropKept();
+        it = kept_.emplace(sql, s.st).first;
+        s.st = nullptr;
+    }
+    sqlite3_stmt* st = it->second;
+    // Reset after every run, so that it holds no read of the database between runs.
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } reset{st};
+    if (sqlite3_bind_parameter_count(st) != values.size())
         throw sqlError(QStringLiteral("The statement takes %1 values; %2 were given.")
-                           .arg(sqlite3_bind_parameter_count(s.st))
+                           .arg(sqlite3_bind_parameter_count(st))
                            .arg(values.size()));
     for (int i = 0; i < values.size(); ++i)
-        if (bindValue(s.st, i + 1, values[i]) != SQLITE_OK) fail();
+        if (bindValue(st, i + 1, values[i]) != SQLITE_OK) fail();
     QStringList names;
     QVector<QVariant> cells;
     DateCache dates;
-    const bool rows = sqlite3_column_count(s.st) > 0;
-    if (readRows(s.st, rows, names, cells, dates) != SQLITE_DONE) fail();
+    const bool rows = sqlite3_column_count(st) > 0;
+    if (readRows(st, rows, names, cells, dates) != SQLITE_DONE) fail();
     return rows ? Recordset::fromCells(names, std::move(cells)) : Recordset();
 }
 

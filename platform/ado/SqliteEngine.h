@@ -3,6 +3,7 @@
 // statements run on SQLite's own handle (declared column types, exact typing of values).
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <map>
 #include <memory>
 
 #include "platform/ado/Engine.h"
@@ -66,12 +67,16 @@ private:
     void bindArguments(sqlite3_stmt* st, const QVariantList& arguments) const;
     // Prepares the one statement of `sql` into `s`; a second statement is refused.
     void prepareOne(const QString& sql, Statement& s);
+    // Finalises the statements queryValues keeps.
+    void dropKept();
     void exec(const char* sql);
     [[noreturn]] void fail() const;
 
     QString name_;
     QSqlDatabase database_;
     sqlite3* handle_ = nullptr;
+    // The statements queryValues ran, kept prepared by their text.
+    std::map<QString, sqlite3_stmt*> kept_;
     std::unique_ptr<BusyState> busy_;
 };
 

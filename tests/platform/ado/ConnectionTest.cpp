@@ -393,7 +393,13 @@ TEST_P(ConnectionTest, StatementsWithValuesRunAgainAndLeaveTheConnectionFree) {
     connection.beginTrans();
     EXPECT_EQ(connection.openRecordset(QStringLiteral("INSERT INTO %1 (n) VALUES (?)").arg(t), {8}).recordCount(), 0);
     connection.commitTrans();
-    EXPECT_EQ(connection.execute(QStringLiteral("DELETE FROM %1 WHERE n > 6").arg(t)), 2);
+    // A statement kept for the next run holds nothing meanwhile: another connection writes.
+    connection.openRecordset(select, {0});
+    ado::Connection other;
+    other.setBusyWait({500, {}});
+    other.open(db->program);
+    EXPECT_EQ(other.execute(QStringLiteral("DELETE FROM %1 WHERE n > 6").arg(t)), 2);
+    EXPECT_EQ(rows(0).size(), 3);
 }
 
 TEST_P(ConnectionTest, WriteTransactionsOfTwoConnectionsTakeTurns) {
