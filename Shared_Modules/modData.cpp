@@ -79,9 +79,7 @@ QString SqlField(const QVariant& value, int kind) {
     case SqlTextEmpty: {
         const QVariant v = SqlValue(value, kind);
         if (v.isNull()) return QStringLiteral("null");
-        if (kind == SqlNumber) return v.toString();
-        if (kind == SqlText || kind == SqlTextEmpty) return quoted(v.toString());
-        return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+        return kind == SqlNumber ? v.toString() : quoted(v.toString());
     }
     case SqlLike: {
         if (isBlank(value)) return QStringLiteral("'%%'");

@@ -24,10 +24,11 @@ sm::ErrorContext postingErrors() { return session::MenuContext(QStringLiteral("m
 
 ado::Connection& db() { return session::Session().SqlServer; }
 
+// A movement's literals (its two statements travel together as one write transaction).
 QString amount(util::Money m) { return sm::SqlField(m.toVariant(), sm::SqlNumber); }
 QString text(const QVariant& v) { return sm::SqlField(v, sm::SqlText); }
-// The same values, to bind: the posting's statements run once per posting with other
-// values, so they go to the database with their values apart and stay prepared.
+// The posting's values, to bind: its statements run once per posting with other values,
+// so they go to the database with their values apart and stay prepared.
 QVariant amountValue(util::Money m) { return sm::SqlValue(m.toVariant(), sm::SqlNumber); }
 QVariant textValue(const QVariant& v) { return sm::SqlValue(v, sm::SqlText); }
 
@@ -84,8 +85,8 @@ QString keyQuery(const KindTable& t) {
 
 // The identity of the row an INSERT … RETURNING statement wrote (Null when none came
 // back): one round trip, where reading the connection's last identity afterwards is two.
-QVariant insertedId(ado::Connection& cn, const QString& insertReturning, const QVariantList& values = {}) {
-    ado::Recordset rs = values.isEmpty() ? cn.openRecordset(insertReturning) : cn.openRecordset(insertReturning, values);
+QVariant insertedId(ado::Connection& cn, const QString& insertReturning, const QVariantList& values) {
+    ado::Recordset rs = cn.openRecordset(insertReturning, values);
     return rs.eof() ? QVariant() : rs.value(0);
 }
 
@@ -102,26 +103,24 @@ bool createSubAccount(Leg& leg, const QDateTime& entryDate) {
     ado::Connection& cn = db();
     QString code;
     QVariant name;
-    QString obs;
+    QVariant obs;
     if (leg.kind == 1) {
         code = subCode(leg.accountCode, QStringLiteral("1"));
         name = QStringLiteral("Subconta do Sistema");
-        obs = QStringLiteral("null");
     } else {
         code = subCode(leg.accountCode, QString::number(leg.key));
-        ado::Recordset c = cn.openRecordset(QStringLiteral("SELECT nome_union FROM tbContactos WHERE contacto_id = %1")
-                                                .arg(leg.contact));
+        ado::Recordset c =
+            cn.openRecordset(QStringLiteral("SELECT nome_union FROM tbContactos WHERE contacto_id = ?"), {leg.contact});
         if (!c.eof()) name = c.value(0);
-        obs = leg.kind == 2 ? QStringLiteral("'Segurado'") : QStringLiteral("'Companhia de Seguros'");
+        obs = leg.kind == 2 ? QStringLiteral("Segurado") : QStringLiteral("Companhia de Seguros");
     }
     Step(QStringLiteral("posting:subaccount"));
     const QVariant id = insertedId(
-        cn, QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs, contacto_id, "
-                           "created_date, created_by) VALUES (") +
-                QString::number(leg.contaId.toLongLong()) + QStringLiteral(", ") + sm::SqlField(code, sm::SqlTextEmpty) +
-                QStringLiteral(", 1, ") + text(name) + QStringLiteral(", ") + obs + QStringLiteral(", ") +
-                QString::number(leg.contact) + QStringLiteral(", ") + sm::SqlField(entryDate, sm::SqlDate) +
-                QStringLiteral(", ") + text(session::Session().SessionUser) + QStringLiteral(") RETURNING sub_conta_id"));
+        cn,
+        QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs, contacto_id, "
+                       "created_date, created_by) VALUES (?, ?, 1, ?, ?, ?, ?, ?) RETURNING sub_conta_id"),
+        {leg.contaId.toLongLong(), sm::SqlValue(code, sm::SqlTextEmpty), textValue(name), obs, leg.contact,
+         sm::SqlValue(entryDate, sm::SqlDate), textValue(session::Session().SessionUser)});
     if (isNull(id)) return false;
     leg.subContaId = id;
     leg.subcodigo = code;
