@@ -58,8 +58,8 @@ private:
     QString frac_;                       // digits, no trailing zeros
 };
 
-// The text of a value, as the original's default conversion gives it under the
-// Portuguese regional settings: numbers plain with "," ("12,5"), dates as
+// The text of a value by the default conversion under the Portuguese regional
+// settings: numbers plain with "," ("12,5"), dates as
 // "dd-mm-yyyy Hh:Nn:Ss" ("dd-mm-yyyy" at midnight, "Hh:Nn:Ss" on the zero date
 // 30-12-1899), true/false as "1"/"0", Null as the empty text.
 QString ValueText(const QVariant& v);
@@ -74,7 +74,7 @@ bool IsNumeric(const QVariant& v);
 // ("31-02-2012") is no date.
 std::optional<QDateTime> ReadDate(const QVariant& v);
 
-// The original's zero date, which a time of day alone carries.
+// The zero date (30-12-1899), which a time of day alone carries in the stored data.
 QDate ZeroDate();
 // 1 January 1900 at 00:00: no date, throughout the system.
 QDateTime NoDate();
@@ -90,7 +90,7 @@ const QLocale& PortugueseLocale();
 //          "€ #,##0.00;€ -#,##0.00", "€ #,##0.000;€ -#,##0.000", "0.00 %", "#,##0"
 // Decimals dropped are rounded half to even; a value that rounds to zero shows as
 // positive. A value the pattern cannot read (a text that is no date or number) is
-// shown as its own text, as the original did; Null gives the empty text.
+// shown as its own text, so the user sees what is stored; Null gives the empty text.
 QString Format(const QVariant& value, const QString& pattern);
 QString FormatNumber(const Decimal& value, const QString& pattern);
 QString FormatDate(const QDateTime& value, const QString& pattern);

@@ -8,9 +8,9 @@
 //     const QList<QVariantMap> rows = sm::RowsOf(tRs);
 //     const int found = sm::FindRow(rows, QStringLiteral("sub_conta_id"), sm::WholeNumber(PKey));
 //
-// No error handling here: a value that cannot be read throws err::Error as the original
-// raised it (13 type mismatch, 6 overflow, 424 object required, 3021 no current row,
-// 3265 no such field).
+// No error handling here: a value that cannot be read throws err::Error with the
+// number the error guards and the error log know it by (13 type mismatch, 6 overflow,
+// 424 object required, 3021 no current row, 3265 no such field).
 #include <QList>
 #include <QObject>
 #include <QVariant>

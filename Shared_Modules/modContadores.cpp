@@ -17,8 +17,8 @@ void requireTransaction(ado::Connection& cn) {
                          QStringLiteral("The counters are only taken inside a write transaction."));
 }
 
-// The counter's whole number; Null and fractions are errors, as the original's
-// conversion of them failed.
+// The counter's whole number; Null and fractions are errors: a counter that holds
+// one was damaged, and no number is taken from it.
 qint64 wholeNumber(const QVariant& v, const QString& name) {
     if (!v.isValid() || v.isNull())
         throw err::Error(94, QStringLiteral("Invalid use of Null (counter '%1')").arg(name));

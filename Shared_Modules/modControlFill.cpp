@@ -19,7 +19,8 @@ const ErrorContext& context() {
     return ctx;
 }
 
-// The original's ItemData is a 32-bit whole number: a Null or a text is an error.
+// An item's ItemData is a 32-bit whole number (the keys it carries are ids): a Null
+// or a text is an error.
 int itemData(const QVariant& v) {
     if (!v.isValid() || v.isNull()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
     const auto d = util::Decimal::fromVariant(v);

@@ -247,7 +247,7 @@ void ControlGotFocus(QWidget* ctrl, int kind) {
         if (kind == FieldNumber2 || kind == FieldEuro2) {
             e->setText(raw);
         } else if (kind == FieldPercent) {
-            // Single precision in the original: about seven significant digits.
+            // A percentage is shown to seven significant digits (single precision).
             e->setText(number(raw).shifted(2).roundedSignificant(7).toPlain());
         } else if (kind == FieldWhole) {
             const QString whole = number(raw).rounded(0).toPlain();

@@ -6,7 +6,7 @@
 //   text box        QLineEdit
 //   label           QLabel (its text is the caption)
 //   combo box       QComboBox; not editable = the drop-down list that allows no typing
-//                   (the original's style 2); an item's ItemData is its Qt::UserRole data
+//                   (the stored layouts' style 2); an item's ItemData is its Qt::UserRole data
 //   list box        QListWidget; ItemData as for a combo box; the selection is currentRow
 //   check box       QCheckBox;  option button: QRadioButton
 //   date picker     QDateTimeEdit or QDateEdit; 1 January 1900 00:00 is "no date"
@@ -49,8 +49,8 @@ QString Tag(const QWidget* ctrl);
 void SetTag(QWidget* ctrl, const QString& raw);
 
 // Puts a value into a control by its type and the kind. Setting a check box or
-// option button to a new value also emits its clicked() signal, as the original's
-// Click followed a change of Value.
+// option button to a new value also emits its clicked() signal, so the windows'
+// click handlers run after a change of value as after the user's click.
 void ControlSet(QWidget* ctrl, const QVariant& value, int kind);
 // Redraws a typed edit field's display text from its raw value.
 void ControlFormat(QWidget* ctrl, int kind);

@@ -22,7 +22,7 @@ const ErrorContext& modData() {
     return ctx;
 }
 
-// Leading and trailing spaces removed (spaces only, as the original's Trim).
+// Leading and trailing spaces removed (spaces only: tabs and line ends are kept).
 QString trimSpaces(const QString& s) {
     int b = 0, e = s.size();
     while (b < e && s[b] == QLatin1Char(' ')) ++b;

@@ -1,6 +1,6 @@
 #pragma once
-// The one error guard of the system. A procedure that the original guarded with its
-// own handler runs its body through guarded(): an err::Error (or any other exception)
+// The one error guard of the system. A procedure that has an error handler of its
+// own runs its body through guarded(): an err::Error (or any other exception)
 // is reported to the outside error reporter by the reporting rules below, and the
 // procedure returns its neutral value. Nothing is re-raised.
 #include <QString>

@@ -40,7 +40,7 @@ W* PlaceControl(W* w, const char* name, const QRect& twips) {
 QSize ScreenTwips();
 
 // A caption shown whole in the place it is given: its font a little smaller (down to 7
-// points) where the system's font is wider than the original's.
+// points) where the system's font is wider than the one the stored layouts were made for.
 void FitCaption(QLabel* label);
 
 class FormLayout : public QObject {

@@ -111,7 +111,7 @@ private:
     bool pendingMarked_ = false; // whether any of them holds "<<" (a placeholder left in it)
 };
 
-// Error 70, as the original's file routines raised for a file in use.
+// Error 70: a file in use (a document still open in another program).
 constexpr long PermissionDenied = 70;
 
 // How a report build tells its failure: a document still open (error 70) shows "Tem uma

@@ -6,8 +6,8 @@
 CREATE EXTENSION IF NOT EXISTS citext;
 GO
 
--- Functions of the original server, under the same names in both engines. left, right,
--- upper and lower are PostgreSQL's own.
+-- Functions the system's statements call (getdate, year, len, ...), under the same names
+-- in both engines. left, right, upper and lower are PostgreSQL's own.
 CREATE OR REPLACE FUNCTION getdate() RETURNS timestamp(0)
     LANGUAGE sql VOLATILE
     AS $$ SELECT date_trunc('second', clock_timestamp())::timestamp(0) $$;
@@ -17,7 +17,8 @@ CREATE OR REPLACE FUNCTION month(d timestamp) RETURNS integer
     LANGUAGE sql IMMUTABLE AS $$ SELECT extract(month FROM d)::integer $$;
 CREATE OR REPLACE FUNCTION day(d timestamp) RETURNS integer
     LANGUAGE sql IMMUTABLE AS $$ SELECT extract(day FROM d)::integer $$;
--- Length without trailing blanks, as the original server counts.
+-- Length without trailing blanks: codes and texts padded with blanks count as their
+-- trimmed length on both engines.
 CREATE OR REPLACE FUNCTION len(s text) RETURNS integer
     LANGUAGE sql IMMUTABLE AS $$ SELECT length(rtrim(s, ' ')) $$;
 CREATE OR REPLACE FUNCTION isnull(a anycompatible, b anycompatible) RETURNS anycompatible

@@ -97,7 +97,7 @@ QAction* frmMain::Toolbar2Button(const QString& key) const { return Toolbar2->fi
 
 void frmMain::buildControls() {
     setWindowTitle(QString::fromUtf8(kCaption));
-    // The places in twips are made for the original's 8-point font.
+    // The places in twips are made for an 8-point font.
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);

@@ -101,7 +101,7 @@ public:
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar2_ButtonClick(const QString& key);
     void ListView1_MouseUp(Qt::MouseButton button);
-    // The keys of the fields and the list (key code as the original numbered them).
+    // The keys of the fields and the list (Windows virtual-key codes: Enter 13, ...).
     void KeyDown(QWidget* control, int keyCode);
 
     // The window's state (read by the tests).

@@ -11,8 +11,8 @@ class Connection;
 namespace journal {
 
 // The SQL literal of a value bound for a whole-number column: "null" when SqlField's
-// number kind gives null, else the number without its fraction ("12,5" is 12), as the
-// original server kept such a value on either engine.
+// number kind gives null, else the number without its fraction ("12,5" is 12), so a
+// whole-number column holds the same value on either engine.
 QString WholeNumberLiteral(const QVariant& value);
 
 // The flag of a system-modal message box (recorded with the box; no effect here).

@@ -89,7 +89,7 @@ frmCodigosLancamento::frmCodigosLancamento(QWidget* owner) : QDialog(owner) {
 void frmCodigosLancamento::Form_Load() {
     guardedRollingBack(QStringLiteral("Form_Load"), [&] {
         ListView1->clear();
-        // A code that is Null comes first, as on the original server, on both engines.
+        // A code that is Null comes first, on both engines.
         ado::Recordset rs = sm::Module().SqlServer.openRecordset(
             QStringLiteral("SELECT * FROM tbZUR_Vazideviriv_Codigos ORDER BY codigo NULLS FIRST"));
         const QIcon picture = SheetPicture();

@@ -55,7 +55,7 @@ sm::ErrorContext context(const QString& group) {
     return ctx;
 }
 
-// A field's value as a 32-bit whole number, as the original converted ids: Null and
+// A field's value as a 32-bit whole number, the size of the ids it carries: Null and
 // anything that is no number are errors.
 int toLong(const QVariant& v) {
     if (!v.isValid() || v.isNull()) throw err::Error(94, QStringLiteral("Invalid use of Null"));

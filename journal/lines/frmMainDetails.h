@@ -61,8 +61,8 @@ public:
     void DoProcurarSubconta();
     void DoProcurarCodigos();
 
-    // The field handlers (key codes as the original numbered them: Enter 13, keypad plus
-    // 107), reachable from the tests as the user reaches them.
+    // The field handlers (Windows virtual-key codes: Enter 13, keypad plus 107),
+    // reachable from the tests as the user reaches them.
     bool FXConta_Codigo_Validate();
     bool FXSubconta_codigo_Validate();
     void FXSubconta_codigo_GotFocus();

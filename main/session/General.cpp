@@ -35,7 +35,7 @@ QWidget* ownerFor(QObject* caller) {
     return sm::GetNewParent(caller);
 }
 
-// A number as the original's IsNumeric saw it (Null is not one).
+// Whether a value reads as a number (Null is not one).
 bool numeric(const QVariant& v, double& out) {
     if (!v.isValid() || v.isNull()) return false;
     bool ok = false;

@@ -38,8 +38,8 @@ long tryOpen(ado::Connection& c, const ado::ConnectionValues& v) {
     }
 }
 
-// The original's E_FAIL of a server that could not be reached or a database that
-// could not be opened.
+// A server that could not be reached or a database that could not be opened: the
+// failures the wizard answers with its own message.
 bool failedToOpen(long e) { return e == err::ServerUnreachable || e == err::DatabaseMissing; }
 
 QPointer<frmInstallDemo> g_wizard;

@@ -235,7 +235,7 @@ void frmLogin::Form_Unload() {
 }
 
 void frmLogin::closeEvent(QCloseEvent* e) {
-    // Closing the window unloads it, as the original's did.
+    // Closing the window unloads it, as its Cancel does.
     e->accept();
     if (instance() == this) Unload();
 }

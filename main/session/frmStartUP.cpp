@@ -133,7 +133,7 @@ void frmStartUP::Command3_Click() {
 }
 
 void frmStartUP::Command4_Click() {
-    // The file system's root stands for the original's "c:\".
+    // The dialog starts at the file system's root.
     const QString path = comdlg::OpenFileName(QDir::rootPath(), QStringLiteral("Template de Impressão"),
                                               QStringLiteral("Todos os ficheiros"),
                                               QStringLiteral("*.*"));

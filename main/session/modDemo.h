@@ -1,7 +1,8 @@
 #pragma once
 // The demonstration database and the first-run defaults: the scripts of
 // <program folder>/demos/<engine>/, read line by line into batches, and the built-in
-// passwords, kept as settings (scrambled) whose defaults are the original values.
+// passwords, kept as settings (scrambled) whose defaults are the values the
+// demonstration data was made with.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -18,8 +18,8 @@ QString padded(const QString& text) {
 
 QString beforeNul(const QString& text) { return text.left(text.indexOf(Nul) < 0 ? text.size() : text.indexOf(Nul)); }
 
-// The NUL-separated pairs as the ui service's filter text. "*.*" matches every file
-// there, as it did on the original platform.
+// The NUL-separated pairs as the ui service's filter text. "*.*" matches every file,
+// with or without an extension, as the callers' filters mean it.
 QString qtFilter(const QString& filter) {
     const QStringList parts = filter.split(Nul);
     QStringList pairs;

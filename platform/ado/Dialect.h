@@ -15,7 +15,7 @@ public:
     // " FOR UPDATE" on the server; nothing in the embedded engine, whose write
     // transaction already holds the database.
     virtual QString forUpdate() const = 0;
-    // Appended to a SELECT to keep its first n rows (the original's TOP n).
+    // Appended to a SELECT to keep its first n rows (in place of TOP n).
     virtual QString limit(int n) const = 0;
     // Reads the identity of the last row this connection inserted, as column "last".
     virtual QString identityQuery() const = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// The errors of the database layer, with the texts the original components gave.
+// The errors of the database layer, with the numbers and texts the error guards, the
+// error log and the windows' messages know them by.
 #include <QString>
 
 #include "platform/error/Error.h"

@@ -29,7 +29,7 @@ QStringList splitBatches(const QString& text) {
 
 namespace {
 // True when the batch holds something besides blanks and comments: a server refuses an
-// empty statement, while the original server took such a batch as nothing to do.
+// empty statement, and the scripts hold such batches, which mean nothing to do.
 bool holdsStatement(const QString& batch) {
     const qsizetype n = batch.size();
     for (qsizetype i = 0; i < n; ++i) {

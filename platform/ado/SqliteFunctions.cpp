@@ -26,7 +26,7 @@ bool anyNull(int argc, sqlite3_value** argv) {
     return false;
 }
 
-// ---- dates and texts of the original server
+// ---- dates and texts: the functions the system's statements call
 
 void getdateFn(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -48,7 +48,7 @@ void datePartFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, value);
 }
 
-// Length in characters, trailing blanks not counted (as the original server's LEN).
+// Length in characters, trailing blanks not counted (as the server's len counts).
 void lenFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
     QString s = argText(argv[0]);

@@ -1,6 +1,6 @@
 #pragma once
 // What the embedded engine adds to every connection so that statements read the same
-// on both engines: the functions of the original server (GETDATE, YEAR, LEN, ...),
+// on both engines: the functions the system's statements call (GETDATE, YEAR, LEN, ...),
 // Unicode UPPER/LOWER, a LIKE and a collation that ignore case by Unicode rules, and
 // an exact SUM.
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
-// The one error type of the system: a number and a description, like the errors the
-// original components raised. Callers catch it, report it by the reporting rules and
+// The one error type of the system: a number and a description, the pair the error
+// log, the error reporter and the windows' messages show. Callers catch it, report it by the reporting rules and
 // return their neutral value.
 #include <QString>
 #include <exception>

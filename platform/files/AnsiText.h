@@ -1,7 +1,7 @@
 #pragma once
-// The 8-bit Windows code page (windows-1252) with CR LF line ends: the one way files
-// that the original wrote in the ANSI code page (the settings shadow file, start.dat,
-// server profiles, scripts, rich-text templates) are read and written.
+// The 8-bit Windows code page (windows-1252) with CR LF line ends: the one way the
+// files stored in that code page (the settings shadow file, start.dat, server
+// profiles, scripts, rich-text templates) are read and written.
 //
 // Every byte round-trips: the five bytes windows-1252 leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) stand for U+0081 and so on. A character the code page cannot hold

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes, input boxes and file dialogs: the one place the system asks the user
-// something. Buttons are Portuguese ("Sim", "Não", "OK", "Cancelar"); numbers of
-// buttons and answers are the original's, so callers read as they did.
+// something. Buttons are Portuguese ("Sim", "Não", "OK", "Cancelar"); buttons and
+// answers keep their fixed numbers (YesNo 4, Yes 6, ...), which callers compare.
 //
 // Tests script them: answers queued with script::answer() are taken in order. With
 // nothing queued, a box shown where no user can answer (the offscreen platform of the
@@ -14,7 +14,7 @@
 
 namespace ui {
 
-// Buttons, icon and default button, added together as in the original.
+// Buttons, icon and default button, added together into one style number.
 enum Buttons : int {
     OKOnly = 0,
     OKCancel = 1,
@@ -34,8 +34,8 @@ enum Buttons : int {
 
 enum Answer : int { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
-// The title of boxes that give none (the original's application title). Each
-// library keeps its own.
+// The title of boxes that give none (the application's title). Each library keeps
+// its own.
 void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();
 

@@ -6,7 +6,7 @@
 namespace ui {
 
 // The override cursor itself is the state: it is shared by every library in the
-// process, so one library's restore ends another's hourglass, as in the original.
+// process, so one library's restore ends another's hourglass: there is one pointer.
 bool IsBusy() {
     const QCursor* c = QGuiApplication::overrideCursor();
     return c && c->shape() == Qt::WaitCursor;

@@ -1,6 +1,6 @@
 #pragma once
-// The hourglass. Showing it twice and restoring once leaves the normal pointer, as
-// the original's Screen.MousePointer did: there is only ever one override, so a
+// The hourglass. Showing it twice and restoring once leaves the normal pointer:
+// there is only ever one override, so a
 // routine that restores the pointer never leaves an hourglass behind.
 namespace ui {
 

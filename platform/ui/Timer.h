@@ -1,5 +1,5 @@
 #pragma once
-// A timer with the original's meaning: it ticks every `interval` milliseconds while it
+// A window's timer: it ticks every `interval` milliseconds while it
 // is enabled; interval 0 stops it; setting a non-zero interval, or enabling it,
 // (re)starts the count from now. Enabled is true from the start, as a timer placed
 // on a window was.

@@ -1,7 +1,7 @@
 #pragma once
-// Geometry in twips, as the original gives it: 15 twips to a pixel. The twips a
-// widget was last given are kept with it, so that moves and resizes by twips add up
-// exactly even where a pixel cannot show them; a widget moved by pixels (or never
+// Geometry in twips, the unit the windows' layouts are given in: 15 twips to a pixel.
+// The twips a widget was last given are kept with it, so that moves and resizes by
+// twips add up exactly even where a pixel cannot show them; a widget moved by pixels (or never
 // placed by twips) reads as its pixels times 15. A width or height below zero is kept
 // in twips and shown as zero.
 #include <QRect>

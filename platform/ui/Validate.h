@@ -1,9 +1,9 @@
 #pragma once
-// A field's validation that keeps the focus in the field when it fails (the
-// original's Validate event with Cancel). When the focus leaves the field for
+// A field's validation that keeps the focus in the field when it fails (a Validate
+// event with Cancel). When the focus leaves the field for
 // another control of the window, `validate` runs; when it answers false the focus
 // goes back to the field. A control whose dynamic property "CausesValidation" is
-// false (a Cancel button, as in the original) takes the focus without validating;
+// false (a Cancel button) takes the focus without validating;
 // switching to another window or opening a menu or pop-up validates nothing.
 #include <functional>
 

@@ -140,7 +140,7 @@ TEST(ControlSet, DatePickerHoldsNoDateAsFirstOfJanuary1900) {
         {QString("31-12-2012"), QDateTime(QDate(2012, 12, 31), QTime(0, 0))},
         {QString("31-02-2012"), util::NoDate()},
         {QString("abc"), util::NoDate()},
-        {kWhen, kWhen},  // the time is kept, as the original picker kept it
+        {kWhen, kWhen},  // the time of day is kept with the date
     };
     for (const auto& c : cases) {
         ControlSet(&picker, c.value, 0);

@@ -1,5 +1,5 @@
 // Texts compare, match and sort without regard to case by Unicode rules, the same on
-// both engines; the original server's functions answer the same on both.
+// both engines; the functions the statements call (len, left, ...) answer the same on both.
 #include <gtest/gtest.h>
 
 #include "platform/ado/Connection.h"
@@ -106,7 +106,7 @@ TEST_P(TextEngineTest, OrderByIgnoresCase) {
     EXPECT_EQ(r.value(0).toString(), QStringLiteral("ABE"));
 }
 
-TEST_P(TextEngineTest, FunctionsOfTheOriginalServer) {
+TEST_P(TextEngineTest, FunctionsTheStatementsCall) {
     ado::Recordset r = c.openRecordset(QStringLiteral(
         "SELECT LEN('ab  ') AS l1, LEN('  ab') AS l2, LEN('') AS l3, LEN('ção') AS l4, "
         "LEFT('abcd', 2) AS le, RIGHT('abcd', 3) AS ri, LEFT('ab', 5) AS le2, "
