@@ -235,6 +235,23 @@ TEST_F(JournalTest, TheShippedTemplateIsFilledWholeAndOpened) {
     EXPECT_FALSE(w->Label10->isVisible());
 }
 
+// The shipped template over March 2024, every journal, byte for byte as kept in
+// tests/reports/data (the day's date, which the template also shows, written as "DATA").
+TEST_F(JournalTest, TheShippedTemplatesDocumentKeepsItsBytes) {
+    QFile shipped(journalTemplate());
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray rtf = shipped.readAll();
+    shipped.close();
+    ASSERT_TRUE(rtf.contains("<<data>>"));
+    writeJournalTemplate(rtf.replace("<<data>>", "DATA"));
+    mapas::frmDiario* w = journal(0);
+    ASSERT_NE(w, nullptr);
+    w->Command2->click();
+    QFile expected(testenv::sourceDir() + QStringLiteral("/tests/reports/data/JournalMarch2024.doc"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journalOutput(), expected.readAll());
+}
+
 TEST_F(JournalTest, FailedBuildsKeepTheOldDocumentAndHandNothingToTheShell) {
     mapas::frmDiario* w = journal(0);
     ASSERT_NE(w, nullptr);
