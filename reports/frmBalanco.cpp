@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <cerrno>
+#include <cstring>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
@@ -19,6 +21,7 @@
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
+#include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 #include "platform/shell/Shell.h"
 #include "platform/spreadsheet/Workbook.h"
@@ -182,6 +185,29 @@ void frmBalanco::ExcelChange(const QString& Ref, const QVariant& Valor) {
     });
 }
 
+// The workbook goes where the user will look for it: the desktop folder is made when the
+// user has none yet. A failure to write it there is told to the user, then ends the build
+// as any failure does (reported).
+void frmBalanco::save(const QString& outFile) {
+    const QFileInfo target(outFile);
+    try {
+        const QString folder = target.absolutePath();
+        if (!QFileInfo(folder).isDir() && !files::makeFolder(folder)) {
+            const int code = errno;
+            throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)")
+                                     .arg(folder, QString::fromLocal8Bit(std::strerror(code))));
+        }
+        workbook_->save(outFile);
+    } catch (const err::Error& e) {
+        if (e.number() != sm::PermissionDenied)
+            ui::MessageBox(QString::fromUtf8("Não foi possível gravar o ficheiro %1 na pasta %2. ")
+                                   .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath())) +
+                               e.description(),
+                           ui::OKOnly | ui::Critical, QString::fromUtf8("Impressões"));
+        throw;
+    }
+}
+
 QString frmBalanco::DoReport(QString& OutFile) {
     return counted([&] { return report(OutFile); });
 }
@@ -228,7 +254,7 @@ QString frmBalanco::report(QString& outFile) {
         const QFileInfo target(outFile);
         if (QFileInfo::exists(target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'))))
             throw err::Error(sm::PermissionDenied, QStringLiteral("Permission denied"));
-        workbook_->save(outFile);
+        save(outFile);
         workbook_->close();
         workbook_.reset();
         showBusy(Label10, false);

@@ -78,6 +78,7 @@ private:
     void buildControls();
     void anchors(sm::FormLayout& l);
     QString report(QString& outFile);
+    void save(const QString& outFile);
 
     Statement statement_;
     sm::FormLayout* layout_ = nullptr;
