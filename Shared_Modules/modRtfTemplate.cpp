@@ -12,6 +12,7 @@
 #include "platform/files/AnsiText.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 
 namespace sm {
@@ -281,6 +282,21 @@ void TellReportFailure(const ErrorContext& errors, const QString& procedure, con
                        ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
     else
         ReportError(errors, procedure, d.first, d.second);
+}
+
+void HandToDesktop(const QString& verb, const QString& file, const QString& workingDir) {
+    const bool print = verb == QLatin1String("print");
+    const QFileInfo written(file);
+    const QString name = written.fileName();
+    const QString folder = QDir::toNativeSeparators(written.absolutePath());
+    const shell::Answer answer = [print, name, folder](shell::Outcome outcome) {
+        if (outcome == shell::Outcome::Opened) return;
+        ui::MessageBox(QString::fromUtf8("O ficheiro %1 foi gravado na pasta %2, mas nenhum programa o %3.")
+                           .arg(name, folder, print ? QStringLiteral("imprimiu") : QStringLiteral("abriu")),
+                       ui::OKOnly | ui::Information, QString::fromUtf8("Impressões"));
+    };
+    if (print) shell::Print(file, workingDir, answer);
+    else shell::Open(file, workingDir, answer);
 }
 
 }  // namespace sm

@@ -143,4 +143,10 @@ constexpr long PermissionDenied = 70;
 // `errors` and `procedure`.
 void TellReportFailure(const ErrorContext& errors, const QString& procedure, const std::exception& e);
 
+// Hands a written document to the desktop, "open" or "print" as `verb` says, with
+// `workingDir` as the command's folder. When no program opened (or printed) it, the user
+// is told where it lies: "O ficheiro Diario.doc foi gravado na pasta ..., mas nenhum
+// programa o abriu." (information, "Impressões"), as soon as the desktop has answered.
+void HandToDesktop(const QString& verb, const QString& file, const QString& workingDir);
+
 }  // namespace sm

@@ -385,6 +385,17 @@ TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
     }
 }
 
+// A workbook no program opened: told with its folder, the desktop.
+TEST_F(StatementsTest, AWorkbookNoProgramOpenedIsToldWithItsFolder) {
+    mapas::frmBalanco* w = statement(false);
+    ASSERT_NE(w, nullptr);
+    shell::StartRecording(shell::Outcome::NotOpened);
+    w->Command2->click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text,
+              QString::fromUtf8("O ficheiro Lumet.xlsx foi gravado na pasta %1, mas nenhum programa o abriu.").arg(desktop()));
+}
+
 // Both workbooks as a spreadsheet program computes them, for a closed year, a year not
 // closed (no closing result: its cells keep their placeholders) and a period without
 // rows (every line keeps its placeholders): no cell shows an error value.
