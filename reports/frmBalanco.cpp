@@ -186,26 +186,28 @@ void frmBalanco::ExcelChange(const QString& Ref, const QVariant& Valor) {
 }
 
 // The workbook goes where the user will look for it: the desktop folder is made when the
-// user has none yet. A failure to write it there is told to the user, then ends the build
-// as any failure does (reported).
+// user has none yet.
 void frmBalanco::save(const QString& outFile) {
-    const QFileInfo target(outFile);
-    try {
-        const QString folder = target.absolutePath();
-        if (!QFileInfo(folder).isDir() && !files::makeFolder(folder)) {
-            const int code = errno;
-            throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)")
-                                     .arg(folder, QString::fromLocal8Bit(std::strerror(code))));
-        }
-        workbook_->save(outFile);
-    } catch (const err::Error& e) {
-        if (e.number() != sm::PermissionDenied)
-            ui::MessageBox(QString::fromUtf8("Não foi possível gravar o ficheiro %1 na pasta %2. ")
-                                   .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath())) +
-                               e.description(),
-                           ui::OKOnly | ui::Critical, QString::fromUtf8("Impressões"));
-        throw;
+    const QString folder = QFileInfo(outFile).absolutePath();
+    if (!QFileInfo(folder).isDir() && !files::makeFolder(folder)) {
+        // Something that is no folder in the way reads as "exists".
+        const int code = errno == EEXIST ? ENOTDIR : errno;
+        throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)")
+                                 .arg(folder, QString::fromLocal8Bit(std::strerror(code))));
     }
+    workbook_->save(outFile);
+}
+
+// A workbook that could not be written is told to the user (a file in use has its own
+// message), then the failure is reported as any other.
+void frmBalanco::tellNotWritten(const QString& outFile, const std::exception& e) {
+    const auto d = sm::Describe(e);
+    if (d.first == sm::PermissionDenied) return;
+    const QFileInfo target(outFile);
+    ui::MessageBox(QString::fromUtf8("Não foi possível gravar o ficheiro %1 na pasta %2. ")
+                           .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath())) +
+                       d.second,
+                   ui::OKOnly | ui::Critical, QString::fromUtf8("Impressões"));
 }
 
 QString frmBalanco::DoReport(QString& OutFile) {
@@ -214,6 +216,7 @@ QString frmBalanco::DoReport(QString& OutFile) {
 
 QString frmBalanco::report(QString& outFile) {
     const QString failed = QStringLiteral("False");
+    bool saving = false;
     try {
         showBusy(Label10, true);
         const QString templates = sm::TemplatesFolder();
@@ -254,6 +257,7 @@ QString frmBalanco::report(QString& outFile) {
         const QFileInfo target(outFile);
         if (QFileInfo::exists(target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'))))
             throw err::Error(sm::PermissionDenied, QStringLiteral("Permission denied"));
+        saving = true;
         save(outFile);
         workbook_->close();
         workbook_.reset();
@@ -265,6 +269,7 @@ QString frmBalanco::report(QString& outFile) {
         });
         if (workbook_) workbook_->close();
         showBusy(Label10, false);
+        if (saving) tellNotWritten(outFile, e);
         buildFailed(e);
         return failed;
     }

@@ -357,7 +357,7 @@ TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
     } cases[] = {
         {"a desktop that cannot be made", desktop() + QStringLiteral("/ficheiro/Desktop"), -1,
          QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1/ficheiro/Desktop. "
-                        "Path/File access error (%1/ficheiro/Desktop: ")
+                        "Path/File access error (%1/ficheiro/Desktop: Not a directory)")
              .arg(desktop())},
         {"a full disk", desktop(), 100,
          QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Disk full (Balanco.xlsx: ")
