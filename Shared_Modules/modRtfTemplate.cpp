@@ -12,6 +12,7 @@
 #include "platform/files/AnsiText.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 
 namespace sm {
@@ -71,6 +72,9 @@ QString TemplatesFolder(bool missingAsEmpty) {
                        ui::OKOnly | ui::Information);
     return folder.toString();
 }
+
+RtfTemplate::RtfTemplate() = default;
+RtfTemplate::~RtfTemplate() = default;
 
 bool RtfTemplate::ReadTemplate(const QString& fileName, bool missingAsEmpty) {
     const QString folder = TemplatesFolder(missingAsEmpty);
@@ -179,18 +183,80 @@ QString RtfTemplate::BlankRow(const RowBlock& block, const QStringList& placehol
 
 void RtfTemplate::PutRow(const QString& row) {
     if (insertAt_ < 0) return;
+    if (out_) {
+        // The first row takes the place of the template's row, which is then no more.
+        text_.remove(0, toReplace_);
+        toReplace_ = 0;
+        out_->write(files::toAnsi(finished(row)));
+        return;
+    }
     pending_ += row;
     // Values are rich text, where "<" is never written as such: only a placeholder that a
     // row left unfilled can bring "<<" into it.
     if (!pendingMarked_ && row.contains(QLatin1String("<<"))) pendingMarked_ = true;
 }
 
-QString RtfTemplate::Save(const QString& outFile) {
+namespace {
+
+// A document open in the word processor (its lock file beside it) or a read-only one.
+void refuseFileInUse(const QString& outFile) {
     const QFileInfo target(outFile);
     const QString lock = target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'));
-    const err::Error inUse(PermissionDenied, QStringLiteral("Permission denied"));
-    if (QFileInfo::exists(lock) || (target.exists() && !target.isWritable())) throw inUse;
+    if (QFileInfo::exists(lock) || (target.exists() && !target.isWritable()))
+        throw err::Error(PermissionDenied, QStringLiteral("Permission denied"));
+}
+
+[[noreturn]] void throwWriteFailure(const QString& outFile, const files::WriteError& error) {
+    if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
+        throw err::Error(PermissionDenied, QStringLiteral("Permission denied"));
+    throw files::writeError(outFile, error);
+}
+
+}  // namespace
+
+QString RtfTemplate::finished(QString part) const {
+    // Only a placeholder left in the text brings "<<" into it: values are rich text, where
+    // "<" is never written as such.
+    if (!part.contains(QLatin1String("<<"))) return part;
+    for (const auto& f : finishing_) {
+        if (f.first.isEmpty() || !part.contains(f.first, Qt::CaseInsensitive)) continue;
+        part.replace(f.first, f.second.isEmpty() ? BlankText() : f.second, Qt::CaseInsensitive);
+    }
+    return part;
+}
+
+void RtfTemplate::WriteAsRowsCome(const QString& outFile, const FieldValues& finishing) {
+    splice();
+    refuseFileInUse(outFile);
+    finishing_ = finishing;
+    auto out = std::make_unique<files::ReplacingFile>(outFile);
     files::WriteError error;
+    if (!out->open(&error)) throwWriteFailure(outFile, error);
+    // The text before the rows is written now, and with no place for rows (no row block)
+    // the whole of it.
+    const qsizetype head = insertAt_ < 0 ? text_.size() : insertAt_;
+    out->write(files::toAnsi(finished(text_.left(head))));
+    text_.remove(0, head);
+    if (insertAt_ >= 0) insertAt_ = 0;
+    out_ = std::move(out);
+    outPath_ = outFile;
+}
+
+QString RtfTemplate::Save(const QString& outFile) {
+    files::WriteError error;
+    if (out_) {
+        // The template's row (when no row took its place) and the rest, each finished.
+        refuseFileInUse(outPath_);
+        out_->write(files::toAnsi(finished(text_.left(toReplace_))));
+        out_->write(files::toAnsi(finished(text_.mid(toReplace_))));
+        out_->write(QByteArrayLiteral("\r\n"));
+        const bool saved = out_->commit(&error);
+        out_.reset();
+        text_.clear();
+        if (!saved) throwWriteFailure(outPath_, error);
+        return outPath_;
+    }
+    refuseFileInUse(outFile);
     // The document as it stands with its rows, converted part by part: a document of
     // many rows is not copied whole before it is written.
     QByteArray bytes;
@@ -204,10 +270,7 @@ QString RtfTemplate::Save(const QString& outFile) {
         bytes.append(head).append(rows).append(tail);
     }
     bytes.append("\r\n");
-    if (!files::replaceFile(outFile, bytes, &error)) {
-        if (error.code == EACCES || error.code == EPERM || error.code == EROFS) throw inUse;
-        throw files::writeError(outFile, error);
-    }
+    if (!files::replaceFile(outFile, bytes, &error)) throwWriteFailure(outFile, error);
     return outFile;
 }
 
@@ -219,6 +282,21 @@ void TellReportFailure(const ErrorContext& errors, const QString& procedure, con
                        ui::OKOnly | ui::Information | ui::SystemModal, QString::fromUtf8("Impressões"));
     else
         ReportError(errors, procedure, d.first, d.second);
+}
+
+void HandToDesktop(const QString& verb, const QString& file, const QString& workingDir) {
+    const bool print = verb == QLatin1String("print");
+    const QFileInfo written(file);
+    const QString name = written.fileName();
+    const QString folder = QDir::toNativeSeparators(written.absolutePath());
+    const shell::Answer answer = [print, name, folder](shell::Outcome outcome) {
+        if (outcome == shell::Outcome::Opened) return;
+        ui::MessageBox(QString::fromUtf8("O ficheiro %1 foi gravado na pasta %2, mas nenhum programa o %3.")
+                           .arg(name, folder, print ? QStringLiteral("imprimiu") : QStringLiteral("abriu")),
+                       ui::OKOnly | ui::Information, QString::fromUtf8("Impressões"));
+    };
+    if (print) shell::Print(file, workingDir, answer);
+    else shell::Open(file, workingDir, answer);
 }
 
 }  // namespace sm

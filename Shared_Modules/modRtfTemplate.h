@@ -12,15 +12,21 @@
 //     doc.Save(outFile);
 //
 // Rows are gathered and spliced into the document once, at the next operation on the
-// whole document, so a build stays linear in its rows.
+// whole document, so a build stays linear in its rows. A document of any size is written
+// as its rows come instead (WriteAsRowsCome), so that none of it is held whole.
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <exception>
+#include <memory>
 
 #include "Shared_Modules/modErrors.h"
+
+namespace files {
+class ReplacingFile;
+}
 
 namespace sm {
 
@@ -61,6 +67,9 @@ QString TemplatesFolder(bool missingAsEmpty = false);
 
 class RtfTemplate {
 public:
+    RtfTemplate();
+    ~RtfTemplate();
+
     // The template `fileName` in the folder of the setting "Templates" of this library's
     // settings branch (an empty branch becomes "Contabilidade" for the library). An
     // empty setting shows "Erro nas definições do Registry, não está definida a string
@@ -94,14 +103,26 @@ public:
     // follow it.
     void PutRow(const QString& row);
 
+    // From here on the document is written as it is made, for a document of any size: the
+    // text before the place of the rows goes at once into a new temporary file beside
+    // `outFile`, every row as it is put in, and the rest at Save, which then moves the
+    // file over `outFile` (files::ReplacingFile); until then the old file stays as it was.
+    // `finishing`: what the report replaces in the whole document after its rows, in its
+    // order (an empty value one blank), replaced in each part as it is written. A file
+    // still open throws as Save does. Afterwards only PutRow and Save; Text() is the part
+    // not yet written.
+    void WriteAsRowsCome(const QString& outFile, const FieldValues& finishing);
+
     // Writes the document in windows-1252 followed by CR LF, whole (files::replaceFile),
     // so a failed save leaves the old file as it was. A document open in the word
     // processor (its lock file beside it), a read-only one or a refused write throws
-    // err::Error 70 ("Permission denied"); a full disk 61. Returns the path.
+    // err::Error 70 ("Permission denied"); a full disk 61. Returns the path. A document
+    // written as its rows come is finished in its own file, whatever `outFile` says.
     QString Save(const QString& outFile);
 
 private:
     void splice();
+    QString finished(QString part) const;
 
     QString text_;
     QString path_;
@@ -109,6 +130,9 @@ private:
     qsizetype toReplace_ = 0;    // length of the template row the first row replaces
     QString pending_;            // rows put in, not yet spliced
     bool pendingMarked_ = false; // whether any of them holds "<<" (a placeholder left in it)
+    std::unique_ptr<files::ReplacingFile> out_;  // the file written as rows come
+    QString outPath_;
+    FieldValues finishing_;
 };
 
 // Error 70: a file in use (a document still open in another program).
@@ -118,5 +142,11 @@ constexpr long PermissionDenied = 70;
 // impressão aberta. ..." (system-modal, "Impressões"); any other error is reported under
 // `errors` and `procedure`.
 void TellReportFailure(const ErrorContext& errors, const QString& procedure, const std::exception& e);
+
+// Hands a written document to the desktop, "open" or "print" as `verb` says, with
+// `workingDir` as the command's folder. When no program opened (or printed) it, the user
+// is told where it lies: "O ficheiro Diario.doc foi gravado na pasta ..., mas nenhum
+// programa o abriu." (information, "Impressões"), as soon as the desktop has answered.
+void HandToDesktop(const QString& verb, const QString& file, const QString& workingDir);
 
 }  // namespace sm

@@ -5,7 +5,6 @@
 
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/paths/Paths.h"
-#include "platform/shell/Shell.h"
 #include "reports/modReports.h"
 
 namespace mapas {
@@ -30,9 +29,7 @@ void ReportWindow::buildAndHand(const QString& verb, const QString& procedure,
         QString outFile;
         const QString written = report(outFile);
         if (written == QLatin1String("False")) return;
-        const QString folder = paths::programFolder() + QLatin1Char('/');
-        if (verb == QLatin1String("print")) shell::Print(written, folder);
-        else shell::Open(written, folder);
+        sm::HandToDesktop(verb, written, paths::programFolder() + QLatin1Char('/'));
     });
 }
 

@@ -20,7 +20,6 @@
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
-#include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Twips.h"
 #include "reports/frmBalanceteProgress.h"
@@ -280,7 +279,7 @@ void frmBalancete::Command3_Click() {
         QString outFile;
         const QString written = DoReport(outFile);
         if (written == QLatin1String("False")) return;
-        shell::Open(written, paths::programFolder() + QLatin1Char('/'));
+        sm::HandToDesktop(QStringLiteral("open"), written, paths::programFolder() + QLatin1Char('/'));
     });
 }
 

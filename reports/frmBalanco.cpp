@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <cerrno>
+#include <cstring>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
@@ -19,6 +21,7 @@
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
+#include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 #include "platform/shell/Shell.h"
 #include "platform/spreadsheet/Workbook.h"
@@ -182,12 +185,38 @@ void frmBalanco::ExcelChange(const QString& Ref, const QVariant& Valor) {
     });
 }
 
+// The workbook goes where the user will look for it: the desktop folder is made when the
+// user has none yet.
+void frmBalanco::save(const QString& outFile) {
+    const QString folder = QFileInfo(outFile).absolutePath();
+    if (!QFileInfo(folder).isDir() && !files::makeFolder(folder)) {
+        // Something that is no folder in the way reads as "exists".
+        const int code = errno == EEXIST ? ENOTDIR : errno;
+        throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)")
+                                 .arg(folder, QString::fromLocal8Bit(std::strerror(code))));
+    }
+    workbook_->save(outFile);
+}
+
+// A workbook that could not be written is told to the user (a file in use has its own
+// message), then the failure is reported as any other.
+void frmBalanco::tellNotWritten(const QString& outFile, const std::exception& e) {
+    const auto d = sm::Describe(e);
+    if (d.first == sm::PermissionDenied) return;
+    const QFileInfo target(outFile);
+    ui::MessageBox(QString::fromUtf8("Não foi possível gravar o ficheiro %1 na pasta %2. ")
+                           .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath())) +
+                       d.second,
+                   ui::OKOnly | ui::Critical, QString::fromUtf8("Impressões"));
+}
+
 QString frmBalanco::DoReport(QString& OutFile) {
     return counted([&] { return report(OutFile); });
 }
 
 QString frmBalanco::report(QString& outFile) {
     const QString failed = QStringLiteral("False");
+    bool saving = false;
     try {
         showBusy(Label10, true);
         const QString templates = sm::TemplatesFolder();
@@ -228,7 +257,8 @@ QString frmBalanco::report(QString& outFile) {
         const QFileInfo target(outFile);
         if (QFileInfo::exists(target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'))))
             throw err::Error(sm::PermissionDenied, QStringLiteral("Permission denied"));
-        workbook_->save(outFile);
+        saving = true;
+        save(outFile);
         workbook_->close();
         workbook_.reset();
         showBusy(Label10, false);
@@ -239,6 +269,7 @@ QString frmBalanco::report(QString& outFile) {
         });
         if (workbook_) workbook_->close();
         showBusy(Label10, false);
+        if (saving) tellNotWritten(outFile, e);
         buildFailed(e);
         return failed;
     }

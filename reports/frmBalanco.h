@@ -5,6 +5,7 @@
 // workbook template on the desktop and opens it.
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <memory>
 
 #include "reports/ReportWindow.h"
@@ -78,6 +79,8 @@ private:
     void buildControls();
     void anchors(sm::FormLayout& l);
     QString report(QString& outFile);
+    void save(const QString& outFile);
+    void tellNotWritten(const QString& outFile, const std::exception& e);
 
     Statement statement_;
     sm::FormLayout* layout_ = nullptr;

@@ -257,6 +257,30 @@ QString frmDiario::report(QString& outFile) {
             {QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<descrit_diario>>")});
         if (lineBlock.isValid()) doc.InsertRowsAt(lineBlock);
 
+        // What the whole document gets after its rows: the row placeholders left blank, then
+        // the totals of the lines dated in the period. Known before the rows, so that each
+        // row is written finished as it comes.
+        ado::Recordset totals = sm::Module().SqlServer.openRecordset(
+            QStringLiteral("SELECT SUM(debito) AS tdebito, SUM(credito) AS tcredito FROM vwZUR_Vazideviriv_Details "
+                           "WHERE ") +
+            filter);
+        QVariant debits, credits;
+        if (!totals.eof()) {
+            debits = totals.value(QStringLiteral("tdebito"));
+            credits = totals.value(QStringLiteral("tcredito"));
+        }
+        totals.close();
+        const auto d = util::Money::fromVariant(debits);
+        const auto c = util::Money::fromVariant(credits);
+        sm::FieldValues finishing;
+        for (const char* p : {"<<codigo_descrit>>", "<<lan_descrit>>", "<<debito>>", "<<credito>>", "<<saldo>>",
+                              "<<no>>", "<<ldata>>", "<<tipo_diario>>", "<<obs>>"})
+            finishing.append({QLatin1String(p), sm::BlankText()});
+        finishing.append({QStringLiteral("<<tdebitos>>"), d ? amount(d->toVariant()) : sm::BlankText()});
+        finishing.append({QStringLiteral("<<tcreditos>>"), c ? amount(c->toVariant()) : sm::BlankText()});
+        finishing.append({QStringLiteral("<<tsaldo>>"), d && c ? amount((*d - *c).toVariant()) : sm::BlankText()});
+
+        bool written = false;
         if (!lineBlock.isValid() || !headerBlock.isValid()) {
             doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
                        QStringLiteral("<<debito>>"), QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"),
@@ -275,86 +299,79 @@ QString frmDiario::report(QString& outFile) {
                            QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"), QStringLiteral("<<no>>"),
                            QStringLiteral("<<ldata>>"), QStringLiteral("<<descrit_diario>>")});
             } else {
-                // Every line of the chosen entries, read at once (the columns the rows show) and
-                // taken entry by entry.
-                ado::Recordset lines = db.openRecordset(
-                    QStringLiteral("SELECT lancamento_id, diario_id, reg_no, ref, subcodigo_descrit, descrit, debito, "
-                                   "credito FROM vwZUR_Vazideviriv_Details WHERE lancamento_id IN "
-                                   "(SELECT lancamento_id FROM vwZUR_Vazideviriv WHERE ") +
-                    filter + QStringLiteral(") ORDER BY lancamento_id, diario_id"));
-                QHash<qlonglong, QPair<int, int>> linesOf;  // entry -> first row, row count
-                for (int row = 0; row < lines.recordCount(); ++row) {
-                    lines.move(row);
-                    const qlonglong id = lines.value(QStringLiteral("lancamento_id")).toLongLong();
-                    auto it = linesOf.find(id);
-                    if (it == linesOf.end()) linesOf.insert(id, {row, 1});
-                    else ++it->second;
-                }
+                // A journal may be as big as the ledger: it goes to its file row by row, and
+                // the lines are read for a batch of entries at a time.
+                doc.WriteAsRowsCome(outFile, finishing);
+                written = true;
                 util::Money balance;
                 QString lastEntry;
-                for (; !entries.eof(); entries.moveNext()) {
-                    if (!lastEntry.isEmpty())
-                        doc.PutRow(sm::RtfTemplate::BlankRow(headerBlock, kHeaderFields));
-                    const QVariant number = entries.value(QStringLiteral("lancamento_no"));
-                    if (number.isValid()) lastEntry = util::ValueText(number);
-                    const QVariant date = entries.value(QStringLiteral("data"));
-                    const QVariant journalName = entries.value(QStringLiteral("tipo_diario"));
-                    doc.PutRow(sm::RtfTemplate::FillRow(
-                        headerBlock,
-                        {{QStringLiteral("<<no>>"),
-                          number.isValid() ? StringRTF(QString::fromUtf8("Lançamento Nº ") + util::ValueText(number))
-                                           : sm::NullCellText()},
-                         {QStringLiteral("<<ldata>>"),
-                          date.isValid() ? StringRTF(util::Format(date, QStringLiteral("dd-mm-yyyy")))
-                                         : sm::NullCellText()},
-                         {QStringLiteral("<<tipo_diario>>"),
-                          journalName.isValid() ? StringRTF(QString::fromUtf8("Diário: ") + util::ValueText(journalName))
-                                                : sm::NullCellText()},
-                         {QStringLiteral("<<obs>>"), cell(entries, "obs")}}));
-
-                    const auto span = linesOf.value(entries.value(QStringLiteral("lancamento_id")).toLongLong(), {0, 0});
-                    for (int row = span.first; row < span.first + span.second; ++row) {
+                constexpr int EntriesPerRead = 2000;
+                while (!entries.eof()) {
+                    const int first = entries.position();
+                    const int count = qMin(EntriesPerRead, entries.recordCount() - first);
+                    QStringList ids;
+                    for (int i = 0; i < count; ++i, entries.moveNext())
+                        ids << sm::SqlField(entries.value(QStringLiteral("lancamento_id")), sm::SqlNumber);
+                    entries.move(first);
+                    ado::Recordset lines = db.openRecordset(
+                        QStringLiteral("SELECT lancamento_id, diario_id, reg_no, ref, subcodigo_descrit, descrit, debito, "
+                                       "credito FROM vwZUR_Vazideviriv_Details WHERE lancamento_id IN (") +
+                        ids.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY lancamento_id, diario_id"));
+                    QHash<qlonglong, QPair<int, int>> linesOf;  // entry -> first row, row count
+                    for (int row = 0; row < lines.recordCount(); ++row) {
                         lines.move(row);
-                        const QVariant debit = lines.value(QStringLiteral("debito"));
-                        const QVariant credit = lines.value(QStringLiteral("credito"));
-                        if (auto m = util::Money::fromVariant(debit)) balance += *m;
-                        if (auto m = util::Money::fromVariant(credit)) balance -= *m;
-                        doc.PutRow(sm::RtfTemplate::FillRow(
-                            lineBlock, {{QStringLiteral("<<reg_no>>"), cell(lines, "reg_no")},
-                                        {QStringLiteral("<<ref>>"), cell(lines, "ref")},
-                                        {QStringLiteral("<<codigo_descrit>>"), cell(lines, "subcodigo_descrit")},
-                                        {QStringLiteral("<<lan_descrit>>"), cell(lines, "descrit")},
-                                        {QStringLiteral("<<debito>>"), amount(debit)},
-                                        {QStringLiteral("<<credito>>"), amount(credit)},
-                                        {QStringLiteral("<<saldo>>"), amount(balance.toVariant())}}));
+                        const qlonglong id = lines.value(QStringLiteral("lancamento_id")).toLongLong();
+                        auto it = linesOf.find(id);
+                        if (it == linesOf.end()) linesOf.insert(id, {row, 1});
+                        else ++it->second;
                     }
+                    for (int i = 0; i < count; ++i, entries.moveNext()) {
+                        if (!lastEntry.isEmpty())
+                            doc.PutRow(sm::RtfTemplate::BlankRow(headerBlock, kHeaderFields));
+                        const QVariant number = entries.value(QStringLiteral("lancamento_no"));
+                        if (number.isValid()) lastEntry = util::ValueText(number);
+                        const QVariant date = entries.value(QStringLiteral("data"));
+                        const QVariant journalName = entries.value(QStringLiteral("tipo_diario"));
+                        doc.PutRow(sm::RtfTemplate::FillRow(
+                            headerBlock,
+                            {{QStringLiteral("<<no>>"),
+                              number.isValid()
+                                  ? StringRTF(QString::fromUtf8("Lançamento Nº ") + util::ValueText(number))
+                                  : sm::NullCellText()},
+                             {QStringLiteral("<<ldata>>"),
+                              date.isValid() ? StringRTF(util::Format(date, QStringLiteral("dd-mm-yyyy")))
+                                             : sm::NullCellText()},
+                             {QStringLiteral("<<tipo_diario>>"),
+                              journalName.isValid()
+                                  ? StringRTF(QString::fromUtf8("Diário: ") + util::ValueText(journalName))
+                                  : sm::NullCellText()},
+                             {QStringLiteral("<<obs>>"), cell(entries, "obs")}}));
+
+                        const auto span =
+                            linesOf.value(entries.value(QStringLiteral("lancamento_id")).toLongLong(), {0, 0});
+                        for (int row = span.first; row < span.first + span.second; ++row) {
+                            lines.move(row);
+                            const QVariant debit = lines.value(QStringLiteral("debito"));
+                            const QVariant credit = lines.value(QStringLiteral("credito"));
+                            if (auto m = util::Money::fromVariant(debit)) balance += *m;
+                            if (auto m = util::Money::fromVariant(credit)) balance -= *m;
+                            doc.PutRow(sm::RtfTemplate::FillRow(
+                                lineBlock, {{QStringLiteral("<<reg_no>>"), cell(lines, "reg_no")},
+                                            {QStringLiteral("<<ref>>"), cell(lines, "ref")},
+                                            {QStringLiteral("<<codigo_descrit>>"), cell(lines, "subcodigo_descrit")},
+                                            {QStringLiteral("<<lan_descrit>>"), cell(lines, "descrit")},
+                                            {QStringLiteral("<<debito>>"), amount(debit)},
+                                            {QStringLiteral("<<credito>>"), amount(credit)},
+                                            {QStringLiteral("<<saldo>>"), amount(balance.toVariant())}}));
+                        }
+                    }
+                    lines.close();
                 }
-                lines.close();
             }
             entries.close();
         }
-
-        doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
-                   QStringLiteral("<<debito>>"), QStringLiteral("<<credito>>"), QStringLiteral("<<saldo>>"),
-                   QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<tipo_diario>>"),
-                   QStringLiteral("<<obs>>")});
-
-        // The totals of the lines dated in the period.
-        ado::Recordset totals = sm::Module().SqlServer.openRecordset(
-            QStringLiteral("SELECT SUM(debito) AS tdebito, SUM(credito) AS tcredito FROM vwZUR_Vazideviriv_Details "
-                           "WHERE ") +
-            filter);
-        QVariant debits, credits;
-        if (!totals.eof()) {
-            debits = totals.value(QStringLiteral("tdebito"));
-            credits = totals.value(QStringLiteral("tcredito"));
-        }
-        totals.close();
-        const auto d = util::Money::fromVariant(debits);
-        const auto c = util::Money::fromVariant(credits);
-        doc.Replace(QStringLiteral("<<tdebitos>>"), d ? amount(d->toVariant()) : sm::BlankText());
-        doc.Replace(QStringLiteral("<<tcreditos>>"), c ? amount(c->toVariant()) : sm::BlankText());
-        doc.Replace(QStringLiteral("<<tsaldo>>"), d && c ? amount((*d - *c).toVariant()) : sm::BlankText());
+        if (!written)
+            for (const auto& f : finishing) doc.Replace(f.first, f.second);
 
         doc.Save(outFile);
         showBusy(Label10, false);

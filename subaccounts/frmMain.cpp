@@ -22,9 +22,9 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modParentsForm.h"
+#include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
-#include "platform/shell/Shell.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Twips.h"
@@ -544,7 +544,7 @@ void frmMain::Toolbar1_ButtonClick(const QString& key) {
             const QString written = DoReport(outFile);
             // Only a statement that was written is handed to the desktop.
             if (written != QLatin1String("False"))
-                shell::Open(written, paths::programFolder() + QLatin1Char('/'));
+                sm::HandToDesktop(QStringLiteral("open"), written, paths::programFolder() + QLatin1Char('/'));
         } else if (key == QLatin1String("apagar")) {
             DoRemove(SubConta_ID);
         }

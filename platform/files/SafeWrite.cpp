@@ -73,36 +73,82 @@ void syncFolder(const QString& folder) {
 
 }  // namespace
 
-bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error,
-                 const QString& temporaryStem) {
-    const QString folder = QFileInfo(path).absolutePath();
+ReplacingFile::ReplacingFile(const QString& path, const QString& temporaryStem)
+    : path_(path), stem_(temporaryStem) {}
+
+ReplacingFile::~ReplacingFile() { abort(); }
+
+bool ReplacingFile::open(WriteError* error) {
+    abort();
+    code_ = 0;
+    written_ = 0;
+    const QString folder = QFileInfo(path_).absolutePath();
     const mode_t mode = newFileMode(folder);
-    const QString stem = (temporaryStem.isEmpty() ? path + QStringLiteral(".tmp") : temporaryStem) +
-                         QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('.');
+    const QString stem = (stem_.isEmpty() ? path_ + QStringLiteral(".tmp") : stem_) + QLatin1Char('.') +
+                         QString::number(::getpid()) + QLatin1Char('.');
     static std::atomic<unsigned> counter{0};
-    QString temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = stem + QString::number(counter++);
-        fd = ::open(QFile::encodeName(temporary).constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0 && errno != EEXIST) return fail(error, errno);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        const QString name = stem + QString::number(counter++);
+        fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                     mode);
+        if (fd_ >= 0) temporary_ = name;
+        else if (errno != EEXIST) return fail(error, errno);
     }
-    if (fd < 0) return fail(error, EEXIST);
-    const QByteArray temp = QFile::encodeName(temporary);
-    int code = 0;
-    if (::fchmod(fd, mode) != 0)
-        code = errno;
-    else if (writeAll(fd, bytes, allowedBytes(path), code) && ::fsync(fd) != 0)
-        code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
-    if (code == 0 && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) code = errno;
-    if (code != 0) {
-        ::unlink(temp.constData());
+    if (fd_ < 0) return fail(error, EEXIST);
+    if (::fchmod(fd_, mode) != 0) {
+        const int code = errno;
+        abort();
         return fail(error, code);
     }
-    syncFolder(folder);
+    allowed_ = allowedBytes(path_);
     return true;
+}
+
+bool ReplacingFile::write(const QByteArray& bytes) {
+    if (fd_ < 0 || code_ != 0) return false;
+    pending_.append(bytes);
+    return pending_.size() < (1 << 20) || flush();
+}
+
+bool ReplacingFile::flush() {
+    if (pending_.isEmpty()) return code_ == 0;
+    const qint64 allowed = allowed_ < 0 ? -1 : qMax<qint64>(0, allowed_ - written_);
+    if (writeAll(fd_, pending_, allowed, code_)) written_ += pending_.size();
+    pending_.clear();
+    return code_ == 0;
+}
+
+bool ReplacingFile::commit(WriteError* error) {
+    if (fd_ < 0) return fail(error, code_ != 0 ? code_ : EBADF);
+    if (flush() && ::fsync(fd_) != 0) code_ = errno;
+    if (::close(fd_) != 0 && code_ == 0) code_ = errno;
+    fd_ = -1;
+    const QByteArray temp = QFile::encodeName(temporary_);
+    if (code_ == 0 && ::rename(temp.constData(), QFile::encodeName(path_).constData()) != 0) code_ = errno;
+    if (code_ != 0) {
+        ::unlink(temp.constData());
+        temporary_.clear();
+        return fail(error, code_);
+    }
+    temporary_.clear();
+    syncFolder(QFileInfo(path_).absolutePath());
+    return true;
+}
+
+void ReplacingFile::abort() {
+    pending_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty()) ::unlink(QFile::encodeName(temporary_).constData());
+    temporary_.clear();
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error,
+                 const QString& temporaryStem) {
+    ReplacingFile file(path, temporaryStem);
+    if (!file.open(error)) return false;
+    file.write(bytes);
+    return file.commit(error);
 }
 
 err::Error writeError(const QString& path, const WriteError& error) {

@@ -21,6 +21,40 @@ struct WriteError {
 bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error = nullptr,
                  const QString& temporaryStem = QString());
 
+// The same for a file written piece by piece, too big to be held whole: the pieces go
+// into the temporary file (gathered into writes of about 1 MiB) and nothing reaches
+// `path` until commit(). A writer dropped or aborted before commit() leaves the old file
+// as it was and no temporary file behind.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const QString& path, const QString& temporaryStem = QString());
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary file; `path`'s folder must exist. False on failure.
+    bool open(WriteError* error = nullptr);
+    // Appends; false once anything has failed (the failure is told by commit()).
+    bool write(const QByteArray& bytes);
+    // Writes what is gathered, syncs, renames over `path`. False on any failure, the
+    // temporary file then removed.
+    bool commit(WriteError* error = nullptr);
+    // Removes the temporary file; the old file stays.
+    void abort();
+    // The temporary file while it is open; empty before open() and after the end.
+    const QString& temporaryPath() const { return temporary_; }
+
+private:
+    bool flush();
+
+    QString path_, stem_, temporary_;
+    int fd_ = -1;
+    int code_ = 0;          // errno of the first failure
+    qint64 written_ = 0;    // bytes handed to the disk so far
+    qint64 allowed_ = -1;   // bytes a test lets reach the disk; -1 for all
+    QByteArray pending_;
+};
+
 // The error to raise for a failed write of `path`: 61 "Disk full" when the disk is
 // full, else 75 "Path/File access error", the file's name and the reason appended.
 err::Error writeError(const QString& path, const WriteError& error);

@@ -235,6 +235,45 @@ TEST_F(JournalTest, TheShippedTemplateIsFilledWholeAndOpened) {
     EXPECT_FALSE(w->Label10->isVisible());
 }
 
+// When no program opened (or printed) the document, the user is told where it was written.
+TEST_F(JournalTest, ADocumentNoProgramOpenedIsToldWithItsFolder) {
+    mapas::frmDiario* w = journal(0);
+    ASSERT_NE(w, nullptr);
+    shell::StartRecording(shell::Outcome::NotOpened);
+    const struct {
+        QPushButton* button;
+        const char* did;
+    } cases[] = {{w->Command2, "abriu"}, {w->Command3, "imprimiu"}};
+    for (const auto& c : cases) {
+        ui::script::clear();
+        c.button->click();
+        ASSERT_EQ(ui::script::shown().size(), 1) << c.did;
+        EXPECT_EQ(ui::script::shown()[0].text,
+                  QString::fromUtf8("O ficheiro Diario.doc foi gravado na pasta %1, mas nenhum programa o %2.")
+                      .arg(programFolder(), QLatin1String(c.did)));
+        EXPECT_EQ(ui::script::shown()[0].title, QString::fromUtf8("Impressões"));
+        EXPECT_EQ(ui::script::shown()[0].buttons, ui::OKOnly | ui::Information);
+        EXPECT_TRUE(QFile::exists(journalPath()));
+    }
+}
+
+// The shipped template over March 2024, every journal, byte for byte as kept in
+// tests/reports/data (the day's date, which the template also shows, written as "DATA").
+TEST_F(JournalTest, TheShippedTemplatesDocumentKeepsItsBytes) {
+    QFile shipped(journalTemplate());
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray rtf = shipped.readAll();
+    shipped.close();
+    ASSERT_TRUE(rtf.contains("<<data>>"));
+    writeJournalTemplate(rtf.replace("<<data>>", "DATA"));
+    mapas::frmDiario* w = journal(0);
+    ASSERT_NE(w, nullptr);
+    w->Command2->click();
+    QFile expected(testenv::sourceDir() + QStringLiteral("/tests/reports/data/JournalMarch2024.doc"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journalOutput(), expected.readAll());
+}
+
 TEST_F(JournalTest, FailedBuildsKeepTheOldDocumentAndHandNothingToTheShell) {
     mapas::frmDiario* w = journal(0);
     ASSERT_NE(w, nullptr);

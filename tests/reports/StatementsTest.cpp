@@ -5,13 +5,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <csignal>
+#include <unistd.h>
 #include <zip.h>
 
 #include "reports/frmBalanco.h"
 #include "Shared_Modules/modCode.h"
 #include "tests/reports/ReportsFixture.h"
 #include "platform/ado/Scripts.h"
+#include "platform/files/SafeWrite.h"
 #include "tests/support/StatementsFixture.h"
 
 namespace {
@@ -66,6 +72,70 @@ QHash<QString, QString> cellsOf(const QString& path) {
     }
     zip_close(z);
     return cells;
+}
+
+
+// LibreOffice headless, when installed: converts workbooks to CSV (the first sheet, each
+// cell as shown) in a profile of its own, so that runs side by side never meet, within two
+// minutes; past that the process group it started is ended. The CSV files by workbook.
+QHash<QString, QByteArray> convertedToCsv(const QStringList& workbooks, const QString& folder) {
+    QHash<QString, QByteArray> out;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) return out;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Numbers as the C locale shows them ("1,300.00").
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(soffice, QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                 QStringLiteral("-env:UserInstallation=") +
+                                     QUrl::fromLocalFile(folder + QStringLiteral("/profile")).toString(),
+                                 QStringLiteral("--convert-to"),
+                                 // Comma, quote, UTF-8.
+                                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                                 folder}
+                         << workbooks);
+    if (!p.waitForStarted(10000)) return out;
+    const qint64 group = p.processId();
+    if (!p.waitForFinished(120000)) {
+        ::kill(pid_t(-group), SIGKILL);
+        p.waitForFinished(10000);
+        ADD_FAILURE() << "LibreOffice did not end within two minutes";
+        return out;
+    }
+    for (const QString& w : workbooks) {
+        QFile csv(folder + QLatin1Char('/') + QFileInfo(w).completeBaseName() + QStringLiteral(".csv"));
+        if (csv.open(QIODevice::ReadOnly)) out.insert(w, csv.readAll());
+        else ADD_FAILURE() << "no CSV for " << w.toStdString() << ": " << p.readAll().toStdString();
+    }
+    return out;
+}
+
+// The rows of a CSV file by their first cell (the line code), each as its cells.
+QHash<QString, QStringList> csvRows(const QByteArray& csv) {
+    QHash<QString, QStringList> rows;
+    for (const QString& line : QString::fromUtf8(csv).split(QLatin1Char('\n'))) {
+        QStringList cells{QString()};
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (c == QLatin1Char('"')) quoted = !quoted;
+            else if (c == QLatin1Char(',') && !quoted) cells << QString();
+            else if (c != QLatin1Char('\r')) cells.last() += c;
+        }
+        if (!cells.first().isEmpty()) rows.insert(cells.first(), cells);
+    }
+    return rows;
+}
+
+// The error values a spreadsheet shows in a cell (LibreOffice's own as "Err:nnn").
+QStringList errorValuesIn(const QByteArray& csv) {
+    static const QRegularExpression error(QStringLiteral("#VALUE!|#REF!|#NAME\\?|#DIV/0!|#N/A|#NUM!|#NULL!|Err:\\d+"));
+    QStringList found;
+    for (auto m = error.globalMatch(QString::fromUtf8(csv)); m.hasNext();) found << m.next().captured(0);
+    return found;
 }
 
 class StatementsTest : public ReportsTest {
@@ -262,6 +332,128 @@ TEST_F(StatementsTest, FailuresLeaveTheDesktopUntouched) {
               QString::fromUtf8("Erro nas definições do Registry, não está definida a string de Templates."));
     EXPECT_TRUE(QDir(desktop()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(shell::Recorded().isEmpty());
+}
+
+// The desktop folder is made when the user has none; a workbook that cannot be written
+// there is told in a box, reported, and not opened.
+TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
+    const QString missing = desktop() + QStringLiteral("/Ambiente de Trabalho");
+    qputenv("CONTAB_DESKTOP_DIR", missing.toUtf8());
+    mapas::frmBalanco* w = statement(true);
+    ASSERT_NE(w, nullptr);
+    w->Command2->click();
+    ASSERT_EQ(shell::Recorded().size(), 1);
+    EXPECT_EQ(shell::Recorded()[0].target, missing + QStringLiteral("/Balanco.xlsx"));
+    EXPECT_EQ(QFileInfo(missing).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
+              QFile::Permissions());
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    const struct {
+        const char* what;
+        QString desktop;
+        qint64 diskRoom;  // -1: no limit
+        QString told;
+    } cases[] = {
+        {"a desktop that cannot be made", desktop() + QStringLiteral("/ficheiro/Desktop"), -1,
+         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1/ficheiro/Desktop. "
+                        "Path/File access error (%1/ficheiro/Desktop: Not a directory)")
+             .arg(desktop())},
+        {"a full disk", desktop(), 100,
+         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Disk full (Balanco.xlsx: ")
+             .arg(desktop())},
+    };
+    QFile blocker(desktop() + QStringLiteral("/ficheiro"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("CONTAB_DESKTOP_DIR", c.desktop.toUtf8());
+        if (c.diskRoom >= 0) files::testing::failWritesAfter(QStringLiteral("Balanco.xlsx"), c.diskRoom);
+        ui::script::clear();
+        reportlog::clear();
+        shell::StartRecording();
+        w->Command2->click();
+        files::testing::failWritesAfter(QString(), 0);
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_TRUE(ui::script::shown()[0].text.startsWith(c.told)) << ui::script::shown()[0].text.toStdString();
+        EXPECT_EQ(ui::script::shown()[0].title, QString::fromUtf8("Impressões"));
+        EXPECT_EQ(ui::script::shown()[0].buttons, ui::OKOnly | ui::Critical);
+        EXPECT_EQ(reportlog::reports().size(), 1);
+        EXPECT_TRUE(shell::Recorded().isEmpty());
+        EXPECT_FALSE(QFile::exists(c.desktop + QStringLiteral("/Balanco.xlsx")));
+    }
+}
+
+// A workbook no program opened: told with its folder, the desktop.
+TEST_F(StatementsTest, AWorkbookNoProgramOpenedIsToldWithItsFolder) {
+    mapas::frmBalanco* w = statement(false);
+    ASSERT_NE(w, nullptr);
+    shell::StartRecording(shell::Outcome::NotOpened);
+    w->Command2->click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text,
+              QString::fromUtf8("O ficheiro Lumet.xlsx foi gravado na pasta %1, mas nenhum programa o abriu.").arg(desktop()));
+}
+
+// Both workbooks as a spreadsheet program computes them, for a closed year, a year not
+// closed (no closing result: its cells keep their placeholders) and a period without
+// rows (every line keeps its placeholders): no cell shows an error value.
+TEST_F(StatementsTest, EveryCellOfBothWorkbooksComputes) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const struct {
+        const char* what;
+        int year;
+    } cases[] = {{"closed", 2024}, {"not-closed", 2025}, {"no-rows", 2031}};
+    const QString folder = folders.path() + QStringLiteral("/csv");
+    QDir().mkpath(folder);
+    QStringList workbooks;
+    for (const auto& c : cases) {
+        for (bool balanceSheet : {true, false}) {
+            mapas::frmBalanco* w = statement(balanceSheet);
+            ASSERT_NE(w, nullptr);
+            w->FXData_Inicio->setDate(QDate(c.year, 1, 1));
+            w->FXData_Fim->setDate(QDate(c.year, 12, 31));
+            w->FXData_Inicio_AC->setDate(QDate(c.year - 1, 1, 1));
+            w->FXData_Fim_AC->setDate(QDate(c.year - 1, 12, 31));
+            QString out;
+            ASSERT_NE(w->DoReport(out), QStringLiteral("False")) << c.what;
+            const QString kept = folder + QLatin1Char('/') + QFileInfo(out).completeBaseName() + QLatin1Char('-') +
+                                 QLatin1String(c.what) + QStringLiteral(".xlsx");
+            ASSERT_TRUE(QFile::rename(out, kept));
+            workbooks << kept;
+        }
+    }
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    const QHash<QString, QByteArray> csv = convertedToCsv(workbooks, folder);
+    ASSERT_EQ(csv.size(), workbooks.size());
+    for (const QString& w : workbooks)
+        EXPECT_TRUE(errorValuesIn(csv[w]).isEmpty()) << w.toStdString() << "\n" << csv[w].toStdString();
+    // What the totals computed: columns C and D (the two periods), and the net-result
+    // line's own figure F and closing result G.
+    auto row = [&](const char* workbook, const char* code) {
+        return csvRows(csv.value(folder + QLatin1Char('/') + QLatin1String(workbook))).value(QLatin1String(code));
+    };
+    auto columns = [](const QStringList& r, std::initializer_list<int> at) {
+        QStringList out;
+        for (int i : at) out << r.value(i);
+        return out.join(QLatin1Char('|')).toStdString();
+    };
+    // The closed year: the closing result added into the net result, both sides equal.
+    EXPECT_EQ(columns(row("Balanco-closed.xlsx", "P10105"), {2, 3, 5, 6}), "300.00|300.00|0.00|300.00");
+    EXPECT_EQ(columns(row("Balanco-closed.xlsx", "A103"), {2, 3}), "580.00|1,300.00");
+    EXPECT_EQ(columns(row("Balanco-closed.xlsx", "P105"), {2, 3}), "580.00|1,300.00");
+    EXPECT_EQ(columns(row("Lumet-closed.xlsx", "GA04"), {2, 3}), "300.00|300.00");
+    // Without rows: every placeholder kept, every total 0.
+    EXPECT_EQ(columns(row("Balanco-no-rows.xlsx", "P10105"), {2, 3, 5, 6}),
+              "0.00|0.00|<P10105_1>|<C111_1>");
+    EXPECT_EQ(columns(row("Balanco-no-rows.xlsx", "A10202"), {2, 3}), "<A10202_1>|<A10202_2>");
+    EXPECT_EQ(columns(row("Balanco-no-rows.xlsx", "P105"), {2, 3}), "0.00|0.00");
+    EXPECT_EQ(columns(row("Lumet-no-rows.xlsx", "GA04"), {2, 3}), "0.00|0.00");
+    // A year not closed: its result is not yet in the equity.
+    EXPECT_EQ(columns(row("Balanco-not-closed.xlsx", "A103"), {2, 3}), "7.00|580.00");
+    EXPECT_EQ(columns(row("Balanco-not-closed.xlsx", "P105"), {2, 3}), "0.00|580.00");
 }
 
 // The balance sheet of the demonstration books, from the main window's point of view:

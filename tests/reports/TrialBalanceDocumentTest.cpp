@@ -196,6 +196,14 @@ TEST_F(TrialBalanceDocument, TheShippedTemplateIsFilledWhole) {
     EXPECT_EQ(shell::Recorded()[0].verb, QStringLiteral("open"));
     EXPECT_EQ(shell::Recorded()[0].target, outputPath());
     EXPECT_EQ(shell::Recorded()[0].workingDir, programFolder() + QLatin1Char('/'));
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    // Written again with no program to open it: the user is told where it lies.
+    shell::StartRecording(shell::Outcome::NotOpened);
+    w->Command3->click();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text,
+              QString::fromUtf8("O ficheiro Balancete.doc foi gravado na pasta %1, mas nenhum programa o abriu.")
+                  .arg(programFolder()));
     const QByteArray doc = output();
     EXPECT_TRUE(doc.startsWith("{\\rtf1"));
     EXPECT_TRUE(doc.endsWith("}\r\n"));

@@ -2,6 +2,7 @@
 // repeated for the list's rows as shown, values escaped, and the ways it writes nothing.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -158,10 +159,19 @@ TEST_P(ReportTest, PrintingOpensOnlyAWrittenStatement) {
     c->Toolbar1_ButtonClick(QStringLiteral("imprimir"));
     ASSERT_EQ(shell::Recorded().size(), 1);
     EXPECT_EQ(shell::Recorded()[0].target, outputPath());
+    // No program opened it: the user is told where it was written.
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    shell::StartRecording(shell::Outcome::NotOpened);
+    c->Toolbar1_ButtonClick(QStringLiteral("imprimir"));
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text,
+              QString::fromUtf8("O ficheiro Extrato.doc foi gravado na pasta %1, mas nenhum programa o abriu.")
+                  .arg(QFileInfo(outputPath()).absolutePath()));
 
+    shell::StartRecording();
     QFile::remove(templatePath());
     c->Toolbar1_ButtonClick(QStringLiteral("imprimir"));
-    EXPECT_EQ(shell::Recorded().size(), 1);
+    EXPECT_TRUE(shell::Recorded().isEmpty());
     EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmMain|DoReport|File not found"}));
 }
 

@@ -11,6 +11,10 @@ into the net-result line's shown figure, so that its totals include it; the inco
 statement shows the period's income tax of the closing trial balance, <CP20_x>, below
 its lines, outside its totals (the tax is already in its own line).
 
+A cell the build leaves with its placeholder (a year not closed has no closing result, a
+period without rows no figures) counts as 0 in every formula that uses it, so that no
+total shows an error value.
+
 Run from the repository's root: python3 tools/templates/make_statement_templates.py
 The output does not change between runs (fixed member dates).
 """
@@ -128,12 +132,18 @@ class Sheet:
                 'uniqueCount="%d">%s</sst>\n' % (len(self.strings), len(self.strings), items))
 
 
+def term(ref):
+    """A cell as a term of a sum: N() reads a cell that still holds its placeholder (no
+    figures for that line or that period) as 0, and a number as itself."""
+    return "N(%s)" % ref
+
+
 def formula_of(expression, rows, column):
-    """'A10101+A10102-A10103' -> 'C7+C8-C9' by the lines' rows."""
+    """'A10101+A10102-A10103' -> 'N(C7)+N(C8)-N(C9)' by the lines' rows."""
     parts = re.findall(r"[+-]|[^+-]+", expression.replace(" ", ""))
     out = []
     for p in parts:
-        out.append(p if p in "+-" else "%s%d" % (column, rows[p]))
+        out.append(p if p in "+-" else term("%s%d" % (column, rows[p])))
     return "".join(out)
 
 
@@ -166,8 +176,8 @@ def statement(title, types, net_line=None, net_cell=None, tax_cell=None):
             s.text("G%d" % r, "<%s_1>" % net_cell, 5)
             s.text("H%d" % r, "<%s_2>" % code, 5)
             s.text("I%d" % r, "<%s_2>" % net_cell, 5)
-            s.formula("C%d" % r, "F%d+G%d" % (r, r), 2)
-            s.formula("D%d" % r, "H%d+I%d" % (r, r), 2)
+            s.formula("C%d" % r, "%s+%s" % (term("F%d" % r), term("G%d" % r)), 2)
+            s.formula("D%d" % r, "%s+%s" % (term("H%d" % r), term("I%d" % r)), 2)
         elif assignable:
             s.text("C%d" % r, "<%s_1>" % code, 2)
             s.text("D%d" % r, "<%s_2>" % code, 2)

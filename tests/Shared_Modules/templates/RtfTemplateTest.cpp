@@ -249,4 +249,91 @@ TEST_F(TemplateFiles, ADocumentInUseIsNotWrittenAndTheOldOneStays) {
     EXPECT_EQ(read(QStringLiteral("Saida.doc")), QByteArray("velho"));
 }
 
+// A document written as its rows come is the document that the same steps make whole in
+// memory, replacements after the rows included; the rows are in its temporary file while
+// it is being made, and the old file stays until it is finished.
+TEST_F(TemplateFiles, WrittenAsRowsComeItIsTheSameDocument) {
+    const sm::FieldValues finishing = {{QStringLiteral("<<valor>>"), QString()},
+                                       {QStringLiteral("<<cap1>>"), QString::fromUtf8("Conta")},
+                                       {QStringLiteral("<<TOTAL>>"), QStringLiteral("9")}};
+    struct Case {
+        const char* what;
+        const char* text;
+        QStringList codes;       // one row each
+        bool leaveValue;         // the rows keep <<valor>> for the replacements after them
+    } cases[] = {
+        {"rows", kTable, {"1", "22", "Crédito"}, false},
+        {"rows that keep a placeholder", kTable, {"1", "2"}, true},
+        {"no row: the template's row stays", kTable, {}, true},
+        {"no place for rows", "{\\rtf1 <<codigo>> <<TOTAL>>}", {"1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto make = [&](RtfTemplate& doc, const QString& out, bool asRowsCome) {
+            doc.SetText(QString::fromUtf8(c.text));
+            doc.Replace(QStringLiteral("<<titulo>>"), QString::fromUtf8("Título"));
+            const sm::RowBlock block = doc.CutRowBlock({QStringLiteral("<<codigo>>")});
+            if (asRowsCome) doc.WriteAsRowsCome(out, finishing);
+            for (const QString& code : c.codes) {
+                sm::FieldValues values{{QStringLiteral("<<codigo>>"), code}};
+                if (!c.leaveValue) values.append({QStringLiteral("<<valor>>"), QStringLiteral("v") + code});
+                doc.PutRow(RtfTemplate::FillRow(block, values));
+            }
+            if (!asRowsCome)
+                for (const auto& f : finishing) doc.Replace(f.first, f.second);
+            return doc.Save(out);
+        };
+        RtfTemplate whole, streamed;
+        make(whole, dir.filePath(QStringLiteral("Inteiro.doc")), false);
+        const QString out = dir.filePath(QStringLiteral("Saida.doc"));
+        EXPECT_EQ(make(streamed, out, true), out);
+        EXPECT_EQ(read(QStringLiteral("Saida.doc")), read(QStringLiteral("Inteiro.doc")));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("Inteiro.doc"), QStringLiteral("Saida.doc")}));
+
+    // Many rows: they reach the temporary file as they come, none held in the document.
+    write(QStringLiteral("Saida.doc"), "velho");
+    RtfTemplate doc;
+    doc.SetText(QString::fromLatin1(kTable));
+    const sm::RowBlock block = doc.CutRowBlock({QStringLiteral("<<codigo>>")});
+    const QString out = dir.filePath(QStringLiteral("Saida.doc"));
+    doc.WriteAsRowsCome(out, finishing);
+    const QString row = RtfTemplate::FillRow(block, {{QStringLiteral("<<codigo>>"), QString(1000, QLatin1Char('x'))}});
+    for (int i = 0; i < 4000; ++i) doc.PutRow(row);  // about 4 MB
+    const QStringList temporary =
+        QDir(dir.path()).entryList({QStringLiteral("Saida.doc.tmp.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temporary.size(), 1);
+    EXPECT_GE(QFileInfo(dir.filePath(temporary[0])).size(), 3 * 1000 * 1000);
+    EXPECT_LT(doc.Text().size(), 200);
+    EXPECT_EQ(read(QStringLiteral("Saida.doc")), QByteArray("velho"));
+    doc.Save(out);
+    EXPECT_EQ(read(QStringLiteral("Saida.doc")).count("\\row"), 4001);
+}
+
+// Written as its rows come, a document still open is refused before anything is written,
+// and a full disk on the way leaves the old one and no temporary file.
+TEST_F(TemplateFiles, WrittenAsRowsComeAFailureLeavesTheOldDocument) {
+    write(QStringLiteral("Saida.doc"), "velho");
+    const QString out = dir.filePath(QStringLiteral("Saida.doc"));
+    write(QStringLiteral(".~lock.Saida.doc#"), "lock");
+    RtfTemplate open;
+    open.SetText(QString::fromLatin1(kTable));
+    open.CutRowBlock({QStringLiteral("<<codigo>>")});
+    EXPECT_EQ(errorOf([&] { open.WriteAsRowsCome(out, {}); }), sm::PermissionDenied);
+    QFile::remove(dir.filePath(QStringLiteral(".~lock.Saida.doc#")));
+
+    files::testing::failWritesAfter(QStringLiteral("Saida.doc"), 1000);
+    RtfTemplate doc;
+    doc.SetText(QString::fromLatin1(kTable));
+    const sm::RowBlock block = doc.CutRowBlock({QStringLiteral("<<codigo>>")});
+    doc.WriteAsRowsCome(out, {});
+    for (int i = 0; i < 3000; ++i)
+        doc.PutRow(RtfTemplate::FillRow(block, {{QStringLiteral("<<codigo>>"), QString(1000, QLatin1Char('x'))}}));
+    EXPECT_EQ(errorOf([&] { doc.Save(out); }), 61);
+    files::testing::failWritesAfter(QString(), 0);
+    EXPECT_EQ(read(QStringLiteral("Saida.doc")), QByteArray("velho"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("Saida.doc")}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 
@@ -67,6 +68,50 @@ TEST_F(SafeWrite, AFullDiskLeavesTheOldFileWholeAndSaysWhy) {
         EXPECT_TRUE(files::replaceFile(file, content));
         EXPECT_EQ(readBytes(file), content);
         QFile::remove(path("other.dat"));
+    }
+}
+
+// A file written piece by piece: the pieces reach the temporary file as they come (the
+// old file untouched meanwhile), and nothing is left of a write that fails or is dropped.
+TEST_F(SafeWrite, PieceByPieceTheOldFileStaysUntilTheCommit) {
+    const QString file = path("Diario.doc");
+    ASSERT_TRUE(files::replaceFile(file, "velho\r\n"));
+    const QByteArray piece(64 * 1024, 'p');
+    {
+        files::ReplacingFile out(file);
+        ASSERT_TRUE(out.open());
+        for (int i = 0; i < 48; ++i) ASSERT_TRUE(out.write(piece));  // 3 MiB
+        EXPECT_GE(QFileInfo(out.temporaryPath()).size(), 2 * 1024 * 1024);
+        EXPECT_EQ(readBytes(file), "velho\r\n");
+        ASSERT_TRUE(out.commit());
+        EXPECT_TRUE(out.temporaryPath().isEmpty());
+    }
+    EXPECT_EQ(readBytes(file).size(), 48 * piece.size());
+    EXPECT_EQ(entries(), QStringList{"Diario.doc"});
+
+    struct Case {
+        const char* name;
+        qint64 allowed;  // -1: the writer is dropped before its commit
+    } cases[] = {{"the disk full after 1.5 MiB", 3 * 512 * 1024}, {"nothing reaches the disk", 0}, {"dropped", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(files::replaceFile(file, "velho\r\n"));
+        if (c.allowed >= 0) files::testing::failWritesAfter("Diario.doc", c.allowed);
+        {
+            files::ReplacingFile out(file);
+            ASSERT_TRUE(out.open());
+            bool failedOnTheWay = false;
+            for (int i = 0; i < 48; ++i) failedOnTheWay = !out.write(piece) || failedOnTheWay;
+            if (c.allowed >= 0) {
+                EXPECT_TRUE(failedOnTheWay);
+                files::WriteError error;
+                EXPECT_FALSE(out.commit(&error));
+                EXPECT_EQ(error.code, ENOSPC);
+            }
+        }
+        files::testing::failWritesAfter(QString(), 0);
+        EXPECT_EQ(readBytes(file), "velho\r\n");
+        EXPECT_EQ(entries(), QStringList{"Diario.doc"});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/shell/Shell.h"
 
@@ -21,7 +22,7 @@ protected:
         // A PATH of the test's own: an office suite only where a test puts one.
         savedPath = qgetenv("PATH");
         qputenv("PATH", bin.path().toUtf8());
-        shell::SetStarter([this](const QString& p, const QStringList& a, const QString& w) {
+        shell::SetStarter([this](const QString& p, const QStringList& a, const QString& w, const shell::Answer&) {
             started.append({p, a, w});
             return startAnswer;
         });
@@ -31,11 +32,11 @@ protected:
         shell::SetStarter(nullptr);
         shell::StopRecording();
     }
-    QString installOffice(const char* name) {
+    QString installOffice(const char* name, const QByteArray& body = QByteArray()) {
         const QString program = bin.filePath(QLatin1String(name));
         QFile f(program);
         f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\n");
+        f.write("#!/bin/sh\n" + body);
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return program;
@@ -106,6 +107,36 @@ TEST_F(ShellTest, AProgramThatCannotStartIsAFalseAnswerAndAnEmptyTargetStartsNot
     EXPECT_EQ(started.size(), 1);
 }
 
+// The real start: the command's answer is told from the event loop, once. An opener that
+// fails, or none at all, is NotOpened; one that ends well, or still runs past the bound
+// (an application showing the file), is Opened.
+TEST_F(ShellTest, TheOpenersAnswerIsToldOnce) {
+    const struct {
+        const char* what;
+        QByteArray opener;  // empty: no opener on the PATH
+        bool started;
+        shell::Outcome outcome;
+    } cases[] = {
+        {"no opener", QByteArray(), false, shell::Outcome::NotOpened},
+        {"an opener without a program for the file", "echo no method >&2\nexit 3\n", true, shell::Outcome::NotOpened},
+        {"an opener that opened it", "[ \"$1\" = \"$PWD/-x.doc\" ] || exit 9\nexit 0\n", true, shell::Outcome::Opened},
+        {"an application still showing it", "exec /bin/sleep 1\n", true, shell::Outcome::Opened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(bin.filePath(QStringLiteral("xdg-open")));
+        if (!c.opener.isEmpty()) installOffice("xdg-open", c.opener);
+        QList<shell::Outcome> told;
+        const bool started = shell::StartWatched(QStringLiteral("xdg-open"), {bin.path() + QStringLiteral("/-x.doc")},
+                                                 bin.path(), [&told](shell::Outcome o) { told << o; }, 300);
+        EXPECT_EQ(started, c.started);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 20000);
+        EXPECT_EQ(told[0], c.outcome);
+        QTest::qWait(50);
+        EXPECT_EQ(told.size(), 1);
+    }
+}
+
 TEST_F(ShellTest, RecordingKeepsTheRequestsAndStartsNothing) {
     shell::StartRecording();
     EXPECT_TRUE(shell::Open(QStringLiteral("http://www.brevosoftware.pt"), QStringLiteral("/opt/prog")));
@@ -124,6 +155,12 @@ TEST_F(ShellTest, RecordingKeepsTheRequestsAndStartsNothing) {
     EXPECT_TRUE(shell::Recorded().isEmpty());
     EXPECT_TRUE(shell::Open(QStringLiteral("/tmp/x.pdf")));
     EXPECT_EQ(started.size(), 1);
+
+    // A recording can answer that no program opened the file.
+    shell::StartRecording(shell::Outcome::NotOpened);
+    QList<shell::Outcome> told;
+    EXPECT_TRUE(shell::Open(QStringLiteral("/tmp/x.pdf"), QString(), [&told](shell::Outcome o) { told << o; }));
+    EXPECT_EQ(told, QList<shell::Outcome>{shell::Outcome::NotOpened});
 }
 
 }  // namespace
