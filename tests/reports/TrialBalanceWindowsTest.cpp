@@ -233,7 +233,17 @@ TEST_F(SettingsWindow, ClosingItDuringABuildLeavesTheBuildWhole) {
 
 // ---------------------------------------------------------------- viewers
 
-class Viewer : public ReportsTest {};
+class Viewer : public ReportsTest {
+protected:
+    // The one viewer "&Visualizar" opens on the settings of March 2024.
+    frmBalanceteVisualizar* marchViewer() {
+        frmBalancete* w = settingsWindow();
+        if (!w) return nullptr;
+        setMarch(w);
+        w->Command2->click();
+        return viewers().size() == 1 ? viewers()[0] : nullptr;
+    }
+};
 
 TEST_F(Viewer, EveryPressOpensAViewerOfTheSettingsOfThatMoment) {
     frmBalancete* w = settingsWindow();
@@ -253,12 +263,8 @@ TEST_F(Viewer, EveryPressOpensAViewerOfTheSettingsOfThatMoment) {
 }
 
 TEST_F(Viewer, RowsBlanksAndClassTotals) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->windowTitle(), QString::fromUtf8("Visualização de Balancetes"));
     EXPECT_EQ(v->Label1->text(), QString::fromUtf8("Balancete Analítico"));
@@ -320,12 +326,8 @@ TEST_F(Viewer, AnEmptyResultShowsZeroTotals) {
 }
 
 TEST_F(Viewer, TheFirstColumnTakesTheChangeOfWidthTheWindowKeepsItsLeastSize) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     QCoreApplication::processEvents();
     ui::SetTwipsSize(v, QSize(14790, 9090));
     QCoreApplication::processEvents();
@@ -348,12 +350,8 @@ TEST_F(Viewer, TheFirstColumnTakesTheChangeOfWidthTheWindowKeepsItsLeastSize) {
 // type) and the last column inside the list, at the design size and at the sizes the
 // viewer takes on screens 1024, 1280 and 1920 pixels wide; the captions whole too.
 TEST_F(Viewer, EveryHeadingAndCaptionShowsWholeAndTheLastColumnEndsInsideTheList) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     QTreeWidget* list = v->ListView1;
     QHeaderView* header = list->header();
     for (int width : {14790, 1024 * 15 - 50, 1280 * 15 - 50, 1920 * 15 - 50}) {
@@ -373,12 +371,8 @@ TEST_F(Viewer, EveryHeadingAndCaptionShowsWholeAndTheLastColumnEndsInsideTheList
 }
 
 TEST_F(Viewer, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     QCoreApplication::processEvents();
     ui::SetTwipsSize(v, QSize(14790, 9090));
     QCoreApplication::processEvents();
