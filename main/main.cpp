@@ -12,6 +12,7 @@
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Trace.h"
 #include "platform/ui/Translations.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 // Time a client has to reach a program started on its behalf.
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui::InstallTrace();
+    ui::InstallWindowPlacement();
     process::setSelfEnder(session::EndProgram);
 
     QTimer idle;

@@ -1,6 +1,7 @@
 #include "reports/frmBalanceteVisualizar.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGuiApplication>
@@ -123,12 +124,20 @@ void frmBalanceteVisualizar::buildControls() {
     QStringList headings;
     for (const auto& c : columns) headings << QString::fromUtf8(c.heading);
     ListView1->setHeaderLabels(headings);
-    ListView1->header()->setStretchLastSection(false);
-    for (int i = 0; i < 7; ++i) {
-        ListView1->setColumnWidth(i, ui::ToPixels(columns[i].width));
-        if (i > 0) ListView1->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    QHeaderView* header = ListView1->header();
+    header->setStretchLastSection(false);
+    // The amount columns at their design width, or wider where their headings need it to
+    // show whole; the first column gives up what they take, so that the last still ends
+    // inside the list.
+    int taken = 0;
+    for (int i = 1; i < 7; ++i) {
+        ListView1->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        const int width = std::max(ui::ToPixels(columns[i].width), header->sectionSizeHint(i));
+        taken += width - ui::ToPixels(columns[i].width);
+        ListView1->setColumnWidth(i, width);
     }
-    firstColumnTwips_ = columns[0].width;
+    firstColumnTwips_ = columns[0].width - taken * ui::TwipsPerPixel;
+    ListView1->setColumnWidth(0, ui::ToPixels(std::max(firstColumnTwips_, MinFirstColumn)));
 
     FXDebito = totalBox(Frame2, "FXDebito", 4815);
     FXCredito = totalBox(Frame2, "FXCredito", 6480);
@@ -206,6 +215,7 @@ void frmBalanceteVisualizar::Fill() {
         Label2->setText(util::FormatDate(Main->FXData_Inicio->dateTime(), QStringLiteral("dd-mm-yyyy")) +
                         QStringLiteral("  a  ") +
                         util::FormatDate(Main->FXData_Fim->dateTime(), QStringLiteral("dd-mm-yyyy")));
+        for (QLabel* caption : {Label1, Label2}) sm::FitCaption(caption);
         call_ = BuildCall(*Main);
         ado::Recordset rows = RunCall(call_);
         if (progress) progress->DataReceived();

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -115,13 +114,17 @@ void frmDiario::buildControls() {
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->header()->setStretchLastSection(true);
     ui::SetTwipsGeometry(ListView1, QRect(6525, 2070, 4965, 4605));
-    ListView1->viewport()->installEventFilter(this);
-    // The list always keeps a selected journal: a click on its empty area chooses, but
-    // never leaves the build without one.
+    // The list shows no journal selected until the user chooses one (by a click or by the
+    // keys); from then on it always keeps one, a click on its empty area included, so what
+    // it shows is what the build takes.
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-        if (!selected.isEmpty()) lastSelected_ = selected.first();
-        else if (lastSelected_) lastSelected_->setSelected(true);
+        if (!selected.isEmpty()) {
+            lastSelected_ = selected.first();
+            chosen_ = true;
+        } else if (lastSelected_) {
+            lastSelected_->setSelected(true);
+        }
     });
 
     Command2 = ui::Control<QPushButton>(this, "Command2", QRect(7665, 8295, 1455, 435), QStringLiteral("&Visualizar"));
@@ -147,11 +150,6 @@ void frmDiario::anchors(sm::FormLayout& l) {
     l.Rpl_Move_Bottom(Command3, order, taxa);
 }
 
-bool frmDiario::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonPress) chosen_ = true;
-    return QWidget::eventFilter(watched, event);
-}
-
 void frmDiario::Form_Load() {
     sm::guarded(Errors(), QStringLiteral("Form_Load"), [&] {
         layout_->SaveSize();
@@ -161,9 +159,6 @@ void frmDiario::Form_Load() {
         auto* all = new QTreeWidgetItem(ListView1, {kAllJournals});
         all->setData(0, Qt::UserRole, QStringLiteral("#0"));
         all->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-        // The list opens with its first item selected.
-        all->setSelected(true);
-        ListView1->setCurrentItem(all);
         ado::Recordset rs = sm::Module().SqlServer.openRecordset(
             QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos ORDER BY descrit"));
         for (; !rs.eof(); rs.moveNext()) {
@@ -193,7 +188,7 @@ void frmDiario::Command2_Click() { build(QStringLiteral("open"), QStringLiteral(
 
 void frmDiario::Command3_Click() { build(QStringLiteral("print"), QStringLiteral("Command3_Click")); }
 
-// Both buttons refuse until the list has been clicked.
+// Both buttons refuse until a journal has been chosen.
 void frmDiario::build(const QString& verb, const QString& procedure) {
     if (!chosen_) {
         sm::guarded(Errors(), procedure, [&] {

@@ -27,7 +27,8 @@ public:
 
     // Lists the journals and sets the period to the server's year.
     void Form_Load();
-    // Whether the user has clicked the journal list since the window was loaded.
+    // Whether the user has chosen a journal in the list since the window was loaded; until
+    // then the list shows none selected.
     bool JournalChosen() const { return chosen_; }
 
     // Writes the journal of the period into the template Diario.doc; the path written,
@@ -58,9 +59,6 @@ public:
     QPushButton* Command3;
     QPushButton* Command1;
     QLabel* Label10;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -353,8 +354,36 @@ void frmMain::anchors(sm::FormLayout& l) {
     // The three description columns share the width change.
     const int widen = int(std::lround(dw * 0.333));
     for (int c : {2, 3, 4}) columnTwips_[c] += widen;
-    for (int c = 0; c < columnTwips_.size(); ++c)
-        ListView1->header()->resizeSection(c, std::max(0, ui::ToPixels(columnTwips_[c])));
+    fitColumns();
+}
+
+// The list's columns at their widths, or wider where their headings need it to show whole.
+// Where they would end past the list's room (its width less the vertical scroll bar's
+// place), the three description columns give up the difference in equal shares, none
+// below its heading, so that "Crédito" ends inside the list.
+void frmMain::fitColumns() {
+    QHeaderView* header = ListView1->header();
+    QList<int> widths;
+    int total = 0;
+    for (int c = 0; c < columnTwips_.size(); ++c) {
+        widths << std::max(ui::ToPixels(columnTwips_[c]), header->sectionSizeHint(c));
+        total += widths.back();
+    }
+    const int room = ListView1->width() - 2 * ListView1->frameWidth() -
+                     ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
+    int over = total - room;
+    QList<int> giving{2, 3, 4};
+    while (over > 0 && !giving.isEmpty()) {
+        const int share = (over + int(giving.size()) - 1) / int(giving.size());
+        for (auto c = giving.begin(); c != giving.end();) {
+            const int give = std::min({share, over, widths[*c] - header->sectionSizeHint(*c)});
+            widths[*c] -= give;
+            over -= give;
+            if (widths[*c] <= header->sectionSizeHint(*c)) c = giving.erase(c);
+            else ++c;
+        }
+    }
+    for (int c = 0; c < widths.size(); ++c) header->resizeSection(c, widths[c]);
 }
 
 void frmMain::Load() {

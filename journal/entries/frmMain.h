@@ -172,6 +172,7 @@ private:
     void buildControls();
     void resetControls();
     void anchors(sm::FormLayout& l);
+    void fitColumns();
     bool Form_Unload();
     void closeEditors();
     void callBack();

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 
 #include "Shared_Modules/modData.h"
@@ -14,6 +16,7 @@
 #include "main/MainHooks.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace yearend {
 namespace {
@@ -31,6 +34,9 @@ const char* const Columns[][2] = {
     {"C2 Crédito (2)", "contacto2_credito_2"},
     {"Diário", "diario"},
 };
+
+// The window's width when its columns need less.
+constexpr int MinWidth = 640;
 
 }  // namespace
 
@@ -61,19 +67,34 @@ frmIntegracao::frmIntegracao(QWidget* owner) : QWidget(owner, Qt::Window) {
     for (const auto& c : Columns) headers << QString::fromUtf8(c[0]);
     ListView1->setHeaderLabels(headers);
     layout->addWidget(ListView1);
-    setFixedSize(980, 420);
+    setFixedSize(MinWidth, 420);
 }
 
 void frmIntegracao::showEvent(QShowEvent* event) {
     if (!loaded_) {
         loaded_ = true;
         Form_Load();
+        fitColumns();
         const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget() : nullptr;
         const QRect area = owner ? owner->frameGeometry()
                                  : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     QWidget::showEvent(event);
+}
+
+// Every column as wide as its heading and its cells need, and the window as wide as the
+// columns, within the screen (past it the list scrolls sideways).
+void frmIntegracao::fitColumns() {
+    int width = 2 * ListView1->frameWidth() +
+                ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
+    for (int c = 0; c < ListView1->columnCount(); ++c) {
+        ListView1->resizeColumnToContents(c);
+        width += ListView1->columnWidth(c);
+    }
+    const QMargins frame = ui::FrameMargins(this);
+    const int room = ui::AvailableArea(this).width() - frame.left() - frame.right();
+    setFixedSize(std::min(std::max(width, MinWidth), room > 0 ? room : width), height());
 }
 
 void frmIntegracao::Form_Load() {

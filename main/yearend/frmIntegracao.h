@@ -22,6 +22,7 @@ protected:
 
 private:
     void Form_Load();
+    void fitColumns();
 
     bool loaded_ = false;
     QTreeWidget* ListView1;

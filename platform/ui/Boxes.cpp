@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,12 +10,15 @@
 #include <QPushButton>
 #include <optional>
 
+#include "platform/ui/WindowPlacement.h"
+
 namespace ui {
 
 namespace {
 
 const char* const kAnswers = "_ui_boxAnswers";
 const char* const kShown = "_ui_boxShown";
+const char* const kAnswer = "_ui_answer";
 
 QString& appTitle() {
     static QString title;
@@ -104,25 +108,12 @@ QMessageBox::Icon iconOf(int buttons) {
 }
 
 int showMessage(const QString& text, int buttons, const QString& title) {
-    QMessageBox box(iconOf(buttons), title, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    const std::unique_ptr<QMessageBox> box = NewMessageBox(text, buttons, title);
+    box->exec();
+    const QVariant answer = box->clickedButton() ? box->clickedButton()->property(kAnswer) : QVariant();
+    if (answer.isValid()) return answer.toInt();
     const QVector<int> answers = buttonsOf(buttons);
-    QVector<QPushButton*> pushes;
-    for (int a : answers) {
-        const auto role = (a == Cancel) ? QMessageBox::RejectRole
-                          : (a == No) ? QMessageBox::NoRole
-                          : (a == Yes) ? QMessageBox::YesRole
-                                       : QMessageBox::AcceptRole;
-        pushes.append(box.addButton(caption(a), role));
-    }
-    const int def = answers.indexOf(defaultAnswer(buttons));
-    box.setDefaultButton(pushes.value(def));
-    if (answers.contains(Cancel)) box.setEscapeButton(pushes[answers.indexOf(Cancel)]);
-    else if (answers.size() == 1) box.setEscapeButton(pushes[0]);
-    if (buttons & SystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-    const int i = pushes.indexOf(static_cast<QPushButton*>(box.clickedButton()));
-    return i >= 0 ? answers[i] : (answers.contains(Cancel) ? int(Cancel) : answers.back());
+    return answers.contains(Cancel) ? int(Cancel) : answers.back();
 }
 
 QString fileDialog(bool save, const FileRequest& r) {
@@ -153,7 +144,55 @@ QString fileDialog(bool save, const FileRequest& r) {
     return dialog.selectedFiles().first();
 }
 
+// A box sizes itself to its layout when it is shown: a row as wide as its title, across
+// the whole layout, makes it wide enough for the title to show whole.
+void widenToTitle(QWidget* box) {
+    auto* row = new QSpacerItem(TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(row, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (box->layout())
+        box->layout()->addItem(row);
+    else
+        delete row;
+}
+
 }  // namespace
+
+std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, const QString& title) {
+    auto box = std::make_unique<QMessageBox>(iconOf(buttons), titleOr(title), text, QMessageBox::NoButton,
+                                             QApplication::activeWindow());
+    const QVector<int> answers = buttonsOf(buttons);
+    QVector<QPushButton*> pushes;
+    for (int a : answers) {
+        const auto role = (a == Cancel) ? QMessageBox::RejectRole
+                          : (a == No) ? QMessageBox::NoRole
+                          : (a == Yes) ? QMessageBox::YesRole
+                                       : QMessageBox::AcceptRole;
+        QPushButton* push = box->addButton(caption(a), role);
+        push->setProperty(kAnswer, a);
+        pushes.append(push);
+    }
+    const int def = answers.indexOf(defaultAnswer(buttons));
+    box->setDefaultButton(pushes.value(def));
+    if (answers.contains(Cancel)) box->setEscapeButton(pushes[answers.indexOf(Cancel)]);
+    else if (answers.size() == 1) box->setEscapeButton(pushes[0]);
+    if (buttons & SystemModal) box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    widenToTitle(box.get());
+    return box;
+}
+
+std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                                          bool masked) {
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setWindowTitle(titleOr(title));
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(defaultText);
+    dialog->setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog->setOkButtonText(QStringLiteral("OK"));
+    dialog->setCancelButtonText(QStringLiteral("Cancelar"));
+    widenToTitle(dialog.get());
+    return dialog;
+}
 
 void SetApplicationTitle(const QString& title) { appTitle() = title; }
 
@@ -190,15 +229,9 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         record(QStringLiteral("InputBox"), prompt, shownTitle, 0, defaultText);
         return defaultText;
     }
-    QInputDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(shownTitle);
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultText);
-    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    return dialog.textValue();
+    const std::unique_ptr<QInputDialog> dialog = NewInputBox(prompt, shownTitle, defaultText, masked);
+    if (dialog->exec() != QDialog::Accepted) return QString();
+    return dialog->textValue();
 }
 
 QString OpenFileName(const FileRequest& request) { return fileDialog(false, request); }

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
+
+class QInputDialog;
+class QMessageBox;
 
 namespace ui {
 
@@ -46,6 +50,13 @@ int MessageBox(const QString& text, int buttons = OKOnly, const QString& title =
 // is typed (access codes).
 QString InputBox(const QString& prompt, const QString& title = QString(),
                  const QString& defaultText = QString(), bool masked = false);
+
+// The two boxes as a user sees them (MessageBox and InputBox show these; tests look at
+// them): Portuguese buttons, each button of a message box carrying its answer in the
+// property "_ui_answer", and wide enough for the title to show whole in the title bar.
+std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, const QString& title);
+std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title,
+                                          const QString& defaultText, bool masked);
 
 struct FileRequest {
     QString title;

@@ -1,6 +1,6 @@
 // The journal window "Diário" and its document Diario.doc: the list and the period at
-// load, the refusal before a journal is chosen, and the document's rows, balances and
-// totals on a small ledger, for several templates.
+// load, no journal shown chosen and the refusal until the user chooses one, and the
+// document's rows, balances and totals on a small ledger, for several templates.
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -117,7 +117,7 @@ protected:
     }
 };
 
-TEST_F(JournalTest, TheWindowListsTheJournalsAndTheServersYearAndRefusesUntilTheListIsClicked) {
+TEST_F(JournalTest, TheWindowListsTheJournalsAndTheServersYearAndRefusesUntilAJournalIsChosen) {
     ASSERT_TRUE(login(general));
     general.ShowDiario();
     mapas::frmDiario* w = general.DiarioWindow();
@@ -128,7 +128,8 @@ TEST_F(JournalTest, TheWindowListsTheJournalsAndTheServersYearAndRefusesUntilThe
     // The journal without a name sorts first and shows one blank.
     EXPECT_EQ(items, QStringList({QString::fromUtf8("(Todos os Diários)"), QStringLiteral(" "), QStringLiteral("Caixa"),
                                   QString::fromUtf8("Diário Geral")}));
-    EXPECT_TRUE(w->ListView1->topLevelItem(0)->isSelected());
+    // Nothing shows chosen before the user chooses.
+    EXPECT_TRUE(w->ListView1->selectedItems().isEmpty());
     EXPECT_FALSE(w->ListView1->topLevelItem(0)->flags() & Qt::ItemIsEditable);
     const int year = sm::ServerDate().toDateTime().date().year();
     EXPECT_EQ(w->FXData_Inicio->date(), QDate(year, 1, 1));
@@ -141,11 +142,21 @@ TEST_F(JournalTest, TheWindowListsTheJournalsAndTheServersYearAndRefusesUntilThe
     EXPECT_EQ(ui::script::shown()[0].buttons, ui::OKOnly | ui::Information);
     EXPECT_FALSE(QFile::exists(journalPath()));
 
-    // A click on the list's empty area is a choice, and keeps the first item selected.
-    QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {},
-                      QPoint(10, w->ListView1->viewport()->height() - 5));
+    // A click on the list's empty area chooses nothing while nothing is selected.
+    const QPoint empty(10, w->ListView1->viewport()->height() - 5);
+    QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_FALSE(w->JournalChosen());
+    EXPECT_TRUE(w->ListView1->selectedItems().isEmpty());
+    w->Command2->click();
+    EXPECT_EQ(ui::script::shown().size(), 2);
+    EXPECT_TRUE(shell::Recorded().isEmpty());
+
+    // A journal clicked is chosen; a click on the empty area afterwards keeps it.
+    clickItem(w, 0);
     EXPECT_TRUE(w->JournalChosen());
-    EXPECT_TRUE(w->ListView1->topLevelItem(0)->isSelected());
+    QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, empty);
+    ASSERT_EQ(w->ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(w->ListView1->selectedItems()[0], w->ListView1->topLevelItem(0));
     w->Command3->click();
     ASSERT_EQ(shell::Recorded().size(), 1);
     EXPECT_EQ(shell::Recorded()[0].verb, QStringLiteral("print"));
@@ -158,10 +169,20 @@ TEST_F(JournalTest, TheWindowListsTheJournalsAndTheServersYearAndRefusesUntilThe
     w = general.DiarioWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->JournalChosen());
+    EXPECT_TRUE(w->ListView1->selectedItems().isEmpty());
     ui::script::clear();
     w->Command2->click();
     EXPECT_EQ(ui::script::shown().size(), 1);
     EXPECT_EQ(shell::Recorded().size(), 1);
+
+    // The keys choose as a click does: what shows selected is what the build takes.
+    w->ListView1->setFocus();
+    QTest::keyClick(w->ListView1, Qt::Key_Down);
+    ASSERT_EQ(w->ListView1->selectedItems().size(), 1);
+    EXPECT_TRUE(w->JournalChosen());
+    w->Command2->click();
+    EXPECT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(shell::Recorded().size(), 2);
 }
 
 TEST_F(JournalTest, DocumentRowsBalancesAndTotalsForEachTemplateAndChoice) {

@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -231,7 +233,17 @@ TEST_F(SettingsWindow, ClosingItDuringABuildLeavesTheBuildWhole) {
 
 // ---------------------------------------------------------------- viewers
 
-class Viewer : public ReportsTest {};
+class Viewer : public ReportsTest {
+protected:
+    // The one viewer "&Visualizar" opens on the settings of March 2024.
+    frmBalanceteVisualizar* marchViewer() {
+        frmBalancete* w = settingsWindow();
+        if (!w) return nullptr;
+        setMarch(w);
+        w->Command2->click();
+        return viewers().size() == 1 ? viewers()[0] : nullptr;
+    }
+};
 
 TEST_F(Viewer, EveryPressOpensAViewerOfTheSettingsOfThatMoment) {
     frmBalancete* w = settingsWindow();
@@ -251,12 +263,8 @@ TEST_F(Viewer, EveryPressOpensAViewerOfTheSettingsOfThatMoment) {
 }
 
 TEST_F(Viewer, RowsBlanksAndClassTotals) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->windowTitle(), QString::fromUtf8("Visualização de Balancetes"));
     EXPECT_EQ(v->Label1->text(), QString::fromUtf8("Balancete Analítico"));
@@ -318,21 +326,18 @@ TEST_F(Viewer, AnEmptyResultShowsZeroTotals) {
 }
 
 TEST_F(Viewer, TheFirstColumnTakesTheChangeOfWidthTheWindowKeepsItsLeastSize) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     QCoreApplication::processEvents();
     ui::SetTwipsSize(v, QSize(14790, 9090));
     QCoreApplication::processEvents();
     const int column = v->ListView1->columnWidth(0);
+    const int debits = v->ListView1->columnWidth(1);
     const QRect boxBefore = ui::TwipsGeometry(v->FXSaldo_AC);
     ui::SetTwipsSize(v, QSize(14790 + 1500, 9090 + 600));
     QCoreApplication::processEvents();
     EXPECT_EQ(v->ListView1->columnWidth(0), column + 100);
-    EXPECT_EQ(v->ListView1->columnWidth(1), ui::ToPixels(1440));
+    EXPECT_EQ(v->ListView1->columnWidth(1), debits);
     EXPECT_EQ(ui::TwipsGeometry(v->FXSaldo_AC).topLeft(), boxBefore.topLeft() + QPoint(1500, 600));
     ui::SetTwipsSize(v, QSize(1500, 900));
     QCoreApplication::processEvents();
@@ -341,13 +346,33 @@ TEST_F(Viewer, TheFirstColumnTakesTheChangeOfWidthTheWindowKeepsItsLeastSize) {
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
+// Every heading whole ("Débito Acumulado" is wider than its design width in the system's
+// type) and the last column inside the list, at the design size and at the sizes the
+// viewer takes on screens 1024, 1280 and 1920 pixels wide; the captions whole too.
+TEST_F(Viewer, EveryHeadingAndCaptionShowsWholeAndTheLastColumnEndsInsideTheList) {
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
+    QTreeWidget* list = v->ListView1;
+    QHeaderView* header = list->header();
+    for (int width : {14790, 1024 * 15 - 50, 1280 * 15 - 50, 1920 * 15 - 50}) {
+        SCOPED_TRACE(width);
+        ui::SetTwipsSize(v, QSize(width, 9090));
+        QCoreApplication::processEvents();
+        for (int c = 1; c < 7; ++c) {
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "heading " << c;
+            EXPECT_GE(header->sectionSize(c), ui::ToPixels(1440)) << "column " << c;
+        }
+        const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        EXPECT_LE(header->sectionViewportPosition(6) + header->sectionSize(6), list->viewport()->width() - scrollBar + 2)
+            << "the last column under the scroll bar";
+    }
+    for (QLabel* l : {v->Label1, v->Label2})
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
+}
+
 TEST_F(Viewer, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {
-    frmBalancete* w = settingsWindow();
-    ASSERT_NE(w, nullptr);
-    setMarch(w);
-    w->Command2->click();
-    ASSERT_EQ(viewers().size(), 1);
-    frmBalanceteVisualizar* v = viewers()[0];
+    frmBalanceteVisualizar* v = marchViewer();
+    ASSERT_NE(v, nullptr);
     QCoreApplication::processEvents();
     ui::SetTwipsSize(v, QSize(14790, 9090));
     QCoreApplication::processEvents();

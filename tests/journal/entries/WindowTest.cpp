@@ -3,9 +3,13 @@
 // warning, the related serial number, and closing with its questions and call-back.
 #include <QCalendarWidget>
 #include <QAction>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "Shared_Modules/modLayout.h"
 #include "platform/ui/Twips.h"
@@ -517,11 +521,11 @@ TEST_P(WindowTest, LayoutFollowsTheWindowsSize) {
     journal::frmMain* w = open(balancedEntry(1));
     w->show();
     // Sizes in whole pixels: the platform applies a window's size in pixels.
-    ui::SetTwipsSize(w, QSize(12000, 7500));
+    ui::SetTwipsSize(w, QSize(15000, 7500));
     QCoreApplication::processEvents();
     sm::FormLayout* l = w->Layout();
     const QSize base = ui::TwipsSize(w);
-    ASSERT_EQ(base, QSize(12000, 7500));
+    ASSERT_EQ(base, QSize(15000, 7500));
     struct Watch {
         QWidget* c;
         QRect before;
@@ -547,12 +551,36 @@ TEST_P(WindowTest, LayoutFollowsTheWindowsSize) {
                   moved[i]);
     }
     EXPECT_NEAR(w->ListView1->header()->sectionSize(2) - column, 999 / 15, 1);
+
     // Smaller than the least size: set back to it.
     ui::SetTwipsSize(w, QSize(1500, 900));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_GE(w->width() * 15, 4000 - 15);
     EXPECT_GE(w->height() * 15, 2000 - 15);
+}
+
+// Every heading whole and "Crédito" inside the list, clear of the vertical scroll bar's
+// place, at the design size and at the sizes the window takes as it loads on screens 1024,
+// 1280 and 1920 pixels wide (the screen less 2000 twips); every caption whole too.
+TEST_P(WindowTest, EveryHeadingAndCaptionShowsWholeAndTheLastColumnEndsInsideTheList) {
+    journal::frmMain* w = open(balancedEntry(1));
+    w->show();
+    QTreeWidget* list = w->ListView1;
+    QHeaderView* header = list->header();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    for (int width : {12960, 1024 * 15 - 2000, 1280 * 15 - 2000, 1920 * 15 - 2000}) {
+        SCOPED_TRACE(width);
+        ui::SetTwipsSize(w, QSize(width, 9000));
+        QCoreApplication::processEvents();
+        for (int c = 0; c < header->count(); ++c)
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "heading " << c;
+        EXPECT_LE(header->sectionViewportPosition(9) + header->sectionSize(9),
+                  list->viewport()->width() - scrollBar + 2);
+    }
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
 }
 
 TEST_P(WindowTest, ShrunkToItsLeastSizeAndGrownBackEveryControlIsWhereItWas) {

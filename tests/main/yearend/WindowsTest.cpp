@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include "Shared_Modules/modControls.h"
@@ -18,6 +20,7 @@
 #include "main/yearend/frmAbertura.h"
 #include "main/yearend/frmAutomaticRepair.h"
 #include "main/yearend/frmEncerramento.h"
+#include "platform/ui/WindowPlacement.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
 
@@ -206,6 +209,22 @@ TEST_P(WindowsTest, IntegrationTypesListedByDescriptionReadOnly) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(first->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(first->text(0), "2");
+
+    // Every heading and cell whole; the columns inside the list while the screen has room
+    // for them, the window within the screen.
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << "heading " << c;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            EXPECT_GE(list->columnWidth(c), list->itemDelegate()->sizeHint(option, list->model()->index(r, c)).width())
+                << "cell " << r << "," << c;
+    }
+    const QRect screen = ui::AvailableArea(w);
+    const int last = list->header()->sectionViewportPosition(list->columnCount() - 1) +
+                     list->columnWidth(list->columnCount() - 1);
+    if (w->width() < screen.width() - 10) EXPECT_LE(last, list->viewport()->width());
+    EXPECT_LE(w->width(), screen.width());
 }
 
 class RepairTest : public WindowsTest {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
 #include "platform/ui/Boxes.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 
@@ -75,6 +82,38 @@ TEST_F(Boxes, ACancelledInputBoxOrFileDialogGivesEmptyText) {
     ui::script::answer(QVariant());
     EXPECT_EQ(ui::InputBox("p", "t", "proposto"), "");
     EXPECT_EQ(ui::OpenFileName({}), "");
+}
+
+// The boxes a user sees: the title whole in the title bar (a long title, as the access-code
+// box has, widens a box whose text is short), Portuguese buttons carrying their answers.
+TEST_F(Boxes, ShownBoxesAreWideEnoughForTheirTitles) {
+    const QString title = QString::fromUtf8("Alteração de Documento de Sistema");
+    const std::unique_ptr<QInputDialog> input = ui::NewInputBox("Digite a password:", title, "", true);
+    EXPECT_EQ(input->textEchoMode(), QLineEdit::Password);
+    input->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(input.get()));
+    EXPECT_GE(input->width(), ui::TitleWidth(input.get()));
+    input->close();
+
+    for (const QString& shortTitle : {QStringLiteral("Diários"), QString::fromUtf8("Configurações Iniciais (versão de "
+                                                                                   "demonstração)")}) {
+        const std::unique_ptr<QMessageBox> box =
+            ui::NewMessageBox("Tem de selecionar o tipo de diário.", ui::YesNoCancel + ui::Information, shortTitle);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        EXPECT_GE(box->width(), ui::TitleWidth(box.get())) << shortTitle.toStdString();
+        QStringList captions;
+        QList<int> answers;
+        for (QAbstractButton* b : box->buttons()) {
+            captions << b->text();
+            answers << b->property("_ui_answer").toInt();
+        }
+        captions.sort();
+        std::sort(answers.begin(), answers.end());
+        EXPECT_EQ(captions, QStringList({"Cancelar", QString::fromUtf8("Não"), "Sim"}));
+        EXPECT_EQ(answers, QList<int>({ui::Cancel, ui::Yes, ui::No}));
+        box->close();
+    }
 }
 
 }  // namespace
