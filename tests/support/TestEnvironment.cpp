@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
@@ -24,6 +25,10 @@ void init(int& argc, char** argv) {
     qputenv("CONTAB_COMMON_DATA_DIR", (r + "/common").toUtf8());
     qputenv("CONTAB_DESKTOP_DIR", (r + "/desktop").toUtf8());
     qputenv("HOME", r.toUtf8());
+    // An object server of this test program's own: it never meets the user's running
+    // system, and the programs it starts find only each other (platform/process).
+    if (qEnvironmentVariableIsEmpty("CONTAB_OBJECT_SERVER"))
+        qputenv("CONTAB_OBJECT_SERVER", "contab-test-" + QByteArray::number(QCoreApplication::applicationPid()));
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
 }

@@ -2,6 +2,8 @@
 // Every test program runs in its own temporary folders: the program folder is the
 // build's program folder (classes.txt, demos/), while the common data folder, the
 // desktop and the registry live in a fresh temporary folder that is removed at exit.
+// It names an object server of its own (CONTAB_OBJECT_SERVER), so neither it nor the
+// programs it starts meet the user's running system or its processes.
 #include <QString>
 
 namespace testenv {
