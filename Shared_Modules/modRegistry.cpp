@@ -13,6 +13,7 @@
 #include "Shared_Modules/modFileExist.h"
 #include "platform/files/AnsiText.h"
 #include "platform/files/Modes.h"
+#include "platform/registry/WriteLock.h"
 #include "platform/ui/Boxes.h"
 
 namespace sm {
@@ -65,9 +66,6 @@ QString unwritable(const QString& key, const QString& valueName, const QString& 
     return QString();
 }
 
-// How long a write waits for another process's rewrite of the shadow file.
-constexpr int kLockWaitMs = 10000;
-
 void reportOverlong(const QString& procedure, const QList<qsizetype>& overlong, const char* what) {
     for (qsizetype number : overlong)
         ReportError(context(), procedure, 75,
@@ -101,9 +99,10 @@ struct KeyCloser {
 // Writes of the shadow file never overlap: one thread at a time in this process, and a
 // lock file beside the shadow file between processes. The lock covers the folder's
 // writability probe too, whose probe file every process names alike. Re-entrant, so a
-// write holds it across the check and the rewrite. The shadow file is never written
-// unlocked: a write that another process keeps from the lock past the wait fails, and
-// a folder that cannot hold the lock file counts as unusable.
+// write holds it across the check and the rewrite. A write waits while other writers
+// take their turns (reg::takeWriteLock). The shadow file is never written unlocked: a
+// write kept from the lock by a hung holder fails, and a folder that cannot hold the
+// lock file counts as unusable.
 class ShadowLock {
 public:
     ShadowLock() : guard_(mutex()) {
@@ -111,8 +110,9 @@ public:
         // The folder is created first so the lock can stand in it.
         files::makeFolder(shadowFolder());
         file() = std::make_unique<QLockFile>(shadowFolder() + QStringLiteral("/RegShadow.lock"));
-        if (!file()->tryLock(kLockWaitMs)) {
-            busy() = file()->error() == QLockFile::LockFailedError;
+        const QLockFile::LockError error = reg::takeWriteLock(*file());
+        if (error != QLockFile::NoError) {
+            busy() = error == QLockFile::LockFailedError;
             file().reset();
         }
     }
@@ -123,7 +123,7 @@ public:
         }
     }
     bool held() const { return file() != nullptr; }
-    // Another process held the lock for longer than the wait.
+    // Another process kept one hold of the lock for longer than a write waits.
     bool heldElsewhere() const { return busy(); }
 
 private:

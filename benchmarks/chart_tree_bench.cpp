@@ -142,7 +142,7 @@ void BM_SaveAndReselect(benchmark::State& state, testdb::Engine engine) {
 
 void registerEngine(testdb::Engine engine, const char* name) {
     const std::string n(name);
-    auto ms = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(2.0); };
+    auto ms = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime(); };
     ms(benchmark::RegisterBenchmark(("ChartStatement/" + n + "/clear").c_str(), BM_ChartStatement, engine, false));
     ms(benchmark::RegisterBenchmark(("ChartStatement/" + n + "/counts").c_str(), BM_ChartStatement, engine, true));
     ms(benchmark::RegisterBenchmark(("FillTree/" + n + "/boxes_clear").c_str(), BM_FillTree, engine, false));

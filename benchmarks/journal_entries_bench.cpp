@@ -238,10 +238,10 @@ void BM_FinaliseFourWorkersOnServer(benchmark::State& state) {
     if (!run) state.SkipWithError("the registration numbers do not form one run");
 }
 
-BENCHMARK(BM_Baseline_FinaliseStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DoFinalizar20Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline_ReadView1000Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DoFillVazideviriv1000Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_FinaliseStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DoFinalizar20Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_ReadView1000Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DoFillVazideviriv1000Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FinaliseFourWorkersOnServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A worker: finalises the entries it is given, one after the other, on its own connection.

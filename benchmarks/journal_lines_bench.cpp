@@ -14,7 +14,8 @@
 // one statement alone.
 //
 // The server engine runs when scripts/pg-server.sh has started a server
-// (CONTAB_TEST_PG_*); otherwise only the embedded engine runs.
+// (CONTAB_TEST_PG_*); otherwise only the embedded engine runs. Times are wall times:
+// on the server the program mostly waits for its answers.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -172,6 +173,13 @@ void BM_SubAccountCode(benchmark::State& state, Engine engine) {
     Ledger& l = use(engine);
     journal::frmMainDetails editor;
     for (auto _ : state) {
+        // The field as the user finds it before typing: empty, no sub-account shown (the
+        // code already shown would be taken as it is, with nothing looked up).
+        state.PauseTiming();
+        editor.FXSubconta_codigo->setText(QString());
+        editor.FXSubconta_codigo_Validate();
+        if (!editor.FXSubconta->text().isEmpty()) state.SkipWithError("the sub-account was not cleared");
+        state.ResumeTiming();
         editor.FXSubconta_codigo->setText(l.subCode);
         editor.FXSubconta_codigo_Validate();
         if (editor.FXSubconta->text().isEmpty()) state.SkipWithError("sub-account not found");
@@ -265,23 +273,23 @@ void registerAll() {
     for (Engine e : {Engine::Embedded, Engine::Server}) {
         const std::string n = e == Engine::Embedded ? "Embedded" : "Server";
         benchmark::RegisterBenchmark(("SubAccountCode/" + n).c_str(), BM_SubAccountCode, e)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("SubAccountCodeBaseline/" + n).c_str(), BM_SubAccountCodeBaseline, e)
-            ->Unit(benchmark::kMillisecond)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark(("PickList/" + n).c_str(), BM_PickList, e)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PickList/" + n).c_str(), BM_PickList, e)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("PickListBaseline/" + n).c_str(), BM_PickListBaseline, e)
-            ->Unit(benchmark::kMillisecond)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark(("AccountTree/" + n).c_str(), BM_AccountTree, e)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("AccountTree/" + n).c_str(), BM_AccountTree, e)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("AccountTreeBaseline/" + n).c_str(), BM_AccountTreeBaseline, e)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("EverySubAccount/" + n).c_str(), BM_EverySubAccount, e, "vwZUR_VuvUdedez")
-            ->Unit(benchmark::kMillisecond)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()
             ->Iterations(3);
         benchmark::RegisterBenchmark(("EverySubAccountBaseline/" + n).c_str(), BM_EverySubAccount, e,
                                      "vwZUR_VuvUdedez_Antes")
-            ->Unit(benchmark::kMillisecond)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()
             ->Iterations(3);
     }
 }

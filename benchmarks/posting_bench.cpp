@@ -144,12 +144,12 @@ void BM_FourLegPosting(benchmark::State& state, Engine e) {
 
 void registerFor(Engine e, const char* name) {
     const std::string n(name);
-    benchmark::RegisterBenchmark(("BareCommit/" + n).c_str(), BM_BareCommit, e)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BareCommit/" + n).c_str(), BM_BareCommit, e)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark(("TwoLegPosting/" + n).c_str(), BM_TwoLegPosting, e)
         ->Iterations(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("FourLegPosting/" + n).c_str(), BM_FourLegPosting, e)
         ->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("BareCommitAgain/" + n).c_str(), BM_BareCommit, e)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BareCommitAgain/" + n).c_str(), BM_BareCommit, e)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
 }  // namespace

@@ -122,13 +122,13 @@ int main(int argc, char** argv) {
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = bench::engineName(e);
         benchmark::RegisterBenchmark(("HandWrittenQueries/" + n).c_str(), BM_HandWrittenQueries, e)
-            ->Unit(benchmark::kMillisecond)->MinTime(3);
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("BalanceSheetFigures/" + n).c_str(), BM_BalanceSheetFigures, e)
-            ->Unit(benchmark::kMillisecond)->MinTime(3);
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("JournalOneMonth/" + n).c_str(), BM_JournalDocument, e, 1)
-            ->Unit(benchmark::kMillisecond)->Iterations(3);
+            ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
         benchmark::RegisterBenchmark(("JournalTwoMonths/" + n).c_str(), BM_JournalDocument, e, 2)
-            ->Unit(benchmark::kMillisecond)->Iterations(3);
+            ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -215,9 +215,9 @@ void BM_ReportBaseline(benchmark::State& state, Engine engine) {
 void registerAll() {
     for (Engine e : {Engine::Embedded, Engine::Server}) {
         const std::string n = e == Engine::Embedded ? "Embedded" : "Server";
-        benchmark::RegisterBenchmark(("Fill/" + n).c_str(), BM_Fill, e)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("FillBaseline/" + n).c_str(), BM_FillBaseline, e)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Report/" + n).c_str(), BM_Report, e)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Fill/" + n).c_str(), BM_Fill, e)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("FillBaseline/" + n).c_str(), BM_FillBaseline, e)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Report/" + n).c_str(), BM_Report, e)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("ReportBaseline/" + n).c_str(), BM_ReportBaseline, e)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(2);

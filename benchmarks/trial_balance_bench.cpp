@@ -191,15 +191,15 @@ int main(int argc, char** argv) {
 
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
-        benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3);
+        benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e, 0)
-            ->Unit(benchmark::kMillisecond)->MinTime(3);
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceSubAccounts/" + n).c_str(), BM_TrialBalance, e, 1)
-            ->Unit(benchmark::kMillisecond)->MinTime(3);
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("BareRollup/" + n).c_str(), BM_BareRollup, e)
-            ->Unit(benchmark::kMillisecond)->MinTime(3);
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("NaivePrefixJoin/" + n).c_str(), BM_NaivePrefixJoin, e)
-            ->Unit(benchmark::kMillisecond)->Iterations(2);
+            ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -131,10 +131,10 @@ int main(int argc, char** argv) {
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e)
-            ->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark(("Closing/" + n).c_str(), BM_Closing, e)->Unit(benchmark::kMillisecond)->Iterations(3);
+            ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        benchmark::RegisterBenchmark(("Closing/" + n).c_str(), BM_Closing, e)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceAgain/" + n).c_str(), BM_TrialBalance, e)
-            ->Unit(benchmark::kMillisecond)->Iterations(3);
+            ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

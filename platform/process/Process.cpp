@@ -11,6 +11,10 @@
 namespace process {
 namespace {
 
+// Names the running system's object server; a process started without it belongs to the
+// user's own system.
+constexpr char kSystemVariable[] = "CONTAB_OBJECT_SERVER";
+
 // The owner from the "Uid:" line of /proc/<pid>/status (real, effective, ...).
 bool readUid(const QString& dir, uint& uid) {
     QFile f(dir + QStringLiteral("/status"));
@@ -39,10 +43,23 @@ QString readName(const QString& dir) {
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
+// The object-server name the process was started with: the running system it belongs
+// to. Empty when unset, and for a process whose environment cannot be read.
+QByteArray readSystemName(const QString& dir) {
+    QFile f(dir + QStringLiteral("/environ"));
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    static const QByteArray prefix = QByteArray(kSystemVariable) + '=';
+    for (const QByteArray& entry : f.readAll().split('\0'))
+        if (entry.startsWith(prefix)) return entry.mid(prefix.size());
+    return QByteArray();
+}
+
 class SystemTable : public ProcessTable {
 public:
     QList<ProcessInfo> list() const override {
         QList<ProcessInfo> out;
+        const QByteArray ownSystem = qgetenv(kSystemVariable);
+        const uint ownUid = ::getuid();
         const QDir proc(QStringLiteral("/proc"));
         for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool numeric = false;
@@ -52,6 +69,9 @@ public:
             ProcessInfo p;
             p.pid = pid;
             if (!readUid(dir, p.uid)) continue;  // gone meanwhile
+            // Another running system's process is not listed. Another user's environment
+            // is closed to us; findOwn passes those over in any case.
+            if (p.uid == ownUid && pid != ::getpid() && readSystemName(dir) != ownSystem) continue;
             p.name = readName(dir);
             out.append(p);
         }

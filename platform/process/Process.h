@@ -5,6 +5,9 @@
 // Only this user's processes are ever listed or ended, and a process is matched by its
 // exact program name, never by a name that merely ends with it. The program's own
 // process is never ended from outside: it ends itself in order (see setSelfEnder).
+// The system's table lists only the processes of this running system: those started
+// with the same object-server name (CONTAB_OBJECT_SERVER, unset for a user's own
+// system), so a system that names its own server never meets another's programs.
 // Tests install a fake table and never end a real process.
 #include <QList>
 #include <QString>
@@ -28,7 +31,8 @@ public:
     virtual uint ownUid() const = 0;
 };
 
-// The table in use: the system's (/proc) unless a test installed another.
+// The table in use: the system's (/proc, this running system's processes) unless a test
+// installed another.
 ProcessTable& table();
 // Installs a table (nullptr restores the system's). The caller keeps ownership.
 void setTable(ProcessTable* t);

@@ -11,6 +11,7 @@
 #include "platform/files/Modes.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
+#include "platform/registry/WriteLock.h"
 
 namespace reg {
 namespace {
@@ -100,14 +101,13 @@ bool pathOf(Handle key, OpenKey& open) {
     return true;
 }
 
-// Runs a change of the store under both locks.
+// Runs a change of the store under both locks (WriteLock.h: how long it waits).
 template <class F>
 long change(F&& edit) {
     if (g_readOnly) return AccessDenied;
     files::makeFolder(paths::commonDataFolder());
     QLockFile lock(storeFile() + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(10000)) return AccessDenied;
+    if (takeWriteLock(lock) != QLockFile::NoError) return AccessDenied;
     QJsonObject keys;
     const long loaded = load(keys);
     if (loaded != Success) return loaded;

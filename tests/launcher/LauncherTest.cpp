@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,6 +58,14 @@ protected:
         if (tarvel.state() != QProcess::NotRunning) {
             tarvel.kill();  // our own child, by its handle
             tarvel.waitForFinished(5000);
+        }
+        // The programs the launcher started, by the ids they traced, while they are still
+        // the build's program (a finished one's id may belong to someone else by now).
+        for (const QString& l : traceLines()) {
+            if (!l.startsWith(QStringLiteral("start\t"))) continue;
+            const qint64 pid = l.mid(6).toLongLong();
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (pid > 0 && exe == QFileInfo(bin("Tarvel")).canonicalFilePath()) ::kill(pid_t(pid), SIGKILL);
         }
     }
 

@@ -1,7 +1,10 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
+#include <cstdio>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -24,8 +27,38 @@ void init(int& argc, char** argv) {
     qputenv("CONTAB_COMMON_DATA_DIR", (r + "/common").toUtf8());
     qputenv("CONTAB_DESKTOP_DIR", (r + "/desktop").toUtf8());
     qputenv("HOME", r.toUtf8());
+    // An object server of this test program's own: it never meets the user's running
+    // system, and the programs it starts find only each other (platform/process).
+    if (qEnvironmentVariableIsEmpty("CONTAB_OBJECT_SERVER"))
+        qputenv("CONTAB_OBJECT_SERVER", "contab-test-" + QByteArray::number(QCoreApplication::applicationPid()));
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+}
+
+void startApart(QProcess& child, const QString& test, const QProcessEnvironment& extra) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
+}
+
+bool startLockHolder(QProcess& holder, const QString& test, const QProcessEnvironment& extra) {
+    startApart(holder, test, extra);
+    if (!holder.waitForStarted(10000)) return false;
+    QByteArray out;
+    while (!out.contains("locked") && holder.waitForReadyRead(20000)) out += holder.readAllStandardOutput();
+    return out.contains("locked");
+}
+
+void holdLock(const QString& lockFile) {
+    QLockFile lock(lockFile);
+    if (!lock.tryLock(10000)) return;
+    fputs("locked\n", stdout);
+    fflush(stdout);
+    char c;
+    while (fread(&c, 1, 1, stdin) == 1) {  // until the caller ends it, or goes itself
+    }
 }
 
 bool serverAvailable() { return !qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST"); }

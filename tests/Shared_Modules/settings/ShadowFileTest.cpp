@@ -1,11 +1,14 @@
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 
 #include "platform/files/AnsiText.h"
+#include "platform/registry/WriteLock.h"
 
 #include "tests/Shared_Modules/settings/SettingsFixture.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -126,84 +129,93 @@ TEST_F(SettingsStore, UnusableShadowFolders) {
     }
 }
 
-// Two processes writing settings at once lose no line: each runs this program again
-// with only the writer below enabled.
-constexpr int kWrites = 100;
-
-TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
-    writeShadow("");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CONTAB_TEST_SHADOW_DIR", common());
-    const QString go = common() + "/go";
-    QFile::remove(go);
-    env.insert("CONTAB_TEST_GO", go);
-    QProcess writers[2];
-    for (int i = 0; i < 2; ++i) {
-        env.insert("CONTAB_TEST_WRITER", QString::number(i));
-        writers[i].setProcessEnvironment(env);
-        writers[i].start(QCoreApplication::applicationFilePath(),
-                         {"--gtest_also_run_disabled_tests",
-                          "--gtest_filter=ShadowWriter.DISABLED_WritesSettings"});
-    }
-    for (QProcess& w : writers) ASSERT_TRUE(w.waitForStarted(10000));
-    QFile(go).open(QIODevice::WriteOnly);  // both start writing together
-    for (QProcess& w : writers) {
-        ASSERT_TRUE(w.waitForFinished(60000));
-        EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardOutput().toStdString();
-    }
-    const QString text = QString::fromLatin1(shadowBytes());
-    for (int i = 0; i < 2; ++i)
-        for (int n = 0; n < kWrites; ++n)
-            EXPECT_EQ(LerRegShadow(key, QStringLiteral("w%1_%2").arg(i).arg(n)), QString::number(n));
-    EXPECT_EQ(text.count("\r\n"), 2 * kWrites);
-    EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList());
-}
-
 QByteArray reports(const QString& common) {
     QFile log(common + "/Tovel Software/Errors.log");
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
-// Another process holds the lock for longer than a write waits: the write fails and is
-// reported, and the shadow file is as it was.
+// Eight processes writing settings at once lose no line: each runs this program again
+// with only the writer below enabled, and keeps at the lock while the others write.
+constexpr int kWriters = 8;
+constexpr int kWrites = 100;
+
+TEST_F(SettingsStore, EightProcessesWritingAtOnceLoseNothing) {
+    writeShadow("");
+    QProcessEnvironment env;
+    env.insert("CONTAB_TEST_SHADOW_DIR", common());
+    const QString go = common() + "/go";
+    QFile::remove(go);
+    env.insert("CONTAB_TEST_GO", go);
+    QProcess writers[kWriters];
+    for (int i = 0; i < kWriters; ++i) {
+        env.insert("CONTAB_TEST_WRITER", QString::number(i));
+        testenv::startApart(writers[i], "ShadowWriter.DISABLED_WritesSettings", env);
+    }
+    for (QProcess& w : writers) ASSERT_TRUE(w.waitForStarted(10000));
+    QFile(go).open(QIODevice::WriteOnly);  // all start writing together
+    for (QProcess& w : writers) {
+        EXPECT_TRUE(w.waitForFinished(300000));
+        EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardOutput().toStdString();
+    }
+    for (QProcess& w : writers) {
+        if (w.state() == QProcess::NotRunning) continue;
+        w.kill();  // our own children, by their handles
+        w.waitForFinished(5000);
+    }
+    const QString text = QString::fromLatin1(shadowBytes());
+    int stored = 0;
+    for (int i = 0; i < kWriters; ++i)
+        for (int n = 0; n < kWrites; ++n)
+            stored += LerRegShadow(key, QStringLiteral("w%1_%2").arg(i).arg(n)) == QString::number(n);
+    EXPECT_EQ(stored, kWriters * kWrites) << reports(common()).constData();
+    EXPECT_EQ(text.count("\r\n"), kWriters * kWrites);
+    EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList());
+}
+
+
+// A hung process holds the lock: each write waits the bound, answers False and is
+// reported, the shadow file is as it was, and the holder keeps its lock however long it
+// holds it. Once the holder is gone, its lock is taken over at the next write.
 TEST_F(SettingsStore, AWriteNeverGoesOnWithoutTheLock) {
     writeShadow((key + ":dtUser=sa\r\n").toLatin1());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert("CONTAB_TEST_SHADOW_DIR", common());
     QProcess holder;
-    holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ShadowLockHolder.DISABLED_HoldsTheLock"});
-    ASSERT_TRUE(holder.waitForStarted(10000));
-    QByteArray out;
-    while (!out.contains("locked") && holder.waitForReadyRead(20000)) out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("locked")) << out.constData();
+    ASSERT_TRUE(testenv::startLockHolder(holder, "ShadowLockHolder.DISABLED_HoldsTheLock", env));
 
-    EXPECT_FALSE(DefinirValorString(key, "dtUser", "outro"));
-    EXPECT_FALSE(GravarRegShadow(key, "dtUser", "outro"));
+    const auto answersFalseWithinTheBound = [](const std::function<bool()>& write) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(write());
+        EXPECT_GE(t.elapsed(), reg::StuckHolderMs);
+        EXPECT_LT(t.elapsed(), reg::StuckHolderMs + 5000);
+    };
+    answersFalseWithinTheBound([&] { return DefinirValorString(key, "dtUser", "outro"); });
+    answersFalseWithinTheBound([&] { return GravarRegShadow(key, "dtUser", "outro"); });
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
     EXPECT_EQ(regGet(subKey, "dtUser"), "<none>");  // nor sent to the registry
     EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tDefinirValorString\tError Number = 70 | "
                                            "Description = Permission denied (RegShadow.db is being "
                                            "written by another process)"))
         << reports(common()).constData();
+    qint64 owner = 0;
+    QLockFile(folder() + "/RegShadow.lock").getLockInfo(&owner, nullptr, nullptr);
+    EXPECT_EQ(owner, holder.processId());  // held for 20 s, and still the holder's
 
-    holder.closeWriteChannel();  // the holder lets go
+    holder.kill();  // our own child, by its handle: its lock file stays behind
     ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_TRUE(QFile::exists(folder() + "/RegShadow.lock"));
+    QElapsedTimer t;
+    t.start();
     EXPECT_TRUE(DefinirValorString(key, "dtUser", "outro"));
+    EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=outro\r\n").toLatin1());
 }
 
 TEST(ShadowLockHolder, DISABLED_HoldsTheLock) {
     const QByteArray dir = qgetenv("CONTAB_TEST_SHADOW_DIR");
     if (dir.isEmpty()) GTEST_SKIP();
-    QLockFile lock(QString::fromLocal8Bit(dir) + "/Tovel Software/RegShadow.lock");
-    ASSERT_TRUE(lock.tryLock(10000));
-    fputs("locked\n", stdout);
-    fflush(stdout);
-    char c;
-    while (fread(&c, 1, 1, stdin) == 1) {
-    }
+    testenv::holdLock(QString::fromLocal8Bit(dir) + "/Tovel Software/RegShadow.lock");
 }
 
 // A temporary file of the same name, another writer's, is never taken over.
@@ -261,7 +273,7 @@ TEST(ShadowWriter, DISABLED_WritesSettings) {
     for (int wait = 0; wait < 2000 && !QFile::exists(go); ++wait) QThread::msleep(5);
     const QString k = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Contabilidade";
     for (int n = 0; n < kWrites; ++n)
-        ASSERT_TRUE(DefinirValorString(k, QStringLiteral("w%1_%2").arg(writer).arg(n), QString::number(n)));
+        EXPECT_TRUE(DefinirValorString(k, QStringLiteral("w%1_%2").arg(writer).arg(n), QString::number(n))) << n;
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <utility>
 
 #include "main/desk/frmMainContactos.h"
 #include "main/session/frmInstallDemo.h"
 #include "main/session/frmLogin.h"
+#include "main/session/SessionValues.h"
 #include "tests/main/firstrun/FirstRunFixture.h"
 
 namespace {
@@ -68,7 +70,15 @@ protected:
         return rs.eof() ? QVariant() : rs.value(0);
     }
     // The demonstration database built by the wizard, sa logged in: the main window.
+    // The libraries keep their login for the life of the process, as the program keeps
+    // its one session, so each test needs a process of its own (ctest runs them so).
     desk::frmMainContactos* startOnTheDemonstration() {
+        static bool started = false;
+        if (std::exchange(started, true)) {
+            ADD_FAILURE() << "a second demonstration session in one process: run one test at a time "
+                             "(ctest, or --gtest_filter)";
+            return nullptr;
+        }
         copyDemoScripts(QStringLiteral("sqlite"));
         QFile::copy(testenv::programDir() + QStringLiteral("/Menu.db"), programFolder + QStringLiteral("/Menu.db"));
         // The class table beside the programs, naming the build's libraries: every library
@@ -111,7 +121,10 @@ protected:
         return found;
     }
     // The window made the active one, as the window system does for the window just shown.
+    // A command of the main window brings the window it opened to the front when its timer
+    // ticks; that is waited for first, or it would take the activation back from `w`.
     static bool activate(QWidget* w) {
+        if (!QTest::qWaitFor([] { return session::Session().WindowToActivate.isEmpty(); })) return false;
         w->activateWindow();
         QApplication::setActiveWindow(w);
         return QTest::qWaitForWindowActive(w);
@@ -401,6 +414,9 @@ TEST_F(JournalFlow, ClosingTheProgramAfterAnEntryLeavesNoWindowLoaded) {
     QStringList loaded;
     for (QWidget* w : session::LoadedWindows()) loaded << w->objectName() + QLatin1Char(':') + w->windowTitle();
     EXPECT_TRUE(loaded.isEmpty()) << loaded.join(QStringLiteral(", ")).toStdString();
+    // The program ended itself, and no other process.
+    EXPECT_EQ(selfEnded, 1);
+    EXPECT_TRUE(processes.ended.isEmpty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Each test of the first run gets a machine of its own: an empty program folder (with
 // copies of the demonstration scripts where a test wants them), an empty settings store
-// and an embedded engine without logins. Waits and the program's end are recorded.
+// and an embedded engine without logins. Waits and the program's end are recorded, and
+// the program sees a process table of the test's own: no real process is ever found or
+// ended.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,6 +29,8 @@
 #include "platform/ui/Twips.h"
 #include "platform/com/Com.h"
 #include "platform/ui/Boxes.h"
+#include "platform/process/Process.h"
+#include "tests/support/FakeProcesses.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace firstrun {
@@ -69,6 +73,8 @@ protected:
         ended = 0;
         demo::Wait = [this](int seconds) { waits << seconds; };
         demo::EndProgram = [this] { ++ended; };
+        process::setTable(&processes);
+        process::setSelfEnder([this] { ++selfEnded; });
     }
 
     void TearDown() override {
@@ -78,6 +84,8 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session::Session().SqlServer.close();
+        process::setTable(nullptr);
+        process::setSelfEnder({});
         qputenv("CONTAB_PROGRAM_DIR", testenv::programDir().toUtf8());
         qputenv("CONTAB_COMMON_DATA_DIR", (testenv::root() + QStringLiteral("/common")).toUtf8());
     }
@@ -166,6 +174,8 @@ protected:
     QString programFolder;
     QVector<int> waits;
     int ended = 0;
+    testenv::FakeProcesses processes;
+    int selfEnded = 0;  // the program ended itself through the process table
 
 private:
     std::unique_ptr<QTemporaryDir> machine_;

@@ -1,6 +1,7 @@
 // Ending processes by program name, waiting with the windows alive, the user name and
 // the server date.
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include "tests/main/session/SessionFixture.h"
@@ -51,6 +52,37 @@ TEST_F(ProcessTest, SystemTableFindsThisProgramAmongTheUsersProcesses) {
     for (const process::ProcessInfo& p : process::findOwn(self.toUpper() + QStringLiteral(".exe")))
         found = found || p.pid == QCoreApplication::applicationPid();
     EXPECT_TRUE(found);
+}
+
+// A program started with another object-server name belongs to another running system
+// (the user's own, when unset): the system's table never lists it, so nothing of this
+// system finds or ends it. One started with this system's name is listed.
+TEST_F(ProcessTest, SystemTableListsOnlyThisRunningSystemsProcesses) {
+    process::setTable(nullptr);  // the real /proc, only read here
+    const QProcessEnvironment here = QProcessEnvironment::systemEnvironment();
+    ASSERT_FALSE(here.value(QStringLiteral("CONTAB_OBJECT_SERVER")).isEmpty());  // the test program's own
+    QProcessEnvironment users = here;
+    users.remove(QStringLiteral("CONTAB_OBJECT_SERVER"));
+    QProcessEnvironment other = here;
+    other.insert(QStringLiteral("CONTAB_OBJECT_SERVER"), QStringLiteral("another-system"));
+    struct Child {
+        QProcessEnvironment env;
+        bool listed;
+    };
+    const Child children[] = {{here, true}, {users, false}, {other, false}};
+    QProcess running[3];
+    for (int i = 0; i < 3; ++i) {
+        running[i].setProcessEnvironment(children[i].env);
+        running[i].start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        ASSERT_TRUE(running[i].waitForStarted(10000));
+    }
+    QList<qint64> found;
+    for (const process::ProcessInfo& p : process::findOwn(QStringLiteral("sleep"))) found << p.pid;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(found.contains(running[i].processId()), children[i].listed) << i;
+        running[i].kill();  // our own children, by their handles
+        running[i].waitForFinished(5000);
+    }
 }
 
 TEST_F(ProcessTest, WaitSecondsLetsEventsRunUntilTheTimeHasPassed) {

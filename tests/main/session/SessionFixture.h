@@ -21,6 +21,7 @@
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
+#include "tests/support/FakeProcesses.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace sessiontest {
@@ -38,33 +39,7 @@ inline QString scrambled(const QString& plain) {
     return sm::EncriptSerial(plain, sm::Scrambler::MainProgram);
 }
 
-// A process table of our own: this user's and another user's processes, by name.
-class FakeProcesses : public process::ProcessTable {
-public:
-    static constexpr qint64 Self = 100;
-    static constexpr uint Me = 1000;
-    QList<process::ProcessInfo> running;
-    QList<qint64> ended;
-    QString selfName = QStringLiteral("Tarvel");
-
-    void add(qint64 pid, const QString& name, uint uid = Me) { running.append({pid, name, uid}); }
-    QList<process::ProcessInfo> list() const override {
-        QList<process::ProcessInfo> all = running;
-        all.append({Self, selfName, Me});
-        return all;
-    }
-    bool end(qint64 pid) override {
-        for (int i = 0; i < running.size(); ++i)
-            if (running[i].pid == pid) {
-                ended.append(pid);
-                running.removeAt(i);
-                return true;
-            }
-        return false;
-    }
-    qint64 ownPid() const override { return Self; }
-    uint ownUid() const override { return Me; }
-};
+using testenv::FakeProcesses;
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
 
+#include "platform/paths/Paths.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/WriteLock.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -174,6 +180,87 @@ TEST_F(Registry, AnUnreadableStoreFailsEveryOperation) {
     // The damaged file is left for someone to look at, not overwritten.
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("{ not json"));
+}
+
+// Eight processes setting values at once lose none: each runs this program again with
+// only the writer below enabled, and keeps at the store's lock while the others write.
+constexpr int kWriters = 8;
+constexpr int kWrites = 100;
+
+TEST_F(Registry, EightProcessesSettingValuesAtOnceLoseNone) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    const QString go = paths::commonDataFolder() + QStringLiteral("/go");
+    QFile::remove(go);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("CONTAB_TEST_STORE_DIR"), paths::commonDataFolder());
+    env.insert(QStringLiteral("CONTAB_TEST_GO"), go);
+    QProcess writers[kWriters];
+    for (int i = 0; i < kWriters; ++i) {
+        env.insert(QStringLiteral("CONTAB_TEST_WRITER"), QString::number(i));
+        testenv::startApart(writers[i], QStringLiteral("Registry.DISABLED_SetsValues"), env);
+    }
+    for (QProcess& w : writers) ASSERT_TRUE(w.waitForStarted(10000));
+    QFile(go).open(QIODevice::WriteOnly);  // all start writing together
+    for (QProcess& w : writers) {
+        EXPECT_TRUE(w.waitForFinished(300000));
+        EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardOutput().toStdString();
+        if (w.state() == QProcess::NotRunning) continue;
+        w.kill();  // our own child, by its handle
+        w.waitForFinished(5000);
+    }
+    int stored = 0;
+    for (int i = 0; i < kWriters; ++i)
+        for (int n = 0; n < kWrites; ++n)
+            stored += query(kBranch, QStringLiteral("w%1_%2").arg(i).arg(n)) == QString::number(n) + QChar(u'\0');
+    EXPECT_EQ(stored, kWriters * kWrites);
+}
+
+TEST_F(Registry, DISABLED_SetsValues) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_STORE_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    qputenv("CONTAB_COMMON_DATA_DIR", dir);
+    const QString writer = qEnvironmentVariable("CONTAB_TEST_WRITER");
+    const QString go = qEnvironmentVariable("CONTAB_TEST_GO");
+    for (int wait = 0; wait < 2000 && !QFile::exists(go); ++wait) QThread::msleep(5);
+    for (int n = 0; n < kWrites; ++n)
+        EXPECT_TRUE(set(kBranch, QStringLiteral("w%1_%2").arg(writer).arg(n), QString::number(n))) << n;
+}
+
+// A hung process holds the store's lock: a change waits the bound and is refused, and
+// the holder keeps its lock however long it holds it. Once the holder is gone, its lock
+// is taken over at the next change.
+TEST_F(Registry, AChangeNeverGoesOnWithoutTheLock) {
+    ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
+    ASSERT_TRUE(set(kBranch, "v", "antes"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("CONTAB_TEST_STORE_DIR"), paths::commonDataFolder());
+    QProcess holder;
+    ASSERT_TRUE(testenv::startLockHolder(holder, QStringLiteral("Registry.DISABLED_HoldsTheStoreLock"), env));
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(set(kBranch, "v", "depois"));
+    EXPECT_GE(t.elapsed(), reg::StuckHolderMs);
+    EXPECT_LT(t.elapsed(), reg::StuckHolderMs + 5000);
+    EXPECT_EQ(query(kBranch, "v"), QStringLiteral("antes") + QChar(u'\0'));
+    qint64 owner = 0;
+    QLockFile(reg::storeFile() + QStringLiteral(".lock")).getLockInfo(&owner, nullptr, nullptr);
+    EXPECT_EQ(owner, holder.processId());  // still the holder's
+
+    holder.kill();  // our own child, by its handle: its lock file stays behind
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_TRUE(QFile::exists(reg::storeFile() + QStringLiteral(".lock")));
+    t.restart();
+    EXPECT_TRUE(set(kBranch, "v", "depois"));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(query(kBranch, "v"), QStringLiteral("depois") + QChar(u'\0'));
+}
+
+TEST_F(Registry, DISABLED_HoldsTheStoreLock) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_STORE_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    qputenv("CONTAB_COMMON_DATA_DIR", dir);
+    testenv::holdLock(reg::storeFile() + QStringLiteral(".lock"));
 }
 
 }  // namespace
