@@ -31,8 +31,6 @@
 namespace yearend {
 namespace {
 
-constexpr int SystemModal = 4096;
-
 enum class Who { Client, Insurer, Company };
 struct PlannedLeg {
     Who who;
@@ -215,10 +213,7 @@ void frmAutomaticRepair::Command1_Click() {
         ado::Connection& cn = session::Session().SqlServer;
         const QDateTime when = FXData->dateTime();
         if (sm::IsClosedDate(when, cn)) {
-            ui::MessageBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado.\n\r\n\r"
-                                          "Não tem permissões para alterar registos dentro do periodo de fecho, contacte o "
-                                          "administrador do sistema para que este lhe estabeleça as permissões necessárias."),
-                           ui::OKOnly | ui::Critical | SystemModal, QStringLiteral("Sistema de Segurança"));
+            sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         }
         if (FXTipo_ID->currentIndex() < 0)

@@ -20,6 +20,7 @@
 #include "main/yearend/frmEncerramento.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
+#include "tests/support/WhileBoxWaits.h"
 
 namespace {
 
@@ -130,6 +131,27 @@ TEST_P(WindowsTest, ClosingWindowChecksAsksRunsAndCloses) {
     EXPECT_EQ(ui::script::shown()[0].buttons, 16 + 4096);
     EXPECT_EQ(snapshot(), before);
     exec("UPDATE tbFechos SET anulado = 1");
+
+    // A closing that another program records while the question waits: the run tests the
+    // date again in its transaction, shows the same box and writes nothing.
+    {
+        ado::Connection other;
+        other.open(testdb::shared(GetParam()).program);
+        testsupport::WhileBoxWaits meanwhile(QStringLiteral("tem a certeza"), [&] {
+            other.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2025-01-31 00:00:00', 0)");
+        });
+        ui::script::clear();
+        ui::script::answer(ui::Yes);
+        w->Command1_Click();
+        EXPECT_TRUE(meanwhile.ran());
+        ASSERT_EQ(ui::script::shown().size(), 2);
+        EXPECT_EQ(ui::script::shown()[1].title, "Sistema de Segurança");
+        EXPECT_TRUE(ui::script::shown()[1].text.startsWith("Não é possivel realizar o comando! Este registo foi bloqueado."));
+        EXPECT_EQ(ui::script::shown()[1].buttons, 16 + 4096);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(w->isVisible());
+        other.execute("UPDATE tbFechos SET anulado = 1");
+    }
 
     // A target that loops: the message after nothing was written; the window stays.
     exec("UPDATE tbZUR_Contas SET apuramento = '6221001' WHERE conta_id = 11");
