@@ -103,8 +103,19 @@ void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
         unlocked_ = false;
         ado::Connection& cn = db();
         const QString id = QString::number(Lancamento_ID);
+        // What the reads below fill only from a value starts empty, so that nothing of
+        // the entry shown before stays (its lines' integration type and series number
+        // would go into this entry's lines at its first save).
+        for (QLineEdit* e : {FXTipo_ID, FXRelated_ID}) sm::ControlSet(e, QVariant(), 0);
+        FXTipo->setCurrentIndex(-1);
         ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
-        if (!rs.eof()) {
+        if (rs.eof()) {
+            // No entry: the header as a newly loaded window shows it.
+            FXData->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            FXTipo_Diario_ID->setCurrentIndex(-1);
+            for (QLineEdit* e : {FXCreated_By, FXObs, FXLancamento_No, FXReferencia}) sm::ControlSet(e, QVariant(), 0);
+            sistema_ = finalizado_ = false;
+        } else {
             sm::ControlSet(FXData, rs.value(QStringLiteral("data")), 0);
             sm::ControlSet(FXTipo_Diario_ID, rs.value(QStringLiteral("tipo_diario_id")), 0);
             sm::ControlSet(FXCreated_By, rs.value(QStringLiteral("created_by")), 0);
