@@ -20,14 +20,15 @@
 #include "Shared_Modules/modControlFill.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
+#include "journal/entries/modEntries.h"
 #include "journal/entries/modWindows.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "journal/lines/modLines.h"
-#include "platform/ado/Dialect.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
@@ -80,16 +81,39 @@ bool finalised(const QVariant& finalizado) {
     return !n || !n->isZero();
 }
 
-// The entry's header read under its lock, inside the caller's write transaction (as
-// finalising takes it): whether the entry is finalised. An entry that is gone is not.
-bool entryFinalisedLocked(ado::Connection& c, int lancamentoId) {
-    ado::Recordset rs = c.openRecordset(QStringLiteral("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
-                                        QString::number(lancamentoId) + c.dialect().forUpdate());
-    return !rs.eof() && finalised(rs.value(QStringLiteral("finalizado")));
-}
-
 const QString kFinalisedRefusal =
     QStringLiteral("Não é possível gravar esta linha porque o lançamento já está finalizado.");
+
+// What keeps a line from being written into its entry, read under the header's lock
+// inside the caller's write transaction (as finalising takes it), with the box that says
+// so; empty when the line may be written. The entry finalised or closed meanwhile by
+// another workstation refuses; so does an entry removed meanwhile, unless `gone` is
+// allowed (removing a line left without its entry).
+enum class Refusal { None, Finalised, Closed, Gone };
+Refusal refusalLocked(ado::Connection& c, int lancamentoId, bool goneAllowed) {
+    const LockedHeader header = LockHeader(c, lancamentoId);
+    if (!header.exists) return goneAllowed ? Refusal::None : Refusal::Gone;
+    if (finalised(header.finalizado)) return Refusal::Finalised;
+    if (sm::IsClosedDate(header.data, c)) return Refusal::Closed;
+    return Refusal::None;
+}
+// After the rollback: no lock is held while the box waits.
+void showRefusal(Refusal r) {
+    switch (r) {
+    case Refusal::Finalised:
+        ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
+        break;
+    case Refusal::Closed:
+        ShowLockedMessage(QString());
+        break;
+    case Refusal::Gone:
+        ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações. O lançamento já não existe."),
+                       ui::OKOnly | ui::Critical, kCaption);
+        break;
+    case Refusal::None:
+        break;
+    }
+}
 
 void rollbackOpen(ado::Connection& c) {
     try {
@@ -322,8 +346,10 @@ void frmMainDetails::DoOpen(int& id) {
 
 void frmMainDetails::DoPaint() {
     sm::guarded(Revuzavovev(), QStringLiteral("DoPaint"), [&] {
-        const bool vat = !isFinalizado_ && FXIVA->isChecked();
-        if (isFinalizado_) {
+        // A finalised entry's line, or one the entry window opened read-only.
+        const bool locked = isFinalizado_ || ReadOnly;
+        const bool vat = !locked && FXIVA->isChecked();
+        if (locked) {
             for (QLineEdit* e : {FXConta_Codigo, FXSubconta_codigo, FXDescrit_ID, FXDescrit, FXRef, FXDebito, FXCredito}) {
                 e->setReadOnly(true);
                 SetBackColor(e, ButtonFace);
@@ -413,9 +439,11 @@ bool frmMainDetails::write() {
     const QString apuramento = sm::ControlSql(FXIVA_Apuramento, sm::FieldAuto);
 
     c.beginWriteTrans();
-    if (entryFinalisedLocked(c, Lancamento_ID)) {
+    // A line opened through an id that has no line (no entry either) is refused below as
+    // a line that no longer exists.
+    if (const Refusal r = refusalLocked(c, Lancamento_ID, !isNew_ && Lancamento_ID == 0); r != Refusal::None) {
         c.rollbackTrans();
-        ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
+        showRefusal(r);
         return false;
     }
     if (isNew_) {
@@ -464,9 +492,9 @@ bool frmMainDetails::DoRemove(int& p_ID) {
             const auto entry = util::Decimal::fromVariant(rs.value(QStringLiteral("lancamento_id")));
             const auto entryId = entry ? entry->toInt64() : std::nullopt;
             c.beginWriteTrans();
-            if (entryId && entryFinalisedLocked(c, int(*entryId))) {
+            if (const Refusal r = refusalLocked(c, entryId ? int(*entryId) : 0, true); r != Refusal::None) {
                 c.rollbackTrans();
-                ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
+                showRefusal(r);
                 return false;
             }
             c.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details WHERE Diario_ID = ") + QString::number(p_ID));
