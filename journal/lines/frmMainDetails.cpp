@@ -841,7 +841,10 @@ void frmMainDetails::gotFocus(QWidget* field) {
 }
 
 void frmMainDetails::lostFocus(QWidget* field) {
-    if (field == FXDescrit) return sm::ControlLostFocus(FXDescrit, sm::FieldText);
+    if (field == FXDescrit) {
+        sm::ControlLostFocus(FXDescrit, sm::FieldText);
+        return;
+    }
     if (field == FXDescrit_ID) return FXDescrit_ID_LostFocus();
     const char* handler = nullptr;
     if (field == FXDebito) handler = "FXDebito_LostFocus";
@@ -875,10 +878,15 @@ bool frmMainDetails::validate(QWidget* field) {
     } else if (field == FXSubconta_codigo) {
         accepted = FXSubconta_codigo_Validate();
     } else {
-        // Rule N: an amount that is no number (the empty text included) becomes 0.
+        // An amount too large to keep to the cent is refused; rule N: an amount that is no
+        // number (the empty text included) becomes 0.
         const char* handler = field == FXDebito ? "FXDebito_Validate" : "FXCredito_Validate";
         sm::guarded(Vazideviriv(), QLatin1String(handler), [&] {
-            if (!util::IsNumeric(static_cast<QLineEdit*>(field)->text())) {
+            if (!sm::ControlValidate(field, sm::FieldEuro2)) {
+                accepted = false;
+                return;
+            }
+            if (!util::TypedNumberText(static_cast<QLineEdit*>(field)->text())) {
                 sm::SetTag(field, QStringLiteral("0"));
                 sm::ControlFormat(field, sm::FieldEuro2);
             }
@@ -911,7 +919,10 @@ void frmMainDetails::okFrom(QWidget* field) {
         Command1->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
         if (!self) return;
+        // A refused amount is typed again first: the focus is back in it.
+        if (refused_ == field) return;
         if (editingAmount_ == field) leaveAmount(static_cast<QLineEdit*>(field));
+        if (refused_) return;
     }
     Command1_Click();
 }

@@ -27,6 +27,7 @@
 #include "main/yearend/Posting.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/Validate.h"
 
 namespace yearend {
 namespace {
@@ -112,7 +113,11 @@ frmAutomaticRepair::frmAutomaticRepair(QWidget* owner) : QWidget(owner, Qt::Wind
     FXData->setLocale(util::PortugueseLocale());  // the calendar's day and month names
     FXValor = euroField(this, "FXValor");
     FXValor_Auxiliar = euroField(this, "FXValor_Auxiliar");
-    for (QLineEdit* e : {FXValor, FXValor_Auxiliar}) e->installEventFilter(this);
+    for (QLineEdit* e : {FXValor, FXValor_Auxiliar}) {
+        e->installEventFilter(this);
+        // An amount too large to keep to the cent is refused as the field is left.
+        ui::OnValidate(e, [e] { return sm::ControlValidate(e, sm::FieldEuro2); });
+    }
 
     grid->addWidget(new QLabel(QStringLiteral("Tipo de Movimento:"), this), 0, 0);
     grid->addWidget(FXTipo_ID, 0, 1, 1, 3);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "Shared_Modules/Money.h"
 #include "Shared_Modules/modControls.h"
 #include "platform/ui/Boxes.h"
 #include "tests/journal/lines/LinesFixture.h"
@@ -252,6 +253,28 @@ TEST_P(SaveTest, AFinalisedEntryOrAVanishedLineRefusesTheSave) {
     }
     EXPECT_EQ(lineCount(), 3);
     EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
+}
+
+// Every amount the field accepts is kept to the cent: written by the save and read back,
+// on both engines, it is the amount typed.
+TEST_P(SaveTest, AcceptedAmountsAreStoredAndReadBackExactly) {
+    for (const char* typed : {"0,01", "0,10", "999999999999,99", "-999999999999.99", "123456789,05"}) {
+        SCOPED_TRACE(typed);
+        exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4");
+        frmMainDetails* e = newLine();
+        e->FXDebito->setText(QString::fromUtf8(typed));
+        ASSERT_TRUE(sm::ControlValidate(e->FXDebito, sm::FieldEuro2));
+        ASSERT_TRUE(sm::ControlLostFocus(e->FXDebito, sm::FieldEuro2));
+        ASSERT_TRUE(e->DoGravar());
+        const auto stored = util::Money::fromVariant(scalar("SELECT debito FROM tbZUR_Vazideviriv_Details WHERE "
+                                                            "lancamento_id = 4"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, *util::Money::fromText(QString::fromUtf8(typed)));
+        const auto sum = util::Money::fromVariant(scalar("SELECT sum(debito) FROM tbZUR_Vazideviriv_Details WHERE "
+                                                         "lancamento_id = 4"));
+        EXPECT_EQ(sum, stored);
+        delete e;
+    }
 }
 
 // What another workstation did to the entry meanwhile (a second connection): the save

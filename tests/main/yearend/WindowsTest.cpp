@@ -322,6 +322,28 @@ TEST_P(RepairTest, PickAReceiptAndPostItsMovementsAgain) {
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
 }
 
+// The amounts: what is typed is read as in every number field, and an amount too large to
+// keep to the cent is refused as its field is left, keeping the amount shown.
+TEST_P(RepairTest, AnAmountTooLargeIsRefusedAsItsFieldIsLeft) {
+    pick(1, 12);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    valor->setFocus();
+    ASSERT_EQ(valor->text(), "95");
+    valor->setText("1000000000000");
+    ui::script::clear();
+    auxiliar->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(), QStringList{"Reparação de Revuzavovev Automáticos|O valor indicado é demasiado grande.|64"});
+    EXPECT_EQ(sm::Tag(valor), "95");
+    EXPECT_EQ(QApplication::focusWidget(), valor);
+    valor->setText("€ 1.000,50");
+    auxiliar->setFocus();
+    EXPECT_EQ(sm::Tag(valor), "0");
+    EXPECT_EQ(valor->text(), "€ 0,00");
+    ui::script::clear();
+}
+
 TEST_P(RepairTest, ARunThatCouldNotFinishRecordsNothing) {
     const struct {
         const char* name;
