@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/ui/TextFields.h"
+
 namespace testenv {
 namespace {
 std::unique_ptr<QTemporaryDir> g_root;
@@ -26,6 +28,8 @@ void init(int& argc, char** argv) {
     qputenv("HOME", r.toUtf8());
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    // The text fields' rule, as the program installs it.
+    ui::CleanTextFields();
 }
 
 bool serverAvailable() { return !qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST"); }

@@ -1,6 +1,7 @@
 // Saving and removing a line: the refusals with their messages, the values written, and
 // what protects a line from a finalised entry, a vanished row and a failed insert.
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -253,6 +254,24 @@ TEST_P(SaveTest, AFinalisedEntryOrAVanishedLineRefusesTheSave) {
     }
     EXPECT_EQ(lineCount(), 3);
     EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
+}
+
+// A description or reference pasted with control characters shows and saves without
+// them, on both engines.
+TEST_P(SaveTest, PastedControlCharactersAreDroppedAndTheLineSaves) {
+    frmMainDetails* e = newLine();
+    activate(e);
+    QGuiApplication::clipboard()->setText(QString("Renda") + QChar(0) + " de\tmarço\r\n");
+    e->FXDescrit->setFocus();
+    e->FXDescrit->paste();
+    e->FXRef->setText(QString("R") + QChar(0x1B) + "7");
+    EXPECT_EQ(e->FXDescrit->text(), "Renda de março");
+    EXPECT_EQ(e->FXRef->text(), "R7");
+    clearRecords();
+    ASSERT_TRUE(e->DoGravar());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(linesOf(4), QStringList{"3|10|null|Renda de março|R7|25|0|0|null|null|null"});
+    delete e;
 }
 
 // Every amount the field accepts is kept to the cent: written by the save and read back,
