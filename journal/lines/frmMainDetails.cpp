@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -789,7 +790,11 @@ bool frmMainDetails::eventFilter(QObject* watched, QEvent* event) {
         // unless the focus was moved while the window was not active (a finder's choice
         // moves it on): the field left then loses it now.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && field == lastFocused_) break;
+        const bool reentered = field == reentering_;
+        if (reentered) reentering_ = nullptr;
+        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && field == lastFocused_ &&
+            !reentered)
+            break;
         if (lastFocused_ && lastFocused_ != field && reason == Qt::ActiveWindowFocusReason) lostFocus(lastFocused_);
         lastFocused_ = field;
         // The field's own handling first, so that its selection is the one set here.
@@ -884,6 +889,15 @@ bool frmMainDetails::validate(QWidget* field) {
         sm::guarded(Vazideviriv(), QLatin1String(handler), [&] {
             if (!sm::ControlValidate(field, sm::FieldEuro2)) {
                 accepted = false;
+                // Once the focus is back, the field shows the amount it keeps, ready to be
+                // typed over: also when the focus comes back with its window (after the
+                // box), or is there already.
+                reentering_ = field;
+                QTimer::singleShot(0, field, [this, field] {
+                    if (reentering_ != field || !field->hasFocus()) return;
+                    reentering_ = nullptr;
+                    gotFocus(field);
+                });
                 return;
             }
             if (!util::TypedNumberText(static_cast<QLineEdit*>(field)->text())) {

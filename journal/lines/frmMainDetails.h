@@ -138,6 +138,8 @@ private:
     QWidget* validating_ = nullptr;
     QWidget* validatedByEnter_ = nullptr;
     QPointer<QWidget> refused_;
+    // An amount refused as it was left: entered anew when the focus comes back to it.
+    QPointer<QWidget> reentering_;
     // The amount being edited: its typed text is not yet its raw value.
     QLineEdit* editingAmount_ = nullptr;
     // The field that last gained the focus as a move between fields.
