@@ -378,4 +378,36 @@ QString ValueText(const QVariant& v) {
 
 bool IsNumeric(const QVariant& v) { return Decimal::fromVariant(v).has_value(); }
 
+std::optional<QString> TypedNumberText(const QString& text) {
+    QStringView rest(text);
+    const auto skipBlanks = [&rest] {
+        while (!rest.isEmpty() && isBlank(rest.front())) rest = rest.mid(1);
+        while (!rest.isEmpty() && isBlank(rest.back())) rest.chop(1);
+    };
+    skipBlanks();
+    // A display form's decorations: the "€" and blanks after the sign.
+    bool display = false;
+    if (rest.startsWith(QChar(0x20AC))) {  // "€"
+        display = true;
+        rest = rest.mid(1);
+        skipBlanks();
+    }
+    QString sign;
+    if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('+'))) {
+        sign = rest.front();
+        rest = rest.mid(1);
+        const qsizetype before = rest.size();
+        skipBlanks();
+        display = display || rest.size() != before;
+    }
+    // The digits themselves carry no sign of their own.
+    if (rest.isEmpty() || rest.front() == QLatin1Char('-') || rest.front() == QLatin1Char('+')) return std::nullopt;
+    const QString plain = sign + rest.toString();
+    const auto d = Decimal::parse(plain);
+    if (!d) return std::nullopt;
+    // A number read from its display form is the number itself ("€ 0,00" is 0); one typed
+    // plainly stays as typed.
+    return display ? d->toPlain() : plain;
+}
+
 }  // namespace util

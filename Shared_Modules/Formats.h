@@ -67,6 +67,16 @@ QString ValueText(const QVariant& v);
 // Whether the value is a number (Decimal::fromVariant succeeds).
 bool IsNumeric(const QVariant& v);
 
+// The number typed into a number field, as its plain text: as typed for a plain number
+// ("-1234.5", "12,5"), the number itself for a display form ("€ 12,50" gives "12,5");
+// nothing when the text is no number. A number is what Decimal::parse reads (digits 0-9 with at
+// most one decimal separator, "," or "." both read as the decimal comma, an optional
+// leading sign, blanks around), optionally after "€" and blanks, with blanks allowed
+// between the sign and the digits: so the display patterns' own texts read back ("€ 12,50",
+// "€ -3,00", "- 3,00"). Digit grouping ("1.234,50", "12,345.67"), digits of other scripts
+// ("١٢٣"), exponents, a "€" anywhere else and every other character are no number.
+std::optional<QString> TypedNumberText(const QString& text);
+
 // The date in a value: QDateTime, QDate, QTime (on the zero date 30-12-1899) or a
 // text in the regional day-month-year order ("31-12-2012", "31/12/2012", with an
 // optional time "10:00" or "10:00:00"), in ISO order ("2012-12-31 10:00:00",

@@ -9,8 +9,10 @@
 #include <QRadioButton>
 
 #include "Shared_Modules/Formats.h"
+#include "Shared_Modules/Money.h"
 #include "Shared_Modules/modData.h"
 #include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
 
 namespace sm {
 
@@ -66,6 +68,12 @@ Decimal number(const QVariant& v) {
 }
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// The kinds whose raw value is an amount with decimals.
+bool isAmountKind(int kind) {
+    return kind == FieldNumber2 || kind == FieldEuro2 || kind == FieldEuro3 || kind == FieldNumber3 ||
+           kind == FieldEuro4;
+}
 
 QString patternOf(int kind) {
     switch (kind) {
@@ -267,45 +275,77 @@ void ControlGotFocus(QWidget* ctrl, int kind) {
     }
 }
 
-void ControlLostFocus(QWidget* ctrl, int kind) {
+bool IsTooLargeAmount(const QString& raw) {
+    static const util::Money limit = util::Money::fromInteger(1000000000000LL);
+    const auto m = util::Money::fromText(raw);
+    return m && m->abs() >= limit;
+}
+
+bool ControlValidate(QWidget* ctrl, int kind) {
+    if (!isAmountKind(kind) || typeOf(ctrl) != Type::TextBox) return true;
+    const auto plain = util::TypedNumberText(static_cast<QLineEdit*>(ctrl)->text());
+    if (!plain || !IsTooLargeAmount(*plain)) return true;
+    ui::MessageBox(QStringLiteral("O valor indicado é demasiado grande."), ui::OKOnly | ui::Information,
+                   ctrl->window()->windowTitle());
+    return false;
+}
+
+bool ControlLostFocus(QWidget* ctrl, int kind) {
     switch (kind) {
     case FieldText:
         SetTag(ctrl, QString());
-        return;
+        return true;
     case FieldNumber2: case FieldEuro2: case FieldPercent: case FieldWhole:
     case FieldEuro3: case FieldNumber3: case FieldEuro4:
         break;
     default:
-        return;
+        return true;
     }
-    QString text = textOf(ctrl);
-    if (text.isEmpty()) return;
-    if (!util::IsNumeric(text)) text = QStringLiteral("0");
-    const QString raw = QString(text).replace(QLatin1Char('.'), QLatin1Char(','));
+    const QString text = textOf(ctrl);
+    if (text.isEmpty()) return true;
+    const auto plain = util::TypedNumberText(text);
+    QString raw = plain ? QString(*plain).replace(QLatin1Char('.'), QLatin1Char(',')) : QStringLiteral("0");
+    bool accepted = true;
+    if (isAmountKind(kind) && IsTooLargeAmount(raw)) {
+        // Refused: the field shows what is kept.
+        accepted = false;
+        raw = Tag(ctrl);
+        if (raw.isEmpty()) {
+            setTextOf(ctrl, QString());
+            return false;
+        }
+    }
     switch (kind) {
     case FieldNumber2:
         SetTag(ctrl, raw);
-        return setTextOf(ctrl, util::Format(raw, QStringLiteral("#,##0.00")));
+        setTextOf(ctrl, util::Format(raw, QStringLiteral("#,##0.00")));
+        break;
     case FieldEuro2:
         SetTag(ctrl, raw);
-        return setTextOf(ctrl, util::Format(raw, patternOf(FieldEuro2)));
+        setTextOf(ctrl, util::Format(raw, patternOf(FieldEuro2)));
+        break;
     case FieldEuro3: case FieldEuro4:
         SetTag(ctrl, raw);
-        return setTextOf(ctrl, util::Format(raw, patternOf(FieldEuro3)));
+        setTextOf(ctrl, util::Format(raw, patternOf(FieldEuro3)));
+        break;
     case FieldNumber3:
         SetTag(ctrl, raw);
-        return setTextOf(ctrl, util::Format(raw, QStringLiteral("#,##0.000")));
+        setTextOf(ctrl, util::Format(raw, QStringLiteral("#,##0.000")));
+        break;
     case FieldPercent: {
-        const QString fraction = number(text).shifted(-2).roundedSignificant(7).toPlain();
+        const QString fraction = number(raw).shifted(-2).roundedSignificant(7).toPlain();
         SetTag(ctrl, fraction);
-        return setTextOf(ctrl, util::Format(fraction, patternOf(FieldPercent)));
+        setTextOf(ctrl, util::Format(fraction, patternOf(FieldPercent)));
+        break;
     }
     case FieldWhole: {
         const QString whole = number(raw).rounded(0).toPlain();
         SetTag(ctrl, whole);
-        return setTextOf(ctrl, whole);
+        setTextOf(ctrl, whole);
+        break;
     }
     }
+    return accepted;
 }
 
 QString ControlSql(QWidget* ctrl, int kind) {

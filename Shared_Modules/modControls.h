@@ -17,8 +17,16 @@
 // the dynamic property "Tag" (a QString; empty when the field holds no raw value).
 // A number's raw value is plain text with "," and no grouping ("1234,5"); a
 // percentage's is the fraction ("0,125"). Typed numbers are read by
-// util::Decimal::parse: "," or "." as the decimal point ("99.9" is 99,9); digit
-// grouping ("1.234,5") is not a number, so leaving a number field with it stores 0.
+// util::TypedNumberText: "," or "." as the decimal point ("99.9" is 99,9), the "€" and
+// the sign as the display patterns write them ("€ -3,00"); digit grouping ("1.234,5"),
+// other scripts' digits and any other text are not a number, so leaving a number field
+// with them stores 0 and shows it.
+//
+// Amounts (kinds 2, 4, 7, 8 and 10) are kept to the cent on both engines only below
+// 1.000.000.000.000,00 either way: a typed amount at or beyond that, which the amount
+// type can still read, is refused (ControlValidate says so, ControlLostFocus keeps the
+// raw value). A text of more digits than the amount type holds stays the raw value as
+// typed, for the save to refuse.
 //
 // No error handling here: a control without the property a kind needs, or a raw
 // value that is no number where one is needed, throws err::Error to the window.
@@ -55,9 +63,17 @@ void ControlSet(QWidget* ctrl, const QVariant& value, int kind);
 // Redraws a typed edit field's display text from its raw value.
 void ControlFormat(QWidget* ctrl, int kind);
 // The editing form (raw number, selected) and the display form of a typed edit field;
-// the window calls them from the field's focus events.
+// the window calls them from the field's focus events. ControlLostFocus answers false
+// when it refused a too-large amount: the raw value keeps what it held and the field
+// shows it.
 void ControlGotFocus(QWidget* ctrl, int kind);
-void ControlLostFocus(QWidget* ctrl, int kind);
+bool ControlLostFocus(QWidget* ctrl, int kind);
+// The field's Validate (ui::OnValidate), for the amount kinds: false, after the box "O
+// valor indicado é demasiado grande." (information icon, the window's caption as title),
+// when the typed amount is too large; true for every other text and kind.
+bool ControlValidate(QWidget* ctrl, int kind);
+// Whether a raw amount is too large to keep to the cent (see above).
+bool IsTooLargeAmount(const QString& raw);
 // The control's value as an SQL literal (SqlField rules); empty text for a control
 // type or kind that has none.
 QString ControlSql(QWidget* ctrl, int kind);

@@ -6,6 +6,7 @@
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Connection.h"
 #include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
 
 namespace sm {
 namespace {
@@ -59,6 +60,13 @@ bool IsClosedDate(const QVariant& date, ado::Connection& connection) {
         rs.close();
         return closed;
     });
+}
+
+void ShowLockedBox(const QString& reason) {
+    ui::MessageBox(reason + QStringLiteral("\n\r\n\rNão tem permissões para alterar registos dentro do periodo de fecho, "
+                                           "contacte o administrador do sistema para que este lhe estabeleça as "
+                                           "permissões necessárias."),
+                   ui::OKOnly | ui::Critical | ui::SystemModal, QStringLiteral("Sistema de Segurança"));
 }
 
 }  // namespace sm

@@ -1,5 +1,6 @@
 #pragma once
-// The closed-period test.
+// The closed-period test, and the box that refuses a locked record.
+#include <QString>
 #include <QVariant>
 
 namespace ado {
@@ -12,5 +13,10 @@ namespace sm {
 // (tbFechos rows not annulled). A Null date is not closed and reads nothing. Any
 // failure counts the date as closed (true) and is reported.
 bool IsClosedDate(const QVariant& date, ado::Connection& connection);
+
+// The box that refuses to change a record inside a closed period (or another user's):
+// `reason`, a blank line and the request to ask the administrator for the permission,
+// titled "Sistema de Segurança", with the critical icon, system-modal.
+void ShowLockedBox(const QString& reason);
 
 }  // namespace sm

@@ -177,7 +177,7 @@ private:
     void closeEditors();
     void callBack();
     Outcome finalise();
-    bool reopen();
+    Outcome reopen();
     void markEdited(const QString& handler);
     void setGravar(bool enabled);
     void setFinalizarEnabled(bool enabled);

@@ -65,7 +65,11 @@ frmMain::Outcome frmMain::finalise() {
         if (!header.eof()) {
             const QVariant stored = header.value(QStringLiteral("finalizado"));
             if (!stored.isValid() || stored.isNull() || stored.toLongLong() != 0) {
-                outcome = reopen() ? Outcome::Reopened : Outcome::KeptFinalised;
+                outcome = reopen();
+                if (outcome == Outcome::Refused) {
+                    setFinalizarEnabled(true);
+                    return outcome;
+                }
             } else {
                 DoFillTotais();
                 ui::ShowBusy();
@@ -87,6 +91,11 @@ frmMain::Outcome frmMain::finalise() {
                 }
                 case FinaliseStatus::NoLines:
                     return refused(noLines);
+                case FinaliseStatus::Closed:
+                    setFinalizarEnabled(true);
+                    ui::RestorePointer();
+                    ShowLockedMessage(QString());
+                    return Outcome::Refused;
                 case FinaliseStatus::HeaderGone:
                     break;
                 case FinaliseStatus::Finalised: {
@@ -118,17 +127,34 @@ frmMain::Outcome frmMain::finalise() {
     }
 }
 
-// True when the user reopened the entry.
-bool frmMain::reopen() {
+// Reopened when the user said yes; refused when a closed period keeps the entry.
+frmMain::Outcome frmMain::reopen() {
     if (ui::MessageBox(QStringLiteral("Deseja reabrir este lançamento?"), ui::YesNo | ui::Question, windowTitle()) !=
         ui::Yes)
-        return false;
-    db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET finalizado = 0 WHERE lancamento_id = ") +
-                 QString::number(Lancamento_ID));
+        return Outcome::KeptFinalised;
+    // Tested under the header's lock: a closing recorded while the question waited keeps
+    // the entry finalised.
+    ado::Connection& cn = db();
+    const int depth = cn.transactionDepth();
+    cn.beginWriteTrans();
+    try {
+        if (IsClosedEntryLocked(cn, QDateTime(), Lancamento_ID)) {
+            RollbackFrom(cn, depth);
+            ui::RestorePointer();
+            ShowLockedMessage(QString());
+            return Outcome::Refused;
+        }
+        cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET finalizado = 0 WHERE lancamento_id = ") +
+                   QString::number(Lancamento_ID));
+        cn.commitTrans();
+    } catch (...) {
+        RollbackFrom(cn, depth);
+        throw;
+    }
     finalizado_ = false;
     QApplication::processEvents();
     setGravar(false);
-    return true;
+    return Outcome::Reopened;
 }
 
 void frmMain::DoRestart() {

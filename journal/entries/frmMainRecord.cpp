@@ -23,13 +23,6 @@ ado::Connection& db() { return sm::Module().SqlServer; }
 
 QString settingsKey() { return sm::SettingsKey(sm::Module().RegistryServer); }
 
-const QString& lockedTail() {
-    static const QString tail =
-        QStringLiteral("\n\r\n\rNão tem permissões para alterar registos dentro do periodo de fecho, contacte o "
-                       "administrador do sistema para que este lhe estabeleça as permissões necessárias.");
-    return tail;
-}
-
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // The entry's date as the header row holds it; Null when the row is missing.
@@ -49,17 +42,15 @@ void remember(const QString& name, const QString& value) {
 }  // namespace
 
 void ShowLockedMessage(const QString& owner) {
-    const QString text =
-        owner.isNull() ? QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado.") + lockedTail()
-                       : QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado porque "
-                                        "pertence ao user '") +
-                             owner + QStringLiteral("'.") + lockedTail();
-    ui::MessageBox(text, ui::OKOnly | ui::Critical | SystemModal, QStringLiteral("Sistema de Segurança"));
+    sm::ShowLockedBox(owner.isNull() ? QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado.")
+                                     : QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado "
+                                                      "porque pertence ao user '") +
+                                           owner + QStringLiteral("'."));
 }
 
 bool IsClosedEntry(const QDateTime& picked, int lancamentoId) {
     ado::Connection& cn = db();
-    if (sm::IsClosedDate(picked, cn)) return true;
+    if (picked.isValid() && sm::IsClosedDate(picked, cn)) return true;
     const QVariant stored = storedDate(lancamentoId);
     return !isNull(stored) && sm::IsClosedDate(stored, cn);
 }
@@ -103,8 +94,19 @@ void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
         unlocked_ = false;
         ado::Connection& cn = db();
         const QString id = QString::number(Lancamento_ID);
+        // What the reads below fill only from a value starts empty, so that nothing of
+        // the entry shown before stays (its lines' integration type and series number
+        // would go into this entry's lines at its first save).
+        for (QLineEdit* e : {FXTipo_ID, FXRelated_ID}) sm::ControlSet(e, QVariant(), 0);
+        FXTipo->setCurrentIndex(-1);
         ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
-        if (!rs.eof()) {
+        if (rs.eof()) {
+            // No entry: the header as a newly loaded window shows it.
+            FXData->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            FXTipo_Diario_ID->setCurrentIndex(-1);
+            for (QLineEdit* e : {FXCreated_By, FXObs, FXLancamento_No, FXReferencia}) sm::ControlSet(e, QVariant(), 0);
+            sistema_ = finalizado_ = false;
+        } else {
             sm::ControlSet(FXData, rs.value(QStringLiteral("data")), 0);
             sm::ControlSet(FXTipo_Diario_ID, rs.value(QStringLiteral("tipo_diario_id")), 0);
             sm::ControlSet(FXCreated_By, rs.value(QStringLiteral("created_by")), 0);
@@ -147,12 +149,16 @@ void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
 bool frmMain::DoGravar() {
     ado::Connection& cn = db();
     int depth = -1;
+    // A closed period refuses the save and leaves "gravar" as it was.
+    const bool gravarWas = Toolbar1Button(QStringLiteral("gravar"))->isEnabled();
+    const auto refuseClosed = [&] {
+        setGravar(gravarWas);
+        ui::RestorePointer();
+        ShowLockedMessage(QString());
+        return false;
+    };
     try {
-        if (IsClosedEntry(FXData->dateTime(), Lancamento_ID)) {
-            ShowLockedMessage(QString());
-            ui::RestorePointer();
-            return false;
-        }
+        if (Lancamento_ID == 0 && IsClosedEntry(FXData->dateTime(), 0)) return refuseClosed();
         ui::ShowBusy();
         setGravar(false);
         bool saved = false;
@@ -166,9 +172,16 @@ bool frmMain::DoGravar() {
             const QString J = sm::ControlSql(FXTipo_Diario_ID, 0);
             const QString O = sm::SqlField(FXObs->text(), sm::SqlText);
             const QString N = sm::SqlField(FXLancamento_No->text(), sm::SqlText);
-            // The header and its lines change together or not at all.
+            // The header and its lines change together or not at all. The closed period is
+            // tested under the header's lock, so that a closing recorded meanwhile by
+            // another workstation refuses the save; nothing is locked while the box waits.
             depth = cn.transactionDepth();
             cn.beginWriteTrans();
+            if (IsClosedEntryLocked(cn, FXData->dateTime(), Lancamento_ID)) {
+                RollbackFrom(cn, depth);
+                depth = -1;
+                return refuseClosed();
+            }
             if (FXData->isEnabled()) {
                 cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET data = ") + day + QStringLiteral(", referencia = ") +
                            R + QStringLiteral(", tipo_diario_id = ") + J + QStringLiteral(", obs = ") + O +
@@ -243,6 +256,14 @@ void frmMain::DoRemove(int) {
         }
         depth = cn.transactionDepth();
         cn.beginWriteTrans();
+        // A closing recorded while the question waited refuses it too.
+        if (!unlocked_ && IsClosedEntryLocked(cn, FXData->dateTime(), Lancamento_ID)) {
+            RollbackFrom(cn, depth);
+            depth = -1;
+            ui::RestorePointer();
+            ShowLockedMessage(QString());
+            return;
+        }
         cn.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details WHERE Lancamento_ID = ") + id);
         cn.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv WHERE Lancamento_ID = ") + id);
         cn.commitTrans();

@@ -7,6 +7,7 @@
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modContadores.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
 
@@ -47,6 +48,10 @@ FinaliseResult FinaliseEntry(ado::Connection& cn, const FinaliseInput& in) {
                                                  id + cn.dialect().forUpdate());
         if (header.eof()) {
             return refuse(FinaliseStatus::HeaderGone);
+        }
+        // A closing recorded by another workstation since the entry was saved.
+        if (sm::IsClosedDate(header.value(QStringLiteral("data")), cn)) {
+            return refuse(FinaliseStatus::Closed);
         }
         ado::Recordset sums = cn.openRecordset(
             QStringLiteral("SELECT sum(debito) as debitos, sum(credito) as creditos FROM tbZUR_Vazideviriv_Details "

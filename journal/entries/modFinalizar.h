@@ -4,8 +4,9 @@
 // current texts of its account and sub-account and the entry's date, and the header is
 // marked finalised with its credit total.
 //
-// The header row is locked first (read for update), then the counter; the totals and the
-// lines are read again under that lock, so that two workstations finalising one entry
+// The header row is locked first (read for update), then the counter; the stored date is
+// tested against the closed periods, and the totals and the lines are read again, under
+// that lock, so that two workstations finalising one entry
 // number it once, and a line saved elsewhere meanwhile is either counted and numbered
 // or makes the entry unbalanced. The line editor takes the same header lock before it
 // writes a line.
@@ -34,6 +35,7 @@ enum class FinaliseStatus {
     HeaderGone,  // the header row no longer exists
     Unbalanced,  // the totals no longer show the same amount
     NoLines,     // the entry has no lines
+    Closed,      // the entry's stored date lies in a closed period
 };
 
 struct FinaliseResult {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -20,14 +21,15 @@
 #include "Shared_Modules/modControlFill.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
+#include "journal/entries/modEntries.h"
 #include "journal/entries/modWindows.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "journal/lines/modLines.h"
-#include "platform/ado/Dialect.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
@@ -80,16 +82,39 @@ bool finalised(const QVariant& finalizado) {
     return !n || !n->isZero();
 }
 
-// The entry's header read under its lock, inside the caller's write transaction (as
-// finalising takes it): whether the entry is finalised. An entry that is gone is not.
-bool entryFinalisedLocked(ado::Connection& c, int lancamentoId) {
-    ado::Recordset rs = c.openRecordset(QStringLiteral("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
-                                        QString::number(lancamentoId) + c.dialect().forUpdate());
-    return !rs.eof() && finalised(rs.value(QStringLiteral("finalizado")));
-}
-
 const QString kFinalisedRefusal =
     QStringLiteral("Não é possível gravar esta linha porque o lançamento já está finalizado.");
+
+// What keeps a line from being written into its entry, read under the header's lock
+// inside the caller's write transaction (as finalising takes it), with the box that says
+// so; empty when the line may be written. The entry finalised or closed meanwhile by
+// another workstation refuses; so does an entry removed meanwhile, unless `gone` is
+// allowed (removing a line left without its entry).
+enum class Refusal { None, Finalised, Closed, Gone };
+Refusal refusalLocked(ado::Connection& c, int lancamentoId, bool goneAllowed) {
+    const LockedHeader header = LockHeader(c, lancamentoId);
+    if (!header.exists) return goneAllowed ? Refusal::None : Refusal::Gone;
+    if (finalised(header.finalizado)) return Refusal::Finalised;
+    if (sm::IsClosedDate(header.data, c)) return Refusal::Closed;
+    return Refusal::None;
+}
+// After the rollback: no lock is held while the box waits.
+void showRefusal(Refusal r) {
+    switch (r) {
+    case Refusal::Finalised:
+        ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
+        break;
+    case Refusal::Closed:
+        ShowLockedMessage(QString());
+        break;
+    case Refusal::Gone:
+        ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações. O lançamento já não existe."),
+                       ui::OKOnly | ui::Critical, kCaption);
+        break;
+    case Refusal::None:
+        break;
+    }
+}
 
 void rollbackOpen(ado::Connection& c) {
     try {
@@ -322,8 +347,10 @@ void frmMainDetails::DoOpen(int& id) {
 
 void frmMainDetails::DoPaint() {
     sm::guarded(Revuzavovev(), QStringLiteral("DoPaint"), [&] {
-        const bool vat = !isFinalizado_ && FXIVA->isChecked();
-        if (isFinalizado_) {
+        // A finalised entry's line, or one the entry window opened read-only.
+        const bool locked = isFinalizado_ || ReadOnly;
+        const bool vat = !locked && FXIVA->isChecked();
+        if (locked) {
             for (QLineEdit* e : {FXConta_Codigo, FXSubconta_codigo, FXDescrit_ID, FXDescrit, FXRef, FXDebito, FXCredito}) {
                 e->setReadOnly(true);
                 SetBackColor(e, ButtonFace);
@@ -413,9 +440,11 @@ bool frmMainDetails::write() {
     const QString apuramento = sm::ControlSql(FXIVA_Apuramento, sm::FieldAuto);
 
     c.beginWriteTrans();
-    if (entryFinalisedLocked(c, Lancamento_ID)) {
+    // A line opened through an id that has no line (no entry either) is refused below as
+    // a line that no longer exists.
+    if (const Refusal r = refusalLocked(c, Lancamento_ID, !isNew_ && Lancamento_ID == 0); r != Refusal::None) {
         c.rollbackTrans();
-        ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
+        showRefusal(r);
         return false;
     }
     if (isNew_) {
@@ -464,9 +493,9 @@ bool frmMainDetails::DoRemove(int& p_ID) {
             const auto entry = util::Decimal::fromVariant(rs.value(QStringLiteral("lancamento_id")));
             const auto entryId = entry ? entry->toInt64() : std::nullopt;
             c.beginWriteTrans();
-            if (entryId && entryFinalisedLocked(c, int(*entryId))) {
+            if (const Refusal r = refusalLocked(c, entryId ? int(*entryId) : 0, true); r != Refusal::None) {
                 c.rollbackTrans();
-                ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
+                showRefusal(r);
                 return false;
             }
             c.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details WHERE Diario_ID = ") + QString::number(p_ID));
@@ -761,7 +790,11 @@ bool frmMainDetails::eventFilter(QObject* watched, QEvent* event) {
         // unless the focus was moved while the window was not active (a finder's choice
         // moves it on): the field left then loses it now.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && field == lastFocused_) break;
+        const bool reentered = field == reentering_;
+        if (reentered) reentering_ = nullptr;
+        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && field == lastFocused_ &&
+            !reentered)
+            break;
         if (lastFocused_ && lastFocused_ != field && reason == Qt::ActiveWindowFocusReason) lostFocus(lastFocused_);
         lastFocused_ = field;
         // The field's own handling first, so that its selection is the one set here.
@@ -813,7 +846,10 @@ void frmMainDetails::gotFocus(QWidget* field) {
 }
 
 void frmMainDetails::lostFocus(QWidget* field) {
-    if (field == FXDescrit) return sm::ControlLostFocus(FXDescrit, sm::FieldText);
+    if (field == FXDescrit) {
+        sm::ControlLostFocus(FXDescrit, sm::FieldText);
+        return;
+    }
     if (field == FXDescrit_ID) return FXDescrit_ID_LostFocus();
     const char* handler = nullptr;
     if (field == FXDebito) handler = "FXDebito_LostFocus";
@@ -847,10 +883,24 @@ bool frmMainDetails::validate(QWidget* field) {
     } else if (field == FXSubconta_codigo) {
         accepted = FXSubconta_codigo_Validate();
     } else {
-        // Rule N: an amount that is no number (the empty text included) becomes 0.
+        // An amount too large to keep to the cent is refused; rule N: an amount that is no
+        // number (the empty text included) becomes 0.
         const char* handler = field == FXDebito ? "FXDebito_Validate" : "FXCredito_Validate";
         sm::guarded(Vazideviriv(), QLatin1String(handler), [&] {
-            if (!util::IsNumeric(static_cast<QLineEdit*>(field)->text())) {
+            if (!sm::ControlValidate(field, sm::FieldEuro2)) {
+                accepted = false;
+                // Once the focus is back, the field shows the amount it keeps, ready to be
+                // typed over: also when the focus comes back with its window (after the
+                // box), or is there already.
+                reentering_ = field;
+                QTimer::singleShot(0, field, [this, field] {
+                    if (reentering_ != field || !field->hasFocus()) return;
+                    reentering_ = nullptr;
+                    gotFocus(field);
+                });
+                return;
+            }
+            if (!util::TypedNumberText(static_cast<QLineEdit*>(field)->text())) {
                 sm::SetTag(field, QStringLiteral("0"));
                 sm::ControlFormat(field, sm::FieldEuro2);
             }
@@ -883,7 +933,10 @@ void frmMainDetails::okFrom(QWidget* field) {
         Command1->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
         if (!self) return;
+        // A refused amount is typed again first: the focus is back in it.
+        if (refused_ == field) return;
         if (editingAmount_ == field) leaveAmount(static_cast<QLineEdit*>(field));
+        if (refused_) return;
     }
     Command1_Click();
 }

@@ -5,11 +5,13 @@
 // for every action on a line (LineEditor.h) and calls DoInsert, DoOpen or DoRemove.
 //
 // A new line offers the amount that balances the entry. OK saves the line (insert or
-// update, under the lock of the entry's header, refused once the entry is finalised),
+// update, under the lock of the entry's header, refused once the entry is finalised,
+// removed or inside a closed period),
 // refreshes the entry window and, while the entry's totals differ, has it open the next
 // new line. The account is found by its typed code or in the account picker, the
 // sub-account by its full code or in the search list, the description by its code or
-// in the picker of codes. A line of a finalised entry opens read-only.
+// in the picker of codes. A line of a finalised entry opens read-only, and so does one the
+// entry window asks to (ReadOnly).
 #include <QPointer>
 
 #include "Shared_Modules/modErrors.h"
@@ -136,6 +138,8 @@ private:
     QWidget* validating_ = nullptr;
     QWidget* validatedByEnter_ = nullptr;
     QPointer<QWidget> refused_;
+    // An amount refused as it was left: entered anew when the focus comes back to it.
+    QPointer<QWidget> reentering_;
     // The amount being edited: its typed text is not yet its raw value.
     QLineEdit* editingAmount_ = nullptr;
     // The field that last gained the focus as a move between fields.

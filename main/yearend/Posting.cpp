@@ -7,6 +7,7 @@
 #include "Shared_Modules/modContadores.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modFechos.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
 #include "platform/ado/Connection.h"
@@ -427,6 +428,14 @@ bool post() {
         return false;
     };
     cn.beginWriteTrans();
+    // An entry dated inside a closed period is refused before anything of it is written;
+    // tested in the transaction, so that a closing recorded by another program until now
+    // counts.
+    if (sm::IsClosedDate(t.entryDate, cn)) {
+        rollback(cn);
+        sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
+        return false;
+    }
     Step(QStringLiteral("posting:counters"));
     const sm::RegNumbers numbers = sm::TakeRegNumbersAndYear(cn, int(legs.size()), t.entryDate.date().year());
     const qint64 first = numbers.first;

@@ -54,7 +54,9 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
                             const std::optional<QString>& author = std::nullopt);
 
 // Posts the open transaction as one finalised system entry. False when any stage ended
-// it (its box shown, or its error reported); then nothing of the entry was written.
+// it (its box shown, or its error reported); then nothing of the entry was written. An
+// entry dated inside a closed period is refused with the closed-period box, tested once
+// its write transaction has begun.
 bool WriteInZUR();
 
 // A hook called before each write of the posting and of the year-end runs, with the

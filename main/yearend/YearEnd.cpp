@@ -9,6 +9,7 @@
 
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modContadores.h"
+#include "Shared_Modules/modFechos.h"
 #include "Shared_Modules/modData.h"
 #include "main/yearend/Posting.h"
 #include "platform/ado/Connection.h"
@@ -398,11 +399,17 @@ private:
 }  // namespace
 
 YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
-    return inWriteTransaction(cn, [&] { return Closing(cn, request).run(); });
+    return inWriteTransaction(cn, [&]() -> YearEndResult {
+        if (sm::IsClosedDate(QDateTime(QDate(request.year, 12, 31), QTime(0, 0)), cn))
+            return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
+        return Closing(cn, request).run();
+    });
 }
 
 YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
+        if (sm::IsClosedDate(QDateTime(QDate(request.year, 1, 1), QTime(0, 0)), cn))
+            return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         YearEndResult result;
         ado::Recordset rs = balances(
             cn, request.year - 1,

@@ -27,6 +27,7 @@ enum class YearEndStatus {
     NoTarget,       // no closing target for a sub-account (code: its full code)
     TargetMissing,  // the target names no sub-account (code: the target)
     Loop,           // the closing targets never leave the closed accounts (code: a full code)
+    ClosedPeriod,   // the entry's date lies in a closed period (tested in the transaction)
 };
 
 struct YearEndResult {

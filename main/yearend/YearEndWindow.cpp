@@ -25,8 +25,6 @@
 namespace yearend {
 namespace {
 
-constexpr int SystemModal = 4096;
-
 // A year the statements can hold: four digits from 1901 on (the year before the first
 // is still a date).
 bool wholeYear(const QString& text, int& year) {
@@ -151,10 +149,7 @@ void YearEndWindow::Command1_Click() {
                                                     : QDateTime(QDate(year, 1, 1), QTime(0, 0));
         ado::Connection& cn = session::Session().SqlServer;
         if (sm::IsClosedDate(day, cn)) {
-            ui::MessageBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado.\n\r\n\r"
-                                          "Não tem permissões para alterar registos dentro do periodo de fecho, contacte o "
-                                          "administrador do sistema para que este lhe estabeleça as permissões necessárias."),
-                           ui::OKOnly | ui::Critical | SystemModal, QStringLiteral("Sistema de Segurança"));
+            sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         }
         if (info(texts_.question, ui::YesNo | ui::Question) != ui::Yes) return;
@@ -188,6 +183,9 @@ void YearEndWindow::Command1_Click() {
         case YearEndStatus::TargetMissing:
             info(QStringLiteral("Erro a subconta de apuramento não existe (") + result.code + QStringLiteral(")"),
                  ui::OKOnly | ui::Critical);
+            return;
+        case YearEndStatus::ClosedPeriod:
+            sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         case YearEndStatus::Loop:
             info(QStringLiteral("Erro: as contas de apuramento formam um ciclo (") + result.code + QStringLiteral(")."),

@@ -27,11 +27,10 @@
 #include "main/yearend/Posting.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/Validate.h"
 
 namespace yearend {
 namespace {
-
-constexpr int SystemModal = 4096;
 
 enum class Who { Client, Insurer, Company };
 struct PlannedLeg {
@@ -114,7 +113,11 @@ frmAutomaticRepair::frmAutomaticRepair(QWidget* owner) : QWidget(owner, Qt::Wind
     FXData->setLocale(util::PortugueseLocale());  // the calendar's day and month names
     FXValor = euroField(this, "FXValor");
     FXValor_Auxiliar = euroField(this, "FXValor_Auxiliar");
-    for (QLineEdit* e : {FXValor, FXValor_Auxiliar}) e->installEventFilter(this);
+    for (QLineEdit* e : {FXValor, FXValor_Auxiliar}) {
+        e->installEventFilter(this);
+        // An amount too large to keep to the cent is refused as the field is left.
+        ui::OnValidate(e, [e] { return sm::ControlValidate(e, sm::FieldEuro2); });
+    }
 
     grid->addWidget(new QLabel(QStringLiteral("Tipo de Movimento:"), this), 0, 0);
     grid->addWidget(FXTipo_ID, 0, 1, 1, 3);
@@ -215,10 +218,7 @@ void frmAutomaticRepair::Command1_Click() {
         ado::Connection& cn = session::Session().SqlServer;
         const QDateTime when = FXData->dateTime();
         if (sm::IsClosedDate(when, cn)) {
-            ui::MessageBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado.\n\r\n\r"
-                                          "Não tem permissões para alterar registos dentro do periodo de fecho, contacte o "
-                                          "administrador do sistema para que este lhe estabeleça as permissões necessárias."),
-                           ui::OKOnly | ui::Critical | SystemModal, QStringLiteral("Sistema de Segurança"));
+            sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         }
         if (FXTipo_ID->currentIndex() < 0)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/ui/TextFields.h"
+
 namespace testenv {
 namespace {
 std::unique_ptr<QTemporaryDir> g_root;
@@ -33,6 +35,8 @@ void init(int& argc, char** argv) {
         qputenv("CONTAB_OBJECT_SERVER", "contab-test-" + QByteArray::number(QCoreApplication::applicationPid()));
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    // The text fields' rule, as the program installs it.
+    ui::CleanTextFields();
 }
 
 void startApart(QProcess& child, const QString& test, const QProcessEnvironment& extra) {

@@ -14,6 +14,7 @@
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modControls.h"
 #include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
 
 using namespace sm;
 
@@ -265,6 +266,94 @@ TEST(TypedField, LeavingWithTextThatIsNoNumberStoresZero) {
         EXPECT_EQ(f.tag(), QString::fromUtf8(c.tag)) << c.typed << " kind " << c.kind;
         EXPECT_EQ(f.text(), QString::fromUtf8(c.text)) << c.typed << " kind " << c.kind;
     }
+}
+
+// Exactly the texts that count as numbers when a number field is left: digits 0-9, one
+// decimal separator ("," or "." read as the comma), a leading sign, blanks around, and
+// the "€" and the sign as the display patterns write them; the field then shows the number
+// it keeps. Everything else keeps 0 and shows it.
+TEST(TypedField, TextsThatCountAsNumbers) {
+    struct Case { const char* typed; bool number; const char* tag; const char* text; } cases[] = {
+        {"1234", true, "1234", "€ 1.234,00"},
+        {"12,5", true, "12,5", "€ 12,50"},
+        {"12.5", true, "12,5", "€ 12,50"},
+        {",5", true, ",5", "€ 0,50"},
+        {"7,", true, "7,", "€ 7,00"},
+        {" -3 ", true, "-3", "€ -3,00"},
+        {"- 3,00", true, "-3", "€ -3,00"},
+        {"+4", true, "+4", "€ 4,00"},
+        {"€ 12,50", true, "12,5", "€ 12,50"},
+        {"€ -3,00", true, "-3", "€ -3,00"},
+        {"€12", true, "12", "€ 12,00"},
+        {"€ 0,00", true, "0", "€ 0,00"},
+        {"abc", false, "0", "€ 0,00"},
+        {"12,345.67", false, "0", "€ 0,00"},
+        {"1.234,50", false, "0", "€ 0,00"},
+        {"€ 1.234,50", false, "0", "€ 0,00"},
+        {"١٢٣", false, "0", "€ 0,00"},
+        {"１２", false, "0", "€ 0,00"},
+        {"1e3", false, "0", "€ 0,00"},
+        {"12 €", false, "0", "€ 0,00"},
+        {"-€ 3", false, "0", "€ 0,00"},
+        {"--3", false, "0", "€ 0,00"},
+        {"1 000", false, "0", "€ 0,00"},
+        {"€", false, "0", "€ 0,00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Field f(FieldEuro2);
+        f.set(QString("50"));
+        f.enter();
+        f.type(QString::fromUtf8(c.typed));
+        EXPECT_TRUE(ControlLostFocus(&f.edit, FieldEuro2));
+        EXPECT_EQ(f.tag(), QString::fromUtf8(c.tag));
+        EXPECT_EQ(f.text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(util::TypedNumberText(QString::fromUtf8(c.typed)).has_value(), c.number);
+    }
+}
+
+// An amount from 1.000.000.000.000,00 on, either way, cannot be kept to the cent: its
+// field's validation refuses it with a box and leaving keeps the raw value it had, shown.
+// A text of more digits than the amount type holds is left to the save to refuse; other
+// kinds have no such bound.
+TEST(TypedField, AmountsTooLargeToKeepToTheCentAreRefused) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lançamento do Diário"));
+    auto* edit = new QLineEdit(&window);
+    struct Case { int kind; const char* typed; bool refused; const char* tag; const char* text; } cases[] = {
+        {FieldEuro2, "999999999999,99", false, "999999999999,99", "€ 999.999.999.999,99"},
+        {FieldEuro2, "-999999999999.99", false, "-999999999999,99", "€ -999.999.999.999,99"},
+        {FieldEuro2, "1000000000000", true, "50", "€ 50,00"},
+        {FieldEuro2, "-1000000000000,00", true, "50", "€ 50,00"},
+        {FieldEuro2, "99999999999999,9999", true, "50", "€ 50,00"},
+        {FieldEuro2, "€ 1000000000000", true, "50", "€ 50,00"},
+        {FieldNumber2, "1000000000000", true, "50", "50,00"},
+        {FieldEuro3, "1000000000000", true, "50", "€ 50,000"},
+        {FieldEuro2, "12345678901234567890", false, "12345678901234567890", "€ 12.345.678.901.234.567.890,00"},
+        {FieldWhole, "1000000000000", false, "1000000000000", "1000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " kind " + std::to_string(c.kind));
+        ControlSet(edit, QString("50"), c.kind);
+        ControlGotFocus(edit, c.kind);
+        edit->setText(QString::fromUtf8(c.typed));
+        ui::script::clear();
+        EXPECT_EQ(ControlValidate(edit, c.kind), !c.refused);
+        QStringList shown;
+        for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
+        EXPECT_EQ(shown, c.refused ? QStringList{"Lançamento do Diário|O valor indicado é demasiado grande.|64"}
+                                   : QStringList());
+        EXPECT_EQ(ControlLostFocus(edit, c.kind), !c.refused);
+        EXPECT_EQ(Tag(edit), QString::fromUtf8(c.tag));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+    }
+    // A refused amount where the field held none shows none.
+    SetTag(edit, QString());
+    edit->setText(QStringLiteral("1000000000000"));
+    EXPECT_FALSE(ControlLostFocus(edit, FieldEuro2));
+    EXPECT_EQ(Tag(edit), "");
+    EXPECT_EQ(edit->text(), "");
+    ui::script::clear();
 }
 
 TEST(TypedField, EmptiedFieldKeepsItsRawValueButWritesNull) {

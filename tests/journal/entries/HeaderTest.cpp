@@ -194,6 +194,71 @@ TEST_P(HeaderTest, SaveRefusals) {
     EXPECT_FALSE(sm::ObterValorString(settingsKey(), "LastData").isValid());
 }
 
+// The window is reused: "Novo Lançamento" makes the next entry in it, and the classes open
+// another entry in it. Nothing the entry shown before had comes along, so its integration
+// type and series number never reach the new entry's lines.
+TEST_P(HeaderTest, AReusedWindowStartsEachEntryClean) {
+    const int posted = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"), 2, 1, 1);
+    cn().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET tipo_id = 1, obs = 'Recebido', referencia = 'R1', "
+                                "lancamento_no = 'D1' WHERE lancamento_id = %1").arg(posted));
+    insertLine(posted, "10", "0");
+    cn().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET tipo_id = 3, related_id = 77 WHERE lancamento_id = %1")
+                     .arg(posted));
+    const int bare = insertEntry(QString(), QStringLiteral("2024-04-02 00:00:00"), 1);
+    const auto written = [&](int id) {
+        return scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1 AND "
+                                     "(tipo_id IS NOT NULL OR related_id IS NOT NULL)")
+                          .arg(id))
+            .toInt();
+    };
+    const struct {
+        const char* name;
+        std::function<int(journal::frmMain*)> next;  // the entry the window shows next
+    } cases[] = {
+        {"new entry",
+         [](journal::frmMain* w) {
+             w->DoInsert(nullptr);
+             return w->Lancamento_ID;
+         }},
+        {"an entry without lines",
+         [&](journal::frmMain* w) {
+             int id = bare, line = 0;
+             w->DoOpen(id, line);
+             return bare;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal::frmMain* w = open(posted);
+        ASSERT_EQ(w->FXTipo_ID->text(), QStringLiteral("1 - Recibo de cliente"));
+        ASSERT_EQ(w->FXTipo->currentText(), QStringLiteral("Estorno"));
+        ASSERT_EQ(w->FXRelated_ID->text(), QStringLiteral("77"));
+        ASSERT_TRUE(w->Sistema());
+        const int id = c.next(w);
+        EXPECT_TRUE(w->FXTipo_ID->text().isEmpty());
+        EXPECT_EQ(w->FXTipo->currentIndex(), -1);
+        EXPECT_TRUE(w->FXRelated_ID->text().isEmpty());
+        EXPECT_FALSE(w->Sistema());
+        EXPECT_FALSE(w->Finalizado());
+        // Its first line, then its first save.
+        insertLine(id, "5", "0");
+        ASSERT_TRUE(w->DoGravar());
+        EXPECT_EQ(written(id), 0);
+    }
+
+    // An entry that is not found shows an empty header, unlocked.
+    journal::frmMain* w = open(posted);
+    int missing = 987654, line = 0;
+    w->DoOpen(missing, line);
+    for (QLineEdit* e : {w->FXCreated_By, w->FXObs, w->FXLancamento_No, w->FXReferencia, w->FXTipo_ID, w->FXRelated_ID})
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(w->FXTipo_Diario_ID->currentIndex(), -1);
+    EXPECT_EQ(w->FXTipo->currentIndex(), -1);
+    EXPECT_FALSE(w->Sistema());
+    EXPECT_FALSE(w->Finalizado());
+    EXPECT_EQ(written(posted), 1);
+}
+
 struct RemovalCase {
     const char* name;
     QString createdBy;  // null: the user

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <utility>
 
+#include "Shared_Modules/modFechos.h"
 #include "main/desk/frmMainContactos.h"
 #include "main/session/frmInstallDemo.h"
 #include "main/session/frmLogin.h"
@@ -219,10 +220,15 @@ TEST_F(JournalFlow, FromTheMainWindowOnTheDemonstrationData) {
     EXPECT_EQ(boxes(), QStringList{"Lançamento no Diário|O número de documento interno que introduziu já existe na base "
                                    "de dados."});
 
-    // "Pesquisar Documentos": a posted entry opens locked; the access code unlocks it and
-    // its serial number is asked for through the label.
-    const int posted = scalar("SELECT min(lancamento_id) FROM tbZUR_Vazideviriv WHERE sistema = 1 AND finalizado = 1").toInt();
+    // "Pesquisar Documentos": a posted entry after the closing in force opens locked; the
+    // access code unlocks it and its serial number is asked for through the label.
+    const int posted = scalar("SELECT min(lancamento_id) FROM tbZUR_Vazideviriv WHERE sistema = 1 AND finalizado = 1 "
+                              "AND data > (SELECT max(data) FROM tbFechos WHERE anulado = 0 OR anulado IS NULL)")
+                           .toInt();
     ASSERT_NE(posted, 0);
+    ASSERT_FALSE(sm::IsClosedDate(
+        scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(posted)),
+        session::Session().SqlServer));
     session::Session().SqlServer.execute(
         QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = null WHERE lancamento_id = %1").arg(posted));
     main->Run(13);

@@ -15,6 +15,7 @@
 
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "platform/ui/Boxes.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "tests/journal/lines/LinesFixture.h"
@@ -183,8 +184,10 @@ TEST_P(KeysTest, LeavingAnAmountStoresItsNumber) {
         const char* typed;
         const char* raw;
         const char* shown;
-    } cases[] = {{"abc", "0", "€ 0,00"}, {"", "0", "€ 0,00"}, {"12.5", "12,5", "€ 12,50"},
-                 {"1234,567", "1234,567", "€ 1.234,57"}, {"-3", "-3", "€ -3,00"}};
+    } cases[] = {{"abc", "0", "€ 0,00"},          {"", "0", "€ 0,00"},
+                 {"12.5", "12,5", "€ 12,50"},       {"1234,567", "1234,567", "€ 1.234,57"},
+                 {"-3", "-3", "€ -3,00"},           {"12,345.67", "0", "€ 0,00"},
+                 {"١٢٣", "0", "€ 0,00"},            {"€ 12,50", "12,5", "€ 12,50"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         e->FXDebito->setFocus();
@@ -197,6 +200,58 @@ TEST_P(KeysTest, LeavingAnAmountStoresItsNumber) {
         EXPECT_EQ(e->FXDebito->text(), QString::fromUtf8(c.raw));
         EXPECT_EQ(e->FXDebito->selectedText(), QString::fromUtf8(c.raw));
     }
+}
+
+// An amount too large to keep to the cent is refused as the field is left, however it is
+// left: the box, the focus back in the field showing the amount it keeps, and no OK; a
+// text of more digits than an amount holds is refused by the save ("Type mismatch").
+TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
+    const QString tooLarge = QStringLiteral("Lançamento do Diário|O valor indicado é demasiado grande.");
+    frmMainDetails* e = newLine();
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"to another field", [&] { e->FXRef->setFocus(); }},
+        {"Enter", [&] { enter(e->FXDebito); }},
+        {"OK clicked", [&] { QTest::mouseClick(e->Command1, Qt::LeftButton); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        e->FXDebito->setFocus();
+        e->FXDebito->selectAll();
+        QTest::keyClicks(e->FXDebito, "99999999999999,9999");
+        clearRecords();
+        w.leave();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes(), QStringList{tooLarge});
+        EXPECT_EQ(focused(), "FXDebito");
+        EXPECT_EQ(sm::Tag(e->FXDebito), "0");
+        EXPECT_EQ(e->FXDebito->text(), "0");
+        EXPECT_TRUE(linesOf(4).isEmpty());
+        EXPECT_TRUE(e->isVisible());
+    }
+    // Corrected, Enter saves it.
+    e->FXDebito->selectAll();
+    QTest::keyClicks(e->FXDebito, "999999999999,99");
+    clearRecords();
+    QPointer<frmMainDetails> alive(e);
+    enter(e->FXDebito);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(linesOf(4), QStringList{"3|10|null|null|null|999999999999,99|0|0|null|null|null"});
+
+    // Twenty digits: left as typed, refused by the save.
+    frmMainDetails* big = newLine();
+    big->DoFillSubConta(sub);
+    big->FXDebito->setFocus();
+    big->FXDebito->selectAll();
+    QTest::keyClicks(big->FXDebito, "12345678901234567890");
+    clearRecords();
+    enter(big->FXDebito);
+    EXPECT_EQ(boxes(), QStringList{ui::ApplicationTitle() + "|Erro: Não foi possível gravar as alterações. Type mismatch"});
+    EXPECT_EQ(linesOf(4).size(), 1);
 }
 
 // The keypad's plus opens the field's finder, whatever else is held; the main

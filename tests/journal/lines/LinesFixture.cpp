@@ -67,7 +67,7 @@ const char* const kRows[] = {
 };
 
 const char* const kTables[] = {"tbZUR_Contas", "tbZUR_VuvUdedez", "tbZUR_Vazideviriv_Codigos", "tbTaxas_Iva",
-                               "tbZUR_Diario_Tipos", "tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details"};
+                               "tbZUR_Diario_Tipos", "tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details", "tbFechos"};
 
 const QString kShared = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ");
 

@@ -1,15 +1,18 @@
 // Saving and removing a line: the refusals with their messages, the values written, and
 // what protects a line from a finalised entry, a vanished row and a failed insert.
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
+#include "Shared_Modules/Money.h"
 #include "Shared_Modules/modControls.h"
 #include "platform/ui/Boxes.h"
 #include "tests/journal/lines/LinesFixture.h"
+#include "tests/support/WhileBoxWaits.h"
 
 namespace linestest {
 namespace {
@@ -251,6 +254,135 @@ TEST_P(SaveTest, AFinalisedEntryOrAVanishedLineRefusesTheSave) {
     }
     EXPECT_EQ(lineCount(), 3);
     EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
+}
+
+// A description or reference pasted with control characters shows and saves without
+// them, on both engines.
+TEST_P(SaveTest, PastedControlCharactersAreDroppedAndTheLineSaves) {
+    frmMainDetails* e = newLine();
+    activate(e);
+    QGuiApplication::clipboard()->setText(QString("Renda") + QChar(0) + " de\tmarço\r\n");
+    e->FXDescrit->setFocus();
+    e->FXDescrit->paste();
+    e->FXRef->setText(QString("R") + QChar(0x1B) + "7");
+    EXPECT_EQ(e->FXDescrit->text(), "Renda de março");
+    EXPECT_EQ(e->FXRef->text(), "R7");
+    clearRecords();
+    ASSERT_TRUE(e->DoGravar());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(linesOf(4), QStringList{"3|10|null|Renda de março|R7|25|0|0|null|null|null"});
+    delete e;
+}
+
+// Every amount the field accepts is kept to the cent: written by the save and read back,
+// on both engines, it is the amount typed.
+TEST_P(SaveTest, AcceptedAmountsAreStoredAndReadBackExactly) {
+    for (const char* typed : {"0,01", "0,10", "999999999999,99", "-999999999999.99", "123456789,05"}) {
+        SCOPED_TRACE(typed);
+        exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4");
+        frmMainDetails* e = newLine();
+        e->FXDebito->setText(QString::fromUtf8(typed));
+        ASSERT_TRUE(sm::ControlValidate(e->FXDebito, sm::FieldEuro2));
+        ASSERT_TRUE(sm::ControlLostFocus(e->FXDebito, sm::FieldEuro2));
+        ASSERT_TRUE(e->DoGravar());
+        const auto stored = util::Money::fromVariant(scalar("SELECT debito FROM tbZUR_Vazideviriv_Details WHERE "
+                                                            "lancamento_id = 4"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, *util::Money::fromText(QString::fromUtf8(typed)));
+        const auto sum = util::Money::fromVariant(scalar("SELECT sum(debito) FROM tbZUR_Vazideviriv_Details WHERE "
+                                                         "lancamento_id = 4"));
+        EXPECT_EQ(sum, stored);
+        delete e;
+    }
+}
+
+// What another workstation did to the entry meanwhile (a second connection): the save
+// and the removal read the header under its lock and refuse an entry removed (no line is
+// left without its entry) or closed by a period closing; nothing is written and the window
+// stays open.
+TEST_P(SaveTest, AnEntryRemovedOrClosedMeanwhileRefusesTheLine) {
+    const QString gone = kTitle + "|Não foi possível gravar as alterações. O lançamento já não existe.";
+    const QString closed =
+        "Sistema de Segurança|Não é possivel realizar o comando! Este registo está bloqueado.\n\r\n\rNão tem permissões "
+        "para alterar registos dentro do periodo de fecho, contacte o administrador do sistema para que este lhe "
+        "estabeleça as permissões necessárias.";
+    ado::Connection other;
+    other.open(database->program);
+    const struct {
+        const char* name;
+        bool newLine;        // a new line of entry 4, else line 2 of entry 1 changed
+        const char* meanwhile;
+        QString box;
+    } cases[] = {
+        {"new line, entry removed", true, "DELETE FROM tbZUR_Vazideviriv WHERE lancamento_id = 4", gone},
+        {"changed line, entry removed", false, "DELETE FROM tbZUR_Vazideviriv WHERE lancamento_id = 1", gone},
+        {"new line, period closed", true, "INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-04 00:00:00', 0)", closed},
+        {"changed line, period closed", false, "INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-01 00:00:00', null)",
+         closed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details", "tbFechos"})
+            exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        SetUp();
+        const QStringList before = linesOf(1) + linesOf(4);
+        frmMainDetails* e = nullptr;
+        if (c.newLine) {
+            e = newLine();
+        } else {
+            e = newEditor();
+            int line = 2;
+            e->DoOpen(line);
+            e->FXRef->setText("mudada");
+        }
+        other.execute(QString::fromLatin1(c.meanwhile));
+        clearRecords();
+        EXPECT_FALSE(e->DoGravar());
+        EXPECT_EQ(boxes(), QStringList{c.box});
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_EQ(ui::script::shown()[0].buttons & 0xFF, ui::OKOnly | ui::Critical);
+        EXPECT_EQ(linesOf(1) + linesOf(4), before);
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(e->IsNew(), c.newLine);
+        EXPECT_EQ(db().transactionDepth(), 0);
+        delete e;
+    }
+
+    // A removal answered while a closing was recorded keeps the line.
+    for (const char* t : {"tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details", "tbFechos"})
+        exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    SetUp();
+    clearRecords();
+    ui::script::answer(ui::Yes);
+    QPointer<frmMainDetails> e = newEditor();
+    int id = 2;
+    {
+        testsupport::WhileBoxWaits meanwhile(
+            "Deseja mesmo remover", [&] { other.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-31 00:00:00', 0)"); });
+        EXPECT_FALSE(e->DoRemove(id));
+        EXPECT_TRUE(meanwhile.ran());
+    }
+    EXPECT_EQ(boxes(), (QStringList{"Remover Lançamento|Deseja mesmo remover esta linha do lançamento?", closed}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE diario_id = 2").toInt(), 1);
+    delete e.data();
+    other.close();
+}
+
+// Asked by the entry window (a line of an entry inside a closed period), a line opens
+// read-only as a finalised entry's line does.
+TEST_P(SaveTest, ALineOpenedReadOnly) {
+    frmMainDetails* e = newEditor();
+    e->ReadOnly = true;
+    int line = 2;
+    e->DoOpen(line);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->Command1->isHidden());
+    EXPECT_EQ(e->Command2->text(), "&Fechar");
+    for (QLineEdit* f : {e->FXConta_Codigo, e->FXSubconta_codigo, e->FXDescrit_ID, e->FXDescrit, e->FXRef, e->FXDebito,
+                         e->FXCredito})
+        EXPECT_TRUE(f->isReadOnly()) << f->objectName().toStdString();
+    EXPECT_FALSE(e->FXIVA->isEnabled());
+    EXPECT_FALSE(e->IsFinalizado());
 }
 
 // A failure anywhere in the insert leaves no line and the window a new line, so that the

@@ -3,6 +3,8 @@
 // run can fail leaving the database as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "main/yearend/YearEnd.h"
 #include "platform/error/Error.h"
 #include "tests/main/yearend/YearEndFixture.h"
@@ -144,6 +146,44 @@ TEST_P(ClosingTest, TargetsThatCannotBeFollowedLeaveNothing) {
         EXPECT_TRUE(QString::fromLatin1(c.code).split('|').contains(r.code)) << r.code.toStdString();
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(counter(), 30);
+    }
+}
+
+// The runs test their entry's date inside their transaction: a closing recorded since the
+// window's own test (31 December for the closing, 1 January for the opening) writes
+// nothing.
+TEST_P(ClosingTest, AnEntryDateInAClosedPeriodWritesNothing) {
+    addLine(101, "2024-02-01 00:00:00", "40", "0");
+    addLine(201, "2024-02-01 00:00:00", "10", "0");
+    setCounter(30);
+    const struct {
+        const char* name;
+        const char* closing;
+        std::function<yearend::YearEndResult()> run;
+        YearEndStatus status;
+    } cases[] = {
+        {"closing, 31 December closed", "2024-12-31 00:00:00", [&] { return close(2024); }, YearEndStatus::ClosedPeriod},
+        {"opening, 1 January closed", "2025-01-01 00:00:00", [&] { return open(2025); }, YearEndStatus::ClosedPeriod},
+        {"closing, only 30 December closed", "2024-12-30 00:00:00", [&] { return close(2024); }, YearEndStatus::Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        addLine(101, "2024-02-01 00:00:00", "40", "0");
+        addLine(201, "2024-02-01 00:00:00", "10", "0");
+        exec("DELETE FROM tbFechos");
+        exec(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('%1', 0)").arg(QLatin1String(c.closing)));
+        const QStringList before = snapshot();
+        const auto r = c.run();
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == YearEndStatus::Done) {
+            EXPECT_NE(snapshot(), before);
+        } else {
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(r.header, 0);
+            EXPECT_EQ(counter(), 30);
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
     }
 }
 

@@ -300,6 +300,68 @@ TEST_P(PostingTest, ItsOwnErrorsLeaveOnlyTheMovements) {
     EXPECT_TRUE(reportlog::reports().first().startsWith("Brevo Software|Menu|modGeneral|WriteInZUR|"));
 }
 
+// An entry dated inside a closed period is not posted: the box, False, and nothing of the
+// entry (numbers, sub-accounts, header, lines); the movements and their totals, recorded
+// leg by leg before the posting, stay. A closing recorded by another program while the
+// legs arrive (a second connection) counts too.
+TEST_P(PostingTest, AnEntryInAClosedPeriodLeavesOnlyTheMovements) {
+    const QString closedBox = QStringLiteral(
+        "Sistema de Segurança|Não é possivel realizar o comando! Este registo foi bloqueado.\n\r\n\rNão tem permissões "
+        "para alterar registos dentro do periodo de fecho, contacte o administrador do sistema para que este lhe "
+        "estabeleça as permissões necessárias.|4112");
+    ado::Connection other;
+    other.open(testdb::shared(GetParam()).program);
+    const struct {
+        const char* name;
+        const char* before;     // closings in force before the first leg
+        const char* meanwhile;  // recorded by the other connection before the last leg
+        bool posted;
+    } cases[] = {
+        {"closed up to the entry's day", "('2024-03-05 00:00:00', 0)", nullptr, false},
+        {"closed while the legs arrive", nullptr, "('2024-03-31 00:00:00', null)", false},
+        {"closed the day before, and an annulled closing", "('2024-03-04 00:00:00', 0), ('2024-12-31 00:00:00', 1)",
+         nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"tbContactos_ContasCorrentes", "tbContactos_Totais_Acumulados", "tbZUR_VuvUdedez",
+                              "tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details", "tbFechos"})
+            exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        if (c.before) exec(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ") + QLatin1String(c.before));
+        setCounter(40);
+        ui::script::clear();
+        const QStringList before = postingSnapshot();
+        QStringList steps;
+        yearend::SetStepHook([&](const QString& s) {
+            if (s.startsWith("posting:")) steps << s;
+        });
+        const QDateTime when(QDate(2024, 3, 5), QTime(14, 30));
+        EXPECT_TRUE(yearend::WriteInContasCorrentes(11, 1, 900, m("25"), Money(), "r", "", when));
+        if (c.meanwhile)
+            other.execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ") + QLatin1String(c.meanwhile));
+        const bool ok = yearend::WriteInContasCorrentes(21, 1, 900, Money(), m("25"), "r", "", when);
+        yearend::SetStepHook({});
+        EXPECT_EQ(ok, c.posted);
+        EXPECT_FALSE(yearend::CurrentTransaction().collecting);
+        EXPECT_EQ(rows("SELECT contacto_id, debito, credito FROM tbContactos_ContasCorrentes ORDER BY movimento_id"),
+                  (QStringList{"11|25|0", "21|0|25"}));
+        EXPECT_EQ(rows("SELECT contacto_id, tdebitos, tcreditos FROM tbContactos_Totais_Acumulados ORDER BY contacto_id"),
+                  (QStringList{"11|25|0", "21|0|25"}));
+        if (c.posted) {
+            EXPECT_TRUE(boxes().isEmpty());
+            EXPECT_EQ(count("tbZUR_Vazideviriv_Details"), 2);
+            EXPECT_EQ(counter(), 42);
+        } else {
+            EXPECT_EQ(boxes(), QStringList{closedBox});
+            EXPECT_EQ(postingSnapshot(), before);
+            EXPECT_TRUE(steps.isEmpty()) << steps.join(", ").toStdString();
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+    }
+    other.close();
+}
+
 // A failure at any write of the sub-accounts, the header, the lines or the counter
 // leaves the database as it was; the next posting takes the same numbers.
 TEST_P(PostingTest, AFailureAtAnyWriteLeavesNothing) {

@@ -23,6 +23,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
+#include "tests/support/WhileBoxWaits.h"
 
 namespace {
 
@@ -133,6 +134,27 @@ TEST_P(WindowsTest, ClosingWindowChecksAsksRunsAndCloses) {
     EXPECT_EQ(ui::script::shown()[0].buttons, 16 + 4096);
     EXPECT_EQ(snapshot(), before);
     exec("UPDATE tbFechos SET anulado = 1");
+
+    // A closing that another program records while the question waits: the run tests the
+    // date again in its transaction, shows the same box and writes nothing.
+    {
+        ado::Connection other;
+        other.open(testdb::shared(GetParam()).program);
+        testsupport::WhileBoxWaits meanwhile(QStringLiteral("tem a certeza"), [&] {
+            other.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2025-01-31 00:00:00', 0)");
+        });
+        ui::script::clear();
+        ui::script::answer(ui::Yes);
+        w->Command1_Click();
+        EXPECT_TRUE(meanwhile.ran());
+        ASSERT_EQ(ui::script::shown().size(), 2);
+        EXPECT_EQ(ui::script::shown()[1].title, "Sistema de Segurança");
+        EXPECT_TRUE(ui::script::shown()[1].text.startsWith("Não é possivel realizar o comando! Este registo foi bloqueado."));
+        EXPECT_EQ(ui::script::shown()[1].buttons, 16 + 4096);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(w->isVisible());
+        other.execute("UPDATE tbFechos SET anulado = 1");
+    }
 
     // A target that loops: the message after nothing was written; the window stays.
     exec("UPDATE tbZUR_Contas SET apuramento = '6221001' WHERE conta_id = 11");
@@ -317,6 +339,28 @@ TEST_P(RepairTest, PickAReceiptAndPostItsMovementsAgain) {
     EXPECT_EQ(w->Recibo_ID, 0);
     EXPECT_EQ(count("tbContactos_ContasCorrentes"), 2);
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
+// The amounts: what is typed is read as in every number field, and an amount too large to
+// keep to the cent is refused as its field is left, keeping the amount shown.
+TEST_P(RepairTest, AnAmountTooLargeIsRefusedAsItsFieldIsLeft) {
+    pick(1, 12);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    valor->setFocus();
+    ASSERT_EQ(valor->text(), "95");
+    valor->setText("1000000000000");
+    ui::script::clear();
+    auxiliar->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(), QStringList{"Reparação de Revuzavovev Automáticos|O valor indicado é demasiado grande.|64"});
+    EXPECT_EQ(sm::Tag(valor), "95");
+    EXPECT_EQ(QApplication::focusWidget(), valor);
+    valor->setText("€ 1.000,50");
+    auxiliar->setFocus();
+    EXPECT_EQ(sm::Tag(valor), "0");
+    EXPECT_EQ(valor->text(), "€ 0,00");
+    ui::script::clear();
 }
 
 TEST_P(RepairTest, ARunThatCouldNotFinishRecordsNothing) {
