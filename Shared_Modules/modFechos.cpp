@@ -47,8 +47,11 @@ bool isNullDate(const QVariant& v) {
 bool IsClosedDate(const QVariant& date, ado::Connection& connection) {
     if (isNullDate(date)) return false;
     return guarded(kFechos, QStringLiteral("IsClosedDate"), true, [&] {
-        ado::Recordset rs = connection.openRecordset(QStringLiteral(
-            "SELECT MAX(data) as max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"));
+        // Kept prepared by the engine: every write of an entry (the posting's among them)
+        // asks it inside its transaction.
+        ado::Recordset rs = connection.openRecordset(
+            QStringLiteral("SELECT MAX(data) as max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"),
+            QVariantList{});
         bool closed = false;
         if (!rs.eof()) {
             const QVariant last = rs.value(QStringLiteral("max_data"));
