@@ -110,18 +110,22 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     // Only a saved sub-account has an account to leave.
     if (newRecord_ || SubConta_ID == 0) return;
     const QString id = QString::number(SubConta_ID);
-    {
-        // Finalised lines in a closed period keep their account.
+    // Finalised lines in a closed period keep their account: asked before the questions
+    // and again inside the move's transaction, so that a closing another workstation
+    // records while the user chooses counts too.
+    const auto refusedByClosing = [&] {
         ado::Recordset rs = db().openRecordset(
             QStringLiteral("SELECT MIN(data) AS data FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") + id +
             QStringLiteral(" AND finalizado <> 0"));
-        if (!rs.eof() && sm::IsClosedDate(rs.value(QStringLiteral("data")), db())) {
-            ui::MessageBox(QStringLiteral("Não é possível alterar a Conta Principal desta Subconta porque a mesma tem "
-                                          "lançamentos finalizados num período fechado."),
-                           ui::OKOnly | ui::Critical, kMoveTitle);
-            return;
-        }
-    }
+        if (rs.eof() || !sm::IsClosedDate(rs.value(QStringLiteral("data")), db())) return false;
+        if (sm::InTransaction()) db().rollbackTrans();
+        ui::RestorePointer();
+        ui::MessageBox(QStringLiteral("Não é possível alterar a Conta Principal desta Subconta porque a mesma tem "
+                                      "lançamentos finalizados num período fechado."),
+                       ui::OKOnly | ui::Critical, kMoveTitle);
+        return true;
+    };
+    if (refusedByClosing()) return;
     if (ui::MessageBox(QStringLiteral("Tem a certeza que deseja alterar a Conta Principal desta Subconta?") + kBreak +
                            QStringLiteral("NOTA: Esta operação poderá ter impacto nos Balancetes e restantes "
                                           "apuramentos da empresa."),
@@ -175,7 +179,8 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     };
 
     ui::ShowBusy();
-    if (!sm::InTransaction()) db().beginTrans();
+    if (!sm::InTransaction()) db().beginWriteTrans();
+    if (refusedByClosing()) return;
     db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET conta_id = ") + target + QStringLiteral(", subcodigo = ") +
                  sm::SqlField(code, sm::SqlText) + QStringLiteral(" WHERE sub_conta_id = ") + id);
     db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET conta_id = ") + target + QStringLiteral(", ") +

@@ -10,6 +10,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modKeyedTree.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
+#include "tests/support/WhileBoxWaits.h"
 
 namespace {
 
@@ -292,6 +293,27 @@ TEST_P(MoveTest, RefusedTargetsAndClosedPeriods) {
     ui::script::clear();
     fresh->Toolbar3_ButtonClick();
     EXPECT_TRUE(ui::script::shown().isEmpty());
+}
+
+TEST_P(MoveTest, AClosingRecordedWhileTheUserChoosesKeepsTheAccount) {
+    const int target = account(QStringLiteral("2212"), QStringLiteral("Outros clientes"), 1);
+    frmMain* c = card();
+    ui::script::answer(ui::Yes);
+    ui::script::answer(ui::Yes);
+    pickAccount(QStringLiteral("2212"));
+    // Another workstation records a closing while the last question waits.
+    testsupport::WhileBoxWaits closing(QStringLiteral("Tem mesmo a certeza"), [&] {
+        db().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2023-01-31 00:00:00', 0)"));
+    });
+    c->Toolbar3_ButtonClick();
+    ASSERT_TRUE(closing.ran());
+    EXPECT_EQ(boxes().last(), QStringLiteral("Alterar Conta Principal|Não é possível alterar a Conta Principal desta "
+                                             "Subconta porque a mesma tem lançamentos finalizados num período fechado."));
+    EXPECT_EQ(stored("conta_id").toInt(), conta);
+    EXPECT_EQ(stored("subcodigo").toString(), QStringLiteral("0007"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE conta_id = %1").arg(target)).toInt(), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(c->FXConta->text(), QStringLiteral("2211 - Clientes"));
 }
 
 TEST_P(MoveTest, AFailingSecondUpdateUndoesBoth) {
