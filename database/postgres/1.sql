@@ -299,4 +299,9 @@ CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta_contacto ON tbZUR_VuvUdedez (conta_
 CREATE INDEX IF NOT EXISTS ixClientes_contacto ON tbClientes (contacto_id);
 CREATE INDEX IF NOT EXISTS ixSeguradoras_contacto ON tbSeguradoras (contacto_id);
 CREATE INDEX IF NOT EXISTS ixEmpresas_contacto ON tbEmpresas (contacto_id);
+-- How many (account, sub-account) pairs the lines hold: the reports sum the lines per
+-- pair, and without it the planner takes the pairs for far more than there are (every
+-- account times every sub-account) and sorts the lines on disk instead of hashing them.
+CREATE STATISTICS IF NOT EXISTS stDetails_conta_sub_conta (ndistinct) ON conta_id, sub_conta_id
+    FROM tbZUR_Vazideviriv_Details;
 GO
