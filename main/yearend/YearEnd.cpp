@@ -40,14 +40,16 @@ QString yearEnd(int y) { return sm::SqlField(QDateTime(QDate(y, 12, 31), QTime(2
 // sums of its lines dated in `y` (null without lines), by full code. The year's lines are
 // summed in one reading of the table.
 ado::Recordset balances(ado::Connection& cn, int y, const QString& where) {
+    const QString data = cn.dialect().datesAsText() + QStringLiteral("data");
     return cn.openRecordset(
         QStringLiteral("SELECT c.codigo AS condigo_conta, c.codigo || s.subcodigo AS codigo_completo, "
                        "Totais.debitos AS debito, Totais.creditos AS credito, c.apuramento, s.sub_conta_id, s.conta_id, "
                        "s.subcodigo, s.descrit, c.descrit AS conta_descrit "
                        "FROM tbZUR_VuvUdedez s LEFT JOIN tbZUR_Contas c ON s.conta_id = c.conta_id "
                        "LEFT JOIN (SELECT sub_conta_id, Sum(debito) AS debitos, Sum(credito) AS creditos "
-                       "FROM tbZUR_Vazideviriv_Details WHERE data >= ") +
-        yearStart(y) + QStringLiteral(" AND data <= ") + yearEnd(y) +
+                       "FROM tbZUR_Vazideviriv_Details WHERE ") +
+        data + QStringLiteral(" >= ") + yearStart(y) + QStringLiteral(" AND ") + data + QStringLiteral(" <= ") +
+        yearEnd(y) +
         QStringLiteral(" GROUP BY ") + cn.dialect().inTableOrder() +
         QStringLiteral("sub_conta_id) Totais ON s.sub_conta_id = Totais.sub_conta_id WHERE ") + where +
         QStringLiteral(" ORDER BY c.codigo || s.subcodigo, s.sub_conta_id"));
