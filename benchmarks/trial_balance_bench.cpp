@@ -11,9 +11,10 @@
 //
 // And on the embedded engine, the machine's own limit: a bare scan in C through
 // SQLite's own API (BareScan), which reads the entries that count into memory, steps
-// through the lines of the period (by whatever path the engine takes for a plain date
-// range), sums them per account in a hash map and rolls the sums up to the listed
-// accounts of 1 to 4 characters. Target: the trial balance at most 1.3 times it.
+// through the lines keeping those of the period (their dates compared as the texts
+// they are, as the procedure compares them), sums them per account in a hash map and
+// rolls the sums up to the listed accounts of 1 to 4 characters. Target: the trial
+// balance at most 1.3 times it.
 //
 // The embedded database is kept in CONTAB_BENCH_DIR (default: <temp>/contabilidade-bench)
 // and loaded once; PostgreSQL is used when scripts/pg-server.sh's server is up
@@ -197,6 +198,8 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
 // journal other than 'Encerramento', or in none) read into a table by id, the lines of
 // the period stepped through and summed per account in ten-thousandths, the sums rolled
 // up to every prefix of 1 to 4 characters and the listed accounts with amounts counted.
+// "+data": the dates are texts in a column of numeric affinity; compared bare, the
+// engine would try the bounds as numbers on every line.
 void BM_BareScan(benchmark::State& state) {
     const int year = ledger::Options().firstYear + 1;
     const QByteArray from = QStringLiteral("%1-01-01 00:00:00").arg(year).toLatin1();
@@ -230,7 +233,7 @@ void BM_BareScan(benchmark::State& state) {
         std::unordered_map<sqlite3_int64, Sums> byAccount;
         sqlite3_prepare_v2(db,
                            "SELECT lancamento_id, conta_id, debito, credito FROM tbZUR_Vazideviriv_Details "
-                           "WHERE data >= ?1 AND data <= ?2",
+                           "WHERE +data >= ?1 AND +data <= ?2",
                            -1, &st, nullptr);
         sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 2, to.constData(), int(to.size()), SQLITE_STATIC);
