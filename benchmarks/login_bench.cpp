@@ -6,13 +6,26 @@
 // Each measured login starts as a new process would: every library logged out and no
 // login remembered (the passwords are changed before each one, outside the timing).
 // Target: the whole login under 1.5 s.
+//
+// And the start (FirstWindowAfterRun): the launcher run as the user runs it once the
+// demonstration wizard has written the settings, with no main program running, up to
+// its end, which comes when the main program's Start has returned with the login
+// window shown. Run and Tarvel are the build's own, in a machine of their own (program
+// folder, settings, object server name); between starts the main program is ended by
+// its process id. Target: under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <csignal>
+#include <sys/types.h>
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modEncriptSerial.h"
@@ -22,6 +35,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Scripts.h"
+#include "platform/files/AnsiText.h"
 
 namespace {
 
@@ -173,6 +187,81 @@ BENCHMARK(BM_WholeLogin)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A machine for the start: the build's class table with its libraries named by full
+// path, start.dat as the demonstration wizard writes it, an empty settings folder.
+struct StartMachine {
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString trace;
+
+    StartMachine() {
+        const QString program = dir.path() + QStringLiteral("/program");
+        QDir().mkpath(program);
+        QDir().mkpath(dir.path() + QStringLiteral("/common"));
+        const QDir build(QStringLiteral(LOGIN_BENCH_FOLDER));
+        QStringList lines, table;
+        files::readAnsiLines(build.absoluteFilePath(QStringLiteral("classes.txt")), lines);
+        for (const QString& l : lines) {
+            QStringList cols = l.split(QLatin1Char('\t'));
+            if (cols.size() < 3) continue;
+            cols[2] = build.absoluteFilePath(cols[2]);
+            table.append(cols.join(QLatin1Char('\t')));
+        }
+        files::writeAnsiLines(program + QStringLiteral("/classes.txt"), table);
+        files::writeAnsiLines(program + QStringLiteral("/start.dat"),
+                              {QStringLiteral("(local)"), QStringLiteral("Seguros_brevo_Demo"), QStringLiteral("False"),
+                               kAdmin, sm::EncriptSerial(QStringLiteral("kolp"), sm::Scrambler::MainProgram),
+                               QStringLiteral(SOURCE_DIR "/templates"), QStringLiteral("Null"), QStringLiteral("Null"),
+                               QStringLiteral("Null"), QStringLiteral("Null"), QStringLiteral("Null"),
+                               QStringLiteral("Null")});
+        trace = dir.path() + QStringLiteral("/trace.txt");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("CONTAB_PROGRAM_DIR"), program);
+        env.insert(QStringLiteral("CONTAB_COMMON_DATA_DIR"), dir.path() + QStringLiteral("/common"));
+        env.insert(QStringLiteral("CONTAB_OBJECT_SERVER"),
+                   QStringLiteral("contab-bench-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        env.insert(QStringLiteral("CONTAB_UI_TRACE"), trace);
+    }
+
+    QStringList traceLines() const {
+        QFile f(trace);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Ends the main program the last start brought up, by its process id.
+    void endProgram() const {
+        qint64 pid = 0;
+        for (const QString& l : traceLines())
+            if (l.startsWith(QStringLiteral("start\t"))) pid = l.mid(6).toLongLong();
+        if (pid <= 0) return;
+        ::kill(pid_t(pid), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        while (::kill(pid_t(pid), 0) == 0 && t.elapsed() < 10000) QThread::msleep(20);
+    }
+};
+
+void BM_FirstWindowAfterRun(benchmark::State& state) {
+    StartMachine m;
+    bool shown = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(m.trace);
+        QProcess run;
+        run.setProcessEnvironment(m.env);
+        state.ResumeTiming();
+        run.start(QStringLiteral(LOGIN_BENCH_FOLDER "/Run"), {});
+        run.waitForFinished(30000);
+        state.PauseTiming();
+        shown = shown && m.traceLines().contains(QStringLiteral("window\tfrmLogin\tBrevo Contabilidade Software"));
+        m.endProgram();
+        state.ResumeTiming();
+    }
+    if (!shown) state.SkipWithError("the login window was not the first window");
+}
+
+BENCHMARK(BM_FirstWindowAfterRun)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,9 @@
 //
 // Journal: the document of one month of all journals (about 42,000 lines) and of two
 // months, written to a file. Targets: one month under 5 s; two months at most 2.3 times
-// one month.
+// one month. And the whole ledger's journal (both years, 1,000,000 lines), with the
+// process's peak memory while it is written as the counter peak_mib. Target: under
+// 300 MiB.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTreeWidget>
+#include <algorithm>
+#include <sys/resource.h>
 
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
@@ -89,24 +93,56 @@ void BM_HandWrittenQueries(benchmark::State& state, Engine e) {
     state.counters["rows"] = rows;
 }
 
-void BM_JournalDocument(benchmark::State& state, Engine e, int months) {
+// The peak of the process's resident memory, in MiB: since the last resetPeak() where
+// the system allows it to be reset, else since the process started.
+double peakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The journal of all journals from `from` to `to`, written to a file; with `peak`, the
+// process's peak memory while it is written.
+void BM_Journal(benchmark::State& state, Engine e, QDate from, QDate to, bool peak) {
     sm::ModuleSession& m = sm::Module();
     m.SqlServer.open(bench::database(e).values);
     mapas::frmDiario window;
     window.Form_Load();
-    window.FXData_Inicio->setDate(QDate(secondYear(), 3, 1));
-    window.FXData_Fim->setDate(QDate(secondYear(), 3, 1).addMonths(months).addDays(-1));
+    window.FXData_Inicio->setDate(from);
+    window.FXData_Fim->setDate(to);
     window.ListView1->setCurrentItem(window.ListView1->topLevelItem(0));
-    const QString out = QDir::tempPath() + QStringLiteral("/contabilidade-bench-Diario-%1.doc").arg(months);
+    const QString out = QDir::tempPath() + QStringLiteral("/contabilidade-bench-Diario-%1-%2.doc")
+                                               .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
     qint64 bytes = 0;
+    double peakMib = 0;
     for (auto _ : state) {
+        if (peak) resetPeak();
         QString file = out;
         if (window.DoReport(file) != out) state.SkipWithError("the journal was not written");
+        if (peak) peakMib = std::max(peakMib, peakMiB());
         bytes = QFile(out).size();
     }
     state.counters["bytes"] = double(bytes);
+    if (peak) state.counters["peak_mib"] = peakMib;
     QFile::remove(out);
     m.SqlServer.close();
+}
+
+void BM_JournalDocument(benchmark::State& state, Engine e, int months) {
+    const QDate from(secondYear(), 3, 1);
+    BM_Journal(state, e, from, from.addMonths(months).addDays(-1), false);
+}
+
+void BM_JournalWholeLedger(benchmark::State& state, Engine e) {
+    BM_Journal(state, e, QDate(secondYear() - 1, 1, 1), QDate(secondYear(), 12, 31), true);
 }
 
 }  // namespace
@@ -129,6 +165,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
         benchmark::RegisterBenchmark(("JournalTwoMonths/" + n).c_str(), BM_JournalDocument, e, 2)
             ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        benchmark::RegisterBenchmark(("JournalWholeLedger/" + n).c_str(), BM_JournalWholeLedger, e)
+            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,13 @@
 // connection (SQLite's own handle without our functions, a bare QtSql connection to the
 // server) and the naive join of every account to its descendants' lines.
 //
+// And on the embedded engine, the machine's own limit: a bare scan in C through
+// SQLite's own API (BareScan), which reads the entries that count into memory, steps
+// through the lines keeping those of the period (their dates compared as the texts
+// they are, as the procedure compares them), sums them per account in a hash map and
+// rolls the sums up to the listed accounts of 1 to 4 characters. Target: the trial
+// balance at most 1.3 times it.
+//
 // The embedded database is kept in CONTAB_BENCH_DIR (default: <temp>/contabilidade-bench)
 // and loaded once; PostgreSQL is used when scripts/pg-server.sh's server is up
 // (CONTAB_TEST_PG_*), its database kept while the server lives.
@@ -21,8 +28,13 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Shared_Modules/modSession.h"
 #include "benchmarks/ledger/BenchDatabase.h"
@@ -182,6 +194,89 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
     state.counters["rows"] = rows;
 }
 
+// The lines of the measured call summed in C: the entries that count (finalised, in a
+// journal other than 'Encerramento', or in none) read into a table by id, the lines of
+// the period stepped through and summed per account in ten-thousandths, the sums rolled
+// up to every prefix of 1 to 4 characters and the listed accounts with amounts counted.
+// "+data": the dates are texts in a column of numeric affinity; compared bare, the
+// engine would try the bounds as numbers on every line.
+void BM_BareScan(benchmark::State& state) {
+    const int year = ledger::Options().firstYear + 1;
+    const QByteArray from = QStringLiteral("%1-01-01 00:00:00").arg(year).toLatin1();
+    const QByteArray to = QStringLiteral("%1-06-30 23:59:59").arg(year).toLatin1();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database(Engine::Embedded).file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_create_collation_v2(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, binaryCompare, nullptr);
+    const auto units = [](sqlite3_stmt* st, int col) { return std::llround(sqlite3_column_double(st, col) * 10000.0); };
+    int rows = 0;
+    qint64 totalDebit = 0;
+    for (auto _ : state) {
+        std::vector<char> counts;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT v.lancamento_id FROM tbZUR_Vazideviriv v "
+                           "LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id "
+                           "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
+                           "AND (j.descrit IS NULL OR j.descrit <> 'Encerramento' COLLATE NOCASE)",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const sqlite3_int64 id = sqlite3_column_int64(st, 0);
+            if (id < 0) continue;
+            if (size_t(id) >= counts.size()) counts.resize(size_t(id) + 1 + counts.size() / 2, 0);
+            counts[size_t(id)] = 1;
+        }
+        sqlite3_finalize(st);
+
+        struct Sums {
+            qint64 debit = 0, credit = 0;
+        };
+        std::unordered_map<sqlite3_int64, Sums> byAccount;
+        sqlite3_prepare_v2(db,
+                           "SELECT lancamento_id, conta_id, debito, credito FROM tbZUR_Vazideviriv_Details "
+                           "WHERE +data >= ?1 AND +data <= ?2",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, to.constData(), int(to.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const sqlite3_int64 entry = sqlite3_column_int64(st, 0);
+            if (entry < 0 || size_t(entry) >= counts.size() || !counts[size_t(entry)]) continue;
+            Sums& s = byAccount[sqlite3_column_int64(st, 1)];
+            s.debit += units(st, 2);
+            s.credit += units(st, 3);
+        }
+        sqlite3_finalize(st);
+
+        std::unordered_map<std::string, Sums> byPrefix;
+        std::set<std::string> listed;
+        sqlite3_prepare_v2(db, "SELECT conta_id, codigo FROM tbZUR_Contas", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            if (!text) continue;
+            const std::string code(text);
+            if (!code.empty() && code.size() <= 4 && code >= "1" && code <= "99999") listed.insert(code);
+            const auto found = byAccount.find(sqlite3_column_int64(st, 0));
+            if (found == byAccount.end()) continue;
+            for (size_t k = 1; k <= std::min<size_t>(4, code.size()); ++k) {
+                Sums& p = byPrefix[code.substr(0, k)];
+                p.debit += found->second.debit;
+                p.credit += found->second.credit;
+            }
+        }
+        sqlite3_finalize(st);
+        rows = 0;
+        totalDebit = 0;
+        for (const std::string& code : listed) {
+            const auto p = byPrefix.find(code);
+            if (p == byPrefix.end() || (p->second.debit == 0 && p->second.credit == 0)) continue;
+            ++rows;
+            if (code.size() == 1) totalDebit += p->second.debit;
+        }
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = rows;
+    state.counters["debits"] = double(totalDebit) / 10000.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +287,8 @@ int main(int argc, char** argv) {
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
         benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+        if (e == Engine::Embedded)
+            benchmark::RegisterBenchmark("BareScan/SQLite", BM_BareScan)->Unit(benchmark::kMillisecond)->MinTime(3);
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e, 0)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceSubAccounts/" + n).c_str(), BM_TrialBalance, e, 1)

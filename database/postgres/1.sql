@@ -289,7 +289,12 @@ GO
 
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
-CREATE INDEX IF NOT EXISTS ixDetails_sub_conta ON tbZUR_Vazideviriv_Details (sub_conta_id);
+-- A sub-account's lines with their amounts: its totals (vwZUR_VuvUdedez) are read from
+-- this index alone (once the table's pages are marked visible by its vacuum), never from
+-- the lines themselves.
+DROP INDEX IF EXISTS ixDetails_sub_conta;
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id)
+    INCLUDE (debito, credito);
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);
 CREATE INDEX IF NOT EXISTS ixContas_codigo ON tbZUR_Contas (codigo);
@@ -300,4 +305,9 @@ CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta_contacto ON tbZUR_VuvUdedez (conta_
 CREATE INDEX IF NOT EXISTS ixClientes_contacto ON tbClientes (contacto_id);
 CREATE INDEX IF NOT EXISTS ixSeguradoras_contacto ON tbSeguradoras (contacto_id);
 CREATE INDEX IF NOT EXISTS ixEmpresas_contacto ON tbEmpresas (contacto_id);
+-- How many (account, sub-account) pairs the lines hold: the reports sum the lines per
+-- pair, and without it the planner takes the pairs for far more than there are (every
+-- account times every sub-account) and sorts the lines on disk instead of hashing them.
+CREATE STATISTICS IF NOT EXISTS stDetails_conta_sub_conta (ndistinct) ON conta_id, sub_conta_id
+    FROM tbZUR_Vazideviriv_Details;
 GO

@@ -188,42 +188,37 @@ GO
 -- The balance sheet's figures: one row per sub-account (lines without one: per account)
 -- with the statement lines its account links to and its balances of two periods.
 -- The closing journal is left out: the net result comes from the closing trial balance.
+-- As in the trial balance, the dates are timestamp arguments and par is not materialized,
+-- so the planner sees the bounds as values; the closing journals are an id list read
+-- once, a test it can estimate; each line is summed once, into both periods' balances.
 DROP FUNCTION IF EXISTS spGET_BALANCO(text, text, text, text);
-CREATE FUNCTION spGET_BALANCO(p_data_inicio text, p_data_fim text, p_data_inicio_ac text, p_data_fim_ac text)
+DROP FUNCTION IF EXISTS spGET_BALANCO(timestamp, timestamp, timestamp, timestamp);
+CREATE FUNCTION spGET_BALANCO(p_data_inicio timestamp, p_data_fim timestamp,
+                              p_data_inicio_ac timestamp, p_data_fim_ac timestamp)
 RETURNS TABLE (codigo text, conta_id integer, sub_conta_id integer, conta_activo text, conta_passivo text,
                saldo numeric, saldo_ac numeric, saldo_devedor numeric, saldo_devedor_ac numeric,
                saldo_credor numeric, saldo_credor_ac numeric)
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
-WITH RECURSIVE par AS (
-    SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
-           p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
+WITH RECURSIVE par AS NOT MATERIALIZED (
+    SELECT p_data_inicio AS data_inicio, p_data_fim AS data_fim,
+           p_data_inicio_ac AS inicio_ac, p_data_fim_ac AS fim_ac
 ),
-linhas AS (
+movimentos AS MATERIALIZED (
     -- The lines of finalised entries in either period, every journal but the closing
-    -- one: debits less credits per account and sub-account and where the line falls (1 in
-    -- the first period, 2 in the second, 3 in both). The bounds and the closing journal
-    -- are read once, so every line is tested against fixed values before its entry is
-    -- looked up.
+    -- one: debits less credits of each period per account and sub-account.
     SELECT d.conta_id, d.sub_conta_id,
-           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
-           SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) AS saldo
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    WHERE ((d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par))
-           OR (d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par)))
+    CROSS JOIN par p
+    WHERE ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
       AND (v.tipo_diario_id IS NULL
-           OR v.tipo_diario_id NOT IN (SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = 'Encerramento'))
-    GROUP BY d.conta_id, d.sub_conta_id, onde
-),
-movimentos AS (
-    -- Debits less credits of each period.
-    SELECT l.conta_id, l.sub_conta_id,
-           SUM(CASE WHEN l.onde IN (1, 3) THEN l.saldo ELSE 0 END) AS saldo,
-           SUM(CASE WHEN l.onde >= 2 THEN l.saldo ELSE 0 END) AS saldo_ac
-    FROM linhas l
-    GROUP BY l.conta_id, l.sub_conta_id
+           OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = 'Encerramento')))
+    GROUP BY d.conta_id, d.sub_conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)
@@ -262,40 +257,32 @@ GO
 
 -- The income statement's figures: the same per account.
 DROP FUNCTION IF EXISTS spGET_LUMET(text, text, text, text);
-CREATE FUNCTION spGET_LUMET(p_data_inicio text, p_data_fim text, p_data_inicio_ac text, p_data_fim_ac text)
+DROP FUNCTION IF EXISTS spGET_LUMET(timestamp, timestamp, timestamp, timestamp);
+CREATE FUNCTION spGET_LUMET(p_data_inicio timestamp, p_data_fim timestamp,
+                            p_data_inicio_ac timestamp, p_data_fim_ac timestamp)
 RETURNS TABLE (codigo text, conta_id integer, conta_activo text, conta_passivo text,
                saldo numeric, saldo_ac numeric)
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
-WITH RECURSIVE par AS (
-    SELECT p_data_inicio::timestamp AS data_inicio, p_data_fim::timestamp AS data_fim,
-           p_data_inicio_ac::timestamp AS inicio_ac, p_data_fim_ac::timestamp AS fim_ac
+WITH RECURSIVE par AS NOT MATERIALIZED (
+    SELECT p_data_inicio AS data_inicio, p_data_fim AS data_fim,
+           p_data_inicio_ac AS inicio_ac, p_data_fim_ac AS fim_ac
 ),
-linhas AS (
+movimentos AS MATERIALIZED (
     -- The lines of finalised entries in either period, every journal but the closing
-    -- one: debits less credits per account and where the line falls (1 in
-    -- the first period, 2 in the second, 3 in both). The bounds and the closing journal
-    -- are read once, so every line is tested against fixed values before its entry is
-    -- looked up.
+    -- one: debits less credits of each period per account.
     SELECT d.conta_id,
-           CASE WHEN d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-           + CASE WHEN d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END AS onde,
-           SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) AS saldo
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo,
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac
+                    THEN COALESCE(d.debito, 0) - COALESCE(d.credito, 0) ELSE 0 END) AS saldo_ac
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    WHERE ((d.data >= (SELECT data_inicio FROM par) AND d.data <= (SELECT data_fim FROM par))
-           OR (d.data >= (SELECT inicio_ac FROM par) AND d.data <= (SELECT fim_ac FROM par)))
+    CROSS JOIN par p
+    WHERE ((d.data >= p.data_inicio AND d.data <= p.data_fim) OR (d.data >= p.inicio_ac AND d.data <= p.fim_ac))
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
       AND (v.tipo_diario_id IS NULL
-           OR v.tipo_diario_id NOT IN (SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = 'Encerramento'))
-    GROUP BY d.conta_id, onde
-),
-movimentos AS (
-    -- Debits less credits of each period.
-    SELECT l.conta_id,
-           SUM(CASE WHEN l.onde IN (1, 3) THEN l.saldo ELSE 0 END) AS saldo,
-           SUM(CASE WHEN l.onde >= 2 THEN l.saldo ELSE 0 END) AS saldo_ac
-    FROM linhas l
-    GROUP BY l.conta_id
+           OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM tbZUR_Diario_Tipos WHERE descrit = 'Encerramento')))
+    GROUP BY d.conta_id
 ),
 niveis (k) AS (
     SELECT 1 UNION ALL SELECT k + 1 FROM niveis WHERE k < (SELECT MAX(length(codigo)) FROM tbZUR_Contas)

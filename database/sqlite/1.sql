@@ -267,7 +267,10 @@ GO
 
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
-CREATE INDEX IF NOT EXISTS ixDetails_sub_conta ON tbZUR_Vazideviriv_Details (sub_conta_id);
+-- A sub-account's lines with their amounts: its totals (vwZUR_VuvUdedez) are read from
+-- this index alone, never from the lines themselves.
+DROP INDEX IF EXISTS ixDetails_sub_conta;
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id, debito, credito);
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);
 CREATE INDEX IF NOT EXISTS ixContas_codigo ON tbZUR_Contas (codigo);

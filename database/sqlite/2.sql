@@ -84,22 +84,32 @@ GO
 -- Sub-accounts with their account's texts and the totals of their own lines. Each total
 -- is summed for its sub-account alone through the lines' sub-account index, so reading
 -- one sub-account (or one account's) reads only its lines, never the whole ledger.
+-- The debits and the credits are summed once each; the balance is their difference,
+-- taken exactly (in whole ten-thousandths, as SUM adds), so it is the very value that
+-- summing debit less credit per line gives. DISTINCT keeps the inner query whole, so
+-- the two sums are not copied into the balance's expression and run again, while a
+-- condition on the view still reaches the inner query (one sub-account's lines alone).
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
 CREATE VIEW vwZUR_VuvUdedez AS
-SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
-       s.system, s.contacto_id, s.created_date, s.created_by,
-       c.codigo,
-       c.descrit AS conta_descrit,
-       CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL
-         ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
-       CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
-         ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
-       COALESCE((SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS debito,
-       COALESCE((SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS credito,
-       COALESCE((SELECT SUM(COALESCE(d.debito, 0) - COALESCE(d.credito, 0)) FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id), 0) AS saldo
-FROM tbZUR_VuvUdedez s
-LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id;
+SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs,
+       t.system, t.contacto_id, t.created_date, t.created_by,
+       t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo,
+       t.debito, t.credito,
+       CASE WHEN typeof(t.debito) = 'integer' AND typeof(t.credito) = 'integer' THEN t.debito - t.credito
+         ELSE (CAST(round(t.debito * 10000) AS INTEGER) - CAST(round(t.credito * 10000) AS INTEGER)) / 10000.0
+       END AS saldo
+FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
+             s.system, s.contacto_id, s.created_date, s.created_by,
+             c.codigo,
+             c.descrit AS conta_descrit,
+             CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL
+               ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
+             CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
+               ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
+             COALESCE((SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
+                       WHERE d.sub_conta_id = s.sub_conta_id), 0) AS debito,
+             COALESCE((SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
+                       WHERE d.sub_conta_id = s.sub_conta_id), 0) AS credito
+      FROM tbZUR_VuvUdedez s
+      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id) t;
 GO

@@ -81,8 +81,8 @@ linhas AS MATERIALIZED (
     FROM movimentos m
     GROUP BY m.conta_id, m.sub_conta_id
 ),
-contas AS (
-    -- By account code.
+contas AS MATERIALIZED (
+    -- By account code; made once (somas reads it once per level).
     SELECT c.codigo, SUM(l.debitos) AS debitos, SUM(l.creditos) AS creditos,
            SUM(l.debitos_ac) AS debitos_ac, SUM(l.creditos_ac) AS creditos_ac
     FROM linhas l JOIN tbZUR_Contas c ON c.conta_id = l.conta_id

@@ -41,14 +41,16 @@ QString yearEnd(int y) { return sm::SqlField(QDateTime(QDate(y, 12, 31), QTime(2
 // sums of its lines dated in `y` (null without lines), by full code. The year's lines are
 // summed in one reading of the table.
 ado::Recordset balances(ado::Connection& cn, int y, const QString& where) {
+    const QString data = cn.dialect().datesAsText() + QStringLiteral("data");
     return cn.openRecordset(
         QStringLiteral("SELECT c.codigo AS condigo_conta, c.codigo || s.subcodigo AS codigo_completo, "
                        "Totais.debitos AS debito, Totais.creditos AS credito, c.apuramento, s.sub_conta_id, s.conta_id, "
                        "s.subcodigo, s.descrit, c.descrit AS conta_descrit "
                        "FROM tbZUR_VuvUdedez s LEFT JOIN tbZUR_Contas c ON s.conta_id = c.conta_id "
                        "LEFT JOIN (SELECT sub_conta_id, Sum(debito) AS debitos, Sum(credito) AS creditos "
-                       "FROM tbZUR_Vazideviriv_Details WHERE data >= ") +
-        yearStart(y) + QStringLiteral(" AND data <= ") + yearEnd(y) +
+                       "FROM tbZUR_Vazideviriv_Details WHERE ") +
+        data + QStringLiteral(" >= ") + yearStart(y) + QStringLiteral(" AND ") + data + QStringLiteral(" <= ") +
+        yearEnd(y) +
         QStringLiteral(" GROUP BY ") + cn.dialect().inTableOrder() +
         QStringLiteral("sub_conta_id) Totais ON s.sub_conta_id = Totais.sub_conta_id WHERE ") + where +
         QStringLiteral(" ORDER BY c.codigo || s.subcodigo, s.sub_conta_id"));
@@ -282,22 +284,33 @@ private:
         if (!isNull(s.apuramento) && !s.apuramento.toString().trimmed().isEmpty()) {
             t = s.apuramento.toString();
         } else {
+            const QHash<QString, QString>& byCode = targetsByCode();
             const QString code = s.codigo.toString();
-            for (int n = int(code.size()); n >= 1 && t.isEmpty(); --n) {
-                ado::Recordset rs = cn_.openRecordset(
-                    QStringLiteral("SELECT apuramento FROM tbZUR_Contas WHERE apuramento is not null AND apuramento <> '' "
-                                   "AND codigo = ") +
-                    sm::SqlField(code.left(n), sm::SqlTextEmpty) + QStringLiteral(" ORDER BY conta_id"));
-                for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-                    if (!rs.value(0).toString().trimmed().isEmpty()) {
-                        t = rs.value(0).toString();
-                        break;
-                    }
-                }
-            }
+            for (int n = int(code.size()); n >= 1 && t.isEmpty(); --n)
+                t = byCode.value(codeKey(sm::SqlValue(code.left(n), sm::SqlTextEmpty).toString()));
         }
         targets_.insert(s.contaId, t);
         return t;
+    }
+
+    // Codes compare as the database compares them: without regard to case.
+    static QString codeKey(const QString& code) { return code.toCaseFolded(); }
+
+    // Every code's closing target, read once per run: of the accounts of one code, the
+    // one with the lowest conta_id whose target is not blank.
+    const QHash<QString, QString>& targetsByCode() {
+        if (!targetsByCode_) {
+            targetsByCode_.emplace();
+            ado::Recordset rs = cn_.openRecordset(
+                QStringLiteral("SELECT codigo, apuramento FROM tbZUR_Contas WHERE apuramento is not null AND "
+                               "apuramento <> '' AND codigo is not null ORDER BY conta_id"));
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+                const QString target = rs.value(1).toString();
+                const QString key = codeKey(rs.value(0).toString());
+                if (!target.trimmed().isEmpty() && !targetsByCode_->contains(key)) targetsByCode_->insert(key, target);
+            }
+        }
+        return *targetsByCode_;
     }
 
     // The sub-account a target names (the lowest id when several do), or 0. A target the
@@ -393,6 +406,7 @@ private:
     QHash<qint64, Sub> subs_;
     QVector<qint64> order_;
     QHash<qint64, QString> targets_;     // conta_id -> target
+    std::optional<QHash<QString, QString>> targetsByCode_;  // code (case-folded) -> target
     QHash<QString, qint64> targetSubs_;  // target -> sub_conta_id (0: none)
 };
 

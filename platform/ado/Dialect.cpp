@@ -14,6 +14,7 @@ public:
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString inTableOrder() const override { return QStringLiteral("+"); }
+    QString datesAsText() const override { return QStringLiteral("+"); }
 };
 
 class PostgresDialect : public Dialect {
@@ -25,6 +26,7 @@ public:
     QString identityQuery() const override { return QStringLiteral("SELECT lastval() AS last"); }
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
     QString inTableOrder() const override { return QString(); }
+    QString datesAsText() const override { return QString(); }
 };
 
 }  // namespace

@@ -26,6 +26,11 @@ public:
     // rows one by one through that column's index ("+"); nothing on the server, whose
     // planner chooses by its statistics (and refuses the sign).
     virtual QString inTableOrder() const = 0;
+    // Put before a date column compared with date texts, so that the embedded engine,
+    // whose dates are texts in a column of numeric affinity, compares the texts as they
+    // stand instead of trying the bounds as numbers on every row ("+"); nothing on the
+    // server, whose dates are dates.
+    virtual QString datesAsText() const = 0;
 
     static const Dialect& embedded();
     static const Dialect& server();

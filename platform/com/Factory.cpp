@@ -7,11 +7,17 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <QStringList>
 #include <QTextStream>
 #include <map>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "platform/com/Com.h"
 #include "platform/com/ObjectServer.h"
@@ -97,9 +103,60 @@ bool isProgram(const QString& path) {
     return !QLibrary::isLibrary(path) && f.isFile() && f.isExecutable();
 }
 
+// The end of a pipe on which a program started to serve says that it does
+// (ServingFdVariable): readable once it serves, or once it ended or gave up.
+class ServingSignal {
+public:
+    ServingSignal() {
+        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~ServingSignal() {
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    ServingSignal(const ServingSignal&) = delete;
+    ServingSignal& operator=(const ServingSignal&) = delete;
+
+    // The environment of the program to start: the write end, open across its start.
+    QProcessEnvironment environment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (fds_[1] >= 0 && ::fcntl(fds_[1], F_SETFD, 0) == 0)
+            env.insert(QLatin1String(ServingFdVariable), QString::number(fds_[1]));
+        return env;
+    }
+    // Once the program is started: only the program holds the write end.
+    void started() { closeEnd(1); }
+
+    // Waits up to `ms` for word from the program. True when it said that it serves;
+    // false after the time, or when it ended without a word (it is then not asked again).
+    bool wait(int ms) {
+        if (fds_[0] < 0) {
+            QThread::msleep(ms);
+            return false;
+        }
+        pollfd p{fds_[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, ms);
+        if (ready < 0 && errno == EINTR) return false;
+        if (ready <= 0) return false;
+        char byte = 0;
+        const ssize_t n = ::read(fds_[0], &byte, 1);
+        if (n < 0 && errno == EINTR) return false;
+        closeEnd(0);
+        return n == 1;
+    }
+
+private:
+    void closeEnd(int i) {
+        if (fds_[i] >= 0) ::close(fds_[i]);
+        fds_[i] = -1;
+    }
+    int fds_[2];
+};
+
 // The running program serves the object; when none runs, the program is started and
-// asked again until it serves (or a while has passed). A program that holds the name
-// but does not answer, or a place that is not the user's own, ends it at once.
+// asked again as soon as it says that it serves (or, from a program that says nothing,
+// every tenth of a second) until it serves or a while has passed. A program that holds
+// the name but does not answer, or a place that is not the user's own, ends it at once.
 Object createServed(const QString& id, const QString& program) {
     const auto tryCreate = [&id](Object& made) {
         try {
@@ -112,13 +169,18 @@ Object createServed(const QString& id, const QString& program) {
     };
     Object made;
     if (tryCreate(made)) return made;
-    if (!QProcess::startDetached(program, {})) cannotCreate();
+    ServingSignal serving;
+    QProcess start;
+    start.setProgram(program);
+    start.setProcessEnvironment(serving.environment());
+    if (!start.startDetached()) cannotCreate();
+    serving.started();
     QElapsedTimer waited;
     waited.start();
     for (;;) {
+        serving.wait(100);
         if (tryCreate(made)) return made;
         if (waited.elapsed() > 20000) cannotCreate();
-        QThread::msleep(100);
     }
 }
 

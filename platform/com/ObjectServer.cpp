@@ -156,6 +156,25 @@ private:
     bool closed_ = false;
 };
 
+// Tells the process that started this one (ServingFdVariable) whether it serves, once:
+// a byte on the pipe when it does; the pipe closed either way. Anything but a pipe
+// under that number (a variable left over from elsewhere) is left alone.
+void tellStarter(bool serving) {
+    const QByteArray value = qgetenv(ServingFdVariable);
+    if (value.isEmpty()) return;
+    qunsetenv(ServingFdVariable);
+    bool ok = false;
+    const int fd = value.toInt(&ok);
+    struct stat st {};
+    if (!ok || fd <= 2 || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    if (serving) {
+        const char byte = 1;
+        while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(fd);
+}
+
 std::unique_ptr<QLocalServer>& server() {
     static std::unique_ptr<QLocalServer> s;
     return s;
@@ -217,7 +236,11 @@ QString socketPath(const QString& name) {
 bool serveObjects(const QString& name) {
     auto& s = server();
     const QString path = socketPath(name);
-    if (s && s->isListening()) return s->fullServerName() == path;
+    if (s && s->isListening()) {
+        const bool serving = s->fullServerName() == path;
+        tellStarter(serving);
+        return serving;
+    }
     s = std::make_unique<QLocalServer>();
     s->setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(s.get(), &QLocalServer::newConnection, s.get(), [srv = s.get()] {
@@ -229,12 +252,14 @@ bool serveObjects(const QString& name) {
     probe.connectToServer(path);
     if (probe.waitForConnected(answerTimeMs())) {
         s.reset();
+        tellStarter(false);
         return false;
     }
     QLocalServer::removeServer(path);  // a name left behind by a process that crashed
-    if (s->listen(path)) return true;
-    s.reset();
-    return false;
+    const bool serving = s->listen(path);
+    if (!serving) s.reset();
+    tellStarter(serving);
+    return serving;
 }
 
 void stopServing() {

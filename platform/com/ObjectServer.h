@@ -49,7 +49,14 @@ QString socketPath(const QString& name = objectServerName());
 // Starts serving this process's registered classes under `name`. False when another
 // live process already serves under that name (a stale name left by a crash is taken
 // over). Throws err::Error(AccessDenied) when the socket's folder is not the user's own.
+// A process started to serve a class (createObject) tells its starter once it knows:
+// it writes a byte to the pipe named by ServingFdVariable when it serves, and closes
+// it either way; the variable is then taken out of its environment.
 bool serveObjects(const QString& name = objectServerName());
+
+// The environment variable through which a started program learns the pipe on which to
+// say that it serves: the number of the pipe's write end, inherited from its starter.
+inline constexpr const char* ServingFdVariable = "CONTAB_SERVING_FD";
 // Stops serving; objects created for other processes are released.
 void stopServing();
 // Told of every connection the server refuses (another user's process); the text says

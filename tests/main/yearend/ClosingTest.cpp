@@ -111,6 +111,24 @@ TEST_P(ClosingTest, AChainClosesPassAfterPassIntoOneEntry) {
     EXPECT_EQ(count("tbZUR_Vazideviriv_Details"), 9);
 }
 
+// The target of an account without its own: the nearest ancestor code that has one, and
+// of the accounts of that code, the lowest conta_id whose target is not blank; codes
+// match without regard to case.
+TEST_P(ClosingTest, TheTargetComesFromTheNearestCodeThatHasOne) {
+    exec("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit, apuramento) VALUES "
+         "(9, '622', 'Serviços repetida', '   '), (25, '622', 'Serviços outra', '8110001'), "
+         "(26, '622', 'Serviços terceira', '81810001'), (27, '6c', 'Letras', '81810001'), "
+         "(28, '6C1', 'Letras filha', null)");
+    exec("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, descrit) VALUES (113, 28, '01', 'Letra')");
+    setCounter(1);
+    addLine(101, "2024-02-01 00:00:00", "40", "0");  // 6221 -> 622 (conta_id 25): 8110001
+    addLine(113, "2024-02-01 00:00:00", "0", "3");   // 6C1 -> 6c: 81810001
+    const auto r = close();
+    ASSERT_EQ(r.status, YearEndStatus::Done);
+    EXPECT_EQ(written(), (QStringList{"1|8110001|40|0", "2|6221001|0|40", "3|81810001|0|3", "4|6C101|3|0",
+                                      "5|81810001|40|0", "6|8110001|0|40"}));
+}
+
 TEST_P(ClosingTest, NoSubAccountToWalkWritesNothing) {
     exec("DELETE FROM tbZUR_VuvUdedez WHERE sub_conta_id IN (101, 102, 107)");
     EXPECT_EQ(close().status, YearEndStatus::Done);

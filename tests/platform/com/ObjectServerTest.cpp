@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -188,6 +189,52 @@ TEST(ObjectServer, TakesOverANameLeftByACrash) {
     EXPECT_TRUE(com::serveObjects(name));
     com::stopServing();
     EXPECT_FALSE(QFile::exists(stale.fileName()));
+}
+
+// A process started to serve says so on the pipe its starter named, once, and a process
+// that finds the name served already closes it without a word; a number that names no
+// pipe is left alone. The variable goes in every case.
+TEST(ObjectServer, AStartedProcessTellsItsStarterWhetherItServes) {
+    // What came on the pipe until its other end was closed ("open" when it stays open).
+    const auto heard = [](int fd) {
+        QByteArray got;
+        char c = 0;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) return got + "open";
+            if (::read(fd, &c, 1) != 1) return got;
+            got += c;
+        }
+    };
+    const QString name = uniqueName();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    qputenv(com::ServingFdVariable, QByteArray::number(fds[1]));
+    EXPECT_TRUE(com::serveObjects(name));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(com::ServingFdVariable));
+    EXPECT_EQ(heard(fds[0]), QByteArray(1, '\1'));
+    ::close(fds[0]);
+    com::stopServing();
+
+    ServingChild other(name);
+    ASSERT_TRUE(other.serving());
+    ASSERT_EQ(::pipe(fds), 0);
+    qputenv(com::ServingFdVariable, QByteArray::number(fds[1]));
+    EXPECT_FALSE(com::serveObjects(name));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(com::ServingFdVariable));
+    EXPECT_EQ(heard(fds[0]), QByteArray());
+    ::close(fds[0]);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("not-a-pipe")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    qputenv(com::ServingFdVariable, QByteArray::number(file.handle()));
+    const QString another = uniqueName();
+    EXPECT_TRUE(com::serveObjects(another));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(com::ServingFdVariable));
+    file.close();
+    EXPECT_EQ(file.size(), 0);
+    com::stopServing();
 }
 
 // A call may wait on the user far longer than the bound: the server's answers to the
