@@ -47,6 +47,22 @@ diarios AS MATERIALIZED (
                  AND (t.incluir IS NULL OR j.descrit LIKE t.incluir) THEN 1 ELSE 0 END AS conta
     FROM tbZUR_Diario_Tipos j CROSS JOIN tipo t
 ),
+niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
+listadas AS (
+    -- The accounts listed: down to the level, between the bounds.
+    SELECT c.codigo, c.descrit
+    FROM tbZUR_Contas c CROSS JOIN par p
+    WHERE length(c.codigo) >= 1 AND length(c.codigo) <= p.nivel
+      AND c.codigo >= p.conta_inicio AND c.codigo <= p.conta_fim
+),
+alcance AS MATERIALIZED (
+    -- The accounts whose lines can count: those with a listed account among their code's
+    -- prefixes down to the level (an account's own lines and its descendants').
+    SELECT DISTINCT c.conta_id
+    FROM tbZUR_Contas c
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN listadas a ON a.codigo = substr(c.codigo, 1, n.k)
+),
 linhas AS MATERIALIZED (
     -- Per account and sub-account, the lines of finalised entries in the span: the
     -- period's and the accumulated amounts. An entry counts when its journal does; one
@@ -54,6 +70,10 @@ linhas AS MATERIALIZED (
     -- come as two id lists read once (both evaluated before the workers start), and
     -- the test reads as conditions the planner can estimate, so it joins the lines and
     -- the entries by hashing and groups by hashing.
+    -- Two passes, of which one runs: over every line when the accounts listed are many
+    -- (a twentieth of the chart or more), else account by account through the lines'
+    -- account index, so that a call for a few accounts (the statements' net result)
+    -- reads only their lines. Both give the same sums.
     SELECT d.conta_id, d.sub_conta_id,
            SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
            SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
@@ -69,7 +89,31 @@ linhas AS MATERIALIZED (
            OR (t.sem_diario = 1
                AND (v.tipo_diario_id IS NULL
                     OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
+      AND (SELECT count(*) FROM alcance) * 20 >= (SELECT count(*) FROM tbZUR_Contas)
     GROUP BY d.conta_id, d.sub_conta_id
+    UNION ALL
+    SELECT a.conta_id, l.sub_conta_id, SUM(l.debitos), SUM(l.creditos), SUM(l.debitos_ac), SUM(l.creditos_ac)
+    FROM alcance a
+    CROSS JOIN LATERAL (
+        SELECT d.sub_conta_id,
+               CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END AS debitos,
+               CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END AS creditos,
+               CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END AS debitos_ac,
+               CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END AS creditos_ac
+        FROM tbZUR_Vazideviriv_Details d
+        JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+        CROSS JOIN par p
+        CROSS JOIN tipo t
+        WHERE d.conta_id = a.conta_id
+          AND d.data >= p.desde AND d.data <= p.ate
+          AND (v.finalizado IS NULL OR v.finalizado <> 0)
+          AND (v.tipo_diario_id = ANY (ARRAY(SELECT tipo_diario_id FROM diarios WHERE conta = 1))
+               OR (t.sem_diario = 1
+                   AND (v.tipo_diario_id IS NULL
+                        OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
+    ) l
+    WHERE (SELECT count(*) FROM alcance) * 20 < (SELECT count(*) FROM tbZUR_Contas)
+    GROUP BY a.conta_id, l.sub_conta_id
 ),
 contas AS (
     -- By account, with its code.
@@ -79,7 +123,6 @@ contas AS (
           FROM linhas GROUP BY conta_id) l
     JOIN tbZUR_Contas c ON c.conta_id = l.conta_id
 ),
-niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
 somas AS (
     -- Rolled up to every code prefix down to the level: an account's own lines and
     -- all its descendants'.
@@ -89,13 +132,6 @@ somas AS (
            SUM(s.creditos_ac) AS creditos_ac
     FROM contas s CROSS JOIN par p JOIN niveis n ON n.k <= length(s.codigo) AND n.k <= p.nivel
     GROUP BY substr(s.codigo, 1, n.k)
-),
-listadas AS (
-    -- The accounts listed: down to the level, between the bounds.
-    SELECT c.codigo, c.descrit
-    FROM tbZUR_Contas c CROSS JOIN par p
-    WHERE length(c.codigo) >= 1 AND length(c.codigo) <= p.nivel
-      AND c.codigo >= p.conta_inicio AND c.codigo <= p.conta_fim
 ),
 anfitrioes AS (
     -- Each sub-account's host: the deepest listed account among its account and that
