@@ -57,11 +57,21 @@ listadas AS (
 ),
 alcance AS MATERIALIZED (
     -- The accounts whose lines can count: those with a listed account among their code's
-    -- prefixes down to the level (an account's own lines and its descendants').
+    -- prefixes down to the level (an account's own lines and its descendants'). Made
+    -- only when the pass account by account runs.
     SELECT DISTINCT c.conta_id
     FROM tbZUR_Contas c
     JOIN niveis n ON n.k <= length(c.codigo)
     JOIN listadas a ON a.codigo = substr(c.codigo, 1, n.k)
+),
+escolha AS MATERIALIZED (
+    -- Whether the call reaches few accounts: fewer than 50 codes from the first bound up
+    -- to the last one and the codes that begin with it, counted on the code index and
+    -- no further than 50.
+    SELECT count(*) < 50 AS poucas
+    FROM (SELECT 1 FROM tbZUR_Contas c CROSS JOIN par p
+          WHERE c.codigo >= p.conta_inicio AND c.codigo <= CAST(p.conta_fim || chr(1114111) AS citext)
+          LIMIT 50) x
 ),
 linhas AS MATERIALIZED (
     -- Per account and sub-account, the lines of finalised entries in the span: the
@@ -70,10 +80,10 @@ linhas AS MATERIALIZED (
     -- come as two id lists read once (both evaluated before the workers start), and
     -- the test reads as conditions the planner can estimate, so it joins the lines and
     -- the entries by hashing and groups by hashing.
-    -- Two passes, of which one runs: over every line when the accounts listed are many
-    -- (a twentieth of the chart or more), else account by account through the lines'
-    -- account index, so that a call for a few accounts (the statements' net result)
-    -- reads only their lines. Both give the same sums.
+    -- Two passes, of which one runs: over every line, else, when the call reaches few
+    -- accounts (escolha), account by account through the lines' account index, so that
+    -- a call such as the statements' net result reads only their lines. Both give the
+    -- same sums.
     SELECT d.conta_id, d.sub_conta_id,
            SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
            SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
@@ -89,31 +99,27 @@ linhas AS MATERIALIZED (
            OR (t.sem_diario = 1
                AND (v.tipo_diario_id IS NULL
                     OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
-      AND (SELECT count(*) FROM alcance) * 20 >= (SELECT count(*) FROM tbZUR_Contas)
+      AND NOT (SELECT poucas FROM escolha)
     GROUP BY d.conta_id, d.sub_conta_id
     UNION ALL
-    SELECT a.conta_id, l.sub_conta_id, SUM(l.debitos), SUM(l.creditos), SUM(l.debitos_ac), SUM(l.creditos_ac)
-    FROM alcance a
-    CROSS JOIN LATERAL (
-        SELECT d.sub_conta_id,
-               CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END AS debitos,
-               CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END AS creditos,
-               CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END AS debitos_ac,
-               CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END AS creditos_ac
-        FROM tbZUR_Vazideviriv_Details d
-        JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-        CROSS JOIN par p
-        CROSS JOIN tipo t
-        WHERE d.conta_id = a.conta_id
-          AND d.data >= p.desde AND d.data <= p.ate
-          AND (v.finalizado IS NULL OR v.finalizado <> 0)
-          AND (v.tipo_diario_id = ANY (ARRAY(SELECT tipo_diario_id FROM diarios WHERE conta = 1))
-               OR (t.sem_diario = 1
-                   AND (v.tipo_diario_id IS NULL
-                        OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
-    ) l
-    WHERE (SELECT count(*) FROM alcance) * 20 < (SELECT count(*) FROM tbZUR_Contas)
-    GROUP BY a.conta_id, l.sub_conta_id
+    SELECT d.conta_id, d.sub_conta_id,
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END),
+           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END),
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END),
+           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END)
+    FROM tbZUR_Vazideviriv_Details d
+    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+    CROSS JOIN par p
+    CROSS JOIN tipo t
+    WHERE d.conta_id = ANY (ARRAY(SELECT conta_id FROM alcance WHERE (SELECT poucas FROM escolha)))
+      AND d.data >= p.desde AND d.data <= p.ate
+      AND (v.finalizado IS NULL OR v.finalizado <> 0)
+      AND (v.tipo_diario_id = ANY (ARRAY(SELECT tipo_diario_id FROM diarios WHERE conta = 1))
+           OR (t.sem_diario = 1
+               AND (v.tipo_diario_id IS NULL
+                    OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
+      AND (SELECT poucas FROM escolha)
+    GROUP BY d.conta_id, d.sub_conta_id
 ),
 contas AS (
     -- By account, with its code.
