@@ -73,18 +73,18 @@ escolha AS MATERIALIZED (
           WHERE c.codigo >= p.conta_inicio AND c.codigo <= CAST(p.conta_fim || chr(1114111) AS citext)
           LIMIT 50) x
 ),
-linhas_todas AS MATERIALIZED (
-    -- Per account and sub-account, the lines of finalised entries in the span: the
-    -- period's and the accumulated amounts. An entry counts when its journal does; one
-    -- without a journal, or with a journal not listed, as the kind says. The journals
-    -- come as two id lists read once (both evaluated before the workers start), and
-    -- the test reads as conditions the planner can estimate, so it joins the lines and
-    -- the entries by hashing and groups by hashing.
+lancadas AS NOT MATERIALIZED (
+    -- The lines of finalised entries in the span, each with its amounts in the period and
+    -- in the accumulated span. An entry counts when its journal does; one without a
+    -- journal, or with a journal not listed, as the kind says. The journals come as two
+    -- id lists read once (both evaluated before the workers start), and the test reads as
+    -- conditions the planner can estimate, so it joins the lines and the entries by
+    -- hashing. Written into each pass below, not made apart.
     SELECT d.conta_id, d.sub_conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END) AS debitos_ac,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END) AS creditos_ac
+           CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END AS debitos,
+           CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END AS creditos,
+           CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END AS debitos_ac,
+           CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END AS creditos_ac
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
     CROSS JOIN par p
@@ -95,28 +95,23 @@ linhas_todas AS MATERIALIZED (
            OR (t.sem_diario = 1
                AND (v.tipo_diario_id IS NULL
                     OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
-    GROUP BY d.conta_id, d.sub_conta_id
+),
+linhas_todas AS MATERIALIZED (
+    -- Per account and sub-account, the period's and the accumulated amounts, over every
+    -- line of the span, grouped by hashing.
+    SELECT conta_id, sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
+           SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
+    FROM lancadas
+    GROUP BY conta_id, sub_conta_id
 ),
 linhas_poucas AS MATERIALIZED (
     -- The same sums read account by account through the lines' account index: for a
     -- call that reaches few accounts, such as the statements' net result.
-    SELECT d.conta_id, d.sub_conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END) AS debitos_ac,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END) AS creditos_ac
-    FROM tbZUR_Vazideviriv_Details d
-    JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    CROSS JOIN par p
-    CROSS JOIN tipo t
-    WHERE d.conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
-      AND d.data >= p.desde AND d.data <= p.ate
-      AND (v.finalizado IS NULL OR v.finalizado <> 0)
-      AND (v.tipo_diario_id = ANY (ARRAY(SELECT tipo_diario_id FROM diarios WHERE conta = 1))
-           OR (t.sem_diario = 1
-               AND (v.tipo_diario_id IS NULL
-                    OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
-    GROUP BY d.conta_id, d.sub_conta_id
+    SELECT conta_id, sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
+           SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
+    FROM lancadas
+    WHERE conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
+    GROUP BY conta_id, sub_conta_id
 ),
 linhas AS MATERIALIZED (
     -- One of the two, as escolha says. Each is made only when read, so the other never
