@@ -1,6 +1,7 @@
 #include "Shared_Modules/Formats.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QStringList>
 #include <charconv>
@@ -82,7 +83,21 @@ std::optional<Decimal> Decimal::fromDouble(double v) {
     char buf[400];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     if (res.ec != std::errc()) return std::nullopt;
-    return parse(QString::fromLatin1(buf, int(res.ptr - buf)));
+    // The text is an optional "-", digits and an optional "." with more digits: what
+    // parse() reads, taken apart here without its checks.
+    const char* p = buf;
+    Decimal d;
+    if (*p == '-') {
+        d.negative_ = true;
+        ++p;
+    }
+    const char* end = res.ptr;
+    const char* point = std::find(p, end, '.');
+    d.int_ = QString::fromLatin1(p, int(point - p));
+    if (point != end) d.frac_ = QString::fromLatin1(point + 1, int(end - point - 1));
+    if (d.int_.isEmpty() && d.frac_.isEmpty()) return std::nullopt;
+    d.normalise();
+    return d;
 }
 
 Decimal Decimal::fromInteger(qint64 v) { return *parse(QString::number(v)); }
@@ -176,12 +191,19 @@ QString Decimal::toPlain(QChar decimalSeparator) const {
 }
 
 QString Decimal::toGrouped(int decimals, bool group) const {
-    const Decimal r = abs().rounded(decimals);
-    QString intText = r.int_;
-    if (group)
-        for (int i = intText.size() - 3; i > 0; i -= 3) intText.insert(i, QLatin1Char('.'));
-    if (decimals <= 0) return intText;
-    return intText + QLatin1Char(',') + r.frac_.leftJustified(decimals, QLatin1Char('0'));
+    const Decimal r = frac_.size() > decimals ? rounded(decimals) : *this;
+    const qsizetype n = r.int_.size();
+    QString out;
+    out.reserve(n + n / 3 + 1 + std::max(decimals, 0));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (group && i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
+        out += r.int_[i];
+    }
+    if (decimals <= 0) return out;
+    out += QLatin1Char(',');
+    out += r.frac_;
+    for (qsizetype k = r.frac_.size(); k < decimals; ++k) out += QLatin1Char('0');
+    return out;
 }
 
 bool Decimal::operator==(const Decimal& o) const {
@@ -326,13 +348,29 @@ bool isNumberPattern(const QString& pattern) {
 }  // namespace
 
 QString FormatNumber(const Decimal& value, const QString& pattern) {
-    const QStringList parts = pattern.split(QLatin1Char(';'));
-    const Section pos = parseSection(parts[0]);
+    // The pattern's sections, kept from the last call of this thread: lists format one
+    // pattern over many rows.
+    struct Parsed {
+        bool set = false;
+        QString pattern;
+        Section pos, neg;
+        bool hasNeg = false;
+    };
+    thread_local Parsed last;
+    if (!last.set || last.pattern != pattern) {
+        const QStringList parts = pattern.split(QLatin1Char(';'));
+        last.pos = parseSection(parts[0]);
+        last.hasNeg = parts.size() > 1;
+        last.neg = last.hasNeg ? parseSection(parts[1]) : Section();
+        last.pattern = pattern;
+        last.set = true;
+    }
+    const Section& pos = last.pos;
     Decimal v = pos.percent ? value.shifted(2) : value;
     // Zero after rounding shows as positive.
     const bool negative = v.isNegative() && !v.abs().rounded(pos.decimals).isZero();
-    if (negative && parts.size() > 1) {
-        const Section neg = parseSection(parts[1]);
+    if (negative && last.hasNeg) {
+        const Section& neg = last.neg;
         Decimal n = neg.percent ? value.shifted(2).abs() : value.abs();
         return neg.prefix + n.toGrouped(neg.decimals, neg.group) + neg.suffix;
     }

@@ -106,6 +106,10 @@ QString Trtf(QString& text) {
     });
 }
 
+QString ListAmountText(const util::Decimal& value) {
+    return util::FormatNumber(value, QStringLiteral("#,##0.00;- #,##0.00"));
+}
+
 QString ListField(const ado::Recordset& rs, const QString& fieldName, int kind) {
     return guarded(modData(), QStringLiteral("ListField"), QString(), [&]() -> QString {
         const int index = rs.fieldIndex(fieldName);
@@ -116,7 +120,8 @@ QString ListField(const ado::Recordset& rs, const QString& fieldName, int kind) 
         case ListDate:
             return util::Format(v, QStringLiteral("dd-mm-yyyy"));
         case ListAmount:
-            return util::Format(v, QStringLiteral("#,##0.00;- #,##0.00"));
+            if (const auto d = util::Decimal::fromVariant(v)) return ListAmountText(*d);
+            return util::ValueText(v);
         case ListText:
             return util::ValueText(v);
         case ListEuro:

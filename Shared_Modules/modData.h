@@ -11,6 +11,10 @@
 
 #include "platform/ado/Recordset.h"
 
+namespace util {
+class Decimal;
+}
+
 namespace sm {
 
 // SQL literal kinds.
@@ -56,5 +60,7 @@ enum ListKind {
 // kind outside 1..7. Errors (no current row, a whole number outside 32 bits) are
 // reported ("modData", "ListField") and give the empty text.
 QString ListField(const ado::Recordset& rs, const QString& fieldName, int kind);
+// The ListAmount text of a number already read.
+QString ListAmountText(const util::Decimal& value);
 
 }  // namespace sm

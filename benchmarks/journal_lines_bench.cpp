@@ -127,8 +127,10 @@ std::unique_ptr<Ledger> buildLedger(Engine engine) {
               numbers + QStringLiteral(") AS numbers"));
     c.execute(QString::fromLatin1(kOldView));
     c.commitTrans();
+    // A database in use has been visited by the server's autovacuum: statistics, and the
+    // visibility map that lets a covering index answer without reading the table.
     if (engine == Engine::Server)
-        c.execute(QStringLiteral("ANALYZE tbZUR_Contas, tbZUR_VuvUdedez, tbZUR_Vazideviriv_Details"));
+        c.execute(QStringLiteral("VACUUM ANALYZE tbZUR_Contas, tbZUR_VuvUdedez, tbZUR_Vazideviriv_Details"));
     l->contaId = firstConta + 50;
     l->subCode = codes[firstConta - 1 + 57] + QStringLiteral("0042");
     return l;

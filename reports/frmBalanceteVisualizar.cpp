@@ -236,22 +236,39 @@ void frmBalanceteVisualizar::Fill() {
 
 void frmBalanceteVisualizar::ShowRows(ado::Recordset& rows) {
     util::Money totals[6];
-    int n = 1;
-    for (; !rows.eof(); rows.moveNext(), ++n) {
-        if (rows.value(QStringLiteral("codigo")).toString().trimmed().size() == 1) {
-            for (int i = 0; i < 6; ++i)
-                if (auto m = util::Money::fromVariant(rows.value(QLatin1String(kAmounts[i])))) totals[i] += *m;
-        }
-        auto* item = new QTreeWidgetItem(ListView1);
-        item->setText(0, sm::ListField(rows, QStringLiteral("codigo_descrit_idented"), sm::ListText));
-        item->setData(0, Qt::UserRole, QStringLiteral("#%1").arg(n));
-        item->setIcon(0, rowIcon());
-        for (int i = 0; i < 6; ++i) {
-            const QVariant v = rows.value(QLatin1String(kAmounts[i]));
-            const auto m = util::Money::fromVariant(v);
-            item->setText(i + 1, m && !m->isZero() ? sm::ListField(rows, QLatin1String(kAmounts[i]), sm::ListAmount)
-                                                   : QStringLiteral(" "));
-            item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
+    int amounts[6];
+    for (int i = 0; i < 6; ++i) amounts[i] = rows.fieldIndex(QLatin1String(kAmounts[i]));
+    const int codigo = rows.fieldIndex(QStringLiteral("codigo"));
+    const QIcon icon = rowIcon();
+    const QString blank = QStringLiteral(" ");
+    // The rows are made apart and given to the list at once, so that the list tells its
+    // view of them once, not at every cell; should a row fail, those made before it are
+    // still shown.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.recordCount());
+    struct Give {
+        QTreeWidget* list;
+        QList<QTreeWidgetItem*>& items;
+        ~Give() { list->addTopLevelItems(items); }
+    };
+    {
+        const Give give{ListView1, items};
+        for (int n = 1; !rows.eof(); rows.moveNext(), ++n) {
+            if (rows.value(codigo).toString().trimmed().size() == 1) {
+                for (int i = 0; i < 6; ++i)
+                    if (auto m = util::Money::fromVariant(rows.value(amounts[i]))) totals[i] += *m;
+            }
+            auto* item = new QTreeWidgetItem;
+            items.append(item);
+            item->setText(0, sm::ListField(rows, QStringLiteral("codigo_descrit_idented"), sm::ListText));
+            item->setData(0, Qt::UserRole, QStringLiteral("#%1").arg(n));
+            item->setIcon(0, icon);
+            for (int i = 0; i < 6; ++i) {
+                // Each amount read once: blank when it is 0 to the ten-thousandth (as kept).
+                const auto d = amounts[i] < 0 ? std::nullopt : util::Decimal::fromVariant(rows.value(amounts[i]));
+                item->setText(i + 1, d && !d->rounded(util::Money::Decimals).isZero() ? sm::ListAmountText(*d) : blank);
+                item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
+            }
         }
     }
     rows.close();

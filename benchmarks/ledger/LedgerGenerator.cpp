@@ -72,10 +72,9 @@ void buildChart(Ledger& l, Random& rnd) {
         codes << parent + QString::number(n);
         if (n == 9) parents.removeAt(at);
     }
-    if (l.options.closing) {
-        for (const char* code : {"81", "811", "818", "8181"})
-            if (!codes.contains(QLatin1String(code))) codes << QLatin1String(code);
-    }
+    // The accounts of the year's result: 811 before taxes, 818/8181 the net result.
+    for (const char* code : {"81", "811", "818", "8181"})
+        if (!codes.contains(QLatin1String(code))) codes << QLatin1String(code);
     std::sort(codes.begin(), codes.end());
     for (const QString& code : codes)
         l.accounts.push_back(
@@ -129,7 +128,7 @@ void buildStatements(Ledger& l) {
 }  // namespace
 
 QString Ledger::fingerprint() const {
-    return QStringLiteral("razao-v2-%1-%2-%3-%4-%5%6")
+    return QStringLiteral("razao-v3-%1-%2-%3-%4-%5%6")
         .arg(options.seed)
         .arg(options.accounts)
         .arg(options.subAccounts)
@@ -147,13 +146,16 @@ Ledger Generate(const Options& options) {
     buildStatements(l);
 
     // Leaf accounts take the lines; those of classes 1 and 2 may take sub-accounts. The
-    // closing's net result (818) takes no generated line.
+    // net result (818) takes no generated line.
     QVector<int> leaves, leavesOneTwo;
+    int resultBefore = -1, netResult = -1;  // 811 and 8181
     for (int i = 0; i < l.accounts.size(); ++i) {
         const QString& code = l.accounts[i].code;
+        if (code == QLatin1String("811")) resultBefore = i;
+        if (code == QLatin1String("8181")) netResult = i;
         const bool leaf = i + 1 == l.accounts.size() || !l.accounts[i + 1].code.startsWith(code);
         if (!leaf) continue;
-        if (options.closing && code.startsWith(QLatin1String("818"))) continue;
+        if (code.startsWith(QLatin1String("818"))) continue;
         leaves << i;
         if (code.startsWith(QLatin1Char('1')) || code.startsWith(QLatin1Char('2'))) leavesOneTwo << i;
     }
@@ -167,11 +169,12 @@ Ledger Generate(const Options& options) {
         l.subAccounts.push_back({int(l.subAccounts.size()) + 1, account, subcode,
                                  QStringLiteral("Subconta %1%2").arg(l.accounts[account].code, subcode)});
     }
-    if (options.closing) {
-        // Every leaf, and the closing targets' accounts, hold a sub-account.
-        QVector<int> holders = leaves;
-        for (int i = 0; i < l.accounts.size(); ++i)
-            if (l.accounts[i].code == QLatin1String("811") || l.accounts[i].code == QLatin1String("8181")) holders << i;
+    {
+        // The closing targets' accounts hold a sub-account "0001"; in the closing's
+        // ledger every leaf too.
+        QVector<int> holders;
+        if (options.closing) holders = leaves;
+        holders << resultBefore << netResult;
         for (int account : holders) {
             QVector<int>& subs = subsOf[account];
             if (!subs.isEmpty()) continue;
@@ -183,9 +186,12 @@ Ledger Generate(const Options& options) {
 
     const QDate first(options.firstYear, 1, 1);
     const int days = int(first.daysTo(QDate(options.firstYear + (options.closing ? 1 : 2), 1, 1)));
+    // Outside the closing's ledger each year ends with its closing entry of two lines
+    // (below), so that the net-result accounts carry the year's result.
+    const int closingLines = options.closing ? 0 : 4;
     l.lines.reserve(options.lines);
     l.entries.reserve(options.lines / 3);
-    int remaining = options.lines;
+    int remaining = std::max(0, options.lines - closingLines);
     while (remaining >= 2) {
         int n = 2 + rnd.below(5);
         if (remaining <= 6) n = remaining;
@@ -241,6 +247,26 @@ Ledger Generate(const Options& options) {
             }
             left -= line.credit;
             l.lines.push_back(line);
+        }
+    }
+    if (closingLines > 0) {
+        // Each year's result (income less costs of its finalised entries, classes 6 and
+        // 7) moved from 8110001 to 81810001 in the closing journal on 31 December, as the
+        // year closing writes it.
+        QHash<int, qint64> result;
+        for (const Line& line : l.lines) {
+            const Entry& e = l.entries[line.entry];
+            const QChar cls = l.accounts[line.account].code.at(0);
+            if (e.finalised != 0 && (cls == QLatin1Char('6') || cls == QLatin1Char('7')))
+                result[e.date.date().year()] += line.credit - line.debit;
+        }
+        const int subOf811 = subsOf.value(resultBefore).value(0), subOf8181 = subsOf.value(netResult).value(0);
+        for (int year = options.firstYear; year <= options.firstYear + 1; ++year) {
+            const qint64 r = result.value(year);
+            const int entry = int(l.entries.size());
+            l.entries.push_back({entry + 1, QDateTime(QDate(year, 12, 31), QTime(0, 0)), 9, 1});
+            l.lines.push_back({entry, resultBefore, subOf811, r > 0 ? r : 0, r < 0 ? -r : 0});
+            l.lines.push_back({entry, netResult, subOf8181, r < 0 ? -r : 0, r > 0 ? r : 0});
         }
     }
     return l;

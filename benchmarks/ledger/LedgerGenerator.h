@@ -4,20 +4,22 @@
 //
 // Chart: the classes 1 to 8, every class with seven accounts of two digits, each with
 // six of three digits, each with five of four digits, and the rest of `accounts` as
-// five-digit accounts under random four-digit ones. Sub-accounts hang under leaf
-// accounts of classes 1 and 2, numbered "0001", "0002", ... per account. Entries of 2 to
-// 6 balanced lines (leaf accounts; lines of accounts with sub-accounts mostly on one)
-// fall on random days of two calendar years, most at midnight; about 3% are open and
-// some have a null finalised flag; they are spread over nine journals, 'Regularizações'
-// and 'Encerramento' among them. Amounts have two to four decimals. A line's date is
-// its entry's.
+// five-digit accounts under random four-digit ones; the result accounts 81, 811, 818
+// and 8181 are made when missing, 811 and 8181 each with a sub-account "0001". Other
+// sub-accounts hang under leaf accounts of classes 1 and 2, numbered "0001", "0002", ...
+// per account. Entries of 2 to 6 balanced lines (leaf accounts but those under 818;
+// lines of accounts with sub-accounts mostly on one) fall on random days of two calendar
+// years, most at midnight; about 3% are open and some have a null finalised flag; they
+// are spread over nine journals, 'Regularizações' and 'Encerramento' among them. Amounts
+// have two to four decimals. A line's date is its entry's. The last two entries close
+// the years: on 31 December, in 'Encerramento', the year's result (income less costs of
+// its finalised entries, classes 6 and 7) moved from 8110001 to 81810001.
 //
 // The closing's ledger (Options::closing): the entries fall in `firstYear` alone, every
 // leaf account without a sub-account takes "0001" and every line lies on a sub-account;
-// the results run 6x/7x -> 8110001 -> 81810001 (the two-digit accounts of classes 6 and
-// 7 name 8110001 as their closing target, class 8 names 81810001; the accounts 811, 818
-// and 8181 are made when missing, each of 811 and 8181 with a sub-account "0001", and no
-// generated line falls under 818).
+// there are no closing entries; the results run 6x/7x -> 8110001 -> 81810001 (the
+// two-digit accounts of classes 6 and 7 name 8110001 as their closing target, class 8
+// names 81810001).
 //
 // Statement layout: per line type (1 assets "A", 2 equity and liabilities "P", 3 costs
 // "CA", 4 income "GA") a root, one assignable line per two-digit account number (1 to 7)

@@ -47,18 +47,44 @@ diarios AS MATERIALIZED (
                  AND (t.incluir IS NULL OR j.descrit LIKE t.incluir) THEN 1 ELSE 0 END AS conta
     FROM tbZUR_Diario_Tipos j CROSS JOIN tipo t
 ),
-linhas AS MATERIALIZED (
-    -- Per account and sub-account, the lines of finalised entries in the span: the
-    -- period's and the accumulated amounts. An entry counts when its journal does; one
-    -- without a journal, or with a journal not listed, as the kind says. The journals
-    -- come as two id lists read once (both evaluated before the workers start), and
-    -- the test reads as conditions the planner can estimate, so it joins the lines and
-    -- the entries by hashing and groups by hashing.
+niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
+listadas AS (
+    -- The accounts listed: down to the level, between the bounds.
+    SELECT c.codigo, c.descrit
+    FROM tbZUR_Contas c CROSS JOIN par p
+    WHERE length(c.codigo) >= 1 AND length(c.codigo) <= p.nivel
+      AND c.codigo >= p.conta_inicio AND c.codigo <= p.conta_fim
+),
+alcance AS MATERIALIZED (
+    -- The accounts whose lines can count: those with a listed account among their code's
+    -- prefixes down to the level (an account's own lines and its descendants'). Made
+    -- only when the pass account by account runs.
+    SELECT DISTINCT c.conta_id
+    FROM tbZUR_Contas c
+    JOIN niveis n ON n.k <= length(c.codigo)
+    JOIN listadas a ON a.codigo = substr(c.codigo, 1, n.k)
+),
+escolha AS MATERIALIZED (
+    -- Whether the call reaches few accounts: fewer than 50 codes from the first bound up
+    -- to the last one and the codes that begin with it, counted on the code index and
+    -- no further than 50.
+    SELECT count(*) < 50 AS poucas
+    FROM (SELECT 1 FROM tbZUR_Contas c CROSS JOIN par p
+          WHERE c.codigo >= p.conta_inicio AND c.codigo <= CAST(p.conta_fim || chr(1114111) AS citext)
+          LIMIT 50) x
+),
+lancadas AS NOT MATERIALIZED (
+    -- The lines of finalised entries in the span, each with its amounts in the period and
+    -- in the accumulated span. An entry counts when its journal does; one without a
+    -- journal, or with a journal not listed, as the kind says. The journals come as two
+    -- id lists read once (both evaluated before the workers start), and the test reads as
+    -- conditions the planner can estimate, so it joins the lines and the entries by
+    -- hashing. Written into each pass below, not made apart.
     SELECT d.conta_id, d.sub_conta_id,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END) AS debitos,
-           SUM(CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END) AS creditos,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END) AS debitos_ac,
-           SUM(CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END) AS creditos_ac
+           CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.debito END AS debitos,
+           CASE WHEN d.data >= p.data_inicio AND d.data <= p.data_fim THEN d.credito END AS creditos,
+           CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.debito END AS debitos_ac,
+           CASE WHEN d.data >= p.inicio_ac AND d.data <= p.fim_ac THEN d.credito END AS creditos_ac
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
     CROSS JOIN par p
@@ -69,7 +95,30 @@ linhas AS MATERIALIZED (
            OR (t.sem_diario = 1
                AND (v.tipo_diario_id IS NULL
                     OR v.tipo_diario_id <> ALL (ARRAY(SELECT tipo_diario_id FROM diarios)))))
-    GROUP BY d.conta_id, d.sub_conta_id
+),
+linhas_todas AS MATERIALIZED (
+    -- Per account and sub-account, the period's and the accumulated amounts, over every
+    -- line of the span, grouped by hashing.
+    SELECT conta_id, sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
+           SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
+    FROM lancadas
+    GROUP BY conta_id, sub_conta_id
+),
+linhas_poucas AS MATERIALIZED (
+    -- The same sums read account by account through the lines' account index: for a
+    -- call that reaches few accounts, such as the statements' net result.
+    SELECT conta_id, sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
+           SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
+    FROM lancadas
+    WHERE conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
+    GROUP BY conta_id, sub_conta_id
+),
+linhas AS MATERIALIZED (
+    -- One of the two, as escolha says. Each is made only when read, so the other never
+    -- runs (nor starts its workers).
+    SELECT * FROM linhas_todas WHERE NOT (SELECT poucas FROM escolha)
+    UNION ALL
+    SELECT * FROM linhas_poucas WHERE (SELECT poucas FROM escolha)
 ),
 contas AS (
     -- By account, with its code.
@@ -79,7 +128,6 @@ contas AS (
           FROM linhas GROUP BY conta_id) l
     JOIN tbZUR_Contas c ON c.conta_id = l.conta_id
 ),
-niveis (k) AS (VALUES (1), (2), (3), (4), (5), (6), (7)),
 somas AS (
     -- Rolled up to every code prefix down to the level: an account's own lines and
     -- all its descendants'.
@@ -89,13 +137,6 @@ somas AS (
            SUM(s.creditos_ac) AS creditos_ac
     FROM contas s CROSS JOIN par p JOIN niveis n ON n.k <= length(s.codigo) AND n.k <= p.nivel
     GROUP BY substr(s.codigo, 1, n.k)
-),
-listadas AS (
-    -- The accounts listed: down to the level, between the bounds.
-    SELECT c.codigo, c.descrit
-    FROM tbZUR_Contas c CROSS JOIN par p
-    WHERE length(c.codigo) >= 1 AND length(c.codigo) <= p.nivel
-      AND c.codigo >= p.conta_inicio AND c.codigo <= p.conta_fim
 ),
 anfitrioes AS (
     -- Each sub-account's host: the deepest listed account among its account and that

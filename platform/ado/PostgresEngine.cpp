@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
+
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlField>
@@ -24,6 +26,30 @@ bool splitAddress(const QString& dataSource, QString& host, int& port) {
     bool ok = false;
     port = dataSource.mid(colon + 1).toInt(&ok);
     return ok && port > 0 && port < 65536 && !host.isEmpty();
+}
+
+// The double nearest to a numeric's exact text. The digits are read in place; a text of
+// another form (NaN, infinities, a very long one) goes through Qt's own reading, which
+// gives the same nearest double.
+double numericValue(const QVariant& v) {
+    const QString text = v.toString();
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        const QChar* c = text.constData();
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t u = c[i].unicode();
+            plain = (u >= '0' && u <= '9') || u == '.' || u == '-';
+            buf[i] = char(u);
+        }
+        double d = 0;
+        if (plain) {
+            const auto r = std::from_chars(buf, buf + n, d);
+            if (r.ec == std::errc() && r.ptr == buf + n) return d;
+        }
+    }
+    return text.toDouble();
 }
 
 QVariant plainValue(const QVariant& v) {
@@ -339,7 +365,7 @@ Recordset PostgresEngine::read(QSqlQuery& q) {
         for (int i = 0; i < cols; ++i) {
             const QVariant v = q.value(i);
             // numeric comes as exact text; amounts are handed on as double.
-            cells.push_back(decimal[i] && !v.isNull() ? QVariant(v.toString().toDouble()) : plainValue(v));
+            cells.push_back(decimal[i] && !v.isNull() ? QVariant(numericValue(v)) : plainValue(v));
         }
     }
     if (q.lastError().isValid()) fail(q.lastError());

@@ -183,6 +183,12 @@ SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int time
         if (e.number() == err::DatabaseBusy) throw;
         throw databaseMissingError(catalog);
     }
+    // Reads go through a memory map of the file (up to 1 GiB of it) instead of a copy of
+    // each page into the engine's cache: the passes over the lines read the whole table.
+    // The file is on a local disk (the common data folder); writes still go through the
+    // journal as before. A setting only: should the engine refuse it, reads stay as they
+    // were.
+    sqlite3_exec(handle_, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
 }
 
 SqliteEngine::~SqliteEngine() { close(); }

@@ -311,11 +311,15 @@ TEST_P(TrialBalanceProcedureTest, EveryRowOfASeededLedgerIsThePlainSumOfItsLines
         {Normal, "2024-01-01", "2024-06-30", 1, 4, 1, "1", "99999"},
         {Closing, "2024-03-10", "2024-12-31", 0, 5, 1, "2", "6"},
         {Adjustments, "2023-01-01", "2023-12-31", 1, 3, 1, "1", "99999"},
+        // A few accounts of a large chart: the statements' net result, a branch with its
+        // sub-accounts.
+        {Closing, "2024-01-01", "2024-12-31", 1, 4, 1, "8181", "818199"},
+        {Normal, "2023-03-01", "2023-09-30", 0, 5, 1, "211", "2119"},
     };
     for (const Call& k : calls) {
-        SCOPED_TRACE(k.procedure);
+        SCOPED_TRACE(QStringLiteral("%1 %2-%3").arg(QLatin1String(k.procedure), QLatin1String(k.first), QLatin1String(k.last)).toStdString());
         const QStringList expected = expectedRows(l, k);
-        ASSERT_GT(expected.size(), 10);
+        ASSERT_GT(expected.size(), QLatin1String(k.first) == QLatin1String("1") || QLatin1String(k.first) == QLatin1String("2") ? 10 : 1);
         EXPECT_EQ(rowsOf(c2.openProcedure(QLatin1String(k.procedure), arguments(k))), expected);
     }
 }
