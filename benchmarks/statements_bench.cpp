@@ -4,7 +4,7 @@
 // result call, spGET_BALANCO and the sums of every assignable line), against the sum of
 // two hand-written queries on the same connection: the trial balance's rollup over the
 // same lines and one pass summing debits less credits per sub-account. Target: at most
-// 1.5 times that sum on each engine.
+// 1.2 times that sum on each engine.
 //
 // Journal: the document of one month of all journals (about 42,000 lines) and of two
 // months, written to a file. Targets: one month under 5 s; two months at most 2.3 times
