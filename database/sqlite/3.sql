@@ -13,29 +13,27 @@ GO
 
 -- The trial balance: one query for the three kinds, which differ only in the journals
 -- whose entries count (the CTE tipo). The query text after it is the same on both engines
--- but for the parameters (the CTE par).
+-- but for the parameters (the CTE par) and the pass over the lines (grupos, movimentos),
+-- each written for its engine.
 INSERT OR REPLACE INTO tbProcedures (name, parameters, body)
 SELECT k.name,
        '@Data_Inicio,@Data_Fim,@Only_Values,@Nivel,@Vuvudedez,@Conta_Inicio,@Conta_Fim' || k.mais,
        'WITH tipo AS (' || k.tipo || '),' || char(10) || q.body
 FROM (SELECT 'spGET_BALANCETE_NORMAL' AS name, '' AS mais,
-             'SELECT ''Encerramento'' AS excluir, NULL AS incluir, 1 AS sem_diario, NULL AS inicio_ac, NULL AS fim_ac' AS tipo
+             'SELECT ''Encerramento'' AS excluir, NULL AS incluir, 1 AS sem_diario' AS tipo
       UNION ALL SELECT 'spGET_BALANCETE_REGULARIZACOES' AS name, '' AS mais,
-             'SELECT NULL AS excluir, ''Regulariza%'' AS incluir, 0 AS sem_diario, NULL AS inicio_ac, NULL AS fim_ac' AS tipo
-      -- The closing trial balance also takes the accumulated columns' own period.
+             'SELECT NULL AS excluir, ''Regulariza%'' AS incluir, 0 AS sem_diario' AS tipo
+      -- The closing trial balance also takes the accumulated columns' own period
+      -- (@Data_Inicio_AC, @Data_Fim_AC: Null in the kinds that do not take them).
       UNION ALL SELECT 'spGET_BALANCETE_ENCERRAMENTO' AS name, ',@Data_Inicio_AC,@Data_Fim_AC' AS mais,
-             'SELECT NULL AS excluir, NULL AS incluir, 1 AS sem_diario, @Data_Inicio_AC AS inicio_ac, @Data_Fim_AC AS fim_ac' AS tipo) k,
+             'SELECT NULL AS excluir, NULL AS incluir, 1 AS sem_diario' AS tipo) k,
      (SELECT 'par AS (
-    SELECT d.data_inicio, d.data_fim, d.inicio_ac, d.fim_ac,
-           min(d.data_inicio, d.inicio_ac) AS desde, max(d.data_fim, d.fim_ac) AS ate,
-           -- 1 when the accumulated span starts with the period or before it and ends with it.
-           CASE WHEN d.inicio_ac <= d.data_inicio AND d.fim_ac = d.data_fim THEN 1 ELSE 0 END AS simples,
+    -- The accumulated span: from the start of the period''s first year, unless given.
+    SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
+           COALESCE(@Data_Inicio_AC, substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'') AS inicio_ac,
+           COALESCE(@Data_Fim_AC, @Data_Fim) AS fim_ac,
            @Only_Values AS only_values, @Nivel AS nivel, @Vuvudedez AS vuvudedez,
            @Conta_Inicio AS conta_inicio, @Conta_Fim AS conta_fim
-    FROM (SELECT @Data_Inicio AS data_inicio, @Data_Fim AS data_fim,
-                 COALESCE(t.inicio_ac, substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'') AS inicio_ac,
-                 COALESCE(t.fim_ac, @Data_Fim) AS fim_ac
-          FROM tipo t) d
 ),
 diarios AS MATERIALIZED (
     -- Whether the entries of each journal count.
@@ -44,32 +42,42 @@ diarios AS MATERIALIZED (
                  AND (t.incluir IS NULL OR j.descrit LIKE t.incluir) THEN 1 ELSE 0 END AS conta
     FROM tbZUR_Diario_Tipos j CROSS JOIN tipo t
 ),
-movimentos AS (
-    -- The lines of finalised entries in the span, summed per account, sub-account and
-    -- where the line falls: 1 in the period, 2 in the accumulated span, 3 in both. The
-    -- bounds and the journals are read once (scalar subqueries, id sets), so every line
-    -- is tested against fixed values before its entry is looked up. In the usual case
-    -- (simples) every line of the span is in the accumulated span, and in the period
-    -- from its first day on: one test tells where it falls.
+grupos AS (
+    -- The lines of finalised entries in the span whose journal counts, summed per account,
+    -- sub-account and where the line falls: 1 in the period, 2 in the accumulated span, 3
+    -- in both. In the usual case (simples) every line of the span is in the accumulated
+    -- span, and in the period from its first day on: one test tells where it falls.
+    -- The bounds that every line meets are written from the arguments as par writes them,
+    -- so the engine works them out once before the first line; the journals are read
+    -- once (id sets). Every line is tested against fixed values before its entry is looked
+    -- up.
     -- +d.data: the dates are text; compared without the column''s numeric affinity, the
     -- bounds are not tried as numbers on every line.
-    SELECT d.conta_id, d.sub_conta_id,
-           CASE WHEN (SELECT simples FROM par) = 1
-                THEN CASE WHEN +d.data >= (SELECT data_inicio FROM par) THEN 3 ELSE 2 END
-                ELSE CASE WHEN +d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
-                     + CASE WHEN +d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
-           END AS onde,
-           SUM(d.debito) AS debito, SUM(d.credito) AS credito
+    -- The lines are read in table order (never through the account index, a random read
+    -- per line) and summed as they are read (somas_agrupadas, one row holding the groups),
+    -- not sorted by account first.
+    SELECT somas_agrupadas(3, d.conta_id, d.sub_conta_id,
+               CASE WHEN COALESCE(@Data_Inicio_AC, substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'') <= @Data_Inicio
+                         AND COALESCE(@Data_Fim_AC, @Data_Fim) = @Data_Fim
+                    THEN CASE WHEN +d.data >= @Data_Inicio THEN 3 ELSE 2 END
+                    ELSE CASE WHEN +d.data >= (SELECT data_inicio FROM par) AND +d.data <= (SELECT data_fim FROM par) THEN 1 ELSE 0 END
+                         + CASE WHEN +d.data >= (SELECT inicio_ac FROM par) AND +d.data <= (SELECT fim_ac FROM par) THEN 2 ELSE 0 END
+               END,
+               d.debito, d.credito) AS grupos
     FROM tbZUR_Vazideviriv_Details d
     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-    WHERE +d.data >= (SELECT desde FROM par) AND +d.data <= (SELECT ate FROM par)
+    WHERE +d.data >= min(@Data_Inicio, COALESCE(@Data_Inicio_AC, substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00''))
+      AND +d.data <= max(@Data_Fim, COALESCE(@Data_Fim_AC, @Data_Fim))
       AND (v.finalizado IS NULL OR v.finalizado <> 0)
       AND CASE WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios WHERE conta = 1) THEN 1
                WHEN v.tipo_diario_id IN (SELECT tipo_diario_id FROM diarios) THEN 0
                ELSE (SELECT sem_diario FROM tipo) END = 1
-    -- +d.conta_id: the lines are read in table order and grouped apart, never through
-    -- the account index (a random read per line).
-    GROUP BY +d.conta_id, d.sub_conta_id, onde
+),
+movimentos AS (
+    -- The groups as rows: [conta_id, sub_conta_id, onde, debito, credito].
+    SELECT g.value ->> 0 AS conta_id, g.value ->> 1 AS sub_conta_id, g.value ->> 2 AS onde,
+           g.value ->> 3 AS debito, g.value ->> 4 AS credito
+    FROM grupos CROSS JOIN json_each(grupos.grupos) g
 ),
 linhas AS MATERIALIZED (
     -- Per account and sub-account: the period''s and the accumulated amounts.

@@ -5,7 +5,12 @@
 #include <QDateTime>
 #include <QVector>
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace ado::sqlite {
 namespace {
@@ -165,6 +170,15 @@ QByteArray unitsText(__int128 units) {
     return digits;
 }
 
+// The double nearest to the exact total of `units` ten-thousandths: readers round it to
+// cents exactly. Below 2^53 the total and 10,000 are both exact doubles, and one division
+// rounds their exact quotient to the nearest double, as reading the decimal text does.
+double nearestDouble(__int128 units) {
+    constexpr __int128 exact = __int128(1) << 53;
+    if (units < exact && units > -exact) return double(static_cast<sqlite3_int64>(units)) / 10000.0;
+    return std::strtod(unitsText(units).constData(), nullptr);
+}
+
 void sumResult(sqlite3_context* ctx, const SumState* s) {
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
     if (s->fractions == 0) {
@@ -173,13 +187,7 @@ void sumResult(sqlite3_context* ctx, const SumState* s) {
             return sqlite3_result_error(ctx, "integer overflow", -1);
         return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
     }
-    // The double nearest to the exact total: readers round it to cents exactly. Below
-    // 2^53 the total and 10,000 are both exact doubles, and one division rounds their
-    // exact quotient to the nearest double, as reading the decimal text does.
-    constexpr __int128 exact = __int128(1) << 53;
-    if (s->total < exact && s->total > -exact)
-        return sqlite3_result_double(ctx, double(static_cast<sqlite3_int64>(s->total)) / 10000.0);
-    sqlite3_result_double(ctx, std::strtod(unitsText(s->total).constData(), nullptr));
+    sqlite3_result_double(ctx, nearestDouble(s->total));
 }
 
 void sumValue(sqlite3_context* ctx) {
@@ -187,6 +195,201 @@ void sumValue(sqlite3_context* ctx) {
 }
 
 void sumFinal(sqlite3_context* ctx) { sumValue(ctx); }
+
+// ---- sums by group as the rows are read: no sort of the rows by their group
+
+// somas_agrupadas(n, k1..kn, v1..vm): the rows grouped by their first n values (whole
+// numbers or Null), each of the other m values summed per group as SUM sums it. Returns
+// the groups as a JSON array, in key order, of arrays [k1..kn, s1..sm]; an empty array
+// when no row was read. A sum reads back (json_each, ->>) as SUM returns it: Null without
+// a value, a whole number when every value was one, else the double nearest to the exact
+// total (17 significant digits, which read back to the same double).
+// The engine groups by sorting every row; over the lines of a ledger that sort costs more
+// than the pass that reads them, and this keeps one entry per group instead.
+constexpr int GroupMaxKeys = 8;
+constexpr int GroupMaxValues = 8;
+
+// The groups in one block: each group's sums, then its keys and which of them are Null, at
+// a fixed stride; an open-addressed table of group numbers finds a row's group, so that a
+// row reads one group's memory and nothing else.
+class Groups {
+public:
+    Groups(int keys, int values)
+        : keys_(keys), values_(values),
+          stride_((sizeof(SumState) * size_t(values) + sizeof(sqlite3_int64) * size_t(keys) + 8 + 15) / 16 * 16),
+          slots_(1024, 0) {}
+
+    int keys() const { return keys_; }
+    int values() const { return values_; }
+    size_t size() const { return count_; }
+
+    // The sums of the group with these keys, made (all empty) when it is new.
+    SumState* find(const sqlite3_int64* key, unsigned nulls) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash(key, nulls) & mask;; at = (at + 1) & mask) {
+            const uint32_t g = slots_[at];
+            if (g == 0) {
+                if ((count_ + 1) * 2 > slots_.size()) {
+                    grow();
+                    return find(key, nulls);
+                }
+                slots_[at] = uint32_t(++count_);
+                block_.resize(count_ * stride_ / sizeof(Block));
+                unsigned char* r = record(count_ - 1);
+                new (r) SumState[size_t(values_)]{};
+                std::memcpy(keysOf(r), key, sizeof(sqlite3_int64) * size_t(keys_));
+                std::memcpy(keysOf(r) + keys_, &nulls, sizeof nulls);
+                return reinterpret_cast<SumState*>(r);
+            }
+            unsigned char* r = record(g - 1);
+            unsigned stored;
+            std::memcpy(&stored, keysOf(r) + keys_, sizeof stored);
+            if (stored == nulls && std::memcmp(keysOf(r), key, sizeof(sqlite3_int64) * size_t(keys_)) == 0)
+                return reinterpret_cast<SumState*>(r);
+        }
+    }
+
+    // Group n (in the order they came): its keys, Null mask and sums.
+    const sqlite3_int64* keysAt(size_t n) const { return keysOf(record(n)); }
+    unsigned nullsAt(size_t n) const {
+        unsigned nulls;
+        std::memcpy(&nulls, keysAt(n) + keys_, sizeof nulls);
+        return nulls;
+    }
+    const SumState* sumsAt(size_t n) const { return reinterpret_cast<const SumState*>(record(n)); }
+
+private:
+    unsigned char* record(size_t n) { return block_.data()->bytes + n * stride_; }
+    const unsigned char* record(size_t n) const { return block_.data()->bytes + n * stride_; }
+    sqlite3_int64* keysOf(unsigned char* r) const {
+        return reinterpret_cast<sqlite3_int64*>(r + sizeof(SumState) * size_t(values_));
+    }
+    const sqlite3_int64* keysOf(const unsigned char* r) const {
+        return reinterpret_cast<const sqlite3_int64*>(r + sizeof(SumState) * size_t(values_));
+    }
+    size_t hash(const sqlite3_int64* key, unsigned nulls) const {
+        uint64_t h = nulls;
+        for (int i = 0; i < keys_; ++i) {
+            h = (h ^ uint64_t(key[i])) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 32;
+        }
+        return size_t(h);
+    }
+    void grow() {
+        std::vector<uint32_t> table(slots_.size() * 2, 0);
+        const size_t mask = table.size() - 1;
+        for (size_t n = 0; n < count_; ++n) {
+            size_t at = hash(keysAt(n), nullsAt(n)) & mask;
+            while (table[at]) at = (at + 1) & mask;
+            table[at] = uint32_t(n + 1);
+        }
+        slots_.swap(table);
+    }
+
+    int keys_, values_;
+    size_t stride_;
+    size_t count_ = 0;
+    std::vector<uint32_t> slots_;
+    // In blocks of 16 bytes, aligned as SumState's total needs.
+    struct alignas(16) Block {
+        unsigned char bytes[16];
+    };
+    std::vector<Block> block_;
+};
+
+struct GroupsContext {
+    Groups* groups;
+};
+
+void groupsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* c = static_cast<GroupsContext*>(sqlite3_aggregate_context(ctx, sizeof(GroupsContext)));
+    if (!c) return sqlite3_result_error_nomem(ctx);
+    if (!c->groups) {
+        const sqlite3_int64 n = sqlite3_value_int64(argv[0]);
+        if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || n < 0 || n > GroupMaxKeys || argc - 1 - n < 0 ||
+            argc - 1 - n > GroupMaxValues)
+            return sqlite3_result_error(ctx, "somas_agrupadas: wrong number of keys or values", -1);
+        c->groups = new Groups(int(n), argc - 1 - int(n));
+    }
+    Groups& g = *c->groups;
+    sqlite3_int64 key[GroupMaxKeys];
+    unsigned nulls = 0;
+    for (int i = 0; i < g.keys(); ++i) {
+        sqlite3_value* v = argv[1 + i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: key[i] = sqlite3_value_int64(v); break;
+        case SQLITE_NULL: key[i] = 0; nulls |= 1u << i; break;
+        default: return sqlite3_result_error(ctx, "somas_agrupadas: a key is not a whole number", -1);
+        }
+    }
+    SumState* s = g.find(key, nulls);
+    for (int i = 0; i < g.values(); ++i) {
+        sqlite3_value* v = argv[1 + g.keys() + i];
+        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+        __int128 units = 0;
+        bool isInteger = false;
+        if (!toUnits(v, units, isInteger)) return sqlite3_result_error(ctx, "numeric overflow", -1);
+        s[i].total += units;
+        s[i].count += 1;
+        if (!isInteger) s[i].fractions += 1;
+    }
+}
+
+// Keys in the engine's order: Null first, then by value, key by key.
+bool keysBefore(const Groups& g, size_t a, size_t b) {
+    const sqlite3_int64 *ka = g.keysAt(a), *kb = g.keysAt(b);
+    const unsigned na = g.nullsAt(a), nb = g.nullsAt(b);
+    for (int i = 0; i < g.keys(); ++i) {
+        const bool an = na & (1u << i), bn = nb & (1u << i);
+        if (an != bn) return an;
+        if (!an && ka[i] != kb[i]) return ka[i] < kb[i];
+    }
+    return false;
+}
+
+void groupsFinal(sqlite3_context* ctx) {
+    auto* c = static_cast<GroupsContext*>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<Groups> g(c ? c->groups : nullptr);
+    if (c) c->groups = nullptr;
+    if (!g) return sqlite3_result_text(ctx, "[]", 2, SQLITE_STATIC);
+    std::vector<size_t> order(g->size());
+    for (size_t n = 0; n < order.size(); ++n) order[n] = n;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keysBefore(*g, a, b); });
+    QByteArray out;
+    out.reserve(qsizetype(order.size()) * (8 * g->keys() + 24 * g->values() + 4) + 2);
+    out += '[';
+    char number[40];
+    for (size_t n = 0; n < order.size(); ++n) {
+        out += n ? ",[" : "[";
+        const sqlite3_int64* keys = g->keysAt(order[n]);
+        const unsigned nulls = g->nullsAt(order[n]);
+        for (int i = 0; i < g->keys(); ++i) {
+            if (i) out += ',';
+            if (nulls & (1u << i)) out += "null";
+            else out += QByteArray::number(qlonglong(keys[i]));
+        }
+        const SumState* s = g->sumsAt(order[n]);
+        for (int i = 0; i < g->values(); ++i) {
+            if (i || g->keys()) out += ',';
+            if (s[i].count == 0) {
+                out += "null";
+            } else if (s[i].fractions == 0) {
+                const __int128 whole = s[i].total / 10000;
+                if (whole > INT64_MAX || whole < INT64_MIN)
+                    return sqlite3_result_error(ctx, "integer overflow", -1);
+                out += QByteArray::number(qlonglong(whole));
+            } else {
+                const int n = std::snprintf(number, sizeof number, "%.17g", nearestDouble(s[i].total));
+                out += number;
+                // A whole total that came from fractions stays a real, as SUM returns it.
+                if (!std::memchr(number, '.', size_t(n)) && !std::memchr(number, 'e', size_t(n))) out += ".0";
+            }
+        }
+        out += ']';
+    }
+    out += ']';
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
 
 // ---- the collation
 
@@ -342,6 +545,8 @@ bool registerFunctions(sqlite3* db) {
                                         nullptr, nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_window_function(db, "sum", 1, det, nullptr, sumStep, sumFinal, sumValue,
                                         sumInverse, nullptr) == SQLITE_OK && ok;
+    ok = sqlite3_create_function_v2(db, "somas_agrupadas", -1, det, nullptr, nullptr, groupsStep,
+                                    groupsFinal, nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_collation_v2(db, CollationName, SQLITE_UTF8, nullptr, collate,
                                      nullptr) == SQLITE_OK && ok;
     return ok;

@@ -1,8 +1,8 @@
 #pragma once
 // What the embedded engine adds to every connection so that statements read the same
 // on both engines: the functions the system's statements call (GETDATE, YEAR, LEN, ...),
-// Unicode UPPER/LOWER, a LIKE and a collation that ignore case by Unicode rules, and
-// an exact SUM.
+// Unicode UPPER/LOWER, a LIKE and a collation that ignore case by Unicode rules, an
+// exact SUM, and somas_agrupadas, exact sums by group made as the rows are read.
 #include <QString>
 
 struct sqlite3;
@@ -12,7 +12,7 @@ namespace ado::sqlite {
 // Collation declared on every text column of the embedded schema.
 inline constexpr const char* CollationName = "UNICODE_NOCASE";
 
-// Registers the functions, the collation and the aggregate on `db`. Returns false when
+// Registers the functions, the collation and the aggregates on `db`. Returns false when
 // SQLite refused one of them.
 bool registerFunctions(sqlite3* db);
 

@@ -1,0 +1,129 @@
+// The embedded engine's somas_agrupadas gives, group by group, what GROUP BY with the
+// exact SUM gives: the same keys (Null among them), the same sums of the same type, in
+// key order.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <string>
+
+#include "platform/ado/SqliteFunctions.h"
+
+namespace {
+
+class GroupedSumsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        ASSERT_TRUE(ado::sqlite::registerFunctions(db));
+        run("CREATE TABLE t (a INTEGER, b INTEGER, x NUMERIC(19,4), y NUMERIC(19,4))");
+    }
+    void TearDown() override { sqlite3_close(db); }
+
+    void run(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+    // Each row as "type:value|...", types as the engine reports them (i integer, r real,
+    // n null), reals with 17 significant digits.
+    QStringList rows(const QString& sql, QString* error = nullptr) {
+        sqlite3_stmt* st = nullptr;
+        QStringList out;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return out;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList cells;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER: cells << QStringLiteral("i:%1").arg(sqlite3_column_int64(st, i)); break;
+                case SQLITE_FLOAT: cells << QStringLiteral("r:") + QString::number(sqlite3_column_double(st, i), 'g', 17); break;
+                case SQLITE_NULL: cells << QStringLiteral("n"); break;
+                default: cells << QStringLiteral("t:") + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                }
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        if (rc != SQLITE_DONE && error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    QStringList grouped(const QString& where = QStringLiteral("1")) {
+        return rows(QStringLiteral("SELECT g.value ->> 0, g.value ->> 1, g.value ->> 2, g.value ->> 3 "
+                                   "FROM json_each((SELECT somas_agrupadas(2, a, b, x, y) FROM t WHERE %1)) g")
+                        .arg(where));
+    }
+    QStringList byGroupBy(const QString& where = QStringLiteral("1")) {
+        return rows(QStringLiteral("SELECT a, b, SUM(x), SUM(y) FROM t WHERE %1 GROUP BY a, b ORDER BY a, b").arg(where));
+    }
+    // The first row that differs, or "" when none does.
+    static std::string firstDifference(const QStringList& got, const QStringList& expected) {
+        for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
+            const QString g = got.value(i, QStringLiteral("(none)")), e = expected.value(i, QStringLiteral("(none)"));
+            if (g != e) return QStringLiteral("row %1: %2, expected %3").arg(i).arg(g, e).toStdString();
+        }
+        return {};
+    }
+
+    sqlite3* db = nullptr;
+};
+
+TEST_F(GroupedSumsTest, SameGroupsAndSumsAsGroupBy) {
+    run("INSERT INTO t VALUES "
+        // whole numbers only: a whole sum
+        "(1, 1, 10, 5), (1, 1, -3, NULL), "
+        // amounts whose binary sum drifts
+        "(1, 2, 0.1, 0.2), (1, 2, 0.2, 0.1), (1, 2, 0.3, -0.3), "
+        // Null keys, alone and with others
+        "(NULL, NULL, 1.5, 1), (NULL, 2, 2.25, NULL), (2, NULL, 7, 0.0001), (2, NULL, 8, 0.0002), "
+        // no value at all in a column: Null
+        "(3, 1, NULL, NULL), (3, 1, NULL, 4.5), "
+        // beyond 2^53 ten-thousandths, and near the largest amounts
+        "(4, 1, 999999999999.99, 123456789012.3456), (4, 1, 999999999999.99, 0.0001), "
+        "(4, 1, -0.01, 0.0001), "
+        // negative keys, and keys beyond 32 bits
+        "(-5, 9000000000, 1.1, 2.2), (-5, 9000000000, 2.2, 3.3)");
+    const QStringList expected = byGroupBy();
+    ASSERT_EQ(expected.size(), 8);
+    EXPECT_EQ(firstDifference(grouped(), expected), "");
+    EXPECT_EQ(firstDifference(grouped(QStringLiteral("a > 1")), byGroupBy(QStringLiteral("a > 1"))), "");
+}
+
+TEST_F(GroupedSumsTest, ManyRowsInManyGroups) {
+    // 30,000 rows in 3,001 groups, summed in any order they come.
+    run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+        "INSERT INTO t SELECT (i * 7919) % 3001, NULL, (i % 1000) / 100.0 + 0.0001, -i / 3.0 FROM n");
+    const QStringList expected = byGroupBy();
+    ASSERT_EQ(expected.size(), 3001);
+    EXPECT_EQ(firstDifference(grouped(), expected), "");
+}
+
+TEST_F(GroupedSumsTest, NoRowsAndWrongCalls) {
+    EXPECT_EQ(rows(QStringLiteral("SELECT somas_agrupadas(2, a, b, x) FROM t")), QStringList{QStringLiteral("t:[]")});
+    EXPECT_TRUE(grouped().isEmpty());
+    // Keys only: the groups themselves.
+    run("INSERT INTO t VALUES (2, 1, 1, 1), (1, 1, 1, 1), (2, 1, 5, 5)");
+    EXPECT_EQ(rows(QStringLiteral("SELECT somas_agrupadas(2, a, b) FROM t")), QStringList{QStringLiteral("t:[[1,1],[2,1]]")});
+
+    run("INSERT INTO t VALUES ('x', 1, 1, 1)");
+    const struct {
+        const char* call;
+        const char* error;
+    } wrong[] = {
+        {"somas_agrupadas(2, a, b, x)", "somas_agrupadas: a key is not a whole number"},
+        {"somas_agrupadas(1, b + 0.5, y)", "somas_agrupadas: a key is not a whole number"},
+        {"somas_agrupadas(3, a, b)", "somas_agrupadas: wrong number of keys or values"},
+        {"somas_agrupadas('2', a, b)", "somas_agrupadas: wrong number of keys or values"},
+        {"somas_agrupadas(9, a, a, a, a, a, a, a, a, a)", "somas_agrupadas: wrong number of keys or values"},
+    };
+    for (const auto& w : wrong) {
+        QString error;
+        rows(QStringLiteral("SELECT %1 FROM t").arg(QLatin1String(w.call)), &error);
+        EXPECT_EQ(error, QLatin1String(w.error)) << w.call;
+    }
+}
+
+}  // namespace
