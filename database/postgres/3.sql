@@ -104,6 +104,14 @@ linhas_todas AS MATERIALIZED (
     FROM lancadas
     GROUP BY conta_id, sub_conta_id
 ),
+linhas_contas AS MATERIALIZED (
+    -- The same sums per account alone, for a call that lists no sub-accounts: only the
+    -- accounts' sums are read then, and the fewer groups cost less than the pairs.
+    SELECT conta_id, NULL::integer AS sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
+           SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
+    FROM lancadas
+    GROUP BY conta_id
+),
 linhas_poucas AS MATERIALIZED (
     -- The same sums read account by account through the lines' account index: for a
     -- call that reaches few accounts, such as the statements' net result.
@@ -114,9 +122,12 @@ linhas_poucas AS MATERIALIZED (
     GROUP BY conta_id, sub_conta_id
 ),
 linhas AS MATERIALIZED (
-    -- One of the two, as escolha says. Each is made only when read, so the other never
-    -- runs (nor starts its workers).
-    SELECT * FROM linhas_todas WHERE NOT (SELECT poucas FROM escolha)
+    -- One of the three, as escolha and the call's sub-accounts say. Each is made only
+    -- when read, so the others never run (nor start their workers).
+    SELECT l.* FROM linhas_todas l CROSS JOIN par p WHERE NOT (SELECT poucas FROM escolha) AND p.vuvudedez = 1
+    UNION ALL
+    SELECT l.* FROM linhas_contas l CROSS JOIN par p
+    WHERE NOT (SELECT poucas FROM escolha) AND p.vuvudedez IS DISTINCT FROM 1
     UNION ALL
     SELECT * FROM linhas_poucas WHERE (SELECT poucas FROM escolha)
 ),

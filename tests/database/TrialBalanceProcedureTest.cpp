@@ -315,6 +315,9 @@ TEST_P(TrialBalanceProcedureTest, EveryRowOfASeededLedgerIsThePlainSumOfItsLines
         // sub-accounts.
         {Closing, "2024-01-01", "2024-12-31", 1, 4, 1, "8181", "818199"},
         {Normal, "2023-03-01", "2023-09-30", 0, 5, 1, "211", "2119"},
+        // Without sub-accounts the lines are summed per account alone.
+        {Normal, "2024-01-01", "2024-06-30", 1, 4, 0, "1", "99999"},
+        {Closing, "2024-03-10", "2024-12-31", 0, 5, 0, "2", "6"},
     };
     for (const Call& k : calls) {
         SCOPED_TRACE(QStringLiteral("%1 %2-%3").arg(QLatin1String(k.procedure), QLatin1String(k.first), QLatin1String(k.last)).toStdString());
