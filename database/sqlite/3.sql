@@ -55,8 +55,9 @@ grupos AS (
     -- bounds are not tried as numbers on every line.
     -- The lines are read in table order (never through the account index, a random read
     -- per line) and summed as they are read (somas_agrupadas, one row holding the groups),
-    -- not sorted by account first.
-    SELECT somas_agrupadas(3, d.conta_id, d.sub_conta_id,
+    -- not sorted by account first. The sub-account is a key only when the call lists
+    -- sub-accounts: otherwise only the accounts'' sums are read, and fewer groups cost less.
+    SELECT somas_agrupadas(3, d.conta_id, CASE WHEN @Vuvudedez = 1 THEN d.sub_conta_id END,
                CASE WHEN COALESCE(@Data_Inicio_AC, substr(@Data_Inicio, 1, 4) || ''-01-01 00:00:00'') <= @Data_Inicio
                          AND COALESCE(@Data_Fim_AC, @Data_Fim) = @Data_Fim
                     THEN CASE WHEN +d.data >= @Data_Inicio THEN 3 ELSE 2 END
