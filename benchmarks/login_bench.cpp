@@ -12,7 +12,9 @@
 // its end, which comes when the main program's Start has returned with the login
 // window shown. Run and Tarvel are the build's own, in a machine of their own (program
 // folder, settings, object server name); between starts the main program is ended by
-// its process id. Target: under 100 ms.
+// its process id. Target: under 100 ms. With CONTAB_BENCH_DISPLAY set to an X display
+// (a window manager running on it), the same start is measured again with the windows
+// shown there (FirstWindowAfterRunOnDisplay).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -195,7 +197,8 @@ struct StartMachine {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString trace;
 
-    StartMachine() {
+    // `display`: the X display to show the windows on; none: offscreen.
+    explicit StartMachine(const QString& display = QString()) {
         const QString program = dir.path() + QStringLiteral("/program");
         QDir().mkpath(program);
         QDir().mkpath(dir.path() + QStringLiteral("/common"));
@@ -216,7 +219,12 @@ struct StartMachine {
                                QStringLiteral("Null"), QStringLiteral("Null"), QStringLiteral("Null"),
                                QStringLiteral("Null")});
         trace = dir.path() + QStringLiteral("/trace.txt");
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
         env.insert(QStringLiteral("CONTAB_PROGRAM_DIR"), program);
         env.insert(QStringLiteral("CONTAB_COMMON_DATA_DIR"), dir.path() + QStringLiteral("/common"));
         env.insert(QStringLiteral("CONTAB_OBJECT_SERVER"),
@@ -242,8 +250,8 @@ struct StartMachine {
     }
 };
 
-void BM_FirstWindowAfterRun(benchmark::State& state) {
-    StartMachine m;
+void BM_FirstWindowAfterRun(benchmark::State& state, const QString& display) {
+    StartMachine m(display);
     bool shown = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -261,13 +269,22 @@ void BM_FirstWindowAfterRun(benchmark::State& state) {
     if (!shown) state.SkipWithError("the login window was not the first window");
 }
 
-BENCHMARK(BM_FirstWindowAfterRun)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's environment says where the started programs show their windows:
+    // CONTAB_BENCH_DISPLAY names an X display (with its window manager) for a second
+    // measure of the start, as a user sees it.
+    const QString display = qEnvironmentVariable("CONTAB_BENCH_DISPLAY");
+    qunsetenv("DISPLAY");
     QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_FirstWindowAfterRun", BM_FirstWindowAfterRun, QString())
+        ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (!display.isEmpty())
+        benchmark::RegisterBenchmark("BM_FirstWindowAfterRunOnDisplay", BM_FirstWindowAfterRun, display)
+            ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
