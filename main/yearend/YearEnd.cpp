@@ -6,6 +6,7 @@
 #include <QVector>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modContadores.h"
@@ -37,23 +38,45 @@ QString yearStart(int y) {
 }
 QString yearEnd(int y) { return sm::SqlField(QDateTime(QDate(y, 12, 31), QTime(23, 59, 59)), sm::SqlDate); }
 
-// The balance query: one row per sub-account of the accounts `where` selects, with the
-// sums of its lines dated in `y` (null without lines), by full code. The year's lines are
-// summed in one reading of the table.
-ado::Recordset balances(ado::Connection& cn, int y, const QString& where) {
+// The balance rows: one per sub-account of the accounts `where` selects (c the account,
+// s the sub-account), with the sums of its lines dated in `y` (null without lines), by
+// full code; with `withLinesOnly`, only those whose sums are both there. The year's lines
+// are summed per sub-account in one reading of the table, and matched to the sub-accounts
+// here: the embedded engine could only scan its sums once for every sub-account.
+ado::Recordset balances(ado::Connection& cn, int y, const QString& where, bool withLinesOnly) {
     const QString data = cn.dialect().datesAsText() + QStringLiteral("data");
-    return cn.openRecordset(
+    QHash<qint64, std::pair<QVariant, QVariant>> totals;
+    {
+        ado::Recordset t = cn.openRecordset(cn.dialect().sumsBy(
+            QStringLiteral("sub_conta_id"),
+            {{QStringLiteral("debito"), QStringLiteral("debitos")}, {QStringLiteral("credito"), QStringLiteral("creditos")}},
+            QStringLiteral("tbZUR_Vazideviriv_Details WHERE ") + data + QStringLiteral(" >= ") + yearStart(y) +
+                QStringLiteral(" AND ") + data + QStringLiteral(" <= ") + yearEnd(y)));
+        for (; !t.eof(); t.moveNext())
+            if (!isNull(t.value(0))) totals.insert(t.value(0).toLongLong(), {t.value(1), t.value(2)});
+    }
+    ado::Recordset subs = cn.openRecordset(
         QStringLiteral("SELECT c.codigo AS condigo_conta, c.codigo || s.subcodigo AS codigo_completo, "
-                       "Totais.debitos AS debito, Totais.creditos AS credito, c.apuramento, s.sub_conta_id, s.conta_id, "
-                       "s.subcodigo, s.descrit, c.descrit AS conta_descrit "
-                       "FROM tbZUR_VuvUdedez s LEFT JOIN tbZUR_Contas c ON s.conta_id = c.conta_id "
-                       "LEFT JOIN (SELECT sub_conta_id, Sum(debito) AS debitos, Sum(credito) AS creditos "
-                       "FROM tbZUR_Vazideviriv_Details WHERE ") +
-        data + QStringLiteral(" >= ") + yearStart(y) + QStringLiteral(" AND ") + data + QStringLiteral(" <= ") +
-        yearEnd(y) +
-        QStringLiteral(" GROUP BY ") + cn.dialect().inTableOrder() +
-        QStringLiteral("sub_conta_id) Totais ON s.sub_conta_id = Totais.sub_conta_id WHERE ") + where +
-        QStringLiteral(" ORDER BY c.codigo || s.subcodigo, s.sub_conta_id"));
+                       "c.apuramento, s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, c.descrit AS conta_descrit "
+                       "FROM tbZUR_VuvUdedez s LEFT JOIN tbZUR_Contas c ON s.conta_id = c.conta_id WHERE ") +
+        where + QStringLiteral(" ORDER BY c.codigo || s.subcodigo, s.sub_conta_id"));
+    QStringList names = subs.fieldNames();
+    names << QStringLiteral("debito") << QStringLiteral("credito");
+    const int id = subs.fieldIndex(QStringLiteral("sub_conta_id"));
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(subs.recordCount());
+    for (; !subs.eof(); subs.moveNext()) {
+        const QVariant sub = subs.value(id);
+        const auto found = isNull(sub) ? totals.constEnd() : totals.constFind(sub.toLongLong());
+        const std::pair<QVariant, QVariant> sums = found == totals.constEnd() ? std::pair<QVariant, QVariant>() : *found;
+        if (withLinesOnly && (isNull(sums.first) || isNull(sums.second))) continue;
+        QVector<QVariant> row;
+        row.reserve(names.size());
+        for (int i = 0; i < subs.fieldCount(); ++i) row << subs.value(i);
+        row << sums.first << sums.second;
+        rows << row;
+    }
+    return ado::Recordset(names, rows);
 }
 
 qint64 insertHeader(ado::Connection& cn, const QDateTime& day, const YearEndRequest& r, const QString& obs,
@@ -196,7 +219,7 @@ public:
 
         // The first pass reads the balances; later passes carry them forward by the lines
         // the closing itself wrote, which are all it changes.
-        ado::Recordset rs = balances(cn_, r_.year, QLatin1String(SelectedAccounts));
+        ado::Recordset rs = balances(cn_, r_.year, QLatin1String(SelectedAccounts), false);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             Sub s;
             s.id = rs.value(QStringLiteral("sub_conta_id")).toLongLong();
@@ -428,8 +451,8 @@ YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
         ado::Recordset rs = balances(
             cn, request.year - 1,
             QStringLiteral("(c.codigo LIKE '1%' OR c.codigo LIKE '2%' OR c.codigo LIKE '3%' OR c.codigo LIKE '4%' OR "
-                           "c.codigo LIKE '5%' OR c.codigo LIKE '81%') AND Totais.debitos is not null AND "
-                           "Totais.creditos is not null"));
+                           "c.codigo LIKE '5%' OR c.codigo LIKE '81%')"),
+            true);
         if (rs.eof()) return result;
         if (request.setMaximum) request.setMaximum(rs.recordCount());
         if (request.setValue) request.setValue(0);

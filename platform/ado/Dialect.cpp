@@ -13,7 +13,17 @@ public:
         return QStringLiteral("SELECT last_insert_rowid() AS last");
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
-    QString inTableOrder() const override { return QStringLiteral("+"); }
+    QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
+                   const QString& rows) const override {
+        QString columns = QStringLiteral("g.value ->> 0 AS ") + key;
+        QString values;
+        for (qsizetype i = 0; i < sums.size(); ++i) {
+            columns += QStringLiteral(", g.value ->> %1 AS ").arg(i + 1) + sums[i].second;
+            values += QStringLiteral(", ") + sums[i].first;
+        }
+        return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM json_each((SELECT somas_agrupadas(1, ") +
+               key + values + QStringLiteral(") FROM ") + rows + QStringLiteral(")) g");
+    }
     QString datesAsText() const override { return QStringLiteral("+"); }
 };
 
@@ -25,7 +35,12 @@ public:
     QString limit(int n) const override { return QStringLiteral(" LIMIT %1").arg(n); }
     QString identityQuery() const override { return QStringLiteral("SELECT lastval() AS last"); }
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
-    QString inTableOrder() const override { return QString(); }
+    QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
+                   const QString& rows) const override {
+        QString columns = key;
+        for (const auto& s : sums) columns += QStringLiteral(", SUM(") + s.first + QStringLiteral(") AS ") + s.second;
+        return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + rows + QStringLiteral(" GROUP BY ") + key;
+    }
     QString datesAsText() const override { return QString(); }
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The few questions whose answers differ between the two engines; every other SQL
 // text is written once for both.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace ado {
@@ -21,11 +23,14 @@ public:
     virtual QString identityQuery() const = 0;
     // Begins a transaction that writes (the embedded engine takes its lock at once).
     virtual QString beginWrite() const = 0;
-    // Put before the column a large table's rows are grouped by, so that the embedded
-    // engine reads the table in its own order and groups apart, rather than visiting the
-    // rows one by one through that column's index ("+"); nothing on the server, whose
-    // planner chooses by its statistics (and refuses the sign).
-    virtual QString inTableOrder() const = 0;
+    // A query of the sums of `sums` (pairs of an expression and the name of its sum) per
+    // whole-number `key` over `rows` (a table with its conditions: "t WHERE ..."), one
+    // row per key, the key under its own name. On the server a GROUP BY, which its planner
+    // hashes; on the embedded engine, which would sort every row to group them (or visit
+    // them one by one through the key's index), the rows are read in table order and
+    // summed as they are read (somas_agrupadas), each sum as SUM gives it.
+    virtual QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
+                           const QString& rows) const = 0;
     // Put before a date column compared with date texts, so that the embedded engine,
     // whose dates are texts in a column of numeric affinity, compares the texts as they
     // stand instead of trying the bounds as numbers on every row ("+"); nothing on the
