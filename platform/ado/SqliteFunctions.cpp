@@ -131,16 +131,22 @@ bool toUnits(sqlite3_value* v, __int128& units, bool& isInteger) {
     }
 }
 
+// Adds a value that is not Null to `s`; false when it is beyond any amount.
+bool addTo(SumState& s, sqlite3_value* v) {
+    __int128 units = 0;
+    bool isInteger = false;
+    if (!toUnits(v, units, isInteger)) return false;
+    s.total += units;
+    s.count += 1;
+    if (!isInteger) s.fractions += 1;
+    return true;
+}
+
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
     if (!s) return sqlite3_result_error_nomem(ctx);
-    __int128 units = 0;
-    bool isInteger = false;
-    if (!toUnits(argv[0], units, isInteger)) return sqlite3_result_error(ctx, "numeric overflow", -1);
-    s->total += units;
-    s->count += 1;
-    if (!isInteger) s->fractions += 1;
+    if (!addTo(*s, argv[0])) return sqlite3_result_error(ctx, "numeric overflow", -1);
 }
 
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -179,15 +185,32 @@ double nearestDouble(__int128 units) {
     return std::strtod(unitsText(units).constData(), nullptr);
 }
 
-void sumResult(sqlite3_context* ctx, const SumState* s) {
-    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+// What a sum gives: Null without a value, a whole number when every value was one (an
+// error past 64 bits), else the double nearest to its exact total.
+struct SumOutcome {
+    enum Kind { Null, Whole, Real, TooLarge } kind;
+    sqlite3_int64 whole = 0;
+    double real = 0;
+};
+
+SumOutcome outcomeOf(const SumState* s) {
+    if (!s || s->count == 0) return {SumOutcome::Null};
     if (s->fractions == 0) {
         const __int128 whole = s->total / 10000;
-        if (whole > INT64_MAX || whole < INT64_MIN)
-            return sqlite3_result_error(ctx, "integer overflow", -1);
-        return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
+        if (whole > INT64_MAX || whole < INT64_MIN) return {SumOutcome::TooLarge};
+        return {SumOutcome::Whole, static_cast<sqlite3_int64>(whole)};
     }
-    sqlite3_result_double(ctx, nearestDouble(s->total));
+    return {SumOutcome::Real, 0, nearestDouble(s->total)};
+}
+
+void sumResult(sqlite3_context* ctx, const SumState* s) {
+    const SumOutcome o = outcomeOf(s);
+    switch (o.kind) {
+    case SumOutcome::Null: return sqlite3_result_null(ctx);
+    case SumOutcome::Whole: return sqlite3_result_int64(ctx, o.whole);
+    case SumOutcome::Real: return sqlite3_result_double(ctx, o.real);
+    case SumOutcome::TooLarge: return sqlite3_result_error(ctx, "integer overflow", -1);
+    }
 }
 
 void sumValue(sqlite3_context* ctx) {
@@ -217,7 +240,7 @@ public:
     Groups(int keys, int values)
         : keys_(keys), values_(values),
           stride_((sizeof(SumState) * size_t(values) + sizeof(sqlite3_int64) * size_t(keys) + 8 + 15) / 16 * 16),
-          slots_(1024, 0) {}
+          slots_(16, 0) {}
 
     int keys() const { return keys_; }
     int values() const { return values_; }
@@ -325,13 +348,8 @@ void groupsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     SumState* s = g.find(key, nulls);
     for (int i = 0; i < g.values(); ++i) {
         sqlite3_value* v = argv[1 + g.keys() + i];
-        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
-        __int128 units = 0;
-        bool isInteger = false;
-        if (!toUnits(v, units, isInteger)) return sqlite3_result_error(ctx, "numeric overflow", -1);
-        s[i].total += units;
-        s[i].count += 1;
-        if (!isInteger) s[i].fractions += 1;
+        if (sqlite3_value_type(v) != SQLITE_NULL && !addTo(s[i], v))
+            return sqlite3_result_error(ctx, "numeric overflow", -1);
     }
 }
 
@@ -371,18 +389,19 @@ void groupsFinal(sqlite3_context* ctx) {
         const SumState* s = g->sumsAt(order[n]);
         for (int i = 0; i < g->values(); ++i) {
             if (i || g->keys()) out += ',';
-            if (s[i].count == 0) {
-                out += "null";
-            } else if (s[i].fractions == 0) {
-                const __int128 whole = s[i].total / 10000;
-                if (whole > INT64_MAX || whole < INT64_MIN)
-                    return sqlite3_result_error(ctx, "integer overflow", -1);
-                out += QByteArray::number(qlonglong(whole));
-            } else {
-                const int n = std::snprintf(number, sizeof number, "%.17g", nearestDouble(s[i].total));
+            const SumOutcome o = outcomeOf(&s[i]);
+            switch (o.kind) {
+            case SumOutcome::Null: out += "null"; break;
+            case SumOutcome::Whole: out += QByteArray::number(qlonglong(o.whole)); break;
+            case SumOutcome::Real: {
+                const int length = std::snprintf(number, sizeof number, "%.17g", o.real);
                 out += number;
                 // A whole total that came from fractions stays a real, as SUM returns it.
-                if (!std::memchr(number, '.', size_t(n)) && !std::memchr(number, 'e', size_t(n))) out += ".0";
+                if (!std::memchr(number, '.', size_t(length)) && !std::memchr(number, 'e', size_t(length)))
+                    out += ".0";
+                break;
+            }
+            case SumOutcome::TooLarge: return sqlite3_result_error(ctx, "integer overflow", -1);
             }
         }
         out += ']';

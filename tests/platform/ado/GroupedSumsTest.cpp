@@ -124,6 +124,16 @@ TEST_F(GroupedSumsTest, NoRowsAndWrongCalls) {
         rows(QStringLiteral("SELECT %1 FROM t").arg(QLatin1String(w.call)), &error);
         EXPECT_EQ(error, QLatin1String(w.error)) << w.call;
     }
+
+    // Sums past what SUM gives fail as SUM fails.
+    run("INSERT INTO t VALUES (7, 1, 9000000000000000000, 1e31), (7, 1, 9000000000000000000, 0)");
+    for (const char* column : {"x", "y"}) {
+        QString grouped, summed;
+        rows(QStringLiteral("SELECT somas_agrupadas(1, b, %1) FROM t WHERE a = 7").arg(QLatin1String(column)), &grouped);
+        rows(QStringLiteral("SELECT SUM(%1) FROM t WHERE a = 7").arg(QLatin1String(column)), &summed);
+        EXPECT_FALSE(summed.isEmpty()) << column;
+        EXPECT_EQ(grouped, summed) << column;
+    }
 }
 
 }  // namespace
