@@ -143,6 +143,25 @@ Decimal Decimal::rounded(int decimals) const {
     return r;
 }
 
+std::optional<quint64> Decimal::roundedUnits(int decimals) const {
+    if (decimals < 0 || int_.size() + decimals > 18) return std::nullopt;
+    quint64 units = 0;
+    for (QChar c : int_) units = units * 10 + (c.unicode() - '0');
+    for (int i = 0; i < decimals; ++i) units = units * 10 + (i < frac_.size() ? frac_[i].unicode() - '0' : 0);
+    if (frac_.size() > decimals) {
+        const int next = frac_[decimals].unicode() - '0';
+        bool restNonZero = false;
+        for (qsizetype i = decimals + 1; i < frac_.size() && !restNonZero; ++i) restNonZero = frac_[i] != QLatin1Char('0');
+        if (next > 5 || (next == 5 && (restNonZero || units % 2 != 0))) ++units;
+    }
+    return units;
+}
+
+bool Decimal::roundsToZero(int decimals) const {
+    if (const auto units = roundedUnits(decimals)) return *units == 0;
+    return rounded(decimals).isZero();
+}
+
 Decimal Decimal::roundedSignificant(int digits) const {
     if (isZero()) return *this;
     if (int_ != QLatin1String("0")) return rounded(digits - int_.size());
@@ -191,6 +210,32 @@ QString Decimal::toPlain(QChar decimalSeparator) const {
 }
 
 QString Decimal::toGrouped(int decimals, bool group) const {
+    if (const auto units = roundedUnits(decimals)) {
+        quint64 scale = 1;
+        for (int i = 0; i < decimals; ++i) scale *= 10;
+        quint64 whole = *units / scale, fraction = *units % scale;
+        char digits[20];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        char out[48];
+        int o = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            out[o++] = digits[i];
+            if (group && i > 0 && i % 3 == 0) out[o++] = '.';
+        }
+        if (decimals > 0) {
+            out[o++] = ',';
+            for (int i = decimals - 1; i >= 0; --i) {
+                out[o + i] = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            o += decimals;
+        }
+        return QString::fromLatin1(out, o);
+    }
     const Decimal r = frac_.size() > decimals ? rounded(decimals) : *this;
     const qsizetype n = r.int_.size();
     QString out;
@@ -368,7 +413,7 @@ QString FormatNumber(const Decimal& value, const QString& pattern) {
     const Section& pos = last.pos;
     Decimal v = pos.percent ? value.shifted(2) : value;
     // Zero after rounding shows as positive.
-    const bool negative = v.isNegative() && !v.abs().rounded(pos.decimals).isZero();
+    const bool negative = v.isNegative() && !v.roundsToZero(pos.decimals);
     if (negative && last.hasNeg) {
         const Section& neg = last.neg;
         Decimal n = neg.percent ? value.shifted(2).abs() : value.abs();

@@ -33,6 +33,8 @@ public:
 
     // Halves to the even neighbour.
     Decimal rounded(int decimals) const;
+    // rounded(decimals).isZero(), without making the rounded number.
+    bool roundsToZero(int decimals) const;
     // Rounded to so many significant digits (the precision of a single float, 7).
     Decimal roundedSignificant(int digits) const;
     // Multiplied by 10^places (negative places divide).
@@ -53,6 +55,10 @@ public:
 
 private:
     void normalise();
+    // The digits rounded to `decimals` (half to even) as one whole number of
+    // 10^-decimals, when that has at most 18 digits: lists format many amounts, and a
+    // whole number spares the texts that rounded() makes.
+    std::optional<quint64> roundedUnits(int decimals) const;
     bool negative_ = false;
     QString int_ = QStringLiteral("0");  // digits, no leading zeros ("0" for none)
     QString frac_;                       // digits, no trailing zeros

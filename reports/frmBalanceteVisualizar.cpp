@@ -266,7 +266,7 @@ void frmBalanceteVisualizar::ShowRows(ado::Recordset& rows) {
             for (int i = 0; i < 6; ++i) {
                 // Each amount read once: blank when it is 0 to the ten-thousandth (as kept).
                 const auto d = amounts[i] < 0 ? std::nullopt : util::Decimal::fromVariant(rows.value(amounts[i]));
-                item->setText(i + 1, d && !d->rounded(util::Money::Decimals).isZero() ? sm::ListAmountText(*d) : blank);
+                item->setText(i + 1, d && !d->roundsToZero(util::Money::Decimals) ? sm::ListAmountText(*d) : blank);
                 item->setTextAlignment(i + 1, Qt::AlignRight | Qt::AlignVCenter);
             }
         }

@@ -44,6 +44,11 @@ TEST(Formats, NumberPatternsUsePortugueseSeparatorsAndHalfToEven) {
         {-0.001, "#,##0.00;- #,##0.00", "0,00"},
         {-0.004, "€ #,##0.00;€ -#,##0.00", "€ 0,00"},
         {-0.4, "#,##0", "0"},
+        // Digits past what a whole number holds, and a carry into the nineteenth digit.
+        {QString("1234567890123456789,125"), "#,##0.00", "1.234.567.890.123.456.789,12"},
+        {QString("-1234567890123456789,135"), "#,##0.00;- #,##0.00", "- 1.234.567.890.123.456.789,14"},
+        {QString("9999999999999999,995"), "#,##0.00", "10.000.000.000.000.000,00"},
+        {QString("-0,0000000000000000000001"), "#,##0.00;- #,##0.00", "0,00"},
         // What a pattern cannot read is shown as it is.
         {QString("abc"), "#,##0.00", "abc"},
         {QString("1.234,5"), "#,##0.00", "1.234,5"},
