@@ -75,8 +75,12 @@ grupos AS (
                ELSE (SELECT sem_diario FROM tipo) END = 1
 ),
 movimentos AS (
-    -- The groups as rows: [conta_id, sub_conta_id, onde, debito, credito].
-    SELECT g.value ->> 0 AS conta_id, g.value ->> 1 AS sub_conta_id, g.value ->> 2 AS onde,
+    -- The groups as rows: [conta_id, sub_conta_id, onde, debito, credito]. The ids as
+    -- INTEGER, the ids'' own affinity, so that the engine can index them where they are
+    -- joined to the tables (a value read from JSON has none, and is then looked for row
+    -- by row).
+    SELECT CAST(g.value ->> 0 AS INTEGER) AS conta_id, CAST(g.value ->> 1 AS INTEGER) AS sub_conta_id,
+           g.value ->> 2 AS onde,
            g.value ->> 3 AS debito, g.value ->> 4 AS credito
     FROM grupos CROSS JOIN json_each(grupos.grupos) g
 ),

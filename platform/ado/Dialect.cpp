@@ -15,7 +15,9 @@ public:
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {
-        QString columns = QStringLiteral("g.value ->> 0 AS ") + key;
+        // The key as INTEGER, so that a join on it can be indexed (a value read from JSON
+        // has no affinity).
+        QString columns = QStringLiteral("CAST(g.value ->> 0 AS INTEGER) AS ") + key;
         QString values;
         for (qsizetype i = 0; i < sums.size(); ++i) {
             columns += QStringLiteral(", g.value ->> %1 AS ").arg(i + 1) + sums[i].second;
