@@ -68,6 +68,15 @@ protected:
                 appearing_.erase(it);
                 if (w && w->isVisible()) appeared(w);
             }
+        } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()) {
+            // A window that appeared before the window manager told it its frame is placed
+            // again once it knows it: until then its position is its inside's, and its
+            // title bar may lie above the screen.
+            auto* w = static_cast<QWidget*>(watched);
+            if (unframed_.contains(w) && ownFrameKnown(w)) {
+                unframed_.remove(w);
+                if (w->isVisible()) KeepOnScreen(w);
+            }
         }
         return false;
     }
@@ -92,13 +101,24 @@ private:
         }
     }
 
-    static void appeared(QWidget* w) {
+    void appeared(QWidget* w) {
         KeepOnScreen(w);
+        if (hasFrame(w) && !ownFrameKnown(w) && !unframed_.contains(w)) {
+            unframed_.insert(w);
+            connect(w, &QObject::destroyed, this, [this, w] { unframed_.remove(w); });
+        }
         if (takesFocus(w)) BringToFront(w);
+    }
+
+    static bool ownFrameKnown(const QWidget* w) {
+        const QWindow* handle = w->windowHandle();
+        return handle && !handle->frameMargins().isNull();
     }
 
     QHash<QObject*, QPointer<QWidget>> appearing_;
     QSet<QObject*> watched_;
+    // Windows that appeared without their own frame's margins (QObject*: compared only).
+    QSet<QObject*> unframed_;
 };
 
 }  // namespace
