@@ -5,7 +5,8 @@
 //
 // The frame is the window manager's: a window learns its margins only once it has been
 // framed. Until then the margins of another framed window of the program stand in for
-// them, and the window is placed again, with its own, when it first appears.
+// them, and the window is placed again, with its own, when it first appears, or when the
+// window manager tells it its frame, should that come later.
 #include <QMargins>
 #include <QRect>
 #include <QSize>
