@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 #include "Shared_Modules/Money.h"
@@ -209,46 +210,43 @@ QString Decimal::toPlain(QChar decimalSeparator) const {
     return s;
 }
 
+namespace {
+
+// Whole digits grouped by three with "." (when `group`), then "," and the fraction's
+// digits when there are any.
+QString groupedText(QLatin1String whole, QLatin1String fraction, bool group) {
+    QString out;
+    out.reserve(whole.size() + whole.size() / 3 + 1 + fraction.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (group && i > 0 && (whole.size() - i) % 3 == 0) out += QLatin1Char('.');
+        out += QLatin1Char(whole[i]);
+    }
+    if (!fraction.isEmpty()) {
+        out += QLatin1Char(',');
+        out += fraction;
+    }
+    return out;
+}
+
+}  // namespace
+
 QString Decimal::toGrouped(int decimals, bool group) const {
     if (const auto units = roundedUnits(decimals)) {
-        quint64 scale = 1;
-        for (int i = 0; i < decimals; ++i) scale *= 10;
-        quint64 whole = *units / scale, fraction = *units % scale;
-        char digits[20];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + whole % 10);
-            whole /= 10;
-        } while (whole);
-        char out[48];
-        int o = 0;
-        for (int i = n - 1; i >= 0; --i) {
-            out[o++] = digits[i];
-            if (group && i > 0 && i % 3 == 0) out[o++] = '.';
+        // The rounded digits with at least one before the comma.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *units).ptr;
+        int n = int(end - digits);
+        if (n <= decimals) {
+            std::memmove(digits + decimals + 1 - n, digits, size_t(n));
+            std::memset(digits, '0', size_t(decimals + 1 - n));
+            n = decimals + 1;
         }
-        if (decimals > 0) {
-            out[o++] = ',';
-            for (int i = decimals - 1; i >= 0; --i) {
-                out[o + i] = char('0' + fraction % 10);
-                fraction /= 10;
-            }
-            o += decimals;
-        }
-        return QString::fromLatin1(out, o);
+        return groupedText(QLatin1String(digits, n - decimals), QLatin1String(digits + n - decimals, decimals), group);
     }
     const Decimal r = frac_.size() > decimals ? rounded(decimals) : *this;
-    const qsizetype n = r.int_.size();
-    QString out;
-    out.reserve(n + n / 3 + 1 + std::max(decimals, 0));
-    for (qsizetype i = 0; i < n; ++i) {
-        if (group && i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
-        out += r.int_[i];
-    }
-    if (decimals <= 0) return out;
-    out += QLatin1Char(',');
-    out += r.frac_;
-    for (qsizetype k = r.frac_.size(); k < decimals; ++k) out += QLatin1Char('0');
-    return out;
+    const QByteArray whole = r.int_.toLatin1();
+    const QByteArray fraction = decimals > 0 ? r.frac_.toLatin1().leftJustified(decimals, '0') : QByteArray();
+    return groupedText(QLatin1String(whole), QLatin1String(fraction), group);
 }
 
 bool Decimal::operator==(const Decimal& o) const {
