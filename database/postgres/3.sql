@@ -64,6 +64,12 @@ alcance AS MATERIALIZED (
     JOIN niveis n ON n.k <= length(c.codigo)
     JOIN listadas a ON a.codigo = substr(c.codigo, 1, n.k)
 ),
+alcance_subcontas AS MATERIALIZED (
+    -- The sub-accounts of those accounts: the ones that have a host.
+    SELECT s.sub_conta_id
+    FROM tbZUR_VuvUdedez s
+    WHERE s.conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
+),
 escolha AS MATERIALIZED (
     -- Whether the call reaches few accounts: fewer than 50 codes from the first bound up
     -- to the last one and the codes that begin with it, counted on the code index and
@@ -113,12 +119,18 @@ linhas_contas AS MATERIALIZED (
     GROUP BY conta_id
 ),
 linhas_poucas AS MATERIALIZED (
-    -- The same sums read account by account through the lines' account index: for a
-    -- call that reaches few accounts, such as the statements' net result.
+    -- The same sums read account by account through the lines' account and sub-account
+    -- indexes: for a call that reaches few accounts, such as the statements' net result.
+    -- A sub-account's row sums every line on it, whatever the line's own account (lines
+    -- written by other programs may name another account's sub-account): its lines are
+    -- read with the accounts', so that it shows the figure the pass over every line
+    -- gives. Such a line counts in the rows of its own account, which it reaches by its
+    -- conta_id as any line does.
     SELECT conta_id, sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
            SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
     FROM lancadas
     WHERE conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
+       OR sub_conta_id = ANY (ARRAY(SELECT sub_conta_id FROM alcance_subcontas))
     GROUP BY conta_id, sub_conta_id
 ),
 linhas AS MATERIALIZED (
