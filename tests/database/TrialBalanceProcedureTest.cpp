@@ -1,6 +1,7 @@
 // The three trial-balance procedures on both engines: which lines count, which rows
 // come back in which order, and amounts exact to the ten-thousandth, on a small
-// hand-made ledger and on a seeded ledger of 20,000 lines summed again in plain C++.
+// hand-made ledger and on a seeded ledger of 20,000 lines summed again in plain C++ (under
+// each locale of the table).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Scripts.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/Locales.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TrialBalanceFixture.h"
 
@@ -319,12 +321,14 @@ TEST_P(TrialBalanceProcedureTest, EveryRowOfASeededLedgerIsThePlainSumOfItsLines
         {Normal, "2024-01-01", "2024-06-30", 1, 4, 0, "1", "99999"},
         {Closing, "2024-03-10", "2024-12-31", 0, 5, 0, "2", "6"},
     };
-    for (const Call& k : calls) {
-        SCOPED_TRACE(QStringLiteral("%1 %2-%3").arg(QLatin1String(k.procedure), QLatin1String(k.first), QLatin1String(k.last)).toStdString());
-        const QStringList expected = expectedRows(l, k);
-        ASSERT_GT(expected.size(), QLatin1String(k.first) == QLatin1String("1") || QLatin1String(k.first) == QLatin1String("2") ? 10 : 1);
-        EXPECT_EQ(rowsOf(c2.openProcedure(QLatin1String(k.procedure), arguments(k))), expected);
-    }
+    testenv::EachLocale([&] {
+        for (const Call& k : calls) {
+            SCOPED_TRACE(QStringLiteral("%1 %2-%3").arg(QLatin1String(k.procedure), QLatin1String(k.first), QLatin1String(k.last)).toStdString());
+            const QStringList expected = expectedRows(l, k);
+            ASSERT_GT(expected.size(), QLatin1String(k.first) == QLatin1String("1") || QLatin1String(k.first) == QLatin1String("2") ? 10 : 1);
+            EXPECT_EQ(rowsOf(c2.openProcedure(QLatin1String(k.procedure), arguments(k))), expected);
+        }
+    });
 }
 
 INSTANTIATE_ENGINES(TrialBalanceProcedureTest);

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 #include <zip.h>
 
@@ -355,10 +357,11 @@ TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
         qint64 diskRoom;  // -1: no limit
         QString told;
     } cases[] = {
+        // The system's own reason, in the machine's language.
         {"a desktop that cannot be made", desktop() + QStringLiteral("/ficheiro/Desktop"), -1,
          QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1/ficheiro/Desktop. "
-                        "Path/File access error (%1/ficheiro/Desktop: Not a directory)")
-             .arg(desktop())},
+                        "Path/File access error (%1/ficheiro/Desktop: %2)")
+             .arg(desktop(), QString::fromLocal8Bit(std::strerror(ENOTDIR)))},
         {"a full disk", desktop(), 100,
          QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Disk full (Balanco.xlsx: ")
              .arg(desktop())},
