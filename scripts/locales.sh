@@ -29,12 +29,9 @@ locales_install() {
   if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo=(sudo); fi
   if [ "$(id -u)" -eq 0 ] || [ ${#sudo[@]} -gt 0 ]; then
     for l in $missing; do
-      # Uncommented when listed, added when not, so later runs of locale-gen keep it.
-      if grep -Eq "^#? *${l//./\\.} UTF-8" /etc/locale.gen 2>/dev/null; then
-        "${sudo[@]}" sed -i -E "s/^# *(${l//./\\.} UTF-8)/\1/" /etc/locale.gen
-      else
+      # Listed, so that later runs of locale-gen keep it.
+      grep -Eq "^ *${l//./\\.} UTF-8" /etc/locale.gen 2>/dev/null ||
         echo "$l UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
-      fi
     done
     "${sudo[@]}" locale-gen >/dev/null
   else
