@@ -33,6 +33,8 @@
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/ui/TextFields.h"
+#include "platform/ui/Twips.h"
 #include "platform/ui/Validate.h"
 
 namespace journal {
@@ -197,12 +199,22 @@ void frmMainDetails::buildControls() {
     label(Frame2, "Label7", QStringLiteral("Referência:"), {1080, 3600, 1000, 315});
     FXRef = box(Frame2, "FXRef", {2115, 3600, 1500, 315}, true, false);
 
-    label(Frame2, "Label8", QStringLiteral("Débito:"), {8145, 4005, 960, 315});
+    QLabel* debitoLabel = label(Frame2, "Label8", QStringLiteral("Débito:"), {8145, 4005, 960, 315});
     FXDebito = box(Frame2, "FXDebito", {9135, 4005, 1860, 315}, true, false);
     SetBold(FXDebito);
-    label(Frame2, "Label9", QStringLiteral("Crédito:"), {8145, 4725, 960, 315});
+    QLabel* creditoLabel = label(Frame2, "Label9", QStringLiteral("Crédito:"), {8145, 4725, 960, 315});
     FXCredito = box(Frame2, "FXCredito", {9135, 4725, 1860, 315}, true, false);
     SetBold(FXCredito);
+    // Each amount shows the largest amount it accepts whole: as wide as that needs, its
+    // right edge kept, its label moved along before it.
+    const int amountWidth = std::max(
+        1860, ui::WidthToShow(FXDebito, QStringLiteral("€ -999.999.999.999,99")) * ui::TwipsPerPixel);
+    for (auto [amount, caption] : {std::pair{FXDebito, debitoLabel}, std::pair{FXCredito, creditoLabel}}) {
+        const QRect at = ui::TwipsGeometry(amount);
+        ui::SetTwipsGeometry(amount, QRect(at.left() + at.width() - amountWidth, at.top(), amountWidth, at.height()));
+        const QRect labelAt = ui::TwipsGeometry(caption);
+        ui::SetTwipsGeometry(caption, labelAt.translated(at.width() - amountWidth, 0));
+    }
 
     Frame3 = sm::PlaceControl(new QFrame(Frame2), "Frame3", {1125, 5490, 10005, 1185});
     Frame3->setFrameShape(QFrame::StyledPanel);
@@ -215,6 +227,12 @@ void frmMainDetails::buildControls() {
         label(Frame3, "FXIVA_Base_Tributavel_Label", QStringLiteral("Base Tributável:"), {4300, 495, 1200, 315});
     FXIVA_Base_Tributavel = box(Frame3, "FXIVA_Base_Tributavel", {5535, 495, 1860, 315}, true, true);
     FXIVA_Apuramento = sm::PlaceControl(new QCheckBox(QStringLiteral("Apuramento"), Frame3), "FXIVA_Apuramento", {8145, 495, 1700, 315});
+    // The base, an amount as large as a line's, grows towards "Apuramento" where it needs.
+    const QRect base = ui::TwipsGeometry(FXIVA_Base_Tributavel);
+    const int baseWidth = std::clamp(ui::WidthToShow(FXIVA_Base_Tributavel, QStringLiteral("€ -999.999.999.999,99")) *
+                                         ui::TwipsPerPixel,
+                                     base.width(), ui::TwipsGeometry(FXIVA_Apuramento).left() - 120 - base.left());
+    ui::SetTwipsGeometry(FXIVA_Base_Tributavel, QRect(base.topLeft(), QSize(baseWidth, base.height())));
     FXIVA_Apuramento->setEnabled(false);
 
     for (QLabel* l : findChildren<QLabel*>())
@@ -374,6 +392,13 @@ bool frmMainDetails::DoGravar() {
             if (!m) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
             return *m;
         };
+        // The amounts are kept to the cent only below the limit, whatever put them in the
+        // fields: typed, or the balancing amount proposed for a new line.
+        for (QLineEdit* amount : {FXDebito, FXCredito}) {
+            if (sm::ControlValidateAmount(amount)) continue;
+            if (isVisible()) amount->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
         const util::Money debito = amountOf(FXDebito);
         const util::Money credito = amountOf(FXCredito);
         if (debito.isZero() && credito.isZero())

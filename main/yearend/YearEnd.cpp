@@ -139,6 +139,8 @@ template <class F>
 YearEndResult inWriteTransaction(ado::Connection& cn, F&& body) {
     cn.beginWriteTrans();
     try {
+        // The passes over the year's lines under the settings of such a pass.
+        if (const QString settings = cn.dialect().ledgerPassSettings(); !settings.isEmpty()) cn.execute(settings);
         YearEndResult r = body();
         if (r.status == YearEndStatus::Done) {
             Step(QStringLiteral("yearend:commit"));

@@ -28,6 +28,7 @@ public:
                key + values + QStringLiteral(") FROM ") + rows + QStringLiteral(")) g");
     }
     QString datesAsText() const override { return QStringLiteral("+"); }
+    QString ledgerPassSettings() const override { return QString(); }
 };
 
 class PostgresDialect : public Dialect {
@@ -48,6 +49,7 @@ public:
         return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + rows + QStringLiteral(" GROUP BY ") + key;
     }
     QString datesAsText() const override { return QString(); }
+    QString ledgerPassSettings() const override { return QStringLiteral("SET LOCAL jit = off"); }
 };
 
 }  // namespace

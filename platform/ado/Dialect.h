@@ -42,6 +42,13 @@ public:
     // stand instead of trying the bounds as numbers on every row ("+"); nothing on the
     // server, whose dates are dates.
     virtual QString datesAsText() const = 0;
+    // Run first in a transaction whose statements pass over the ledger's lines (the journal
+    // document, the year closing and opening), for that transaction alone: on the server
+    // "SET LOCAL jit = off", since it would otherwise compile such a statement into machine
+    // code first once its estimated cost passes jit_above_cost (a few million lines), a few
+    // hundred milliseconds that the pass does not win back; the report procedures carry the
+    // same setting in their own SET clause. Empty on the embedded engine.
+    virtual QString ledgerPassSettings() const = 0;
 
     static const Dialect& embedded();
     static const Dialect& server();

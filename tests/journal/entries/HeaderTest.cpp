@@ -1,6 +1,8 @@
 // The entry's header row: a new entry and its remembered defaults, saving (one
 // transaction, whole numbers, the closed period), removal and the journal-day counter.
 #include <QAction>
+#include <QLineEdit>
+#include <QTest>
 
 #include "tests/journal/entries/EntriesFixture.h"
 
@@ -64,6 +66,52 @@ TEST_P(HeaderTest, NewEntryOffersTheRememberedDateAndJournal) {
     journal::frmMain* other = newEntry();
     EXPECT_EQ(other->FXTipo_Diario_ID->currentIndex(), -1);
     EXPECT_EQ(other->FXData->date(), cn().serverDate().date());
+}
+
+// "Data:" takes a date typed after a click or Tab, with or without separators: it enables
+// "gravar" and is the date saved. A text that is no real day leaves the date as it was.
+TEST_P(HeaderTest, ADateTypedIntoDataIsTheDateSaved) {
+    const int id = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"), QVariant());
+    insertLine(id, "10", "0", 1);
+    insertLine(id, "0", "10", 2);
+    const struct {
+        const char* typed;
+        bool byTab;
+        QDate date;  // the field's and the stored date after it
+        bool taken;
+    } cases[] = {
+        {"20-03-2024", false, QDate(2024, 3, 20), true},
+        {"21032024", true, QDate(2024, 3, 21), true},
+        {"30-02-2024", false, QDate(2024, 3, 21), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        journal::frmMain* w = open(id);
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_FALSE(w->Toolbar1Button("gravar")->isEnabled());
+        // From the field before it in the tab order.
+        QWidget* before = w->FXData->previousInFocusChain();
+        while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || before->focusProxy()) before = before->previousInFocusChain();
+        before->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        QLineEdit* edit = w->FXData->findChild<QLineEdit*>();
+        if (c.byTab) QTest::keyClick(before, Qt::Key_Tab);
+        else QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
+        ASSERT_TRUE(w->FXData->hasFocus());
+        QTest::keyClicks(w->FXData, c.typed);
+        before->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(w->FXData->date(), c.date);
+        if (c.taken) {
+            EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
+            EXPECT_TRUE(w->DoGravar());
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id))
+                      .toDateTime()
+                      .date(),
+                  c.date);
+    }
 }
 
 TEST_P(HeaderTest, SaveWritesTheHeaderAndItsLinesAndRemembers) {

@@ -15,6 +15,7 @@
 #include "platform/ui/Twips.h"
 #include "tests/journal/entries/EntriesFixture.h"
 #include "tests/support/LayoutRoundTrip.h"
+#include "tests/support/ShownWhole.h"
 
 namespace entries {
 namespace {
@@ -372,6 +373,25 @@ TEST_P(WindowTest, ListOfLinesAndTotals) {
     EXPECT_EQ(none->FXTotal_Debitos->text(), QStringLiteral("€ 0,00"));
     EXPECT_EQ(none->FXTotal_Creditos->text(), QStringLiteral("€ 0,00"));
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();
+}
+
+// The totals show whole the largest total an entry can hold, at the window's given size,
+// each beside its caption, and the row keeps its order: counter, debits, credits.
+TEST_P(WindowTest, TheTotalsShowTheLargestTotalWhole) {
+    journal::frmMain* w = open(balancedEntry(1));
+    w->show();
+    ui::SetTwipsSize(w, QSize(12960, 9510));
+    QCoreApplication::processEvents();
+    for (QLineEdit* total : {w->FXTotal_Debitos, w->FXTotal_Creditos}) {
+        SCOPED_TRACE(total->objectName().toStdString());
+        for (const char* largest : {"€ -999.999.999.999.999,99", "€ 1.000.000.000.128,00"})
+            EXPECT_TRUE(testsupport::ShownWhole(total, QString::fromUtf8(largest))) << largest;
+    }
+    const QList<QWidget*> row{w->FXContador_label, w->FXContador, w->FXTotal_Creditos_Label, w->FXTotal_Debitos,
+                              w->FXTotal_Debitos_Label, w->FXTotal_Creditos};
+    for (int i = 1; i < row.size(); ++i)
+        EXPECT_LT(row[i - 1]->geometry().right(), row[i]->geometry().left()) << row[i]->objectName().toStdString();
+    EXPECT_LE(w->FXTotal_Creditos->mapTo(w, QPoint(w->FXTotal_Creditos->width(), 0)).x(), w->width());
 }
 
 TEST_P(WindowTest, DocumentNumberWarning) {

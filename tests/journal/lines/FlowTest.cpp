@@ -91,6 +91,48 @@ TEST_P(FlowTest, ANewLineOffersTheAmountThatBalancesTheEntry) {
     EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
 }
 
+// The amount limit holds at the save whatever put the amount into its field: a balancing
+// amount proposed at or beyond it is refused by OK with the box of a typed one, nothing is
+// written and the window stays with the focus on the amount; below it, it is saved.
+TEST_P(FlowTest, ABalancingAmountBeyondTheLimitIsRefusedAtTheSave) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> lines;
+        const char* focus;  // the amount refused; nullptr: saved
+    } cases[] = {
+        {"a credit of 1.000.000.000.009,50", {{"999999999999.99", "0"}, {"9.51", "0"}}, "FXCredito"},
+        {"a debit of 1.000.000.000.000,00", {{"0", "999999999999.99"}, {"0", "0.01"}}, "FXDebito"},
+        {"a credit of 999.999.999.999,99", {{"999999999999.98", "0"}, {"0.01", "0"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4");
+        for (const auto& l : c.lines) line(4, l.first, l.second);
+        QPointer<frmMainDetails> e = newEditor();
+        int entry = 4;
+        e->DoInsert(entry);
+        activate(e);
+        int sub = 10;
+        e->DoFillSubConta(sub);
+        clearRecords();
+        e->Command1->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString saved = scalar("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4").toString();
+        if (!c.focus) {
+            EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+            EXPECT_EQ(saved, QString::number(int(c.lines.size()) + 1));
+            continue;
+        }
+        ASSERT_FALSE(e.isNull());
+        EXPECT_EQ(boxes(), QStringList{"Lançamento do Diário|O valor indicado é demasiado grande."});
+        EXPECT_EQ(saved, QString::number(int(c.lines.size())));
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                  QLatin1String(c.focus));
+        delete e;
+    }
+}
+
 // OK saves, refreshes the entry window, and opens the next line while the entry does not
 // balance; the line that balances it ends the chain.
 TEST_P(FlowTest, OkChainsNewLinesUntilTheEntryBalances) {
