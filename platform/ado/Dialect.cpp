@@ -13,6 +13,7 @@ public:
         return QStringLiteral("SELECT last_insert_rowid() AS last");
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString holdAgainstWrites(const QString&) const override { return QString(); }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {
         // The key as INTEGER, so that a join on it can be indexed (a value read from JSON
@@ -41,6 +42,9 @@ public:
     QString limit(int n) const override { return QStringLiteral(" LIMIT %1").arg(n); }
     QString identityQuery() const override { return QStringLiteral("SELECT lastval() AS last"); }
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    QString holdAgainstWrites(const QString& table) const override {
+        return QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE MODE");
+    }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {
         QString columns = key;

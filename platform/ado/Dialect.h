@@ -23,6 +23,12 @@ public:
     virtual QString identityQuery() const = 0;
     // Begins a transaction that writes (the embedded engine takes its lock at once).
     virtual QString beginWrite() const = 0;
+    // Run inside a write transaction: keeps other connections from changing `table` until
+    // the transaction ends, while they may still read it and hold it the same way. On the
+    // server a share lock on the table, which their inserts, updates and deletes wait
+    // for; nothing in the embedded engine, whose write transaction already keeps every
+    // other connection's writes waiting until it ends.
+    virtual QString holdAgainstWrites(const QString& table) const = 0;
     // A query of the sums of `sums` (pairs of an expression and the name of its sum) per
     // whole-number `key` over `rows` (a table with its conditions: "t WHERE ..."), one
     // row per key, the key under its own name. On the server a GROUP BY, which its planner

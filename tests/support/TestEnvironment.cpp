@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/ui/DateFields.h"
 #include "platform/ui/TextFields.h"
 
 namespace testenv {
@@ -35,8 +36,9 @@ void init(int& argc, char** argv) {
         qputenv("CONTAB_OBJECT_SERVER", "contab-test-" + QByteArray::number(QCoreApplication::applicationPid()));
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
-    // The text fields' rule, as the program installs it.
+    // The text fields' and the date fields' rules, as the program installs them.
     ui::CleanTextFields();
+    ui::TypeDatesWhole();
 }
 
 void startApart(QProcess& child, const QString& test, const QProcessEnvironment& extra) {
