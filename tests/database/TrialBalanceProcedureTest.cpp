@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
 #include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
@@ -42,9 +43,11 @@ QVariantList arguments(const Call& k) {
             QString::fromUtf8(k.first), QString::fromUtf8(k.last)};
 }
 
+// The decimal the value stands for, as the viewers show it: a balance must come back as
+// the double nearest to its exact amount, not one a subtraction left beside it.
 QString amount(const QVariant& v) {
-    const auto m = util::Money::fromVariant(v);
-    return m ? m->toString(QLatin1Char('.')) : QStringLiteral("null");
+    const auto d = util::Decimal::fromVariant(v);
+    return d ? d->toPlain(QLatin1Char('.')) : QStringLiteral("null");
 }
 
 // A row as "codigo|indented text|debits|credits|balance|acc. debits|acc. credits|acc. balance",
