@@ -13,6 +13,7 @@
 #include "Shared_Modules/modData.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/FieldSelection.h"
 
 namespace sm {
 
@@ -73,6 +74,25 @@ bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool isAmountKind(int kind) {
     return kind == FieldNumber2 || kind == FieldEuro2 || kind == FieldEuro3 || kind == FieldNumber3 ||
            kind == FieldEuro4;
+}
+
+// The decimals an amount kind keeps: those it shows, four for the kind edited with four.
+int decimalsOf(int kind) {
+    switch (kind) {
+    case FieldNumber2: case FieldEuro2: return 2;
+    case FieldEuro3: case FieldNumber3: return 3;
+    default: return 4;
+    }
+}
+
+// The raw value a typed number becomes as its field is left: "." read as ","; an amount
+// keeps what the field shows, no more decimals than its kind has (halves to the even
+// neighbour, as the display rounds them), and a number within them is kept as typed.
+QString keptNumber(const QString& plain, int kind) {
+    QString raw = QString(plain).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (!isAmountKind(kind)) return raw;
+    const Decimal typed = number(raw);
+    return typed.decimals() > decimalsOf(kind) ? typed.rounded(decimalsOf(kind)).toPlain() : raw;
 }
 
 QString patternOf(int kind) {
@@ -264,7 +284,8 @@ void ControlGotFocus(QWidget* ctrl, int kind) {
         } else {
             e->setText(number(raw).rounded(kind == FieldEuro4 ? 4 : 3).toPlain());
         }
-        e->selectAll();
+        // A number is typed over whole, also when a mouse click gave the focus.
+        ui::SelectWholeText(e);
         return;
     }
     case FieldText:
@@ -281,12 +302,27 @@ bool IsTooLargeAmount(const QString& raw) {
     return m && m->abs() >= limit;
 }
 
+namespace {
+void tellTooLarge(QWidget* ctrl) {
+    ui::MessageBox(QStringLiteral("O valor indicado é demasiado grande."), ui::OKOnly | ui::Information,
+                   ctrl->window()->windowTitle());
+}
+}  // namespace
+
 bool ControlValidate(QWidget* ctrl, int kind) {
     if (!isAmountKind(kind) || typeOf(ctrl) != Type::TextBox) return true;
     const auto plain = util::TypedNumberText(static_cast<QLineEdit*>(ctrl)->text());
-    if (!plain || !IsTooLargeAmount(*plain)) return true;
-    ui::MessageBox(QStringLiteral("O valor indicado é demasiado grande."), ui::OKOnly | ui::Information,
-                   ctrl->window()->windowTitle());
+    if (!plain || !IsTooLargeAmount(keptNumber(*plain, kind))) return true;
+    tellTooLarge(ctrl);
+    return false;
+}
+
+bool ControlValidateAmount(QWidget* ctrl) {
+    const QString raw = Tag(ctrl);
+    const bool number = Decimal::parse(raw).has_value();
+    // Beyond the limit, or beyond what the amount type holds at all.
+    if (!number || (util::Money::fromText(raw) && !IsTooLargeAmount(raw))) return true;
+    tellTooLarge(ctrl);
     return false;
 }
 
@@ -304,7 +340,7 @@ bool ControlLostFocus(QWidget* ctrl, int kind) {
     const QString text = textOf(ctrl);
     if (text.isEmpty()) return true;
     const auto plain = util::TypedNumberText(text);
-    QString raw = plain ? QString(*plain).replace(QLatin1Char('.'), QLatin1Char(',')) : QStringLiteral("0");
+    QString raw = plain ? keptNumber(*plain, kind) : QStringLiteral("0");
     bool accepted = true;
     if (isAmountKind(kind) && IsTooLargeAmount(raw)) {
         // Refused: the field shows what is kept.

@@ -26,7 +26,8 @@
 // 1.000.000.000.000,00 either way: a typed amount at or beyond that, which the amount
 // type can still read, is refused (ControlValidate says so, ControlLostFocus keeps the
 // raw value). A text of more digits than the amount type holds stays the raw value as
-// typed, for the save to refuse.
+// typed, for the save to refuse (ControlValidateAmount). Leaving an amount field keeps no
+// more decimals than the kind shows (four for kind 10), rounded half to even as shown.
 //
 // No error handling here: a control without the property a kind needs, or a raw
 // value that is no number where one is needed, throws err::Error to the window.
@@ -72,6 +73,12 @@ bool ControlLostFocus(QWidget* ctrl, int kind);
 // valor indicado é demasiado grande." (information icon, the window's caption as title),
 // when the typed amount is too large; true for every other text and kind.
 bool ControlValidate(QWidget* ctrl, int kind);
+// The same refusal for the raw value an amount field holds, whatever put it there (typed,
+// proposed by the window, read): the check of a save. False, after the same box, when the
+// raw value is a number at or beyond the limit, also one of more digits than the amount
+// type holds; true for any other raw value (an empty or non-numeric one is the save's own
+// concern).
+bool ControlValidateAmount(QWidget* ctrl);
 // Whether a raw amount is too large to keep to the cent (see above).
 bool IsTooLargeAmount(const QString& raw);
 // The control's value as an SQL literal (SqlField rules); empty text for a control

@@ -10,6 +10,7 @@
 #include "platform/com/ObjectServer.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/TextFields.h"
 #include "platform/ui/Trace.h"
 #include "platform/ui/Translations.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     ui::SetApplicationTitle(session::ProgramTitle());
     ui::InstallQtTranslations();
     ui::CleanTextFields();
+    ui::TypeDatesWhole();
     session::RegisterClasses();
     const sm::ErrorContext context = session::MenuContext(QStringLiteral("General"));
     com::setRefusalReporter([context](const QString& text) {

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <cerrno>
-#include <cstring>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
@@ -22,6 +21,7 @@
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
 #include "platform/files/Modes.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
 #include "platform/shell/Shell.h"
 #include "platform/spreadsheet/Workbook.h"
@@ -192,8 +192,7 @@ void frmBalanco::save(const QString& outFile) {
     if (!QFileInfo(folder).isDir() && !files::makeFolder(folder)) {
         // Something that is no folder in the way reads as "exists".
         const int code = errno == EEXIST ? ENOTDIR : errno;
-        throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)")
-                                 .arg(folder, QString::fromLocal8Bit(std::strerror(code))));
+        throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)").arg(folder, files::ReasonText(code)));
     }
     workbook_->save(outFile);
 }

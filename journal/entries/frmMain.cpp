@@ -2,6 +2,8 @@
 // locking state and the header handlers (unlock, document number, related serial).
 #include "journal/entries/frmMain.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -31,6 +33,7 @@
 #include "journal/entries/modEntries.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/ui/TextFields.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/Validate.h"
 
@@ -95,6 +98,36 @@ QWidget* frmMain::NextForm() const { return nextForm_.data(); }
 
 QAction* frmMain::Toolbar1Button(const QString& key) const { return Toolbar1->findChild<QAction*>(key); }
 QAction* frmMain::Toolbar2Button(const QString& key) const { return Toolbar2->findChild<QAction*>(key); }
+
+// The totals show whole the largest amount an entry's total can be (it becomes the
+// entry's value, an amount of up to fifteen whole digits): each as wide as that needs,
+// the row laid out again from its right end with its gaps, the one between the two
+// totals narrowed where the journal-day counter needs the room.
+void frmMain::widenTotals() {
+    const int need = ui::WidthToShow(FXTotal_Debitos, QStringLiteral("€ -999.999.999.999.999,99")) * ui::TwipsPerPixel;
+    const QRect debito = ui::TwipsGeometry(FXTotal_Debitos);
+    const QRect credito = ui::TwipsGeometry(FXTotal_Creditos);
+    // The labels bear each other's name: FXTotal_Creditos_Label stands before the debits.
+    const QRect debitoCaption = ui::TwipsGeometry(FXTotal_Creditos_Label);
+    const QRect creditoCaption = ui::TwipsGeometry(FXTotal_Debitos_Label);
+    const int width = std::max(credito.width(), need);
+    const int captionGap = credito.left() - (creditoCaption.left() + creditoCaption.width());
+    const int rowEnd = credito.left() + credito.width();
+    const int counterEnd = ui::TwipsGeometry(FXContador).left() + ui::TwipsGeometry(FXContador).width();
+    const int fixed = 2 * width + 2 * captionGap + debitoCaption.width() + creditoCaption.width();
+    const int between = std::clamp(rowEnd - counterEnd - 120 - fixed, 120,
+                                   creditoCaption.left() - (debito.left() + debito.width()));
+    int right = rowEnd;
+    const auto place = [&right](QWidget* w, const QRect& at, int width, int gapBefore) {
+        right -= width;
+        ui::SetTwipsGeometry(w, QRect(right, at.top(), width, at.height()));
+        right -= gapBefore;
+    };
+    place(FXTotal_Creditos, credito, width, captionGap);
+    place(FXTotal_Debitos_Label, creditoCaption, creditoCaption.width(), between);
+    place(FXTotal_Debitos, debito, width, captionGap);
+    place(FXTotal_Creditos_Label, debitoCaption, debitoCaption.width(), 0);
+}
 
 void frmMain::buildControls() {
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -214,6 +247,7 @@ void frmMain::buildControls() {
         SetBold(e);
         SetBackColor(e, WindowColour);
     }
+    widenTotals();
 
     // The entry's actions, a column beside the header.
     Toolbar1 = new QToolBar(f);
@@ -589,10 +623,6 @@ void frmMain::FXRelated_ID_DblClick() {
                 info);
             return;
         }
-        if (IsClosedEntry(QDateTime(), Lancamento_ID)) {
-            ShowLockedMessage(QString());
-            return;
-        }
         if (ui::MessageBox(QStringLiteral("Deseja introduzir um Nº Serie para este registo?"), ui::YesNo | ui::Question) !=
             ui::Yes)
             return;
@@ -604,23 +634,8 @@ void frmMain::FXRelated_ID_DblClick() {
             return;
         }
         const QString serial = WholeNumberLiteral(answer);
-        // The lines of an entry inside a closed period keep what they hold.
-        ado::Connection& cn = sm::Module().SqlServer;
-        const int depth = cn.transactionDepth();
-        cn.beginWriteTrans();
-        try {
-            if (IsClosedEntryLocked(cn, QDateTime(), Lancamento_ID)) {
-                RollbackFrom(cn, depth);
-                ShowLockedMessage(QString());
-                return;
-            }
-            cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") + serial +
-                       QStringLiteral(" WHERE lancamento_id = ") + QString::number(Lancamento_ID));
-            cn.commitTrans();
-        } catch (...) {
-            RollbackFrom(cn, depth);
-            throw;
-        }
+        sm::Module().SqlServer.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") + serial +
+                                       QStringLiteral(" WHERE lancamento_id = ") + QString::number(Lancamento_ID));
         // Shown, so that the next save writes it back rather than clearing it.
         const QSignalBlocker block(FXRelated_ID);
         sm::ControlSet(FXRelated_ID, serial == QLatin1String("null") ? QVariant() : QVariant(serial.toLongLong()), 0);

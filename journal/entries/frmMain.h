@@ -170,6 +170,7 @@ private:
     enum class Outcome { Refused, Finalised, Reopened, KeptFinalised, HeaderGone };
 
     void buildControls();
+    void widenTotals();
     void resetControls();
     void anchors(sm::FormLayout& l);
     void fitColumns();

@@ -21,7 +21,6 @@
 #include "Shared_Modules/modControlFill.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
-#include "Shared_Modules/modFechos.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
@@ -34,6 +33,8 @@
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/ui/TextFields.h"
+#include "platform/ui/Twips.h"
 #include "platform/ui/Validate.h"
 
 namespace journal {
@@ -76,26 +77,21 @@ int idOf(const QWidget* box) {
 
 QString text(const QVariant& v) { return util::ValueText(v); }
 
-// finalizado: 0 open; null or any other value finalised.
-bool finalised(const QVariant& finalizado) {
-    const auto n = util::Decimal::fromVariant(finalizado);
-    return !n || !n->isZero();
-}
 
 const QString kFinalisedRefusal =
     QStringLiteral("Não é possível gravar esta linha porque o lançamento já está finalizado.");
 
 // What keeps a line from being written into its entry, read under the header's lock
 // inside the caller's write transaction (as finalising takes it), with the box that says
-// so; empty when the line may be written. The entry finalised or closed meanwhile by
-// another workstation refuses; so does an entry removed meanwhile, unless `gone` is
-// allowed (removing a line left without its entry).
-enum class Refusal { None, Finalised, Closed, Gone };
+// so; empty when the line may be written. The entry finalised meanwhile by another
+// workstation refuses; so does an entry removed meanwhile, unless `gone` is allowed
+// (removing a line left without its entry). The entry's date is not looked at: the lines
+// of an entry not finalised count in no report, whatever its date.
+enum class Refusal { None, Finalised, Gone };
 Refusal refusalLocked(ado::Connection& c, int lancamentoId, bool goneAllowed) {
     const LockedHeader header = LockHeader(c, lancamentoId);
     if (!header.exists) return goneAllowed ? Refusal::None : Refusal::Gone;
-    if (finalised(header.finalizado)) return Refusal::Finalised;
-    if (sm::IsClosedDate(header.data, c)) return Refusal::Closed;
+    if (header.finalised()) return Refusal::Finalised;
     return Refusal::None;
 }
 // After the rollback: no lock is held while the box waits.
@@ -103,9 +99,6 @@ void showRefusal(Refusal r) {
     switch (r) {
     case Refusal::Finalised:
         ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
-        break;
-    case Refusal::Closed:
-        ShowLockedMessage(QString());
         break;
     case Refusal::Gone:
         ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações. O lançamento já não existe."),
@@ -206,12 +199,22 @@ void frmMainDetails::buildControls() {
     label(Frame2, "Label7", QStringLiteral("Referência:"), {1080, 3600, 1000, 315});
     FXRef = box(Frame2, "FXRef", {2115, 3600, 1500, 315}, true, false);
 
-    label(Frame2, "Label8", QStringLiteral("Débito:"), {8145, 4005, 960, 315});
+    QLabel* debitoLabel = label(Frame2, "Label8", QStringLiteral("Débito:"), {8145, 4005, 960, 315});
     FXDebito = box(Frame2, "FXDebito", {9135, 4005, 1860, 315}, true, false);
     SetBold(FXDebito);
-    label(Frame2, "Label9", QStringLiteral("Crédito:"), {8145, 4725, 960, 315});
+    QLabel* creditoLabel = label(Frame2, "Label9", QStringLiteral("Crédito:"), {8145, 4725, 960, 315});
     FXCredito = box(Frame2, "FXCredito", {9135, 4725, 1860, 315}, true, false);
     SetBold(FXCredito);
+    // Each amount shows the largest amount it accepts whole: as wide as that needs, its
+    // right edge kept, its label moved along before it.
+    const int amountWidth = std::max(
+        1860, ui::WidthToShow(FXDebito, QStringLiteral("€ -999.999.999.999,99")) * ui::TwipsPerPixel);
+    for (auto [amount, caption] : {std::pair{FXDebito, debitoLabel}, std::pair{FXCredito, creditoLabel}}) {
+        const QRect at = ui::TwipsGeometry(amount);
+        ui::SetTwipsGeometry(amount, QRect(at.left() + at.width() - amountWidth, at.top(), amountWidth, at.height()));
+        const QRect labelAt = ui::TwipsGeometry(caption);
+        ui::SetTwipsGeometry(caption, labelAt.translated(at.width() - amountWidth, 0));
+    }
 
     Frame3 = sm::PlaceControl(new QFrame(Frame2), "Frame3", {1125, 5490, 10005, 1185});
     Frame3->setFrameShape(QFrame::StyledPanel);
@@ -224,6 +227,12 @@ void frmMainDetails::buildControls() {
         label(Frame3, "FXIVA_Base_Tributavel_Label", QStringLiteral("Base Tributável:"), {4300, 495, 1200, 315});
     FXIVA_Base_Tributavel = box(Frame3, "FXIVA_Base_Tributavel", {5535, 495, 1860, 315}, true, true);
     FXIVA_Apuramento = sm::PlaceControl(new QCheckBox(QStringLiteral("Apuramento"), Frame3), "FXIVA_Apuramento", {8145, 495, 1700, 315});
+    // The base, an amount as large as a line's, grows towards "Apuramento" where it needs.
+    const QRect base = ui::TwipsGeometry(FXIVA_Base_Tributavel);
+    const int baseWidth = std::clamp(ui::WidthToShow(FXIVA_Base_Tributavel, QStringLiteral("€ -999.999.999.999,99")) *
+                                         ui::TwipsPerPixel,
+                                     base.width(), ui::TwipsGeometry(FXIVA_Apuramento).left() - 120 - base.left());
+    ui::SetTwipsGeometry(FXIVA_Base_Tributavel, QRect(base.topLeft(), QSize(baseWidth, base.height())));
     FXIVA_Apuramento->setEnabled(false);
 
     for (QLabel* l : findChildren<QLabel*>())
@@ -338,7 +347,7 @@ void frmMainDetails::DoOpen(int& id) {
         }
         ado::Recordset header = c.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
                                                 QString::number(Lancamento_ID));
-        if (!header.eof()) isFinalizado_ = finalised(header.value(QStringLiteral("finalizado")));
+        if (!header.eof()) isFinalizado_ = IsFinalised(header.value(QStringLiteral("finalizado")));
         for (QLineEdit* amount : {FXDebito, FXCredito, FXIVA_Base_Tributavel}) sm::ControlFormat(amount, sm::FieldEuro2);
         DoPaint();
         showEditor();
@@ -347,10 +356,8 @@ void frmMainDetails::DoOpen(int& id) {
 
 void frmMainDetails::DoPaint() {
     sm::guarded(Revuzavovev(), QStringLiteral("DoPaint"), [&] {
-        // A finalised entry's line, or one the entry window opened read-only.
-        const bool locked = isFinalizado_ || ReadOnly;
-        const bool vat = !locked && FXIVA->isChecked();
-        if (locked) {
+        const bool vat = !isFinalizado_ && FXIVA->isChecked();
+        if (isFinalizado_) {
             for (QLineEdit* e : {FXConta_Codigo, FXSubconta_codigo, FXDescrit_ID, FXDescrit, FXRef, FXDebito, FXCredito}) {
                 e->setReadOnly(true);
                 SetBackColor(e, ButtonFace);
@@ -385,6 +392,13 @@ bool frmMainDetails::DoGravar() {
             if (!m) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
             return *m;
         };
+        // The amounts are kept to the cent only below the limit, whatever put them in the
+        // fields: typed, or the balancing amount proposed for a new line.
+        for (QLineEdit* amount : {FXDebito, FXCredito}) {
+            if (sm::ControlValidateAmount(amount)) continue;
+            if (isVisible()) amount->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
         const util::Money debito = amountOf(FXDebito);
         const util::Money credito = amountOf(FXCredito);
         if (debito.isZero() && credito.isZero())

@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRegistry.h"
@@ -28,6 +27,7 @@
 #include "main/session/modProfiles.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/FieldSelection.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Twips.h"
 
@@ -264,8 +264,9 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* e) {
         enterPressedIn_ = nullptr;
     }
     if (watched == Text1 && e->type() == QEvent::FocusIn) {
-        // The whole name is selected, also after a mouse click placed the cursor.
-        QTimer::singleShot(0, Text1, [t = Text1] { t->selectAll(); });
+        // The whole name is selected, ready to be typed over, also when a mouse click
+        // gave the focus.
+        ui::SelectWholeText(Text1);
     } else if (watched == Label4 && e->type() == QEvent::MouseButtonRelease) {
         Label4_Click();
         return true;

@@ -33,8 +33,13 @@ using Object = std::shared_ptr<QObject>;
 using Factory = std::function<QObject*()>;
 
 // Creates an object by programmatic identifier or class identifier ("{...}"), case
-// insensitive. Throws err::Error(err::CannotCreateObject) when no class answers.
+// insensitive. Throws err::Error(err::CannotCreateObject) when no class answers; for a
+// class a program serves (ObjectServer.h), also ServerFailed when the program started
+// for it ends before it serves and NotAnswering when it does not serve in time.
 Object createObject(const QString& progIdOrClassId);
+// The library or program (absolute path) that the class tables name for a class; the
+// empty text when none names it. Classes registered by this program are not looked at.
+QString classServer(const QString& progIdOrClassId);
 // Registers a class served by this program (not through the class table). An empty
 // or "-" class id registers the programmatic identifier alone.
 void registerClass(const QString& progId, const QString& classId, Factory factory);

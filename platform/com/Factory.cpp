@@ -82,6 +82,15 @@ const ClassTable& programTable(Registry& r) {
     return r.programTable;
 }
 
+// The class tables' entry for a class: the program folder's table first. Locked.
+const TableEntry* findEntry(Registry& r, const QString& id) {
+    const ClassTable& own = programTable(r);
+    if (auto it = own.byId.constFind(id); it != own.byId.constEnd()) return &*it;
+    for (const ClassTable& t : r.extraTables)
+        if (auto it = t.byId.constFind(id); it != t.byId.constEnd()) return &*it;
+    return nullptr;
+}
+
 CreateFn libraryFactory(Registry& r, const QString& path) {
     auto it = r.libraries.find(path);
     if (it != r.libraries.end()) return it->second;
@@ -130,6 +139,10 @@ public:
     // Waits up to `ms` for word from the program. True when it said that it serves;
     // false after the time, or when it ended without a word (it is then not asked again).
     bool wait(int ms) {
+        if (ended_) {
+            QThread::msleep(ms);
+            return false;
+        }
         if (fds_[0] < 0) {
             QThread::msleep(ms);
             return false;
@@ -142,8 +155,12 @@ public:
         const ssize_t n = ::read(fds_[0], &byte, 1);
         if (n < 0 && errno == EINTR) return false;
         closeEnd(0);
+        ended_ = n != 1;
         return n == 1;
     }
+    // The program closed the pipe without saying that it serves: it ended, or found
+    // another process serving.
+    bool endedSilent() const { return ended_; }
 
 private:
     void closeEnd(int i) {
@@ -151,12 +168,21 @@ private:
         fds_[i] = -1;
     }
     int fds_[2];
+    bool ended_ = false;
 };
+
+[[noreturn]] void serverFailed(const QString& program) {
+    throw err::Error(ServerFailed, QStringLiteral("Server execution failed: %1 ended before it served").arg(program));
+}
 
 // The running program serves the object; when none runs, the program is started and
 // asked again as soon as it says that it serves (or, from a program that says nothing,
 // every tenth of a second) until it serves or a while has passed. A program that holds
 // the name but does not answer, or a place that is not the user's own, ends it at once.
+// A started program that ends without serving, while none serves after it, may have
+// met a system that was closing (it then leaves the name to it): it is started again,
+// a few times; one that keeps ending so is a failure of its own (ServerFailed), as is
+// one that still does not serve when the while has passed (NotAnswering).
 Object createServed(const QString& id, const QString& program) {
     const auto tryCreate = [&id](Object& made) {
         try {
@@ -169,18 +195,23 @@ Object createServed(const QString& id, const QString& program) {
     };
     Object made;
     if (tryCreate(made)) return made;
-    ServingSignal serving;
-    QProcess start;
-    start.setProgram(program);
-    start.setProcessEnvironment(serving.environment());
-    if (!start.startDetached()) cannotCreate();
-    serving.started();
     QElapsedTimer waited;
     waited.start();
-    for (;;) {
-        serving.wait(100);
-        if (tryCreate(made)) return made;
-        if (waited.elapsed() > 20000) cannotCreate();
+    for (int starts = 1;; ++starts) {
+        ServingSignal serving;
+        QProcess start;
+        start.setProgram(program);
+        start.setProcessEnvironment(serving.environment());
+        if (!start.startDetached()) cannotCreate();
+        serving.started();
+        for (;;) {
+            serving.wait(100);
+            if (tryCreate(made)) return made;
+            if (serving.endedSilent()) break;
+            if (waited.elapsed() > StartMs)
+                throw err::Error(NotAnswering, QStringLiteral("%1 did not serve in time").arg(program));
+        }
+        if (starts == 3 || waited.elapsed() > StartMs) serverFailed(program);
     }
 }
 
@@ -197,6 +228,13 @@ void registerClass(const QString& progId, const QString& classId, Factory factor
     r.local.insert(key(progId), factory);
     if (!classId.trimmed().isEmpty() && classId.trimmed() != QLatin1String("-"))
         r.local.insert(key(classId), factory);
+}
+
+QString classServer(const QString& progIdOrClassId) {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    const TableEntry* entry = findEntry(r, key(progIdOrClassId));
+    return entry ? entry->libraryPath : QString();
 }
 
 void addClassTable(const QString& filePath) {
@@ -216,12 +254,9 @@ Object createObject(const QString& progIdOrClassId) {
         QMutexLocker lock(&r.mutex);
         local = r.local.value(id);
         if (!local) {
-            const ClassTable* found = nullptr;
-            if (programTable(r).byId.contains(id)) found = &r.programTable;
-            for (const ClassTable& t : r.extraTables)
-                if (!found && t.byId.contains(id)) found = &t;
+            const TableEntry* found = findEntry(r, id);
             if (!found) cannotCreate();
-            entry = found->byId.value(id);
+            entry = *found;
             if (!isProgram(entry.libraryPath)) fn = libraryFactory(r, entry.libraryPath);
         }
     }

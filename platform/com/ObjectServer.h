@@ -32,9 +32,14 @@ constexpr long NotAnswering = -2147417825;
 // (E_ACCESSDENIED).
 constexpr long AccessDenied = -2147024891;
 
+// A program started to serve a class ended before it served (CO_E_SERVER_EXEC_FAILURE).
+constexpr long ServerFailed = -2146959355;
+
 // How long a connection, a request's acknowledgement or a live server's sign of life
 // may take.
 constexpr int AnswerMs = 15000;
+// How long a program started to serve a class may take to serve.
+constexpr int StartMs = 20000;
 
 // "Contabilidade-objects-" and the user's id: one name per user (CONTAB_OBJECT_SERVER,
 // when set, names another: the tests use it).

@@ -19,6 +19,7 @@ struct Fault {
     std::mutex mutex;
     QString fileName;
     qint64 bytes = 0;
+    QString refusingFolder;
 };
 
 Fault& fault() {
@@ -34,10 +35,18 @@ qint64 allowedBytes(const QString& path) {
     return f.bytes;
 }
 
+// Whether a test has the folder refuse new files, as one without write permission does
+// (the tests may run where permissions do not hold a writer back).
+bool refusedByTest(const QString& folder) {
+    Fault& f = fault();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    return !f.refusingFolder.isEmpty() && QFileInfo(folder).absoluteFilePath() == f.refusingFolder;
+}
+
 bool fail(WriteError* error, int code) {
     if (error) {
         error->code = code;
-        error->text = QString::fromLocal8Bit(std::strerror(code));
+        error->text = ReasonText(code);
     }
     return false;
 }
@@ -73,6 +82,24 @@ void syncFolder(const QString& folder) {
 
 }  // namespace
 
+QString ReasonText(int code) {
+    switch (code) {
+    case ENOTDIR: return QStringLiteral("não é uma pasta");
+    // A file is written as a new file renamed over the old one: the folder refuses.
+    case EACCES: case EPERM: return QStringLiteral("sem permissão para gravar na pasta");
+    case EROFS: return QStringLiteral("a pasta só permite leitura");
+    case ENOSPC: case EDQUOT: return QStringLiteral("disco cheio");
+    case ENOENT: return QStringLiteral("a pasta não existe");
+    case EBUSY: case ETXTBSY: return QStringLiteral("o ficheiro está em uso");
+    case EISDIR: return QStringLiteral("existe uma pasta com esse nome");
+    case ENAMETOOLONG: return QStringLiteral("nome demasiado longo");
+    case EIO: return QStringLiteral("erro de leitura ou escrita no disco");
+    case EMFILE: case ENFILE: return QStringLiteral("demasiados ficheiros abertos");
+    case EEXIST: return QStringLiteral("já existe");
+    default: return QStringLiteral("erro %1 do sistema").arg(code);
+    }
+}
+
 ReplacingFile::ReplacingFile(const QString& path, const QString& temporaryStem)
     : path_(path), stem_(temporaryStem) {}
 
@@ -83,6 +110,7 @@ bool ReplacingFile::open(WriteError* error) {
     code_ = 0;
     written_ = 0;
     const QString folder = QFileInfo(path_).absolutePath();
+    if (refusedByTest(folder)) return fail(error, EACCES);
     const mode_t mode = newFileMode(folder);
     const QString stem = (stem_.isEmpty() ? path_ + QStringLiteral(".tmp") : stem_) + QLatin1Char('.') +
                          QString::number(::getpid()) + QLatin1Char('.');
@@ -159,6 +187,12 @@ err::Error writeError(const QString& path, const WriteError& error) {
 }
 
 namespace testing {
+void refuseNewFilesIn(const QString& folder) {
+    Fault& f = fault();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.refusingFolder = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+}
+
 void failWritesAfter(const QString& fileName, qint64 bytes) {
     Fault& f = fault();
     std::lock_guard<std::mutex> lock(f.mutex);

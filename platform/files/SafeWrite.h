@@ -12,8 +12,14 @@ namespace files {
 
 struct WriteError {
     int code = 0;  // errno
-    QString text;  // its description
+    QString text;  // its description (ReasonText)
 };
+
+// Why a file could not be written, in Portuguese, as the system's boxes tell it: "não é
+// uma pasta", "sem permissão para gravar na pasta", "disco cheio", "a pasta não existe",
+// "o ficheiro está em uso", ...; the system's number for any other reason. Never the
+// machine's own text, which follows its language.
+QString ReasonText(int code);
 
 // Replaces (or creates) `path` with `bytes`; its folder must exist. The temporary file is
 // "<temporaryStem>.<process id>.<n>", by default "<path>.tmp.<process id>.<n>", so
@@ -63,6 +69,9 @@ namespace testing {
 // Every later write of a file named `fileName` (no folder) stops after `bytes` bytes,
 // failing as a full disk does; an empty name ends it.
 void failWritesAfter(const QString& fileName, qint64 bytes);
+// Every later write of a file into `folder` fails as a folder without write permission
+// makes it fail (EACCES); an empty folder ends it.
+void refuseNewFilesIn(const QString& folder);
 }  // namespace testing
 
 }  // namespace files

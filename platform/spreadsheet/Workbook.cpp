@@ -561,11 +561,9 @@ void Workbook::save(const QString& path) {
     const QString target = path.isEmpty() ? d->path : path;
     const QByteArray bytes = archive();
     files::WriteError error;
-    if (!files::replaceFile(target, bytes, &error)) {
-        if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
-            throw err::Error(70, QStringLiteral("Permission denied: ") + target);
-        throw files::writeError(target, error);
-    }
+    // The file is written new and renamed over the old one, so what refuses is the
+    // folder, never a file in use: the reason says so.
+    if (!files::replaceFile(target, bytes, &error)) throw files::writeError(target, error);
 }
 
 void Workbook::close() { *d = Data(); }

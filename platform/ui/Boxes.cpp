@@ -7,7 +7,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <optional>
 
 #include "platform/ui/WindowPlacement.h"
@@ -19,6 +22,7 @@ namespace {
 const char* const kAnswers = "_ui_boxAnswers";
 const char* const kShown = "_ui_boxShown";
 const char* const kAnswer = "_ui_answer";
+const char* const kOnScreen = "_ui_boxOnScreenMs";
 
 QString& appTitle() {
     static QString title;
@@ -107,8 +111,69 @@ QMessageBox::Icon iconOf(int buttons) {
     }
 }
 
-int showMessage(const QString& text, int buttons, const QString& title) {
+// Milliseconds after which a scripted answer is given to a box shown on the screen; 0
+// while scripted boxes are not shown.
+int onScreenMs() {
+    auto* app = QCoreApplication::instance();
+    return app ? app->property(kOnScreen).toInt() : 0;
+}
+
+// A box that waits for an answer stays on the screen: minimised (a window manager may
+// offer it whatever the box asks for), it comes back at once, with its owner.
+class StaysUp : public QObject {
+public:
+    StaysUp(QWidget* box, QWidget* owner) : QObject(box), owner_(owner) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange) return false;
+        auto* box = static_cast<QWidget*>(watched);
+        if (!box->isMinimized()) return false;
+        QTimer::singleShot(0, box, [box, owner = owner_] {
+            if (owner && owner->isMinimized()) owner->showNormal();
+            box->showNormal();
+            box->raise();
+            box->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+// A box is a dialog with a title and a close button, without minimise and maximise: a
+// modal box minimised would hide itself and the program would look dead. It stands over
+// the window the user works in (its owner) without being that window's child: the owner
+// may go away while the box waits (a notice that closes itself), and the box, and the
+// answer read from it, do not go with it.
+void makeBox(QWidget* box, bool resizable, bool onTop = false) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (!resizable) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    if (onTop) flags |= Qt::WindowStaysOnTopHint;
+    box->setWindowFlags(flags);
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == box) owner = nullptr;
+    new StaysUp(box, owner);
+    if (!owner || !owner->windowHandle()) return;
+    (void)box->winId();
+    if (QWindow* w = box->windowHandle()) w->setTransientParent(owner->windowHandle());
+}
+
+// The button of a shown box that gives `answer` is pressed, as a user would.
+void pressLater(QDialog* box, int answer) {
+    QTimer::singleShot(onScreenMs(), box, [box, answer] {
+        if (auto* m = qobject_cast<QMessageBox*>(box)) {
+            for (QAbstractButton* b : m->buttons())
+                if (b->property(kAnswer).toInt() == answer) return b->click();
+        }
+        box->reject();
+    });
+}
+
+int showMessage(const QString& text, int buttons, const QString& title, std::optional<int> scripted = {}) {
     const std::unique_ptr<QMessageBox> box = NewMessageBox(text, buttons, title);
+    if (scripted) pressLater(box.get(), *scripted);
     box->exec();
     const QVariant answer = box->clickedButton() ? box->clickedButton()->property(kAnswer) : QVariant();
     if (answer.isValid()) return answer.toInt();
@@ -128,7 +193,8 @@ QString fileDialog(bool save, const FileRequest& r) {
         record(kind, r.folder, title, 0, QString());
         return QString();
     }
-    QFileDialog dialog(QApplication::activeWindow(), title, r.folder, r.filter);
+    QFileDialog dialog(nullptr, title, r.folder, r.filter);
+    makeBox(&dialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
@@ -159,8 +225,8 @@ void widenToTitle(QWidget* box) {
 }  // namespace
 
 std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, const QString& title) {
-    auto box = std::make_unique<QMessageBox>(iconOf(buttons), titleOr(title), text, QMessageBox::NoButton,
-                                             QApplication::activeWindow());
+    auto box = std::make_unique<QMessageBox>(iconOf(buttons), titleOr(title), text, QMessageBox::NoButton);
+    makeBox(box.get(), false, buttons & SystemModal);
     const QVector<int> answers = buttonsOf(buttons);
     QVector<QPushButton*> pushes;
     for (int a : answers) {
@@ -176,14 +242,14 @@ std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, con
     box->setDefaultButton(pushes.value(def));
     if (answers.contains(Cancel)) box->setEscapeButton(pushes[answers.indexOf(Cancel)]);
     else if (answers.size() == 1) box->setEscapeButton(pushes[0]);
-    if (buttons & SystemModal) box->setWindowFlag(Qt::WindowStaysOnTopHint);
     widenToTitle(box.get());
     return box;
 }
 
 std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                           bool masked) {
-    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    auto dialog = std::make_unique<QInputDialog>();
+    makeBox(dialog.get(), false);
     dialog->setWindowTitle(titleOr(title));
     dialog->setLabelText(prompt);
     dialog->setTextValue(defaultText);
@@ -204,7 +270,7 @@ QString ApplicationTitle() {
 int MessageBox(const QString& text, int buttons, const QString& title) {
     const QString shownTitle = titleOr(title);
     if (auto a = takeScripted()) {
-        const int answer = a->toInt();
+        const int answer = onScreenMs() > 0 ? showMessage(text, buttons, shownTitle, a->toInt()) : a->toInt();
         record(QStringLiteral("MessageBox"), text, shownTitle, buttons, answer);
         return answer;
     }
@@ -259,6 +325,10 @@ QVector<Shown> shown() {
 }
 
 int pending() { return list(kAnswers).size(); }
+
+void showOnScreen(int answerAfterMs) {
+    if (auto* app = QCoreApplication::instance()) app->setProperty(kOnScreen, qMax(0, answerAfterMs));
+}
 
 void clear() {
     setList(kAnswers, {});

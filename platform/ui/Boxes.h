@@ -54,6 +54,11 @@ QString InputBox(const QString& prompt, const QString& title = QString(),
 // The two boxes as a user sees them (MessageBox and InputBox show these; tests look at
 // them): Portuguese buttons, each button of a message box carrying its answer in the
 // property "_ui_answer", and wide enough for the title to show whole in the title bar.
+// Every box, file dialogs included, is a dialog with a title and a close button, without
+// minimise or maximise (minimised all the same by a window manager that offers it, it
+// comes back at once with its owner), kept over the active window (its owner) without
+// being its child, so that an owner that goes away while the box waits takes nothing of
+// the box with it.
 std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, const QString& title);
 std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title,
                                           const QString& defaultText, bool masked);
@@ -86,6 +91,10 @@ void answer(const QVariant& a);
 QVector<Shown> shown();
 // Answers still queued.
 int pending();
+// Message boxes answered from the queue are shown on the screen as a user sees them and
+// wait, in their own loop, until their button for the queued answer is pressed
+// `answerAfterMs` later: for tests of what goes on around a waiting box. 0 stops it.
+void showOnScreen(int answerAfterMs);
 // Forgets the queue and the record.
 void clear();
 }  // namespace script

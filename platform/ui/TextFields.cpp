@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -89,6 +92,20 @@ protected:
 };
 
 }  // namespace
+
+int WidthToShow(const QLineEdit* field, const QString& text) {
+    QStyleOptionFrame opt;
+    opt.initFrom(field);
+    opt.rect = QRect(0, 0, 1000, std::max(field->height(), 1));
+    opt.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field);
+    const QMargins margins = field->textMargins();
+    // The field keeps 2 pixels clear on either side of its text, and 1 for the caret.
+    const int chrome = opt.rect.width() - contents.width() + margins.left() + margins.right() + 2 * 2 + 1;
+    return QFontMetrics(field->font()).horizontalAdvance(text) + chrome;
+}
 
 QString FieldText(const QString& text, bool severalLines) {
     bool clean = true;

@@ -11,7 +11,13 @@
 // (QPlainTextEdit). It is installed once for the whole program, before its first window.
 #include <QString>
 
+class QLineEdit;
+
 namespace ui {
+
+// The width in pixels a one-line field needs to show `text` whole in its own font and
+// style (its frame, its margins and the caret's room included).
+int WidthToShow(const QLineEdit* field, const QString& text);
 
 // The value a field keeps of `text`.
 QString FieldText(const QString& text, bool severalLines);

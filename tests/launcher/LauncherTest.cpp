@@ -4,10 +4,12 @@
 // what they show to a trace file.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <QThread>
 #include <QUuid>
 #include <csignal>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -203,10 +206,98 @@ TEST_F(LauncherTest, LauncherSaysSoWhenTheRunningProgramDoesNotAnswer) {
     ::unlink(path.constData());
 }
 
-TEST_F(LauncherTest, LauncherEndsQuietlyWhenTheProgramIsMissing) {
-    ASSERT_TRUE(files::writeAnsiLines(program + QStringLiteral("/classes.txt"), {}));
-    runLauncher();
-    EXPECT_TRUE(traceLines().isEmpty());
+// Whenever the system cannot be brought up the launcher says why, on its standard error
+// stream always and in a box where there is a display, and ends with status 1: a program
+// folder without the program's files, and a program that ends before it serves (started
+// again a few times, in case it met a system that was closing, then told).
+TEST_F(LauncherTest, LauncherSaysWhyWhenItCannotBringUpTheSystem) {
+    const QString missing = QStringLiteral("Não é possível abrir o programa de contabilidade: os ficheiros do programa "
+                                           "não estão na pasta %1.\\n\\nPeça ao administrador do sistema que o "
+                                           "instale de novo.")
+                                .arg(program);
+    const QString ended = QStringLiteral("O programa de contabilidade terminou antes de abrir a sua primeira janela."
+                                         "\\n\\nTente de novo; se voltar a acontecer, peça ajuda ao administrador "
+                                         "do sistema.");
+    const QString dies = machine->path() + QStringLiteral("/morre.sh");
+    {
+        QFile script(dies);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho x >> \"$0.starts\"\nexit 3\n");
+    }
+    QFile::setPermissions(dies, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        QString told;
+    } cases[] = {
+        {"an empty program folder", [&] { QFile::remove(program + QStringLiteral("/classes.txt")); }, missing},
+        {"a class table without the program",
+         [&] { ASSERT_TRUE(files::writeAnsiLines(program + QStringLiteral("/classes.txt"), {})); }, missing},
+        {"a program that ends before it serves",
+         [&] {
+             ASSERT_TRUE(files::writeAnsiLines(program + QStringLiteral("/classes.txt"),
+                                               {QStringLiteral("Orvanta.General\t-\t") + dies}));
+         },
+         ended},
+    };
+    for (const auto& c : cases) {
+        for (bool display : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (display ? ", with a display" : ", without one"));
+            c.prepare();
+            QFile::remove(trace);
+            QFile::remove(dies + QStringLiteral(".starts"));
+            QProcessEnvironment e = env;
+            if (!display)
+                for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) e.remove(QLatin1String(name));
+            QProcess run;
+            run.setProcessEnvironment(e);
+            run.start(bin("Run"), {});
+            ASSERT_TRUE(run.waitForFinished(60000));
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(run.exitCode(), 1);
+            QString told = c.told;
+            told.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            // Told first, before anything the windowing system may add.
+            const QString err = QString::fromUtf8(run.readAllStandardError());
+            EXPECT_TRUE(err.startsWith(QStringLiteral("Brevo ZUR Software: ") + told + QLatin1Char('\n')))
+                << err.toStdString();
+            EXPECT_EQ(traceLines(), display ? QStringList{QStringLiteral("box\tBrevo ZUR Software\t") + c.told}
+                                            : QStringList());
+            QFile starts(dies + QStringLiteral(".starts"));
+            if (starts.open(QIODevice::ReadOnly)) EXPECT_EQ(starts.readAll().count('x'), 3);
+        }
+    }
+}
+
+// A start made while the system that answers is closing: the launcher reached it, and
+// it went away before the start was done. The launcher starts the system again.
+TEST_F(LauncherTest, AStartMetByASystemThatIsClosingBringsUpANewOne) {
+    writeStartDat(QStringLiteral("programa"));
+    // The closing system: it takes the launcher's connection and goes, its name with it.
+    QLocalServer closing;
+    closing.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(closing.listen(com::socketPath(server)));
+    int met = 0;
+    QObject::connect(&closing, &QLocalServer::newConnection, [&] {
+        ++met;
+        QLocalSocket* s = closing.nextPendingConnection();
+        closing.close();
+        s->abort();
+    });
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(bin("Run"), {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (run.state() != QProcess::NotRunning && t.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(met, 1);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(traced(QStringLiteral("window\tfrmLogin\tBrevo Contabilidade Software")));
+    EXPECT_TRUE(serving());
 }
 
 }  // namespace

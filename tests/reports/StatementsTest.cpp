@@ -9,9 +9,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 #include <zip.h>
 
@@ -354,16 +352,21 @@ TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
     const struct {
         const char* what;
         QString desktop;
-        qint64 diskRoom;  // -1: no limit
+        qint64 diskRoom;  // -1: no limit; -2: the folder refuses new files
         QString told;
     } cases[] = {
-        // The system's own reason, in the machine's language.
         {"a desktop that cannot be made", desktop() + QStringLiteral("/ficheiro/Desktop"), -1,
          QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1/ficheiro/Desktop. "
-                        "Path/File access error (%1/ficheiro/Desktop: %2)")
-             .arg(desktop(), QString::fromLocal8Bit(std::strerror(ENOTDIR)))},
+                        "Path/File access error (%1/ficheiro/Desktop: não é uma pasta)")
+             .arg(desktop())},
         {"a full disk", desktop(), 100,
-         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Disk full (Balanco.xlsx: ")
+         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Disk full (Balanco.xlsx: "
+                        "disco cheio)")
+             .arg(desktop())},
+        // Told as such, not as an open print.
+        {"a desktop that cannot be written", desktop(), -2,
+         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Path/File access error "
+                        "(Balanco.xlsx: sem permissão para gravar na pasta)")
              .arg(desktop())},
     };
     QFile blocker(desktop() + QStringLiteral("/ficheiro"));
@@ -373,11 +376,13 @@ TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
         SCOPED_TRACE(c.what);
         qputenv("CONTAB_DESKTOP_DIR", c.desktop.toUtf8());
         if (c.diskRoom >= 0) files::testing::failWritesAfter(QStringLiteral("Balanco.xlsx"), c.diskRoom);
+        if (c.diskRoom == -2) files::testing::refuseNewFilesIn(c.desktop);
         ui::script::clear();
         reportlog::clear();
         shell::StartRecording();
         w->Command2->click();
         files::testing::failWritesAfter(QString(), 0);
+        files::testing::refuseNewFilesIn(QString());
         ASSERT_EQ(ui::script::shown().size(), 1);
         EXPECT_TRUE(ui::script::shown()[0].text.startsWith(c.told)) << ui::script::shown()[0].text.toStdString();
         EXPECT_EQ(ui::script::shown()[0].title, QString::fromUtf8("Impressões"));

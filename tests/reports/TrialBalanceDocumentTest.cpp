@@ -215,6 +215,32 @@ TEST_F(TrialBalanceDocument, TheShippedTemplateIsFilledWhole) {
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
+// "&Exportar Word" with no program to open the document, twenty times in a row, the box
+// that says so shown on the screen and answered after a while: the progress window closes
+// itself while the box waits, and the box, over it, outlives it.
+TEST_F(TrialBalanceDocument, ExportedWithNoOpenerTwentyTimesTheBoxOutlivesTheProgressWindow) {
+    mapas::frmBalancete* w = march();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    shell::StartRecording(shell::Outcome::NotOpened);
+    ui::script::showOnScreen(1200);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        ui::script::clear();
+        ui::script::answer(ui::OK);
+        w->Command3->click();
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_EQ(ui::script::shown()[0].text,
+                  QString::fromUtf8("O ficheiro Balancete.doc foi gravado na pasta %1, mas nenhum programa o abriu.")
+                      .arg(programFolder()));
+        EXPECT_EQ(ui::script::shown()[0].answer.toInt(), ui::OK);
+        // The progress window closed itself while the box waited.
+        EXPECT_TRUE(reportsfix::windows<mapas::frmBalanceteProgress>("frmBalanceteProgress").isEmpty());
+    }
+    ui::script::showOnScreen(0);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
 TEST_F(TrialBalanceDocument, TheProgressWindowTicksBothBoxesAndClosesASecondLater) {
     ui::ManualClock clock;
     mapas::frmBalancete* w = march();

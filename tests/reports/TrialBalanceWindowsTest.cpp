@@ -15,6 +15,8 @@
 
 #include "platform/ui/Twips.h"
 #include "reports/frmBalanceteVisualizar.h"
+#include "reports/frmBalanco.h"
+#include "reports/frmDiario.h"
 #include "reports/modReports.h"
 #include "tests/reports/ReportsFixture.h"
 #include "tests/support/LayoutRoundTrip.h"
@@ -138,6 +140,52 @@ TEST_F(SettingsWindow, DefaultsAndFecharBringsThemBack) {
     ASSERT_NE(general.BalanceteWindow(), nullptr);
     EXPECT_NE(general.BalanceteWindow(), w);
     expectDefaults(general.BalanceteWindow());
+}
+
+// Every report window's date fields take a date typed after a click or Tab, with or
+// without separators; a text that is no real day leaves the date the field held.
+TEST_F(SettingsWindow, EveryReportDateFieldTakesATypedDate) {
+    ASSERT_TRUE(login(general));
+    general.ShowBalancete();
+    general.ShowDiario();
+    general.ShowBalanco();
+    general.ShowLumet();
+    QList<QDateEdit*> fields;
+    for (QWidget* w : std::initializer_list<QWidget*>{general.BalanceteWindow(), general.DiarioWindow(),
+                                                     general.BalancoWindow(), general.LumetWindow()}) {
+        ASSERT_NE(w, nullptr);
+        fields += w->findChildren<QDateEdit*>();
+    }
+    EXPECT_EQ(fields.size(), 2 + 2 + 4 + 4);
+    for (QDateEdit* d : fields) {
+        QWidget* window = d->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* edit = d->findChild<QLineEdit*>();
+        const struct {
+            const char* typed;
+            QDate date;
+        } cases[] = {{"15-03-2025", QDate(2025, 3, 15)}, {"16032025", QDate(2025, 3, 16)}, {"31-02-2025", QDate(2024, 1, 1)}};
+        for (const auto& c : cases) {
+            for (bool byTab : {false, true}) {
+                SCOPED_TRACE(window->objectName().toStdString() + "." + d->objectName().toStdString() + " " + c.typed +
+                             (byTab ? " Tab" : " click"));
+                d->setDate(QDate(2024, 1, 1));
+                // From the field before it in the tab order.
+                QWidget* before = d->previousInFocusChain();
+                while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || before->focusProxy())
+                    before = before->previousInFocusChain();
+                before->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::processEvents();
+                if (byTab) QTest::keyClick(before, Qt::Key_Tab);
+                else QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
+                ASSERT_TRUE(d->hasFocus());
+                QTest::keyClicks(d, c.typed);
+                QTest::keyClick(d, Qt::Key_Return);
+                EXPECT_EQ(d->date(), c.date);
+            }
+        }
+    }
 }
 
 TEST_F(SettingsWindow, TheLastAccountKeepsFifteenCharactersTheFirstAll) {

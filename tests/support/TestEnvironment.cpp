@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <cstdio>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/registry/WriteLock.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/TextFields.h"
 
 namespace testenv {
@@ -35,8 +36,9 @@ void init(int& argc, char** argv) {
         qputenv("CONTAB_OBJECT_SERVER", "contab-test-" + QByteArray::number(QCoreApplication::applicationPid()));
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
-    // The text fields' rule, as the program installs it.
+    // The text fields' and the date fields' rules, as the program installs them.
     ui::CleanTextFields();
+    ui::TypeDatesWhole();
 }
 
 void startApart(QProcess& child, const QString& test, const QProcessEnvironment& extra) {
@@ -56,8 +58,8 @@ bool startLockHolder(QProcess& holder, const QString& test, const QProcessEnviro
 }
 
 void holdLock(const QString& lockFile) {
-    QLockFile lock(lockFile);
-    if (!lock.tryLock(10000)) return;
+    reg::WriteLock lock(lockFile);
+    if (lock.take() != reg::WriteLock::Result::Held) return;
     fputs("locked\n", stdout);
     fflush(stdout);
     char c;

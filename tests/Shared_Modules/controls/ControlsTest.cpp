@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modControls.h"
@@ -252,7 +253,7 @@ TEST(TypedField, LeavingWithTextThatIsNoNumberStoresZero) {
         {FieldNumber2, "1.234,5", "0", "0,00"},  // digit grouping is refused
         {FieldNumber2, "-1234.5", "-1234,5", "-1.234,50"},
         {FieldNumber3, "-1234.5", "-1234,5", "-1.234,500"},
-        {FieldEuro3, "2.0005", "2,0005", "€ 2,000"},
+        {FieldEuro3, "2.0005", "2", "€ 2,000"},
         {FieldEuro4, "2.0015", "2,0015", "€ 2,002"},
         {FieldPercent, "12,5", "0,125", "12,50 %"},
         {FieldPercent, "abc", "0", "0,00 %"},
@@ -391,6 +392,115 @@ TEST(TypedField, EditingFormByKind) {
     Field bad(FieldPercent);
     SetTag(&bad.edit, "abc");
     EXPECT_THROW(bad.enter(), err::Error);
+}
+
+// An amount keeps what its field shows: typed with more decimals than the kind has, it
+// is rounded to them as it is left, halves to the even neighbour as the display rounds;
+// within them it is kept as typed. The kind edited with four decimals keeps four.
+TEST(TypedField, AnAmountLeftKeepsTheDecimalsItShows) {
+    struct Case { int kind; const char* typed; const char* tag; const char* text; const char* sql; } cases[] = {
+        {FieldEuro2, "0,005", "0", "€ 0,00", "0"},
+        {FieldEuro2, "0,015", "0,02", "€ 0,02", "0.02"},
+        {FieldEuro2, "0,025", "0,02", "€ 0,02", "0.02"},
+        {FieldEuro2, "-0,005", "0", "€ 0,00", "0"},
+        {FieldEuro2, "1234,5678", "1234,57", "€ 1.234,57", "1234.57"},
+        {FieldEuro2, "12.50", "12,50", "€ 12,50", "12.50"},
+        {FieldEuro2, "999999999999,994", "999999999999,99", "€ 999.999.999.999,99", "999999999999.99"},
+        {FieldNumber2, "2,675", "2,68", "2,68", "2.68"},
+        {FieldEuro3, "0,0005", "0", "€ 0,000", "0"},
+        {FieldNumber3, "1,23456", "1,235", "1,235", "1.235"},
+        {FieldEuro4, "1,23455", "1,2346", "€ 1,235", ""},  // kind 10 has no SQL form
+        {FieldEuro4, "1,2345", "1,2345", "€ 1,234", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " kind " + std::to_string(c.kind));
+        Field f(c.kind);
+        f.type(QString::fromUtf8(c.typed));
+        EXPECT_TRUE(ControlLostFocus(&f.edit, c.kind));
+        EXPECT_EQ(f.tag(), QString::fromUtf8(c.tag));
+        EXPECT_EQ(f.text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(f.sql(), QString::fromUtf8(c.sql));
+    }
+    // Rounded up to the limit, the amount is refused as one typed at it, with the box.
+    Field f(FieldEuro2);
+    f.set(QString("50"));
+    f.type("999999999999,995");
+    ui::script::clear();
+    EXPECT_FALSE(ControlValidate(&f.edit, FieldEuro2));
+    EXPECT_EQ(ui::script::shown().size(), 1);
+    EXPECT_FALSE(ControlLostFocus(&f.edit, FieldEuro2));
+    EXPECT_EQ(f.tag(), "50");
+    ui::script::clear();
+}
+
+// The check of a save, on what the field holds however it came there: the limit, and
+// numbers of more digits than an amount holds; anything else is the save's own concern.
+TEST(TypedField, TheSavesCheckOfTheRawAmount) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lançamento do Diário"));
+    auto* edit = new QLineEdit(&window);
+    const struct { const char* raw; bool refused; } cases[] = {
+        {"999999999999,99", false}, {"-999999999999,99", false}, {"0", false}, {"", false}, {"abc", false},
+        {"1000000000000", true},    {"-1000000000000", true},    {"1000000000009,5", true},
+        {"12345678901234567890", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        SetTag(edit, QString::fromUtf8(c.raw));
+        ui::script::clear();
+        EXPECT_EQ(ControlValidateAmount(edit), !c.refused);
+        QStringList shown;
+        for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
+        EXPECT_EQ(shown, c.refused ? QStringList{"Lançamento do Diário|O valor indicado é demasiado grande.|64"}
+                                   : QStringList());
+    }
+    ui::script::clear();
+}
+
+// A number field clicked with the mouse is typed over whole, as after Tab: its focus
+// handling selects the whole text and the click keeps it so. Every kind that selects.
+TEST(TypedField, ANumberFieldClickedIsTypedOverWhole) {
+    struct GotFocus : QObject {
+        int kind = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::FocusOut) ControlLostFocus(static_cast<QWidget*>(o), kind);
+            if (e->type() != QEvent::FocusIn) return false;
+            o->event(e);  // the field's own handling first, as the windows do
+            ControlGotFocus(static_cast<QWidget*>(o), kind);
+            return true;
+        }
+    };
+    const struct { int kind; QVariant value; const char* typed; const char* tag; } cases[] = {
+        {FieldNumber2, 0, "100", "100"},      {FieldEuro2, 0, "100", "100"},
+        {FieldEuro2, 12.5, "7", "7"},         {FieldPercent, QString("0,125"), "20", "0,2"},
+        {FieldWhole, 3, "45", "45"},          {FieldEuro3, 1.5, "2", "2"},
+        {FieldNumber3, 1.5, "2", "2"},        {FieldEuro4, QString("1,5"), "2", "2"},
+    };
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* edit = new QLineEdit(&window);
+    edit->move(0, 40);
+    edit->resize(200, 30);
+    GotFocus handler;
+    edit->installEventFilter(&handler);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const auto& c : cases) {
+        for (int x : {2, 100, 195}) {
+            SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(x));
+            handler.kind = c.kind;
+            ControlSet(edit, c.value, c.kind);
+            other->setFocus();
+            QCoreApplication::processEvents();
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, 15));
+            EXPECT_EQ(edit->selectedText(), edit->text());
+            QTest::keyClicks(edit, c.typed);
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+            other->setFocus();
+            EXPECT_EQ(Tag(edit), QString::fromUtf8(c.tag));
+        }
+    }
 }
 
 TEST(TypedField, PercentageRoundTrip) {

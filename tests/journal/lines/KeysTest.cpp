@@ -18,7 +18,9 @@
 #include "platform/ui/Boxes.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
+#include "platform/ui/Twips.h"
 #include "tests/journal/lines/LinesFixture.h"
+#include "tests/support/ShownWhole.h"
 
 namespace linestest {
 namespace {
@@ -185,7 +187,8 @@ TEST_P(KeysTest, LeavingAnAmountStoresItsNumber) {
         const char* raw;
         const char* shown;
     } cases[] = {{"abc", "0", "€ 0,00"},          {"", "0", "€ 0,00"},
-                 {"12.5", "12,5", "€ 12,50"},       {"1234,567", "1234,567", "€ 1.234,57"},
+                 {"12.5", "12,5", "€ 12,50"},       {"1234,567", "1234,57", "€ 1.234,57"},
+                 {"0,005", "0", "€ 0,00"},
                  {"-3", "-3", "€ -3,00"},           {"12,345.67", "0", "€ 0,00"},
                  {"١٢٣", "0", "€ 0,00"},            {"€ 12,50", "12,5", "€ 12,50"}};
     for (const auto& c : cases) {
@@ -204,7 +207,7 @@ TEST_P(KeysTest, LeavingAnAmountStoresItsNumber) {
 
 // An amount too large to keep to the cent is refused as the field is left, however it is
 // left: the box, the focus back in the field showing the amount it keeps, and no OK; a
-// text of more digits than an amount holds is refused by the save ("Type mismatch").
+// text of more digits than an amount holds is refused by the save, with the same box.
 TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
     const QString tooLarge = QStringLiteral("Lançamento do Diário|O valor indicado é demasiado grande.");
     frmMainDetails* e = newLine();
@@ -225,7 +228,10 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
         QTest::keyClicks(e->FXDebito, "99999999999999,9999");
         clearRecords();
         w.leave();
-        QCoreApplication::processEvents();
+        // The refusal (its box, then the focus back in the field) comes once the field has
+        // let the focus go: waited for, within a bound, not assumed to take one turn of the
+        // event loop.
+        QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
         EXPECT_EQ(boxes(), QStringList{tooLarge});
         EXPECT_EQ(focused(), "FXDebito");
         EXPECT_EQ(sm::Tag(e->FXDebito), "0");
@@ -250,8 +256,46 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
     QTest::keyClicks(big->FXDebito, "12345678901234567890");
     clearRecords();
     enter(big->FXDebito);
-    EXPECT_EQ(boxes(), QStringList{ui::ApplicationTitle() + "|Erro: Não foi possível gravar as alterações. Type mismatch"});
+    EXPECT_EQ(boxes(), QStringList{tooLarge});
+    EXPECT_EQ(focused(), "FXDebito");
     EXPECT_EQ(linesOf(4).size(), 1);
+}
+
+// A mouse click into an amount, then typing, replaces what the field showed (the raw 0 of a
+// new line, an amount opened), whichever amount and wherever the click lands; typed and
+// confirmed with OK, it is the amount saved. A second click places the caret as usual.
+TEST_P(KeysTest, AClickIntoAnAmountThenTypingReplacesIt) {
+    for (const char* name : {"FXDebito", "FXCredito"}) {
+        for (double at : {0.05, 0.5, 0.95}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+            exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4");
+            QPointer<frmMainDetails> e = newLine();
+            int sub = 10;
+            e->DoFillSubConta(sub);
+            auto* amount = e->findChild<QLineEdit*>(QLatin1String(name));
+            e->FXRef->setFocus();
+            QCoreApplication::processEvents();
+            QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(int(amount->width() * at), amount->height() / 2));
+            EXPECT_EQ(amount->text(), "0");
+            EXPECT_EQ(amount->selectedText(), "0");
+            QTest::keyClicks(amount, "100");
+            EXPECT_EQ(amount->text(), "100");
+            QTest::mouseClick(e->Command1, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+            EXPECT_EQ(linesOf(4), QStringList{name == std::string("FXDebito")
+                                                  ? "3|10|null|null|null|100|0|0|null|null|null"
+                                                  : "3|10|null|null|null|0|100|0|null|null|null"});
+            delete e.data();
+        }
+    }
+    // The field has the focus: a click places the caret, and typing goes in there.
+    frmMainDetails* e = newLine();
+    e->FXDebito->setFocus();
+    QTest::keyClicks(e->FXDebito, "25");
+    QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(e->FXDebito->width() - 3, e->FXDebito->height() / 2));
+    QTest::keyClicks(e->FXDebito, "0");
+    EXPECT_EQ(e->FXDebito->text(), "250");
 }
 
 // The keypad's plus opens the field's finder, whatever else is held; the main
@@ -399,6 +443,25 @@ TEST_P(KeysTest, TheVatTickOpensTheBlockAndTheBaseIsNeverTyped) {
     e->resize(100, 50);
     EXPECT_GE(e->width() * 15, 4000);
     EXPECT_GE(e->height() * 15, 2000);
+}
+
+// The amounts show the largest amount they accept whole, in a window of its given size,
+// each beside its own label and inside its frame; so does the taxable base.
+TEST_P(KeysTest, TheAmountsShowTheLargestAmountWhole) {
+    frmMainDetails* e = newLine();
+    EXPECT_EQ(ui::TwipsSize(e), QSize(11985, 8640));
+    for (QLineEdit* amount : {e->FXDebito, e->FXCredito, e->FXIVA_Base_Tributavel}) {
+        SCOPED_TRACE(amount->objectName().toStdString());
+        for (const char* largest : {"€ -999.999.999.999,99", "€ 999.999.999.999,99"})
+            EXPECT_TRUE(testsupport::ShownWhole(amount, QString::fromUtf8(largest))) << largest;
+        EXPECT_TRUE(amount->parentWidget()->rect().contains(amount->geometry()));
+    }
+    for (auto [label, amount] : {std::pair{"Label8", e->FXDebito}, std::pair{"Label9", e->FXCredito}}) {
+        auto* l = e->findChild<QLabel*>(QLatin1String(label));
+        EXPECT_LE(l->geometry().right(), amount->geometry().left()) << label;
+        EXPECT_EQ(l->y(), amount->y()) << label;
+    }
+    EXPECT_LT(e->FXIVA_Base_Tributavel->geometry().right(), e->FXIVA_Apuramento->geometry().left());
 }
 
 // OK pressed while a code just typed is refused: the message, and nothing saved.

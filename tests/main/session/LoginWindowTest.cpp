@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <QFile>
 #include <QFontMetrics>
@@ -151,6 +152,35 @@ TEST_F(LoginWindowTest, LoadFillsTheLastUserAndTheUpgradeBranch) {
     EXPECT_EQ(w->Text1->text(), QStringLiteral("maria"));
     EXPECT_EQ(setting(QStringLiteral("DataServer"), key(QStringLiteral("Shared\\Upgrade"))).toString(),
               QStringLiteral("Contabilidade"));
+}
+
+// The last user's name is typed over whole when the field gets the focus, by a mouse
+// click as by Tab: wherever the click lands, "sa" typed over "sa" stays "sa". Once the
+// field has the focus a click places the caret as usual.
+TEST_F(LoginWindowTest, TheUserFieldGettingTheFocusIsTypedOverWhole) {
+    set(QStringLiteral("LastLogon"), QStringLiteral("sa"));
+    session::frmLogin* w = session::frmLogin::Instance();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (int x : {2, w->Text1->width() / 2, w->Text1->width() - 3}) {
+        SCOPED_TRACE(x);
+        w->Text1->setText(QStringLiteral("sa"));
+        w->Text2->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(w->Text1, Qt::LeftButton, {}, QPoint(x, w->Text1->height() / 2));
+        EXPECT_EQ(w->Text1->selectedText(), QStringLiteral("sa"));
+        QTest::keyClicks(w->Text1, "sa");
+        EXPECT_EQ(w->Text1->text(), QStringLiteral("sa"));
+    }
+    QTest::mouseClick(w->Text1, Qt::LeftButton, {}, QPoint(w->Text1->width() - 3, w->Text1->height() / 2));
+    QTest::keyClicks(w->Text1, "x");
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("sax"));
+    // By the keyboard: Backtab from the password field (Text1 closes the tab order).
+    w->Text2->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w->Text2, Qt::Key_Backtab);
+    ASSERT_TRUE(w->Text1->hasFocus());
+    EXPECT_EQ(w->Text1->selectedText(), QStringLiteral("sax"));
 }
 
 TEST_F(LoginWindowTest, EnterReleasedInEitherFieldLogsInOtherKeysDoNothing) {

@@ -8,6 +8,7 @@
 #include "main/yearend/YearEnd.h"
 #include "platform/error/Error.h"
 #include "tests/main/yearend/YearEndFixture.h"
+#include "tests/support/ClosingRace.h"
 #include "tests/support/Locales.h"
 
 namespace {
@@ -205,6 +206,39 @@ TEST_P(ClosingTest, AnEntryDateInAClosedPeriodWritesNothing) {
             EXPECT_EQ(r.header, 0);
             EXPECT_EQ(counter(), 30);
         }
+        EXPECT_EQ(db().transactionDepth(), 0);
+    }
+}
+
+// Each run holds the closings from its test to its commit: a closing of its entry's day
+// tried meanwhile by another workstation waits and gives up, the run writes its entry,
+// and the same closing is recorded once the run has committed (and then refuses the run).
+TEST_P(ClosingTest, ARunHoldsTheClosingsUntilItCommits) {
+    const struct {
+        const char* name;
+        const char* day;
+        std::function<yearend::YearEndResult()> run;
+    } cases[] = {
+        {"closing", "2024-12-31", [&] { return close(2024); }},
+        {"opening", "2025-01-01", [&] { return open(2025); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        exec("DELETE FROM tbFechos");
+        addLine(101, "2024-02-01 00:00:00", "40", "0");
+        addLine(201, "2024-02-01 00:00:00", "10", "0");
+        testsupport::ClosingRace race(testdb::shared(GetParam()).program, QString::fromLatin1(c.day));
+        const QStringList before = snapshot();
+        race.arm();
+        const auto r = c.run();
+        race.disarm();
+        EXPECT_EQ(r.status, YearEndStatus::Done);
+        EXPECT_NE(snapshot(), before);
+        EXPECT_EQ(race.tests(), 1);
+        EXPECT_TRUE(race.keptWaiting()) << (race.answers().isEmpty() ? -1 : race.answers()[0]);
+        EXPECT_EQ(race.insert(), 0);
+        EXPECT_EQ(c.run().status, YearEndStatus::ClosedPeriod);
         EXPECT_EQ(db().transactionDepth(), 0);
     }
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 
 #include "platform/files/AnsiText.h"
 #include "platform/files/SafeWrite.h"
@@ -28,6 +29,36 @@ protected:
     QStringList entries() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden); }
     std::unique_ptr<QTemporaryDir> dir;
 };
+
+// Why a write failed is told in Portuguese, never in the machine's own words: a folder
+// that is a file, a folder that refuses, a folder that is not there, a full disk.
+TEST_F(SafeWrite, TheReasonOfAFailureIsTold) {
+    ASSERT_TRUE(files::replaceFile(path("ficheiro"), "x"));
+    const struct {
+        const char* what;
+        QString target;
+        std::function<void()> fault;
+        const char* told;
+    } cases[] = {
+        {"a folder that is a file", path("ficheiro") + "/Balanco.xlsx", [] {},
+         "Path/File access error (Balanco.xlsx: não é uma pasta)"},
+        {"a folder that refuses", path("Balanco.xlsx"), [this] { files::testing::refuseNewFilesIn(dir->path()); },
+         "Path/File access error (Balanco.xlsx: sem permissão para gravar na pasta)"},
+        {"no folder", path("falta") + "/Balanco.xlsx", [] {}, "Path/File access error (Balanco.xlsx: a pasta não existe)"},
+        {"a full disk", path("Balanco.xlsx"), [] { files::testing::failWritesAfter("Balanco.xlsx", 0); },
+         "Disk full (Balanco.xlsx: disco cheio)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fault();
+        files::WriteError error;
+        EXPECT_FALSE(files::replaceFile(c.target, "conteúdo", &error));
+        files::testing::refuseNewFilesIn(QString());
+        files::testing::failWritesAfter(QString(), 0);
+        EXPECT_EQ(files::writeError(c.target, error).description(), QString::fromUtf8(c.told));
+    }
+    EXPECT_EQ(files::ReasonText(12345), QStringLiteral("erro 12345 do sistema"));
+}
 
 TEST_F(SafeWrite, ReplacesTheWholeFile) {
     const QString file = path("start.dat");

@@ -3,8 +3,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/ui/Boxes.h"
 #include "platform/ui/WindowPlacement.h"
@@ -114,6 +117,62 @@ TEST_F(Boxes, ShownBoxesAreWideEnoughForTheirTitles) {
         EXPECT_EQ(answers, QList<int>({ui::Cancel, ui::Yes, ui::No}));
         box->close();
     }
+}
+
+// A box stands over the window the user works in without being its child: a window that
+// goes away while the box waits (a notice that closes itself) takes nothing of the box,
+// and the answer is read from the box as the user gave it. Twenty times, as a notice
+// may close at any moment of the wait.
+TEST_F(Boxes, ABoxOutlivesItsOwnerGoingAwayWhileItWaits) {
+    ui::script::showOnScreen(150);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        auto* notice = new QWidget;
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setWindowTitle("Documento em Progresso ...");
+        notice->show();
+        notice->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+        QPointer<QWidget> alive(notice);
+        QTimer::singleShot(20 + 5 * i, notice, [notice] { notice->close(); });
+        ui::script::answer(ui::No);
+        EXPECT_EQ(ui::MessageBox("O ficheiro Balancete.doc foi gravado na pasta /tmp, mas nenhum programa o abriu.",
+                                 ui::YesNo + ui::Information, "Impressões"),
+                  ui::No);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(alive.isNull());
+    }
+    ui::script::showOnScreen(0);
+    EXPECT_EQ(ui::script::shown().size(), 20);
+}
+
+// Boxes are dialogs with a title and no minimise or maximise (a modal box minimised would
+// hide and leave the program looking dead), over the active window as their owner.
+TEST_F(Boxes, BoxesAreDialogsOverTheActiveWindowWithoutMinimiseOrMaximise) {
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    const std::unique_ptr<QMessageBox> box = ui::NewMessageBox("Texto", ui::OKOnly, "Impressões");
+    const std::unique_ptr<QInputDialog> input = ui::NewInputBox("Digite a password:", "Acesso", "", true);
+    for (QWidget* w : std::initializer_list<QWidget*>{box.get(), input.get()}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        const Qt::WindowFlags f = w->windowFlags();
+        EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(f & Qt::WindowTitleHint);
+        EXPECT_FALSE(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(w->parentWidget(), nullptr);
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_EQ(w->windowHandle()->transientParent(), owner.windowHandle());
+    }
+    EXPECT_TRUE(ui::NewMessageBox("Texto", ui::OKOnly | ui::SystemModal, "")->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Minimised all the same (a window manager may offer it), a box comes back at once.
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    box->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isMinimized(); }));
+    EXPECT_TRUE(box->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Date fields take dates as a bookkeeper types them. A date field here is a date picker
+// (QDateEdit, QDateTimeEdit) that shows a day as "dd-MM-yyyy". Left to itself such a
+// field is typed into one part at a time and checks every digit against the parts
+// beside it: a click then typing "15-03-2025" loses the digits, a year typed over shows
+// "01-03--", and "29-02-2024" typed over a date of 2026 becomes the 28th. So:
+//
+// - When the field gets the focus (Tab or a mouse click), its whole date is selected;
+//   the first digit typed then begins a new date, which the field shows as it is typed.
+// - The typed date is the day, the month and the year of four digits, with "-", "/" or
+//   "." between them ("15-03-2025", "5/3/2025") or without ("15032025").
+// - It is taken when the field is left, with Enter, or with any key that is not part of
+//   the date (the key then does what it does). A text that is no real day, or a date out
+//   of the field's range, is refused: the field shows the date it held. Backspace takes
+//   back the last character typed, Escape gives up the typing.
+// - A part of the date chosen on its own (a double click on it, the arrow keys), the
+//   up and down keys and the calendar work as the picker's own.
+//
+// The rule is installed once for the whole program, before its first window.
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace ui {
+
+// The date a typed text gives, by the rules above; nothing for any other text.
+std::optional<QDate> ReadTypedDate(const QString& typed);
+
+// Applies the rule to every date field of the program. Once per process; later calls
+// do nothing.
+void TypeDatesWhole();
+
+}  // namespace ui
