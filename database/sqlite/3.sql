@@ -159,8 +159,10 @@ SELECT r.classe, r.codigo,
        substr(''                '', 1, r.recuo) || r.codigo || '' - '' || COALESCE(r.descrit, '''') AS codigo_descrit_idented,
        r.codigo || '' - '' || COALESCE(r.descrit, '''') AS codigo_descrit,
        r.descrit,
-       r.debitos, r.creditos, r.debitos - r.creditos AS saldo,
-       r.debitos_ac, r.creditos_ac, r.debitos_ac - r.creditos_ac AS saldo_ac
+       -- The balances to the ten-thousandth: a subtraction of two reals can land beside
+       -- the real nearest to the exact balance, which then shows a cent off.
+       r.debitos, r.creditos, round(r.debitos - r.creditos, 4) AS saldo,
+       r.debitos_ac, r.creditos_ac, round(r.debitos_ac - r.creditos_ac, 4) AS saldo_ac
 FROM mapa r CROSS JOIN par p
 -- Only_Values drops the rows without any amount (their balances are then 0 too).
 WHERE p.only_values <> 1

@@ -4,6 +4,7 @@
 #include <QVector>
 #include <algorithm>
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
 #include "platform/ado/Connection.h"
 
@@ -20,9 +21,11 @@ struct Sums {
 
 QString money(qint64 units) { return util::Money::fromUnits(units).toString(QLatin1Char('.')); }
 
+// The decimal the value stands for, as the viewers show it: a balance must come back as
+// the double nearest to its exact amount, not one a subtraction left beside it.
 QString amount(const QVariant& v) {
-    const auto m = util::Money::fromVariant(v);
-    return m ? m->toString(QLatin1Char('.')) : QStringLiteral("null");
+    const auto d = util::Decimal::fromVariant(v);
+    return d ? d->toPlain(QLatin1Char('.')) : QStringLiteral("null");
 }
 
 }  // namespace
