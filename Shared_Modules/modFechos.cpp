@@ -5,6 +5,7 @@
 
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Dialect.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 
@@ -42,27 +43,60 @@ bool isNullDate(const QVariant& v) {
     return false;
 }
 
+// The day of the latest closing in force; invalid when there is none. The rows are read
+// one by one and compared as dates: the embedded engine keeps dates as texts, and a
+// closing that another program wrote as "31-12-2023" would not sort by its text beside
+// one written "2023-06-30 00:00:00".
+QDate latestClosing(ado::Connection& connection) {
+    // Kept prepared by the engine: every write of an entry (the posting's among them)
+    // asks it inside its transaction.
+    ado::Recordset rs = connection.openRecordset(
+        QStringLiteral("SELECT data FROM tbFechos WHERE (anulado is null OR anulado = 0)"), QVariantList{});
+    QDate latest;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant data = rs.value(0);
+        if (isNullDate(data)) continue;
+        const QDate day = toDateTime(data).date();
+        if (!latest.isValid() || day > latest) latest = day;
+    }
+    rs.close();
+    return latest;
+}
+
+bool closedBy(const QDate& latest, const QVariant& date) {
+    return latest.isValid() && toDateTime(date) <= QDateTime(latest, QTime(23, 59, 59));
+}
+
 }  // namespace
+
+std::function<void()> AfterClosedPeriodCheck;
 
 bool IsClosedDate(const QVariant& date, ado::Connection& connection) {
     if (isNullDate(date)) return false;
-    return guarded(kFechos, QStringLiteral("IsClosedDate"), true, [&] {
-        // Kept prepared by the engine: every write of an entry (the posting's among them)
-        // asks it inside its transaction.
-        ado::Recordset rs = connection.openRecordset(
-            QStringLiteral("SELECT MAX(data) as max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"),
-            QVariantList{});
-        bool closed = false;
-        if (!rs.eof()) {
-            const QVariant last = rs.value(QStringLiteral("max_data"));
-            if (last.isValid() && !last.isNull()) {
-                const QDateTime endOfDay(toDateTime(last).date(), QTime(23, 59, 59));
-                closed = toDateTime(date) <= endOfDay;
-            }
-        }
-        rs.close();
-        return closed;
-    });
+    return guarded(kFechos, QStringLiteral("IsClosedDate"), true,
+                   [&] { return closedBy(latestClosing(connection), date); });
+}
+
+bool IsClosedForWrite(ado::Connection& connection, const QVariantList& dates) {
+    // On the server a closing's insert waits for this lock until the write commits; the
+    // embedded engine needs none, as the write's immediate transaction already holds the
+    // whole database against other connections' writes.
+    const QString hold = connection.dialect().holdAgainstWrites(QStringLiteral("tbFechos"));
+    if (!hold.isEmpty()) connection.execute(hold);
+    bool closed = false;
+    QVariantList given;
+    for (const QVariant& d : dates)
+        if (!isNullDate(d)) given << d;
+    if (!given.isEmpty()) {
+        closed = guarded(kFechos, QStringLiteral("IsClosedDate"), true, [&] {
+            const QDate latest = latestClosing(connection);
+            for (const QVariant& d : given)
+                if (closedBy(latest, d)) return true;
+            return false;
+        });
+    }
+    if (AfterClosedPeriodCheck) AfterClosedPeriodCheck();
+    return closed;
 }
 
 void ShowLockedBox(const QString& reason) {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <memory>
 #include <QStringList>
 #include <cstdio>
@@ -75,8 +74,12 @@ void reportOverlong(const QString& procedure, const QList<qsizetype>& overlong, 
                         .arg(QLatin1String(what)));
 }
 
-err::Error lockNotHad() {
-    return err::Error(70, QStringLiteral("Permission denied (RegShadow.db is being written by another process)"));
+// A write that gave up on the lock of `file` held by another process past the bound,
+// named by its setting (never its value, which may be a password).
+err::Error lockNotHad(const QString& file, const QString& key, const QString& valueName) {
+    return err::Error(70, QStringLiteral("Permission denied (%1 is being written by another process): the setting "
+                                         "%2:%3 was not written")
+                              .arg(file, key, valueName));
 }
 
 // Removes leading and trailing blanks (spaces only, nothing else).
@@ -100,7 +103,7 @@ struct KeyCloser {
 // lock file beside the shadow file between processes. The lock covers the folder's
 // writability probe too, whose probe file every process names alike. Re-entrant, so a
 // write holds it across the check and the rewrite. A write waits while other writers
-// take their turns (reg::takeWriteLock). The shadow file is never written unlocked: a
+// take their turns (reg::WriteLock). The shadow file is never written unlocked: a
 // write kept from the lock by a hung holder fails, and a folder that cannot hold the
 // lock file counts as unusable.
 class ShadowLock {
@@ -109,10 +112,10 @@ public:
         if (depth()++ > 0) return;
         // The folder is created first so the lock can stand in it.
         files::makeFolder(shadowFolder());
-        file() = std::make_unique<QLockFile>(shadowFolder() + QStringLiteral("/RegShadow.lock"));
-        const QLockFile::LockError error = reg::takeWriteLock(*file());
-        if (error != QLockFile::NoError) {
-            busy() = error == QLockFile::LockFailedError;
+        file() = std::make_unique<reg::WriteLock>(shadowFolder() + QStringLiteral("/RegShadow.lock"));
+        const reg::WriteLock::Result result = file()->take();
+        if (result != reg::WriteLock::Result::Held) {
+            busy() = result == reg::WriteLock::Result::HeldElsewhere;
             file().reset();
         }
     }
@@ -139,8 +142,8 @@ private:
         static int d = 0;
         return d;
     }
-    static std::unique_ptr<QLockFile>& file() {
-        static std::unique_ptr<QLockFile> f;
+    static std::unique_ptr<reg::WriteLock>& file() {
+        static std::unique_ptr<reg::WriteLock> f;
         return f;
     }
     std::lock_guard<std::recursive_mutex> guard_;
@@ -215,7 +218,9 @@ bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString
             return false;
         }
         ShadowLock lock;
-        if (lock.heldElsewhere()) ReportError(context(), QStringLiteral("GravarRegShadow"), lockNotHad());
+        if (lock.heldElsewhere())
+            ReportError(context(), QStringLiteral("GravarRegShadow"),
+                        lockNotHad(QStringLiteral("RegShadow.db"), Key, ValueName));
         if (!lock.held()) return false;
 
         const QString db = shadowFile();
@@ -316,7 +321,7 @@ bool DefinirValorString(const QString& Key, const QString& ValueName, const QStr
             ShadowLock lock;
             // Another process rewrites the shadow file and does not finish in time: the
             // write fails rather than going on unlocked.
-            if (lock.heldElsewhere()) throw lockNotHad();
+            if (lock.heldElsewhere()) throw lockNotHad(QStringLiteral("RegShadow.db"), Key, ValueName);
             if (lock.held() && VerificarRegShadow() && GravarRegShadow(Key, ValueName, Value)) return true;
         }
         const ChaveFormatada key = FormatarChave(Key);
@@ -324,7 +329,11 @@ bool DefinirValorString(const QString& Key, const QString& ValueName, const QStr
         KeyCloser open;
         if (reg::openKey(key.hKey, key.SubKey, reg::Access::Write, open.key) != reg::Success)
             return false;
-        return reg::setString(open.key, ValueName, Value) == reg::Success;
+        const long set = reg::setString(open.key, ValueName, Value);
+        // Another process kept the registry's lock past the bound: the write fails, and
+        // says so, as one kept from the shadow file does.
+        if (set == reg::Busy) throw lockNotHad(QStringLiteral("the registry"), Key, ValueName);
+        return set == reg::Success;
     });
 }
 

@@ -1,11 +1,16 @@
 // The whole login on the embedded engine: the login window's checks (the typed login,
-// the program account, the shared connection and the user's row) and the logins of the
-// nine objects (five module libraries and four search objects, each library with its
-// own copy of the database layer), with the passwords hashed as stored against the
-// same login with the hashing's cost left out (libsodium's minimum cost in every copy).
-// Each measured login starts as a new process would: every library logged out and no
-// login remembered (the passwords are changed before each one, outside the timing).
-// Target: the whole login under 1.5 s.
+// with the program account checked on the side meanwhile, then the program account and
+// the shared connection, and the user's row) and the logins of the nine objects (five
+// module libraries and four search objects, each library with its own copy of the
+// database layer), with the passwords hashed as stored against the same login with the
+// hashing's cost left out (libsodium's minimum cost in every copy). Each measured login
+// starts as a new process would: every library logged out and no login remembered (the
+// passwords are changed and the verified logins forgotten before each one, outside the
+// timing). Each login must check each password once (the user's own and the program
+// account's: two with a login of the user's own, one for the administrator, who is the
+// program's account); any other count stops the benchmark with an error.
+// Target: the user's own login with the full hashing within 1.3x of the administrator's
+// (OwnAgainstAdministrator: the two logins taken in turn, their ratio as a counter).
 //
 // And the start (FirstWindowAfterRun): the launcher run as the user runs it once the
 // demonstration wizard has written the settings, with no main program running, up to
@@ -123,7 +128,16 @@ struct Fixture {
         s.SqlServer.close();
         for (auto& o : s.ModuleObjects) o.reset();
         for (auto& o : s.SearchObjects) o.reset();
+        ado::EmbeddedServer::forgetVerifiedLogins();
         return ownLogin ? newUser : newAdmin;
+    }
+
+    // The typed login for the next measured login, prepared as above.
+    ado::ConnectionValues typedLogin(bool minimalCost, bool ownLogin) {
+        ado::ConnectionValues typed = program;
+        typed.user = ownLogin ? kUser : kAdmin;
+        typed.password = prepare(minimalCost, ownLogin);
+        return typed;
     }
 };
 
@@ -135,6 +149,7 @@ Fixture& fixture() {
 // The login procedure from the typed login to the nine objects logged in.
 void wholeLogin(const ado::ConnectionValues& typed) {
     session::SessionValues& s = session::Session();
+    ado::LoginCheckAhead programAccount(fixture().program, {ado::CheckWaitMilliseconds, {}});
     ado::Connection test;
     test.open(typed);
     test.close();
@@ -163,21 +178,30 @@ int loggedInObjects() {
     return n;
 }
 
+// The login measured, and the passwords it checked: one per login taking part (the
+// typed login, and the program's account when it is another).
+bool checkedOncePerPassword(const ado::ConnectionValues& typed) {
+    const int before = ado::EmbeddedServer::passwordChecks();
+    wholeLogin(typed);
+    const int expected = typed.user == fixture().program.user ? 1 : 2;
+    return ado::EmbeddedServer::passwordChecks() - before == expected;
+}
+
 // range(0): 1 leaves the hashing's cost out; range(1): 1 logs in with a login of the
-// user's own (two logins to check in each library), 0 as the administrator, who is
-// also the program's account (the demonstration's arrangement).
+// user's own (two logins to check), 0 as the administrator, who is also the program's
+// account (the demonstration's arrangement).
 void BM_WholeLogin(benchmark::State& state) {
     const bool minimal = state.range(0) != 0;
     const bool ownLogin = state.range(1) != 0;
+    bool once = true;
     for (auto _ : state) {
         state.PauseTiming();
-        ado::ConnectionValues typed = fixture().program;
-        typed.user = ownLogin ? kUser : kAdmin;
-        typed.password = fixture().prepare(minimal, ownLogin);
+        const ado::ConnectionValues typed = fixture().typedLogin(minimal, ownLogin);
         state.ResumeTiming();
-        wholeLogin(typed);
+        once = checkedOncePerPassword(typed) && once;
     }
     if (loggedInObjects() != 9) state.SkipWithError("not every object logged in");
+    if (!once) state.SkipWithError("a password was checked more than once in a login");
 }
 
 BENCHMARK(BM_WholeLogin)
@@ -189,6 +213,33 @@ BENCHMARK(BM_WholeLogin)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// With the full hashing, the administrator's login and the user's own taken in turn, so
+// that both meet the same load of the machine; the time is the pair's. Counters: each
+// login's mean and the ratio of the user's own to the administrator's (the target).
+void BM_OwnAgainstAdministrator(benchmark::State& state) {
+    double adminMs = 0, ownMs = 0;
+    bool once = true;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        for (const bool ownLogin : {false, true}) {
+            state.PauseTiming();
+            const ado::ConnectionValues typed = fixture().typedLogin(false, ownLogin);
+            state.ResumeTiming();
+            t.start();
+            once = checkedOncePerPassword(typed) && once;
+            (ownLogin ? ownMs : adminMs) += double(t.nsecsElapsed()) / 1e6;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["admin_ms"] = adminMs / n;
+    state.counters["own_ms"] = ownMs / n;
+    state.counters["own_to_admin"] = ownMs / adminMs;
+    if (loggedInObjects() != 9) state.SkipWithError("not every object logged in");
+    if (!once) state.SkipWithError("a password was checked more than once in a login");
+}
+
+BENCHMARK(BM_OwnAgainstAdministrator)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A machine for the start: the build's class table with its libraries named by full
 // path, start.dat as the demonstration wizard writes it, an empty settings folder.

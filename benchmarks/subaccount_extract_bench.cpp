@@ -1,17 +1,20 @@
-// The sub-account card's extract and statement on a seeded ledger of 200,000 lines, on
-// both engines: one sub-account holds 10,000 lines in the period (1 March to 31 December
-// of the ledger's second year), with the opening window before it.
+// The sub-account card's extract and statement on a seeded ledger of CONTAB_BENCH_LINES
+// lines (default 1,000,000), on both engines: one sub-account of its own holds 10,000
+// lines in the period (1 March to 31 December of the ledger's second year) and none
+// elsewhere, the same at every size of the ledger, with the opening window before it.
 //
 //   Fill             DoFillVazideviriv: the opening sums, the lines, the list's rows,
-//                    running balances and totals. Target: under 0.5 s.
+//                    running balances and totals. Targets: under 0.5 s, and within 1.2
+//                    times its own time on the ledger of 100,000 lines at 5,000,000.
 //   FillBaseline     the same two statements read to their end, nothing shown.
 //   Report           DoReport of those rows from the shipped template to a file.
 //                    Target: under 0.3 s.
 //   ReportBaseline   the same document assembled as the text around each row is put
 //                    back together for every row (the whole text rebuilt per row).
 //
-// The server engine runs when scripts/pg-server.sh has started a server
-// (CONTAB_TEST_PG_*); otherwise only the embedded engine runs.
+// The databases are kept as the other benchmarks keep theirs (benchmarks/ledger/
+// BenchDatabase.h), one per size. The server engine runs when scripts/pg-server.sh has
+// started a server (CONTAB_TEST_PG_*); otherwise only the embedded engine runs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,86 +28,105 @@
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "Shared_Modules/modSession.h"
+#include "benchmarks/ledger/BenchDatabase.h"
 #include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
 #include "subaccounts/frmMain.h"
 #include "subaccounts/modVuvUdedez.h"
-#include "tests/support/TestDatabase.h"
-#include "tests/support/TestEnvironment.h"
 
 namespace {
 
-using testdb::Engine;
+using bench::Engine;
 
-constexpr int LedgerLines = 200000;
 constexpr int SubAccountLines = 10000;
 
 struct Bench {
-    std::unique_ptr<testdb::TestDatabase> db;
+    bench::Database db;
     int subContaId = 0;
     QDate start, end;
 };
 
-// The generated ledger less the sub-account's own lines, then those lines spread over
-// the period, on entries of the same days.
-std::unique_ptr<Bench> build(Engine engine) {
-    auto b = std::make_unique<Bench>();
-    b->db = testdb::create(engine);
+// The ledger less the sub-account's lines.
+const ledger::Ledger& extractLedger() {
+    static const ledger::Ledger l = [] {
+        ledger::Options o;
+        o.lines = bench::benchLines() - SubAccountLines;
+        return ledger::Generate(o);
+    }();
+    return l;
+}
+
+// The generated ledger, then a sub-account of its own under the first generated one's
+// account, with its lines spread over the period on entries of the same days. Added once:
+// the database keeps it (a marker beside the ledger's own, removed with it when the
+// ledger is loaded again).
+Bench build(Engine engine) {
+    Bench b;
+    const ledger::Ledger& l = extractLedger();
+    b.db = bench::ledgerDatabase(engine, bench::sizedName(QStringLiteral("RazaoExtratoBench")), l);
+    const int year = l.options.firstYear + 1;
+    b.start = QDate(year, 3, 1);
+    b.end = QDate(year, 12, 31);
+    b.subContaId = int(l.subAccounts.size()) + 1;
     ado::Connection c;
-    c.open(b->db->program);
-    ledger::Options o;
-    o.lines = LedgerLines - SubAccountLines;
-    const ledger::Ledger l = ledger::Generate(o);
-    ledger::Load(l, c);
-    const ledger::SubAccount& s = l.subAccounts.first();
-    b->subContaId = s.id;
-    const int contaId = l.accounts[s.account].id;
-    const int year = o.firstYear + 1;
-    b->start = QDate(year, 3, 1);
-    b->end = QDate(year, 12, 31);
+    c.open(b.db.values);
+    const QString marker = QStringLiteral("'%1-extracto'").arg(l.fingerprint());
+    if (c.openRecordset(QStringLiteral("SELECT count(*) FROM tbZUR_Contadores WHERE nome = %1").arg(marker))
+            .value(0)
+            .toLongLong() > 0)
+        return b;
+    std::fprintf(stderr, "%s: adding the sub-account of the extract...\n", bench::engineName(engine));
+    const int contaId = l.accounts[l.subAccounts.first().account].id;
     QVector<const ledger::Entry*> entries;
     for (const ledger::Entry& e : l.entries)
-        if (e.date.date() >= b->start && e.date.date() <= b->end) entries << &e;
+        if (e.date.date() >= b.start && e.date.date() <= b.end) entries << &e;
     c.beginTrans();
-    int nextId = 0;
-    {
-        ado::Recordset rs = c.openRecordset(QStringLiteral("SELECT MAX(diario_id) FROM tbZUR_Vazideviriv_Details"));
-        nextId = rs.value(0).toInt() + 1;
-    }
+    c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, descrit, system) "
+                             "VALUES (%1, %2, '9999', 'Subconta do extracto', 0)")
+                  .arg(b.subContaId)
+                  .arg(contaId));
+    const int nextId = int(l.lines.size()) + 1;
     QStringList rows;
     for (int i = 0; i < SubAccountLines; ++i) {
         const ledger::Entry* e = entries[int(qint64(i) * entries.size() / SubAccountLines)];
         const QString amount = QStringLiteral("%1.%2").arg(i % 997 + 1).arg(i % 100, 2, 10, QLatin1Char('0'));
-        rows << QStringLiteral("(%1, %2, %3, %4, 'Movimento %5', %6, %7, %8, %9)")
+        rows << QStringLiteral("(%1, %2, %3, %4, 'Movimento %5', %6, %7, %8, %9, '%10')")
                     .arg(nextId + i)
                     .arg(e->id)
                     .arg(contaId)
-                    .arg(s.id)
+                    .arg(b.subContaId)
                     .arg(i)
                     .arg(i % 3 ? amount : QStringLiteral("null"))
                     .arg(i % 3 ? QStringLiteral("null") : amount)
                     .arg(i % 5 ? QString::number(1000000 + i) : QStringLiteral("null"))
-                    .arg(i % 7 == 0 ? 1 : 0);
+                    .arg(i % 7 == 0 ? 1 : 0)
+                    .arg(e->date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (rows.size() == 1000 || i == SubAccountLines - 1) {
             c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, "
-                                     "sub_conta_id, descrit, debito, credito, reg_no, conciliado) VALUES ") +
+                                     "sub_conta_id, descrit, debito, credito, reg_no, conciliado, data) VALUES ") +
                       rows.join(QLatin1Char(',')));
             rows.clear();
         }
     }
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contadores (nome, contador) VALUES (%1, %2)").arg(marker).arg(SubAccountLines));
     c.commitTrans();
-    if (engine == Engine::Server)
-        c.execute(QStringLiteral("ANALYZE tbZUR_Contas, tbZUR_VuvUdedez, tbZUR_Vazideviriv, tbZUR_Vazideviriv_Details"));
+    if (engine == Engine::Server) {
+        c.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('tbzur_vazideviriv_details', 'diario_id'), %1)")
+                      .arg(nextId + SubAccountLines));
+        c.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('tbzur_vuvudedez', 'sub_conta_id'), %1)")
+                      .arg(b.subContaId + 1));
+        c.execute(QStringLiteral("ANALYZE tbZUR_VuvUdedez, tbZUR_Vazideviriv_Details"));
+    }
     return b;
 }
 
-std::map<Engine, std::unique_ptr<Bench>>& benches() {
-    static std::map<Engine, std::unique_ptr<Bench>> all;
+std::map<Engine, Bench>& benches() {
+    static std::map<Engine, Bench> all;
     return all;
 }
 
 bool available(Engine engine, benchmark::State& state) {
-    if (engine == Engine::Server && !testenv::serverAvailable()) {
+    if (engine == Engine::Server && !bench::enginesToMeasure().contains(Engine::Server)) {
         state.SkipWithError("no PostgreSQL server (source scripts/pg-server.sh && pg_start)");
         return false;
     }
@@ -113,16 +135,17 @@ bool available(Engine engine, benchmark::State& state) {
 
 // The ledger of the engine with the library's shared connection open on it.
 Bench& use(Engine engine) {
-    auto& b = benches()[engine];
-    if (!b) b = build(engine);
+    auto found = benches().find(engine);
+    if (found == benches().end()) found = benches().emplace(engine, build(engine)).first;
+    Bench& b = found->second;
     sm::ModuleSession& m = sm::Module();
-    if (m.SqlServer.isOpen() && m.SqlServer.values().initialCatalog != b->db->program.initialCatalog) m.SqlServer.close();
-    if (!m.SqlServer.isOpen()) m.SqlServer.open(b->db->program);
+    if (m.SqlServer.isOpen() && m.SqlServer.values().initialCatalog != b.db.values.initialCatalog) m.SqlServer.close();
+    if (!m.SqlServer.isOpen()) m.SqlServer.open(b.db.values);
     m.LoggedIn = true;
     m.RegistryServer = QStringLiteral("Contabilidade");
     sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"),
                            QStringLiteral(SOURCE_DIR "/templates"));
-    return *b;
+    return b;
 }
 
 // A card on the sub-account with the period set and its extract filled.
@@ -153,10 +176,12 @@ void BM_FillBaseline(benchmark::State& state, Engine engine) {
     Bench& b = use(engine);
     qint64 rows = 0;
     for (auto _ : state) {
-        ado::Recordset opening = sm::Module().SqlServer.openRecordset(subaccounts::OpeningSql(b.subContaId, b.start));
+        ado::Recordset opening = sm::Module().SqlServer.openRecordset(
+            subaccounts::OpeningSql(sm::Module().SqlServer.dialect(), b.subContaId, b.start));
         benchmark::DoNotOptimize(opening.value(1));
         ado::Recordset lines =
-            sm::Module().SqlServer.openRecordset(subaccounts::LinesSql(b.subContaId, b.start, b.end));
+            sm::Module().SqlServer.openRecordset(
+                subaccounts::LinesSql(sm::Module().SqlServer.dialect(), b.subContaId, b.start, b.end));
         rows = 0;
         for (; !lines.eof(); lines.moveNext()) {
             for (int i = 0; i < lines.fieldCount(); ++i) benchmark::DoNotOptimize(lines.value(i));
@@ -227,11 +252,13 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    testenv::init(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useBenchFolder();
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    benches().clear();
+    sm::Module().SqlServer.close();
     return 0;
 }

@@ -1,9 +1,10 @@
-// The trial balance on a seeded ledger of 1,000,000 lines (5,000 accounts, 2,000
-// sub-accounts, two years): the system's own, from the procedure call to the viewer's
-// filled rows and totals, against the hand-written rollup (sum the finalised lines of
-// the accumulated range once per account, roll the sums up to every prefix of 1 to 4
-// characters, join the accounts) on the same connection. Target: at most 1.5 times the
-// rollup on each engine.
+// The trial balance on the seeded ledger of CONTAB_BENCH_LINES lines (default
+// 1,000,000; 5,000 accounts, 2,000 sub-accounts, two years): the system's own, from the
+// procedure call to the viewer's filled rows and totals, against the hand-written rollup
+// (sum the finalised lines of the accumulated range once per account, roll the sums up
+// to every prefix of 1 to 4 characters, join the accounts) on the same connection.
+// Targets: at most 1.5 times the rollup on each engine, and on the server 1.2 times at
+// 100,000 and at 1,000,000 lines.
 //
 // Also measured: the trial balance with sub-accounts, the rollup on a bare engine
 // connection (SQLite's own handle without our functions, a bare QtSql connection to the
@@ -14,7 +15,14 @@
 // through the lines keeping those of the period (their dates compared as the texts
 // they are, as the procedure compares them), sums them per account in a hash map and
 // rolls the sums up to the listed accounts of 1 to 4 characters. Target: the trial
-// balance at most 1.3 times it.
+// balance at most 1.3 times it, at 5,000,000 lines as at 1,000,000, both on the second
+// call of a connection kept open (TrialBalance, as a user's work in one login makes it)
+// and on the first call of a new one (TrialBalanceFirstCall; the opening itself is not
+// timed).
+//
+// Before anything is timed, every row of the measured call, with and without
+// sub-accounts, is compared on each engine with the generated lines summed again in C++;
+// any difference stops the benchmark with an error.
 //
 // The embedded database is kept in CONTAB_BENCH_DIR (default: <temp>/contabilidade-bench)
 // and loaded once; PostgreSQL is used when scripts/pg-server.sh's server is up
@@ -44,6 +52,7 @@
 #include "platform/ado/Scripts.h"
 #include "reports/frmBalanceteVisualizar.h"
 #include "reports/modReports.h"
+#include "tests/support/SeededTrialBalance.h"
 
 namespace {
 
@@ -122,6 +131,54 @@ void BM_TrialBalance(benchmark::State& state, Engine e, int subAccounts) {
     }
     state.counters["rows"] = rows;
     m.SqlServer.close();
+}
+
+// The first call on a connection just opened: the opening, and the closing of the one
+// before, are not timed.
+void BM_TrialBalanceFirstCall(benchmark::State& state, Engine e) {
+    sm::ModuleSession& m = sm::Module();
+    mapas::frmBalanceteVisualizar viewer;
+    const mapas::TrialBalanceCall call = measuredCall(0);
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.ListView1->clear();
+        m.SqlServer.close();
+        m.SqlServer.open(database(e).values);
+        state.ResumeTiming();
+        ado::Recordset r = mapas::RunCall(call);
+        viewer.ShowRows(r);
+        rows = viewer.ListView1->topLevelItemCount();
+    }
+    state.counters["rows"] = rows;
+    m.SqlServer.close();
+}
+
+// Every row of the measured call, with and without sub-accounts, against the generated
+// lines summed again in C++. False, with the first difference told, on any difference.
+bool sumsAreExact(Engine e) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(database(e).values);
+    bool exact = true;
+    for (int subAccounts : {1, 0}) {
+        const mapas::TrialBalanceCall call = measuredCall(subAccounts);
+        const QStringList rows = seeded::RowsOf(mapas::RunCall(call));
+        const QStringList expected =
+            seeded::ExpectedRows(bench::theLedger(), {call.procedure, call.dataInicio, call.dataFim, call.onlyValues,
+                                                      call.nivel, call.vuvudedez, call.contaInicio, call.contaFim});
+        for (qsizetype i = 0; i < std::max(rows.size(), expected.size()); ++i) {
+            if (rows.value(i) == expected.value(i)) continue;
+            std::fprintf(stderr, "%s, %s sub-accounts: row %lld is\n  %s\nand the lines sum to\n  %s\n", engineName(e),
+                         subAccounts ? "with" : "without", static_cast<long long>(i + 1), qPrintable(rows.value(i)),
+                         qPrintable(expected.value(i)));
+            exact = false;
+            break;
+        }
+        if (exact) std::fprintf(stderr, "%s: %lld rows %s sub-accounts, exact.\n", engineName(e),
+                                static_cast<long long>(rows.size()), subAccounts ? "with" : "without");
+    }
+    m.SqlServer.close();
+    return exact;
 }
 
 void BM_Rollup(benchmark::State& state, Engine e) {
@@ -284,6 +341,11 @@ int main(int argc, char** argv) {
     bench::useBenchFolder();
     QApplication app(argc, argv);
 
+    for (Engine e : bench::enginesToMeasure())
+        if (!sumsAreExact(e)) {
+            std::fprintf(stderr, "The trial balance is not the sum of the ledger's lines: nothing was timed.\n");
+            return 1;
+        }
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
         benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
@@ -292,6 +354,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e, 0)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceSubAccounts/" + n).c_str(), BM_TrialBalance, e, 1)
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+        benchmark::RegisterBenchmark(("TrialBalanceFirstCall/" + n).c_str(), BM_TrialBalanceFirstCall, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("BareRollup/" + n).c_str(), BM_BareRollup, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

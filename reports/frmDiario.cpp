@@ -21,6 +21,7 @@
 #include "Shared_Modules/modRtfTemplate.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Dialect.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
 #include "platform/shell/Shell.h"
@@ -55,6 +56,38 @@ QString amount(const QVariant& v) {
 
 const QStringList kHeaderFields = {QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"),
                                    QStringLiteral("<<tipo_diario>>"), QStringLiteral("<<obs>>")};
+
+// The document's reads, on the server, in one transaction under the settings of a pass
+// over the ledger (Dialect::ledgerPassSettings); rolled back unless finished. The
+// embedded engine, which has no such settings, reads statement by statement as before: a
+// transaction there would hold every other workstation's writes back until the document
+// is written.
+class LedgerPass {
+public:
+    explicit LedgerPass(ado::Connection& db) : db_(db) {
+        const QString settings = db.dialect().ledgerPassSettings();
+        if (settings.isEmpty()) return;
+        db_.beginTrans();
+        open_ = true;
+        db_.execute(settings);
+    }
+    ~LedgerPass() {
+        if (!open_) return;
+        try {
+            db_.rollbackTrans();
+        } catch (...) {
+        }
+    }
+    void finish() {
+        if (!open_) return;
+        open_ = false;
+        db_.commitTrans();
+    }
+
+private:
+    ado::Connection& db_;
+    bool open_ = false;
+};
 
 }  // namespace
 
@@ -243,6 +276,7 @@ QString frmDiario::report(QString& outFile) {
                          QStringLiteral(" AND (finalizado IS NULL OR finalizado <> 0)");
         if (key != QLatin1String("#0"))
             filter += QStringLiteral(" AND tipo_diario_id = ") + sm::SqlField(key.mid(1), sm::SqlNumber);
+        LedgerPass pass(sm::Module().SqlServer);
 
         // The line row and the header row: the first is where rows go.
         const sm::RowBlock lineBlock = doc.CutRowBlock(
@@ -365,6 +399,7 @@ QString frmDiario::report(QString& outFile) {
             }
             entries.close();
         }
+        pass.finish();
         if (!written)
             for (const auto& f : finishing) doc.Replace(f.first, f.second);
 

@@ -111,21 +111,25 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     if (newRecord_ || SubConta_ID == 0) return;
     const QString id = QString::number(SubConta_ID);
     // Finalised lines in a closed period keep their account: asked before the questions
-    // and again inside the move's transaction, so that a closing another workstation
-    // records while the user chooses counts too.
-    const auto refusedByClosing = [&] {
+    // and again inside the move's transaction, holding the closings, so that a closing
+    // another workstation records while the user chooses counts too, and one recorded
+    // during the move waits for it. `began` is the transaction the move began: only that
+    // one is rolled back here, never one its caller has open.
+    bool began = false;
+    const auto refusedByClosing = [&](bool inTransaction) {
         ado::Recordset rs = db().openRecordset(
             QStringLiteral("SELECT MIN(data) AS data FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") + id +
             QStringLiteral(" AND finalizado <> 0"));
-        if (rs.eof() || !sm::IsClosedDate(rs.value(QStringLiteral("data")), db())) return false;
-        if (sm::InTransaction()) db().rollbackTrans();
+        const QVariant first = rs.eof() ? QVariant() : rs.value(QStringLiteral("data"));
+        if (!(inTransaction ? sm::IsClosedForWrite(db(), {first}) : sm::IsClosedDate(first, db()))) return false;
+        if (began && sm::InTransaction()) db().rollbackTrans();
         ui::RestorePointer();
         ui::MessageBox(QStringLiteral("Não é possível alterar a Conta Principal desta Subconta porque a mesma tem "
                                       "lançamentos finalizados num período fechado."),
                        ui::OKOnly | ui::Critical, kMoveTitle);
         return true;
     };
-    if (refusedByClosing()) return;
+    if (refusedByClosing(false)) return;
     if (ui::MessageBox(QStringLiteral("Tem a certeza que deseja alterar a Conta Principal desta Subconta?") + kBreak +
                            QStringLiteral("NOTA: Esta operação poderá ter impacto nos Balancetes e restantes "
                                           "apuramentos da empresa."),
@@ -179,8 +183,11 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     };
 
     ui::ShowBusy();
-    if (!sm::InTransaction()) db().beginWriteTrans();
-    if (refusedByClosing()) return;
+    if (!sm::InTransaction()) {
+        db().beginWriteTrans();
+        began = true;
+    }
+    if (refusedByClosing(true)) return;
     db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET conta_id = ") + target + QStringLiteral(", subcodigo = ") +
                  sm::SqlField(code, sm::SqlText) + QStringLiteral(" WHERE sub_conta_id = ") + id);
     db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET conta_id = ") + target + QStringLiteral(", ") +

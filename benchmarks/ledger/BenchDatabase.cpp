@@ -78,35 +78,57 @@ QList<Engine> enginesToMeasure() {
     return engines;
 }
 
+int benchLines() {
+    static const int lines = [] {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("CONTAB_BENCH_LINES", &ok);
+        return ok && n > 0 ? n : ledger::Options().lines;
+    }();
+    return lines;
+}
+
+QString sizedName(const QString& name) {
+    return benchLines() == ledger::Options().lines ? name : name + QLatin1Char('_') + QString::number(benchLines());
+}
+
 const ledger::Ledger& theLedger() {
-    static const ledger::Ledger l = ledger::Generate(ledger::Options());
+    static const ledger::Ledger l = [] {
+        ledger::Options o;
+        o.lines = benchLines();
+        return ledger::Generate(o);
+    }();
     return l;
 }
 
 const ledger::Ledger& closingLedger() {
     static const ledger::Ledger l = [] {
         ledger::Options o;
+        o.lines = benchLines();
         o.closing = true;
         return ledger::Generate(o);
     }();
     return l;
 }
 
+Database ledgerDatabase(Engine e, const QString& catalog, const ledger::Ledger& l) {
+    return e == Engine::Embedded ? embedded(catalog, l) : server(catalog, l);
+}
+
 Database database(Engine e) {
     if (e == Engine::Embedded) {
-        static const Database d = embedded(QStringLiteral("RazaoBench"), theLedger());
+        static const Database d = embedded(sizedName(QStringLiteral("RazaoBench")), theLedger());
         return d;
     }
-    static const Database d = server(QStringLiteral("Razao_Bench"), theLedger());
+    static const Database d = server(sizedName(QStringLiteral("Razao_Bench")), theLedger());
     return d;
 }
 
 Database closingDatabase(Engine e) {
     if (e == Engine::Embedded) {
-        static const Database d = embedded(QStringLiteral("RazaoFechoBench"), closingLedger());
+        static const Database d = embedded(sizedName(QStringLiteral("RazaoFechoBench")), closingLedger());
         return d;
     }
-    static const Database d = server(QStringLiteral("Razao_Fecho_Bench"), closingLedger());
+    static const Database d = server(sizedName(QStringLiteral("Razao_Fecho_Bench")), closingLedger());
     return d;
 }
 

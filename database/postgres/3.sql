@@ -2,14 +2,29 @@
 -- Connection::openProcedure calls with its arguments bound. Dates arrive as text
 -- 'yyyy-MM-dd HH:mm:ss' and become timestamps here. Running this script again replaces
 -- them. What each procedure returns: docs/procedures.md.
+--
+-- Each procedure the program calls runs its query in PL/pgSQL (RETURN QUERY) under two
+-- settings of its own, kept to the call by the function's SET clause:
+-- - jit = off. The server compiles any statement whose estimated cost passes
+--   jit_above_cost into machine code first, a few hundred milliseconds for these
+--   queries, which is more than such a compilation saves on a ledger's passes; the
+--   cost passes the mark once the lines run into the millions, or fewer when the table
+--   holds the dead rows of deleted or changed lines.
+-- - plan_cache_mode = force_custom_plan. The query is planned at every call with the
+--   call's own values (the dates, the bounds, the flags), a few milliseconds: after some
+--   calls the server would otherwise try one plan for any values, which takes the dates
+--   for a range of a few hundred lines and reads the lines one by one.
+-- The query itself is written once for the planner (below): the bounds reach it as
+-- values, so it estimates how many lines the span holds.
 
 -- The trial balance: one query for the three kinds, which differ only in the journals
 -- whose entries count (the CTE tipo). The query text after it is the same on both engines
 -- but for the parameters (the CTE par) and the pass over the lines (linhas), written here
 -- for this engine's planner: the dates are timestamp arguments (the text the program binds
 -- becomes one when the call is planned), tipo and par are not materialized, so the bounds
--- reach the planner as values and no line converts text; and the functions are parallel
--- safe (they only read), so a call may scan the lines with several workers.
+-- reach the planner as values and no line converts text; and the function is parallel
+-- safe (it only reads), so a call may scan the lines with several workers. It is a plain
+-- SQL function, which the planner writes into the query of the procedure that calls it.
 -- Its row; dropping the type drops the functions that return it.
 DROP TYPE IF EXISTS balancete_linha CASCADE;
 CREATE TYPE balancete_linha AS (
@@ -64,6 +79,12 @@ alcance AS MATERIALIZED (
     JOIN niveis n ON n.k <= length(c.codigo)
     JOIN listadas a ON a.codigo = substr(c.codigo, 1, n.k)
 ),
+alcance_subcontas AS MATERIALIZED (
+    -- The sub-accounts of those accounts: the ones that have a host.
+    SELECT s.sub_conta_id
+    FROM tbZUR_VuvUdedez s
+    WHERE s.conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
+),
 escolha AS MATERIALIZED (
     -- Whether the call reaches few accounts: fewer than 50 codes from the first bound up
     -- to the last one and the codes that begin with it, counted on the code index and
@@ -113,12 +134,18 @@ linhas_contas AS MATERIALIZED (
     GROUP BY conta_id
 ),
 linhas_poucas AS MATERIALIZED (
-    -- The same sums read account by account through the lines' account index: for a
-    -- call that reaches few accounts, such as the statements' net result.
+    -- The same sums read account by account through the lines' account and sub-account
+    -- indexes: for a call that reaches few accounts, such as the statements' net result.
+    -- A sub-account's row sums every line on it, whatever the line's own account (lines
+    -- written by other programs may name another account's sub-account): its lines are
+    -- read with the accounts', so that it shows the figure the pass over every line
+    -- gives. Such a line counts in the rows of its own account, which it reaches by its
+    -- conta_id as any line does.
     SELECT conta_id, sub_conta_id, SUM(debitos) AS debitos, SUM(creditos) AS creditos,
            SUM(debitos_ac) AS debitos_ac, SUM(creditos_ac) AS creditos_ac
     FROM lancadas
     WHERE conta_id = ANY (ARRAY(SELECT conta_id FROM alcance))
+       OR sub_conta_id = ANY (ARRAY(SELECT sub_conta_id FROM alcance_subcontas))
     GROUP BY conta_id, sub_conta_id
 ),
 linhas AS MATERIALIZED (
@@ -204,9 +231,12 @@ CREATE FUNCTION spGET_BALANCETE_NORMAL(
     p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+BEGIN
+    RETURN QUERY
     SELECT * FROM balancete_linhas('Encerramento', NULL, 1, p_data_inicio, p_data_fim, p_only_values,
-                                   p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim)
+                                   p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim);
+END
 $$;
 GO
 
@@ -215,9 +245,12 @@ CREATE FUNCTION spGET_BALANCETE_REGULARIZACOES(
     p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+BEGIN
+    RETURN QUERY
     SELECT * FROM balancete_linhas(NULL, 'Regulariza%', 0, p_data_inicio, p_data_fim, p_only_values,
-                                   p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim)
+                                   p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim);
+END
 $$;
 GO
 
@@ -230,10 +263,13 @@ CREATE FUNCTION spGET_BALANCETE_ENCERRAMENTO(
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text,
     p_data_inicio_ac timestamp DEFAULT NULL, p_data_fim_ac timestamp DEFAULT NULL)
 RETURNS SETOF balancete_linha
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+BEGIN
+    RETURN QUERY
     SELECT * FROM balancete_linhas(NULL, NULL, 1, p_data_inicio, p_data_fim, p_only_values,
                                    p_nivel, p_vuvudedez, p_conta_inicio, p_conta_fim,
-                                   p_data_inicio_ac, p_data_fim_ac)
+                                   p_data_inicio_ac, p_data_fim_ac);
+END
 $$;
 GO
 
@@ -250,7 +286,10 @@ CREATE FUNCTION spGET_BALANCO(p_data_inicio timestamp, p_data_fim timestamp,
 RETURNS TABLE (codigo text, conta_id integer, sub_conta_id integer, conta_activo text, conta_passivo text,
                saldo numeric, saldo_ac numeric, saldo_devedor numeric, saldo_devedor_ac numeric,
                saldo_credor numeric, saldo_credor_ac numeric)
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY
 WITH RECURSIVE par AS NOT MATERIALIZED (
     SELECT p_data_inicio AS data_inicio, p_data_fim AS data_fim,
            p_data_inicio_ac AS inicio_ac, p_data_fim_ac AS fim_ac
@@ -303,7 +342,8 @@ FROM movimentos m
 JOIN ligacoes g ON g.conta_id = m.conta_id
 JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
 LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = m.sub_conta_id
-ORDER BY 1, m.sub_conta_id
+ORDER BY 1, m.sub_conta_id;
+END
 $$;
 GO
 
@@ -314,7 +354,10 @@ CREATE FUNCTION spGET_LUMET(p_data_inicio timestamp, p_data_fim timestamp,
                             p_data_inicio_ac timestamp, p_data_fim_ac timestamp)
 RETURNS TABLE (codigo text, conta_id integer, conta_activo text, conta_passivo text,
                saldo numeric, saldo_ac numeric)
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY
 WITH RECURSIVE par AS NOT MATERIALIZED (
     SELECT p_data_inicio AS data_inicio, p_data_fim AS data_fim,
            p_data_inicio_ac AS inicio_ac, p_data_fim_ac AS fim_ac
@@ -361,6 +404,7 @@ SELECT CAST(c.codigo AS TEXT) AS codigo, m.conta_id,
 FROM movimentos m
 JOIN ligacoes g ON g.conta_id = m.conta_id
 JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
-ORDER BY 1
+ORDER BY 1;
+END
 $$;
 GO

@@ -7,13 +7,11 @@
 // sets MainClass to itself and then calls exactly one of
 //     DoInsert(Lancamento_ID)  a new line of that entry; the editor shows itself with the
 //                              amount that balances the entry (none: it closes unshown)
-//     DoOpen(Diario_ID)        line Diario_ID, read-only when its entry is finalised or
-//                              when the window set ReadOnly first
+//     DoOpen(Diario_ID)        line Diario_ID, read-only when its entry is finalised
 //     DoRemove(Diario_ID)      asks, deletes the line, answers true; never shown
-// The window tests the entry's state before it offers a new line or a removal, and sets
-// ReadOnly for a line of an entry inside a closed period. The editor's own writes test
-// again, under the header's lock, what may have changed since: an entry finalised,
-// removed or closed by another workstation.
+// The window tests the entry's state before it offers a new line or a removal. The
+// editor's own writes test again, under the header's lock, what may have changed since:
+// an entry finalised or removed by another workstation.
 //
 // What the editor may call back on MainClass after OK saved a line (typed here; the same
 // members are reachable by name for a caller outside the library):
@@ -50,8 +48,6 @@ public:
 
     // The entry window to call back; set right after creation, before any other call.
     QPointer<frmMain> MainClass;
-    // Set before DoOpen: the line opens locked, as a finalised entry's line does.
-    bool ReadOnly = false;
 
     virtual void DoInsert(int& Lancamento_ID) = 0;
     virtual void DoOpen(int& Diario_ID) = 0;

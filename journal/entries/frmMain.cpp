@@ -623,10 +623,6 @@ void frmMain::FXRelated_ID_DblClick() {
                 info);
             return;
         }
-        if (IsClosedEntry(QDateTime(), Lancamento_ID)) {
-            ShowLockedMessage(QString());
-            return;
-        }
         if (ui::MessageBox(QStringLiteral("Deseja introduzir um Nº Serie para este registo?"), ui::YesNo | ui::Question) !=
             ui::Yes)
             return;
@@ -638,23 +634,8 @@ void frmMain::FXRelated_ID_DblClick() {
             return;
         }
         const QString serial = WholeNumberLiteral(answer);
-        // The lines of an entry inside a closed period keep what they hold.
-        ado::Connection& cn = sm::Module().SqlServer;
-        const int depth = cn.transactionDepth();
-        cn.beginWriteTrans();
-        try {
-            if (IsClosedEntryLocked(cn, QDateTime(), Lancamento_ID)) {
-                RollbackFrom(cn, depth);
-                ShowLockedMessage(QString());
-                return;
-            }
-            cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") + serial +
-                       QStringLiteral(" WHERE lancamento_id = ") + QString::number(Lancamento_ID));
-            cn.commitTrans();
-        } catch (...) {
-            RollbackFrom(cn, depth);
-            throw;
-        }
+        sm::Module().SqlServer.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") + serial +
+                                       QStringLiteral(" WHERE lancamento_id = ") + QString::number(Lancamento_ID));
         // Shown, so that the next save writes it back rather than clearing it.
         const QSignalBlocker block(FXRelated_ID);
         sm::ControlSet(FXRelated_ID, serial == QLatin1String("null") ? QVariant() : QVariant(serial.toLongLong()), 0);

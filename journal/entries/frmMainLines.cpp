@@ -16,7 +16,6 @@
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/LineEditor.h"
 #include "journal/entries/frmMain.h"
-#include "journal/entries/modEntries.h"
 #include "platform/error/Error.h"
 #include "platform/ui/BusyPointer.h"
 
@@ -206,8 +205,6 @@ void dropIfHidden(const QPointer<LineEditor>& editor) {
 // The list has the window's colour exactly while the entry takes lines.
 void frmMain::openNewLine() {
     if (ListView1->property("BackColor").toLongLong() != WindowColour) return;
-    // An entry stored inside a closed period takes no line, whoever asks.
-    if (IsClosedEntry(QDateTime(), Lancamento_ID)) return ShowLockedMessage(QString());
     QPointer<LineEditor> editor = newEditor();
     int id = Lancamento_ID;
     editor->DoInsert(id);
@@ -225,7 +222,6 @@ void frmMain::openSelectedLine() {
     if (ListView1->topLevelItemCount() == 0) return;
     int id = selectedLineId();
     QPointer<LineEditor> editor = newEditor();
-    editor->ReadOnly = IsClosedEntry(QDateTime(), Lancamento_ID);
     editor->DoOpen(id);
     dropIfHidden(editor);
 }
@@ -233,7 +229,6 @@ void frmMain::openSelectedLine() {
 void frmMain::removeSelectedLine() {
     if (ListView1->topLevelItemCount() == 0) return;
     int id = selectedLineId();
-    if (IsClosedEntry(QDateTime(), Lancamento_ID)) return ShowLockedMessage(QString());
     QPointer<LineEditor> editor = newEditor();
     const bool removed = editor->DoRemove(id);
     dropIfHidden(editor);

@@ -25,14 +25,6 @@ QString settingsKey() { return sm::SettingsKey(sm::Module().RegistryServer); }
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-// The entry's date as the header row holds it; Null when the row is missing.
-QVariant storedDate(int lancamentoId) {
-    if (lancamentoId == 0) return QVariant();
-    ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
-                                           QString::number(lancamentoId));
-    return rs.eof() ? QVariant() : rs.value(0);
-}
-
 // A setting the next new entry offers; the settings file is rewritten only for a change.
 void remember(const QString& name, const QString& value) {
     if (sm::ObterValorString(settingsKey(), name, QVariant(), false).toString() != value)
@@ -46,13 +38,6 @@ void ShowLockedMessage(const QString& owner) {
                                      : QStringLiteral("Não é possivel realizar o comando! Este registo está bloqueado "
                                                       "porque pertence ao user '") +
                                            owner + QStringLiteral("'."));
-}
-
-bool IsClosedEntry(const QDateTime& picked, int lancamentoId) {
-    ado::Connection& cn = db();
-    if (picked.isValid() && sm::IsClosedDate(picked, cn)) return true;
-    const QVariant stored = storedDate(lancamentoId);
-    return !isNull(stored) && sm::IsClosedDate(stored, cn);
 }
 
 void frmMain::DoInsert(QObject*) {

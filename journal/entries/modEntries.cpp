@@ -1,6 +1,8 @@
 #include "journal/entries/modEntries.h"
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modSession.h"
 #include "Shared_Modules/modFechos.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
@@ -17,12 +19,27 @@ QString WholeNumberLiteral(const QVariant& value) {
     return text;
 }
 
-LockedHeader LockHeader(ado::Connection& connection, int lancamentoId) {
+bool IsFinalised(const QVariant& finalizado) {
+    const auto d = util::Decimal::fromVariant(finalizado);
+    return !d || !d->isZero();
+}
+
+namespace {
+
+// The dates a write of the entry is tested with (IsClosedEntry).
+QVariantList datesOf(const QDateTime& picked, const LockedHeader& header) {
+    QVariantList dates;
+    if (picked.isValid()) dates << picked;
+    if (header.exists && header.finalised()) dates << header.data;
+    return dates;
+}
+
+LockedHeader readHeader(ado::Connection& connection, int lancamentoId, const QString& lock) {
     LockedHeader header;
     if (lancamentoId == 0) return header;
     ado::Recordset rs = connection.openRecordset(
         QStringLiteral("SELECT finalizado, data FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
-        QString::number(lancamentoId) + connection.dialect().forUpdate());
+        QString::number(lancamentoId) + lock);
     if (rs.eof()) return header;
     header.exists = true;
     header.finalizado = rs.value(QStringLiteral("finalizado"));
@@ -30,10 +47,23 @@ LockedHeader LockHeader(ado::Connection& connection, int lancamentoId) {
     return header;
 }
 
+}  // namespace
+
+LockedHeader LockHeader(ado::Connection& connection, int lancamentoId) {
+    return readHeader(connection, lancamentoId, connection.dialect().forUpdate());
+}
+
+bool IsClosedEntry(const QDateTime& picked, int lancamentoId) {
+    ado::Connection& cn = sm::Module().SqlServer;
+    bool closed = false;
+    for (const QVariant& date : datesOf(picked, readHeader(cn, lancamentoId, QString())))
+        closed = closed || sm::IsClosedDate(date, cn);
+    return closed;
+}
+
 bool IsClosedEntryLocked(ado::Connection& connection, const QDateTime& picked, int lancamentoId) {
     const LockedHeader header = LockHeader(connection, lancamentoId);
-    if (picked.isValid() && sm::IsClosedDate(picked, connection)) return true;
-    return header.exists && sm::IsClosedDate(header.data, connection);
+    return sm::IsClosedForWrite(connection, datesOf(picked, header));
 }
 
 void RollbackFrom(ado::Connection& connection, int depth) {

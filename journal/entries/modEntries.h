@@ -15,13 +15,19 @@ namespace journal {
 // whole-number column holds the same value on either engine.
 QString WholeNumberLiteral(const QVariant& value);
 
+// finalizado of a header: 0 open; Null or any other value finalised.
+bool IsFinalised(const QVariant& finalizado);
+
 // The box that refuses a locked entry: a closed period (owner null) or another user's
 // entry (the owner named).
 void ShowLockedMessage(const QString& owner);
 
-// True when the picked date, or the date the entry's header row holds, lies in a closed
-// period (tested on the module's connection). An invalid `picked` tests the stored date
-// alone.
+// Whether a write of the entry touches a closed period: the date picked in "Data:"
+// (when valid) and, for a finalised entry, the date it is stored with, so that a
+// finalised entry is never moved out of a closed period with its figures. An entry not
+// finalised counts in no report: it may leave a closed period for an open date.
+// Tested on the module's connection, for the refusals that come before a write's
+// questions.
 bool IsClosedEntry(const QDateTime& picked, int lancamentoId);
 
 // The entry's header row as a write reads it: under the lock finalising takes (read for
@@ -31,11 +37,12 @@ struct LockedHeader {
     bool exists = false;
     QVariant finalizado;  // Null counts as finalised
     QVariant data;        // the stored date
+    bool finalised() const { return IsFinalised(finalizado); }
 };
 LockedHeader LockHeader(ado::Connection& connection, int lancamentoId);
 
-// Under that lock: whether the picked date (when valid) or the stored date lies in a
-// closed period.
+// The same test inside the write's transaction: the header locked first, then the
+// closings held until the transaction ends (sm::IsClosedForWrite).
 bool IsClosedEntryLocked(ado::Connection& connection, const QDateTime& picked, int lancamentoId);
 
 // Rolls back the transaction a failed action began on the connection, when it is still

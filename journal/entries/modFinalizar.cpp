@@ -8,6 +8,7 @@
 #include "Shared_Modules/modContadores.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modFechos.h"
+#include "journal/entries/modEntries.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
 
@@ -49,8 +50,13 @@ FinaliseResult FinaliseEntry(ado::Connection& cn, const FinaliseInput& in) {
         if (header.eof()) {
             return refuse(FinaliseStatus::HeaderGone);
         }
-        // A closing recorded by another workstation since the entry was saved.
-        if (sm::IsClosedDate(header.value(QStringLiteral("data")), cn)) {
+        // The date the entry is finalised with (and, were it finalised already, the one it
+        // is stored with): a closing recorded by another workstation since the entry was
+        // saved refuses it.
+        const QDateTime written = in.day ? QDateTime(*in.day, QTime(0, 0)) : in.lineDate;
+        QVariantList dates{written};
+        if (IsFinalised(header.value(QStringLiteral("finalizado")))) dates << header.value(QStringLiteral("data"));
+        if (sm::IsClosedForWrite(cn, dates)) {
             return refuse(FinaliseStatus::Closed);
         }
         ado::Recordset sums = cn.openRecordset(
@@ -89,8 +95,7 @@ FinaliseResult FinaliseEntry(ado::Connection& cn, const FinaliseInput& in) {
             next = result.firstNumber = sm::TakeRegNumbers(cn, result.numbered);
             ano = sm::ExerciseYear(cn, in.yearIfMissing);
         }
-        const QString lineDate = in.day ? sm::SqlField(QDateTime(*in.day, QTime(0, 0)), sm::SqlDate)
-                                        : sm::SqlField(in.lineDate, sm::SqlDate);
+        const QString lineDate = sm::SqlField(written, sm::SqlDate);
         for (const Line& l : lines) {
             QString sql = QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET ");
             if (!l.numbered)

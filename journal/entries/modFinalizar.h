@@ -4,12 +4,12 @@
 // current texts of its account and sub-account and the entry's date, and the header is
 // marked finalised with its credit total.
 //
-// The header row is locked first (read for update), then the counter; the stored date is
-// tested against the closed periods, and the totals and the lines are read again, under
-// that lock, so that two workstations finalising one entry
-// number it once, and a line saved elsewhere meanwhile is either counted and numbered
-// or makes the entry unbalanced. The line editor takes the same header lock before it
-// writes a line.
+// The header row is locked first (read for update), then the closings are held and the
+// date the entry is finalised with is tested against them (sm::IsClosedForWrite), then
+// the counter is taken; the totals and the lines are read again under that lock, so that
+// two workstations finalising one entry number it once, and a line saved elsewhere
+// meanwhile is either counted and numbered or makes the entry unbalanced. The line
+// editor takes the same header lock before it writes a line.
 #include <QDate>
 #include <QDateTime>
 #include <optional>
@@ -35,7 +35,7 @@ enum class FinaliseStatus {
     HeaderGone,  // the header row no longer exists
     Unbalanced,  // the totals no longer show the same amount
     NoLines,     // the entry has no lines
-    Closed,      // the entry's stored date lies in a closed period
+    Closed,      // the entry's date lies in a closed period
 };
 
 struct FinaliseResult {

@@ -21,7 +21,6 @@
 #include "Shared_Modules/modControlFill.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
-#include "Shared_Modules/modFechos.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
@@ -78,26 +77,21 @@ int idOf(const QWidget* box) {
 
 QString text(const QVariant& v) { return util::ValueText(v); }
 
-// finalizado: 0 open; null or any other value finalised.
-bool finalised(const QVariant& finalizado) {
-    const auto n = util::Decimal::fromVariant(finalizado);
-    return !n || !n->isZero();
-}
 
 const QString kFinalisedRefusal =
     QStringLiteral("Não é possível gravar esta linha porque o lançamento já está finalizado.");
 
 // What keeps a line from being written into its entry, read under the header's lock
 // inside the caller's write transaction (as finalising takes it), with the box that says
-// so; empty when the line may be written. The entry finalised or closed meanwhile by
-// another workstation refuses; so does an entry removed meanwhile, unless `gone` is
-// allowed (removing a line left without its entry).
-enum class Refusal { None, Finalised, Closed, Gone };
+// so; empty when the line may be written. The entry finalised meanwhile by another
+// workstation refuses; so does an entry removed meanwhile, unless `gone` is allowed
+// (removing a line left without its entry). The entry's date is not looked at: the lines
+// of an entry not finalised count in no report, whatever its date.
+enum class Refusal { None, Finalised, Gone };
 Refusal refusalLocked(ado::Connection& c, int lancamentoId, bool goneAllowed) {
     const LockedHeader header = LockHeader(c, lancamentoId);
     if (!header.exists) return goneAllowed ? Refusal::None : Refusal::Gone;
-    if (finalised(header.finalizado)) return Refusal::Finalised;
-    if (sm::IsClosedDate(header.data, c)) return Refusal::Closed;
+    if (header.finalised()) return Refusal::Finalised;
     return Refusal::None;
 }
 // After the rollback: no lock is held while the box waits.
@@ -105,9 +99,6 @@ void showRefusal(Refusal r) {
     switch (r) {
     case Refusal::Finalised:
         ui::MessageBox(kFinalisedRefusal, ui::OKOnly | ui::Critical, kCaption);
-        break;
-    case Refusal::Closed:
-        ShowLockedMessage(QString());
         break;
     case Refusal::Gone:
         ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações. O lançamento já não existe."),
@@ -356,7 +347,7 @@ void frmMainDetails::DoOpen(int& id) {
         }
         ado::Recordset header = c.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
                                                 QString::number(Lancamento_ID));
-        if (!header.eof()) isFinalizado_ = finalised(header.value(QStringLiteral("finalizado")));
+        if (!header.eof()) isFinalizado_ = IsFinalised(header.value(QStringLiteral("finalizado")));
         for (QLineEdit* amount : {FXDebito, FXCredito, FXIVA_Base_Tributavel}) sm::ControlFormat(amount, sm::FieldEuro2);
         DoPaint();
         showEditor();
@@ -365,10 +356,8 @@ void frmMainDetails::DoOpen(int& id) {
 
 void frmMainDetails::DoPaint() {
     sm::guarded(Revuzavovev(), QStringLiteral("DoPaint"), [&] {
-        // A finalised entry's line, or one the entry window opened read-only.
-        const bool locked = isFinalizado_ || ReadOnly;
-        const bool vat = !locked && FXIVA->isChecked();
-        if (locked) {
+        const bool vat = !isFinalizado_ && FXIVA->isChecked();
+        if (isFinalizado_) {
             for (QLineEdit* e : {FXConta_Codigo, FXSubconta_codigo, FXDescrit_ID, FXDescrit, FXRef, FXDebito, FXCredito}) {
                 e->setReadOnly(true);
                 SetBackColor(e, ButtonFace);

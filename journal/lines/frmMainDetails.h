@@ -5,13 +5,12 @@
 // for every action on a line (LineEditor.h) and calls DoInsert, DoOpen or DoRemove.
 //
 // A new line offers the amount that balances the entry. OK saves the line (insert or
-// update, under the lock of the entry's header, refused once the entry is finalised,
-// removed or inside a closed period),
+// update, under the lock of the entry's header, refused once the entry is finalised or
+// removed),
 // refreshes the entry window and, while the entry's totals differ, has it open the next
 // new line. The account is found by its typed code or in the account picker, the
 // sub-account by its full code or in the search list, the description by its code or
-// in the picker of codes. A line of a finalised entry opens read-only, and so does one the
-// entry window asks to (ReadOnly).
+// in the picker of codes. A line of a finalised entry opens read-only.
 #include <QPointer>
 
 #include "Shared_Modules/modErrors.h"

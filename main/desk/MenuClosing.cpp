@@ -3,6 +3,7 @@
 #include "main/desk/Menu.h"
 #include "main/desk/OutsideComponents.h"
 #include "main/session/SessionValues.h"
+#include "platform/ado/EmbeddedServer.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
@@ -39,6 +40,9 @@ bool Menu::Form_Unload() {
 
 void Menu::releaseSession() {
     auto& s = session::Session();
+    // The session ends here: no login checked during it counts as checked any more,
+    // whatever of the closing fails below.
+    ado::EmbeddedServer::forgetVerifiedLogins();
     Timer2->setInterval(0);
     Timer2->setEnabled(false);
     MenuConnection.close();

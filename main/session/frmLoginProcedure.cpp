@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <optional>
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modEncriptSerial.h"
@@ -19,6 +20,7 @@
 #include "main/session/modGeneral.h"
 #include "main/session/modLoginObjects.h"
 #include "main/session/modProfiles.h"
+#include "platform/ado/EmbeddedServer.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
@@ -140,6 +142,10 @@ void frmLogin::Command9_Click() {
 
     const QString user = Text1->text();
     const QString password = Text2->text();
+    // The program's account is checked on the side while the typed login is: each
+    // password's hashing takes a good part of a second on the embedded engine.
+    std::optional<ado::LoginCheckAhead> programAccount;
+    if (!NotLoading) programAccount.emplace(ProgramAccount(), CheckWait());
     ado::Connection test;
     const long error = openTestConnection(test, user, password);
     if (!self) return;

@@ -429,9 +429,9 @@ bool post() {
     };
     cn.beginWriteTrans();
     // An entry dated inside a closed period is refused before anything of it is written;
-    // tested in the transaction, so that a closing recorded by another program until now
-    // counts.
-    if (sm::IsClosedDate(t.entryDate, cn)) {
+    // tested in the transaction, holding the closings, so that a closing recorded by
+    // another program until now counts and one recorded later waits for the commit.
+    if (sm::IsClosedForWrite(cn, {t.entryDate})) {
         rollback(cn);
         sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
         return false;

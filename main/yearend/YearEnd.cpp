@@ -139,6 +139,8 @@ template <class F>
 YearEndResult inWriteTransaction(ado::Connection& cn, F&& body) {
     cn.beginWriteTrans();
     try {
+        // The passes over the year's lines under the settings of such a pass.
+        if (const QString settings = cn.dialect().ledgerPassSettings(); !settings.isEmpty()) cn.execute(settings);
         YearEndResult r = body();
         if (r.status == YearEndStatus::Done) {
             Step(QStringLiteral("yearend:commit"));
@@ -437,7 +439,7 @@ private:
 
 YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (sm::IsClosedDate(QDateTime(QDate(request.year, 12, 31), QTime(0, 0)), cn))
+        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 12, 31), QTime(0, 0))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         return Closing(cn, request).run();
     });
@@ -445,7 +447,7 @@ YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
 
 YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (sm::IsClosedDate(QDateTime(QDate(request.year, 1, 1), QTime(0, 0)), cn))
+        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 1, 1), QTime(0, 0))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         YearEndResult result;
         ado::Recordset rs = balances(

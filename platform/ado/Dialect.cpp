@@ -13,6 +13,7 @@ public:
         return QStringLiteral("SELECT last_insert_rowid() AS last");
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString holdAgainstWrites(const QString&) const override { return QString(); }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {
         // The key as INTEGER, so that a join on it can be indexed (a value read from JSON
@@ -27,6 +28,10 @@ public:
                key + values + QStringLiteral(") FROM ") + rows + QStringLiteral(")) g");
     }
     QString datesAsText() const override { return QStringLiteral("+"); }
+    QString oneOf(const QString& column, const QString& query) const override {
+        return column + QStringLiteral(" IN (") + query + QLatin1Char(')');
+    }
+    QString ledgerPassSettings() const override { return QString(); }
 };
 
 class PostgresDialect : public Dialect {
@@ -37,6 +42,9 @@ public:
     QString limit(int n) const override { return QStringLiteral(" LIMIT %1").arg(n); }
     QString identityQuery() const override { return QStringLiteral("SELECT lastval() AS last"); }
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    QString holdAgainstWrites(const QString& table) const override {
+        return QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE MODE");
+    }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {
         QString columns = key;
@@ -44,6 +52,10 @@ public:
         return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + rows + QStringLiteral(" GROUP BY ") + key;
     }
     QString datesAsText() const override { return QString(); }
+    QString oneOf(const QString& column, const QString& query) const override {
+        return column + QStringLiteral(" = ANY (ARRAY(") + query + QStringLiteral("))");
+    }
+    QString ledgerPassSettings() const override { return QStringLiteral("SET LOCAL jit = off"); }
 };
 
 }  // namespace

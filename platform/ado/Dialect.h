@@ -23,6 +23,12 @@ public:
     virtual QString identityQuery() const = 0;
     // Begins a transaction that writes (the embedded engine takes its lock at once).
     virtual QString beginWrite() const = 0;
+    // Run inside a write transaction: keeps other connections from changing `table` until
+    // the transaction ends, while they may still read it and hold it the same way. On the
+    // server a share lock on the table, which their inserts, updates and deletes wait
+    // for; nothing in the embedded engine, whose write transaction already keeps every
+    // other connection's writes waiting until it ends.
+    virtual QString holdAgainstWrites(const QString& table) const = 0;
     // A query of the sums of `sums` (pairs of an expression and the name of its sum) per
     // whole-number `key` over `rows` (a table with its conditions: "t WHERE ..."), one
     // row per key, the key under its own name. On the server a GROUP BY, which its planner
@@ -36,6 +42,20 @@ public:
     // stand instead of trying the bounds as numbers on every row ("+"); nothing on the
     // server, whose dates are dates.
     virtual QString datesAsText() const = 0;
+    // A test that the whole-number `column` is one of the values `query` gives, for a
+    // statement that reads a few rows of a large table by their ids: on the server
+    // "column = ANY (ARRAY(query))", the list read once before the statement's rows, so
+    // that the rows are looked up through the column's index whatever the planner makes
+    // of the table's size (it would otherwise hash the whole table once the list is long);
+    // "column IN (query)" on the embedded engine, which looks each row up by its id.
+    virtual QString oneOf(const QString& column, const QString& query) const = 0;
+    // Run first in a transaction whose statements pass over the ledger's lines (the journal
+    // document, the year closing and opening), for that transaction alone: on the server
+    // "SET LOCAL jit = off", since it would otherwise compile such a statement into machine
+    // code first once its estimated cost passes jit_above_cost (a few million lines), a few
+    // hundred milliseconds that the pass does not win back; the report procedures carry the
+    // same setting in their own SET clause. Empty on the embedded engine.
+    virtual QString ledgerPassSettings() const = 0;
 
     static const Dialect& embedded();
     static const Dialect& server();

@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QCoreApplication>
 #include <QThread>
 #include <QVariantHash>
 #include <QPasswordDigestor>
 #include <sodium.h>
+
+#include <system_error>
+#include <thread>
 
 #include "platform/ado/Errors.h"
 #include "platform/ado/SqliteEngine.h"
@@ -108,8 +112,9 @@ void verifyNothing(const QString& password) {
 // stored hash under a random key of the process, never the password. A later check of
 // the same password against the same stored hash is a fast compare; a changed password
 // or hash is checked in full again. Every library keeps its own copy of this layer, so
-// the memory lives where all the copies find it, on a hidden object of the application,
-// and is used on the application's thread only (elsewhere every check is made in full).
+// the memory lives where all the copies find it, on a hidden object of the application
+// (gone with the process), and is used on the application's thread only (elsewhere
+// every check is made in full). The logout forgets it all: a new key, no names.
 class VerifiedLogins {
 public:
     // Null off the application's thread, or without an application.
@@ -119,20 +124,19 @@ public:
         static const QString name = QStringLiteral("ado-verified-logins");
         QObject* holder = app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
         if (!holder) {
-            needSodium();
             holder = new QObject(app);
             holder->setObjectName(name);
-            QByteArray key(crypto_auth_hmacsha256_KEYBYTES, '\0');
-            crypto_auth_hmacsha256_keygen(reinterpret_cast<unsigned char*>(key.data()));
-            holder->setProperty("key", key);
         }
         static VerifiedLogins memory;
         memory.holder_ = holder;
+        if (memory.key().isEmpty()) memory.forget();
         return &memory;
     }
 
-    QByteArray mac(const QString& nameKey, const QString& password, const QByteArray& hash) const {
-        const QByteArray key = holder_->property("key").toByteArray();
+    QByteArray key() const { return holder_->property("key").toByteArray(); }
+
+    static QByteArray mac(const QByteArray& key, const QString& nameKey, const QString& password,
+                          const QByteArray& hash) {
         QByteArray text = nameKey.toUtf8();
         text += '\0';
         text += password.toUtf8();
@@ -145,6 +149,9 @@ public:
         sodium_memzero(text.data(), size_t(text.size()));
         return out;
     }
+    QByteArray mac(const QString& nameKey, const QString& password, const QByteArray& hash) const {
+        return mac(key(), nameKey, password, hash);
+    }
     bool known(const QString& nameKey, const QByteArray& mac) const {
         const QByteArray held = holder_->property("macs").toHash().value(nameKey).toByteArray();
         return held.size() == mac.size() && sodium_memcmp(held.constData(), mac.constData(), size_t(mac.size())) == 0;
@@ -154,6 +161,18 @@ public:
         macs.insert(nameKey, mac);
         holder_->setProperty("macs", macs);
     }
+    // A new key, so that no result computed before (here or on a thread still running)
+    // can match again, and no names.
+    void forget() {
+        needSodium();
+        QByteArray key(crypto_auth_hmacsha256_KEYBYTES, '\0');
+        crypto_auth_hmacsha256_keygen(reinterpret_cast<unsigned char*>(key.data()));
+        holder_->setProperty("key", key);
+        holder_->setProperty("macs", QVariant());
+    }
+
+    void countCheck() { holder_->setProperty("checks", checks() + 1); }
+    int checks() const { return holder_->property("checks").toInt(); }
 
 private:
     QObject* holder_ = nullptr;
@@ -253,11 +272,53 @@ struct Login {
     bool found = false;
     bool admin = false;
     bool passwordMatches = false;
+    bool checkedInFull = false;  // the password went through the hashing
+    QByteArray hash;             // the stored hash it matched, as it stands now
 };
+
+bool sameMac(const QByteArray& a, const QByteArray& b) {
+    return !a.isEmpty() && a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+}  // namespace
+
+// A check started ahead (LoginCheckAhead) on a thread of its own, until the
+// application's thread takes its result: the HMAC of the login, the password and the
+// hash it matched, under the memory's key as it was when the check began.
+struct PendingLoginCheck {
+    std::thread worker;
+    QByteArray mac;  // empty unless the password matched
+    bool checkedInFull = false;
+    bool taken = false;
+};
+
+namespace {
+
+// The checks started ahead by this copy of the layer, by name; the application's thread
+// alone reads and changes the table.
+QHash<QString, PendingLoginCheck*>& pendingChecks() {
+    static QHash<QString, PendingLoginCheck*> table;
+    return table;
+}
+
+// The result of a check of the login started ahead, once its thread has ended; empty
+// when none was started or its password did not match.
+QByteArray takeAhead(const QString& nameKey, VerifiedLogins& memory) {
+    PendingLoginCheck* p = pendingChecks().take(nameKey);
+    if (!p) return {};
+    if (p->worker.joinable()) p->worker.join();
+    p->taken = true;
+    if (p->checkedInFull) memory.countCheck();
+    return p->mac;
+}
 
 Login findLogin(const QString& name, const QString& password, const BusyWait& wait = {}) {
     Login l;
     if (name.isEmpty()) return l;
+    VerifiedLogins* memory = VerifiedLogins::forThisThread();
+    // A check of this login started ahead ends first: it may have hashed the password
+    // again, and the row is read after it.
+    const QByteArray ahead = memory ? takeAhead(key(name), *memory) : QByteArray();
     Master m(false, wait);
     if (!m.isOpen()) return l;
     StoredHash stored;
@@ -266,6 +327,8 @@ Login findLogin(const QString& name, const QString& password, const BusyWait& wa
                         {key(name)});
         if (!q.next()) {
             verifyNothing(password);  // same time either way
+            l.checkedInFull = true;
+            if (memory) memory->countCheck();
             return l;
         }
         l.found = true;
@@ -273,11 +336,18 @@ Login findLogin(const QString& name, const QString& password, const BusyWait& wa
         stored = {q.blob(0), q.blob(1), q.integer(2)};
     }
     if (password.isEmpty()) return l;
-    VerifiedLogins* memory = VerifiedLogins::forThisThread();
-    if (memory && memory->known(key(name), memory->mac(key(name), password, stored.hash))) {
-        l.passwordMatches = true;
-        return l;
+    if (memory) {
+        // Remembered, or just checked ahead: the same password against the same hash.
+        const QByteArray mac = memory->mac(key(name), password, stored.hash);
+        if (memory->known(key(name), mac) || sameMac(ahead, mac)) {
+            memory->remember(key(name), mac);
+            l.passwordMatches = true;
+            l.hash = stored.hash;
+            return l;
+        }
     }
+    l.checkedInFull = true;
+    if (memory) memory->countCheck();
     if (!stored.verifies(password)) return l;
     l.passwordMatches = true;
     if (stored.outdated()) {
@@ -293,6 +363,7 @@ Login findLogin(const QString& name, const QString& password, const BusyWait& wa
         } catch (const err::Error&) {
         }
     }
+    l.hash = stored.hash;
     if (memory) memory->remember(key(name), memory->mac(key(name), password, stored.hash));
     return l;
 }
@@ -341,6 +412,48 @@ bool EmbeddedServer::checkLogin(const QString& name, const QString& password, co
         if (e.number() == err::DatabaseBusy) throw;
         return false;
     }
+}
+
+void EmbeddedServer::forgetVerifiedLogins() {
+    if (VerifiedLogins* memory = VerifiedLogins::forThisThread()) memory->forget();
+}
+
+int EmbeddedServer::passwordChecks() {
+    const VerifiedLogins* memory = VerifiedLogins::forThisThread();
+    return memory ? memory->checks() : 0;
+}
+
+LoginCheckAhead::LoginCheckAhead(const ConnectionValues& values, const BusyWait& wait) {
+    if (!isEmbedded(values.dataSource) || values.user.isEmpty() || values.password.isEmpty()) return;
+    VerifiedLogins* memory = VerifiedLogins::forThisThread();
+    if (!memory) return;
+    nameKey_ = key(values.user);
+    pending_ = std::make_unique<PendingLoginCheck>();
+    try {
+        // The thread gets copies of its own and no window to repaint while it waits.
+        pending_->worker = std::thread([p = pending_.get(), name = values.user, password = values.password,
+                                        threadWait = BusyWait{wait.milliseconds, {}}, macKey = memory->key()] {
+            try {
+                const Login l = findLogin(name, password, threadWait);  // off the application's thread: in full
+                p->checkedInFull = l.checkedInFull;
+                if (l.found && l.passwordMatches) p->mac = VerifiedLogins::mac(macKey, key(name), password, l.hash);
+            } catch (...) {
+                // The connection that wants the login checks it itself.
+            }
+        });
+    } catch (const std::system_error&) {
+        pending_.reset();  // no thread to be had: the login is checked when it is opened
+        return;
+    }
+    pendingChecks().insert(nameKey_, pending_.get());
+}
+
+LoginCheckAhead::~LoginCheckAhead() {
+    if (!pending_) return;
+    if (pendingChecks().value(nameKey_) == pending_.get()) pendingChecks().remove(nameKey_);
+    if (pending_->worker.joinable()) pending_->worker.join();
+    if (!pending_->taken && pending_->checkedInFull)
+        if (VerifiedLogins* memory = VerifiedLogins::forThisThread()) memory->countCheck();
 }
 
 void EmbeddedServer::setHashCostForMeasurement(bool minimal) {

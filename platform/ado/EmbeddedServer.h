@@ -9,6 +9,7 @@
 // the administrator throws err::SqlFailed. Refusals of the call itself (a login that
 // exists already, an empty password, a bad name) throw err::SqlFailed.
 #include <QString>
+#include <memory>
 
 #include "platform/ado/Connection.h"
 
@@ -42,8 +43,15 @@ public:
     // True when the login exists and the password is its own (names without regard to
     // case). Used when a connection opens. Throws err::DatabaseBusy when the logins are
     // held locked longer than `wait`. A login verified once is remembered by the
-    // process (never its password), by every library in it: its next checks are fast.
+    // process (never its password), by every library in it, on the application's
+    // thread: its next checks with the same password against the same stored hash are a
+    // fast compare; any other password, or a hash changed since, is checked in full.
     static bool checkLogin(const QString& name, const QString& password, const BusyWait& wait = {});
+    // The logout: every login verified in this process is checked in full again.
+    static void forgetVerifiedLogins();
+    // How many passwords this process has checked against their stored hash so far (a
+    // remembered result taken instead is none); for measurements and tests.
+    static int passwordChecks();
     // For measurements only: true hashes new and outdated passwords at libsodium's
     // minimum cost instead of its interactive limits (the cost of the hashing left out).
     static void setHashCostForMeasurement(bool minimal);
@@ -57,6 +65,29 @@ private:
 
     QString adminName_;
     QString adminPassword_;
+};
+
+struct PendingLoginCheck;
+
+// A login's password checked on a thread of its own while the caller checks another
+// one, so that the two checks' hashing overlaps (the login window: the user's own login,
+// then the program's account). The next check of the same login on this thread (a
+// connection opening with it) waits for that result and takes it only for the same
+// password against the same stored hash; otherwise it checks in full, as ever. A result
+// not taken when the object goes is dropped. Only for the embedded engine, on the
+// application's thread; otherwise it does nothing. The password stays with the thread
+// only while it checks.
+class LoginCheckAhead {
+public:
+    // `wait` as for a connection's check; its `whileWaiting` is not run on the thread.
+    explicit LoginCheckAhead(const ConnectionValues& values, const BusyWait& wait = {});
+    ~LoginCheckAhead();
+    LoginCheckAhead(const LoginCheckAhead&) = delete;
+    LoginCheckAhead& operator=(const LoginCheckAhead&) = delete;
+
+private:
+    std::unique_ptr<PendingLoginCheck> pending_;
+    QString nameKey_;
 };
 
 }  // namespace ado

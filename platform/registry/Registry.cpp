@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <map>
 #include <mutex>
 
@@ -106,8 +105,15 @@ template <class F>
 long change(F&& edit) {
     if (g_readOnly) return AccessDenied;
     files::makeFolder(paths::commonDataFolder());
-    QLockFile lock(storeFile() + QStringLiteral(".lock"));
-    if (takeWriteLock(lock) != QLockFile::NoError) return AccessDenied;
+    WriteLock lock(storeFile() + QStringLiteral(".lock"));
+    switch (lock.take()) {
+    case WriteLock::Result::Held:
+        break;
+    case WriteLock::Result::HeldElsewhere:
+        return Busy;
+    case WriteLock::Result::Unusable:
+        return AccessDenied;
+    }
     QJsonObject keys;
     const long loaded = load(keys);
     if (loaded != Success) return loaded;

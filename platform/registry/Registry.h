@@ -28,6 +28,7 @@ constexpr long Success = 0;
 constexpr long NotFound = 2;        // no such key or value
 constexpr long AccessDenied = 5;    // read-only store, or a key opened for reading only
 constexpr long InvalidHandle = 6;
+constexpr long Busy = 170;          // another process kept the store's lock past the bound
 constexpr long MoreData = 234;      // the value does not fit the buffer
 constexpr long BadDatabase = 1009;  // the store file is unreadable
 

@@ -1,59 +1,137 @@
 #include "platform/registry/WriteLock.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStringList>
 #include <QRandomGenerator>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files/Modes.h"
 
 namespace reg {
 namespace {
 
-// One hold of the lock: its holder as the lock file names it, and the file itself (a
-// lock taken again is a new file).
-struct Hold {
+// What a lock file says of its hold: "<pid>\n<hold>\n". Anything else names no holder.
+struct Record {
     qint64 pid = 0;
-    QString host;
-    QString app;
-    qint64 inode = -1;
-    qint64 changedNs = -1;
-    bool operator==(const Hold& o) const {
-        return pid == o.pid && host == o.host && app == o.app && inode == o.inode && changedNs == o.changedNs;
-    }
+    quint64 hold = 0;
 };
 
-Hold holdOf(const QLockFile& lock) {
-    Hold h;
-    lock.getLockInfo(&h.pid, &h.host, &h.app);
-    struct stat st {};
-    if (::stat(QFile::encodeName(lock.fileName()).constData(), &st) == 0) {
-        h.inode = qint64(st.st_ino);
-        h.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    }
-    return h;
+QByteArray readAll(int fd) {
+    char buffer[128];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
 }
+
+Record parse(const QByteArray& text) {
+    Record r;
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || !lines[2].isEmpty()) return r;  // "<pid>\n<hold>\n" whole
+    bool pidOk = false, holdOk = false;
+    const qint64 pid = lines[0].toLongLong(&pidOk);
+    const quint64 hold = lines[1].toULongLong(&holdOk);
+    if (pidOk && holdOk && pid > 0) r = Record{pid, hold};
+    return r;
+}
+
+// The state letter in a /proc stat file ('R' running, 'D' waiting for the disk, 'S'
+// sleeping, 'T' stopped, ...); 0 when it cannot be read.
+char stateIn(const QString& statFile) {
+    QFile f(statFile);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.read(512);
+    // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size()) return 0;
+    return stat.at(close + 2);
+}
+
+// Whether a thread of process `pid` is waiting for the disk (a read, a write or a sync
+// the system has not finished): whichever of its threads writes a setting.
+bool waitingForTheDisk(qint64 pid) {
+    if (pid <= 0) return false;
+    const QString process = QStringLiteral("/proc/%1").arg(pid);
+    if (stateIn(process + QStringLiteral("/stat")) == 'D') return true;
+    const QStringList threads = QDir(process + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& t : threads)
+        if (stateIn(process + QStringLiteral("/task/") + t + QStringLiteral("/stat")) == 'D') return true;
+    return false;
+}
+
+// Waits a few milliseconds, of varying length: every waiting writer gets its turn soon
+// after the lock is let go, none keeps missing it.
+void pause() { QThread::msleep(1 + QRandomGenerator::global()->bounded(10)); }
 
 }  // namespace
 
-QLockFile::LockError takeWriteLock(QLockFile& lock, int stuckHolderMs) {
-    // No lock is stale by its age alone: only a holder that is gone loses it.
-    lock.setStaleLockTime(0);
-    Hold seen;
-    QElapsedTimer held;
-    held.start();
-    for (bool first = true;; first = false) {
-        if (lock.tryLock(0)) return QLockFile::NoError;
-        if (lock.error() != QLockFile::LockFailedError) return lock.error();
-        const Hold now = holdOf(lock);
-        if (first || !(now == seen)) {
-            seen = now;
-            held.restart();
-        } else if (held.elapsed() > stuckHolderMs) {
-            return QLockFile::LockFailedError;
+WriteLock::WriteLock(QString fileName) : fileName_(std::move(fileName)) {}
+
+WriteLock::~WriteLock() { release(); }
+
+void WriteLock::release() {
+    if (fd_ < 0) return;
+    // Closing the file lets the lock go; the file stays for the next writer.
+    ::close(fd_);
+    fd_ = -1;
+}
+
+WriteLock::Result WriteLock::take(int stuckHolderMs) {
+    if (fd_ >= 0) return Result::Held;
+    const QByteArray path = QFile::encodeName(fileName_);
+    const mode_t mode = files::newFileMode(QFileInfo(fileName_).absolutePath());
+    QByteArray seen;
+    bool first = true;
+    QElapsedTimer still;  // how long the hold seen last has shown no progress
+    still.start();
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+        if (fd < 0) return Result::Unusable;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The lock holds the file that was opened; another program may have removed
+            // or replaced the name meanwhile. Only the file the name leads to now counts.
+            struct stat held {}, named {};
+            if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                const Record before = parse(readAll(fd));
+                const QByteArray record = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                          QByteArray::number(before.hold + 1) + '\n';
+                if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, record.constData(), size_t(record.size()), 0) == record.size()) {
+                    fd_ = fd;
+                    return Result::Held;
+                }
+                ::close(fd);
+                return Result::Unusable;
+            }
+            ::close(fd);
+            continue;
         }
-        // Short waits of varying length: every waiting writer gets its turn soon after
-        // the lock is let go, none keeps missing it.
-        QThread::msleep(1 + QRandomGenerator::global()->bounded(10));
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            ::close(fd);
+            return Result::Unusable;
+        }
+        const QByteArray now = readAll(fd);
+        ::close(fd);
+        // Progress: another hold than the one seen last (its record changed), or its
+        // holder waiting for the disk.
+        if (first || now != seen || waitingForTheDisk(parse(now).pid)) {
+            first = false;
+            seen = now;
+            still.restart();
+        } else if (still.elapsed() > stuckHolderMs) {
+            return Result::HeldElsewhere;
+        }
+        pause();
     }
 }
 

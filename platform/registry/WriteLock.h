@@ -1,21 +1,47 @@
 #pragma once
 // The lock file that keeps a settings file to one writer at a time between processes.
 //
-// A writer waits while the lock's holder is a live process that makes progress: the
-// lock changing hands, or taken again, is progress, however many writers come before.
-// It gives up only on a holder that keeps one hold for longer than StuckHolderMs (a
-// hung program): the write then answers False within that time instead of hanging.
-// A lock whose holder is gone (no such process on this machine) is taken over at once;
-// a live holder's lock is never taken from it, however slow its write.
-#include <QLockFile>
+// The lock is the operating system's lock on the lock file (flock), which the system
+// lets go when its holder ends in any way: a lock whose holder is gone is taken at once,
+// whatever the file holds (a writer killed at the wrong moment may leave it empty or
+// half written). The file itself stays. Its holder writes into it its process id and the
+// number of its hold, one more than the hold before, so that waiting writers know one
+// hold from the next, even when one process takes the lock again and again.
+//
+// A writer waits while the holder makes progress: a new hold, however many writers come
+// before, or the holder waiting for the disk (a sync of a file under a heavy load of
+// writes can take many seconds). It gives up only on one hold kept for longer than
+// StuckHolderMs with no such sign (a hung or stopped program): the write then fails
+// within that time instead of hanging. A live holder's lock is never taken from it.
+#include <QString>
 
 namespace reg {
 
-// How long one hold of the lock may last before a waiting writer gives up.
+// How long one hold of the lock may last without progress before a waiting writer gives
+// up.
 constexpr int StuckHolderMs = 10000;
 
-// Takes `lock`. NoError when held; LockFailedError when another process kept one hold of
-// it past `stuckHolderMs`; the lock file's other errors as they are.
-QLockFile::LockError takeWriteLock(QLockFile& lock, int stuckHolderMs = StuckHolderMs);
+class WriteLock {
+public:
+    enum class Result {
+        Held,           // the lock is this object's until release() or its end
+        HeldElsewhere,  // another process kept one hold past the bound, without progress
+        Unusable,       // the lock file cannot be made or opened (the folder's rights)
+    };
+
+    explicit WriteLock(QString fileName);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    Result take(int stuckHolderMs = StuckHolderMs);
+    void release();
+    bool isHeld() const { return fd_ >= 0; }
+    const QString& fileName() const { return fileName_; }
+
+private:
+    QString fileName_;
+    int fd_ = -1;
+};
 
 }  // namespace reg

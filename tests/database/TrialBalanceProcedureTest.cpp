@@ -1,17 +1,18 @@
 // The three trial-balance procedures on both engines: which lines count, which rows
 // come back in which order, and amounts exact to the ten-thousandth, on a small
-// hand-made ledger and on a seeded ledger of 20,000 lines summed again in plain C++.
+// hand-made ledger and on a seeded ledger of 20,000 lines summed again in plain C++ (under
+// each locale of the table).
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QHash>
 #include <algorithm>
 
-#include "Shared_Modules/Money.h"
 #include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Scripts.h"
+#include "tests/support/SeededTrialBalance.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/Locales.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TrialBalanceFixture.h"
 
@@ -38,27 +39,6 @@ QVariantList arguments(const Call& k) {
     return {QString::fromLatin1(k.from) + QStringLiteral(" 00:00:00"),
             QString::fromLatin1(k.to) + QStringLiteral(" 23:59:59"), k.onlyValues, k.level, k.subAccounts,
             QString::fromUtf8(k.first), QString::fromUtf8(k.last)};
-}
-
-QString amount(const QVariant& v) {
-    const auto m = util::Money::fromVariant(v);
-    return m ? m->toString(QLatin1Char('.')) : QStringLiteral("null");
-}
-
-// A row as "codigo|indented text|debits|credits|balance|acc. debits|acc. credits|acc. balance",
-// the code marked "*" when the row has no class (a sub-account).
-QStringList rowsOf(ado::Recordset r) {
-    QStringList out;
-    for (r.moveFirst(); !r.eof(); r.moveNext()) {
-        QStringList f;
-        f << (r.value(QStringLiteral("classe")).isValid() ? QString() : QStringLiteral("*")) +
-                 r.value(QStringLiteral("codigo")).toString();
-        f << r.value(QStringLiteral("codigo_descrit_idented")).toString();
-        for (const char* c : {"debitos", "creditos", "saldo", "debitos_ac", "creditos_ac", "saldo_ac"})
-            f << amount(r.value(QLatin1String(c)));
-        out << f.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 class TrialBalanceProcedureTest : public testdb::EngineTest {
@@ -156,7 +136,7 @@ TEST_P(TrialBalanceProcedureTest, RowsOfTheHandMadeLedger) {
                          .arg(QString::fromUtf8(k.call.first), QString::fromUtf8(k.call.last))
                          .toStdString());
         const ado::Recordset r = c.openProcedure(QLatin1String(k.call.procedure), arguments(k.call));
-        EXPECT_EQ(rowsOf(r), k.rows);
+        EXPECT_EQ(seeded::RowsOf(r), k.rows);
     }
 }
 
@@ -171,7 +151,7 @@ TEST_P(TrialBalanceProcedureTest, AnEntryWithoutAJournalCountsAsOneWithAnUnliste
         const auto rowsWithJournal = [&](const char* journal) {
             c.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET tipo_diario_id = %1 WHERE lancamento_id = 9")
                           .arg(QLatin1String(journal)));
-            return rowsOf(c.openProcedure(QLatin1String(procedure), args));
+            return seeded::RowsOf(c.openProcedure(QLatin1String(procedure), args));
         };
         const QStringList unlisted = rowsWithJournal("0");
         const QStringList none = rowsWithJournal("NULL");
@@ -213,87 +193,24 @@ TEST_P(TrialBalanceProcedureTest, TheScriptRunsAgainOverItself) {
     const QString script = QString::fromUtf8(f.readAll());
     fixture::LoadTrialBalanceLedger(c);
     const QVariantList args = arguments({Closing, "2024-03-01", "2024-03-31", 1, 4, 1, "1", "99999"});
-    const QStringList before = rowsOf(c.openProcedure(QLatin1String(Closing), args));
+    const QStringList before = seeded::RowsOf(c.openProcedure(QLatin1String(Closing), args));
     EXPECT_NO_THROW(ado::runScript(c, script));
-    EXPECT_EQ(rowsOf(c.openProcedure(QLatin1String(Closing), args)), before);
+    EXPECT_EQ(seeded::RowsOf(c.openProcedure(QLatin1String(Closing), args)), before);
     EXPECT_FALSE(before.isEmpty());
 }
 
 // ---------------------------------------------------------------- a seeded ledger
 
-// The same trial balance, summed line by line in plain C++ from the generated ledger.
-QStringList expectedRows(const ledger::Ledger& l, const Call& k) {
-    const QDateTime from = QDateTime::fromString(QLatin1String(k.from) + QStringLiteral(" 00:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QDateTime to = QDateTime::fromString(QLatin1String(k.to) + QStringLiteral(" 23:59:59"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QDateTime yearStart(QDate(from.date().year(), 1, 1), QTime(0, 0));
-    const QString proc = QLatin1String(k.procedure);
-    QHash<int, QString> journalName;
-    for (const auto& j : l.journals) journalName[j.id] = j.name;
-    auto counts = [&](const ledger::Entry& e) {
-        if (e.finalised == 0) return false;
-        const QString name = journalName.value(e.journal);
-        if (proc == QLatin1String(Normal)) return name.compare(QStringLiteral("Encerramento"), Qt::CaseInsensitive) != 0;
-        if (proc == QLatin1String(Adjustments)) return name.startsWith(QStringLiteral("Regulariza"), Qt::CaseInsensitive);
-        return true;
-    };
-    struct Sums {
-        qint64 d = 0, c = 0, dac = 0, cac = 0;
-    };
-    QHash<QString, Sums> byPrefix;  // every prefix of every account code
-    QHash<int, Sums> bySub;
-    for (const auto& line : l.lines) {
-        const ledger::Entry& e = l.entries[line.entry];
-        if (!counts(e)) continue;
-        const bool period = e.date >= from && e.date <= to;
-        const bool accumulated = e.date >= yearStart && e.date <= to;
-        if (!period && !accumulated) continue;
-        auto add = [&](Sums& s) {
-            if (period) s.d += line.debit, s.c += line.credit;
-            if (accumulated) s.dac += line.debit, s.cac += line.credit;
-        };
-        const QString code = l.accounts[line.account].code;
-        for (int n = 1; n <= code.size(); ++n) add(byPrefix[code.left(n)]);
-        if (line.subAccount >= 0) add(bySub[line.subAccount]);
-    }
-    const QString first = QString::fromUtf8(k.first), last = QString::fromUtf8(k.last);
-    QHash<QString, const ledger::Account*> listed;
-    for (const auto& a : l.accounts)
-        if (a.code.size() <= k.level && a.code >= first && a.code <= last) listed[a.code] = &a;
-    struct Row {
-        QString key;
-        int order;
-        QString text;
-    };
-    QVector<Row> rows;
-    auto money = [](qint64 u) { return util::Money::fromUnits(u).toString(QLatin1Char('.')); };
-    auto push = [&](const QString& key, int order, const QString& code, int indent, const QString& name, const Sums& s) {
-        if (k.onlyValues == 1 && !s.d && !s.c && !s.dac && !s.cac) return;
-        const QString text = (order ? QStringLiteral("*") : QString()) + code + QLatin1Char('|') +
-                             QString(indent, QLatin1Char(' ')) + code + QStringLiteral(" - ") + name + QLatin1Char('|') +
-                             QStringList{money(s.d), money(s.c), money(s.d - s.c), money(s.dac), money(s.cac),
-                                         money(s.dac - s.cac)}.join(QLatin1Char('|'));
-        rows.push_back({key, order, text});
-    };
-    for (const auto* a : listed) push(a->code, 0, a->code, 2 * (a->code.size() - 1), a->name, byPrefix.value(a->code));
-    if (k.subAccounts == 1) {
-        for (int i = 0; i < l.subAccounts.size(); ++i) {
-            const auto& s = l.subAccounts[i];
-            const QString account = l.accounts[s.account].code;
-            QString host;
-            for (int n = 1; n <= account.size(); ++n)
-                if (listed.contains(account.left(n))) host = account.left(n);
-            if (host.isEmpty()) continue;
-            push(host, 1, account + s.subcode, 2 * host.size(), s.name, bySub.value(i));
-        }
-    }
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (a.key != b.key) return a.key < b.key;
-        if (a.order != b.order) return a.order < b.order;
-        return a.text < b.text;
-    });
-    QStringList out;
-    for (const Row& r : rows) out << r.text;
-    return out;
+QVariantList arguments(const seeded::TrialBalanceCall& k) {
+    return {k.from.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"), k.to.toString(Qt::ISODate) + QStringLiteral(" 23:59:59"),
+            k.onlyValues, k.level, k.subAccounts, k.first, k.last};
+}
+
+// The amounts of the row whose code (marked as seeded::RowsOf marks it) is `code`.
+QString amountsOf(const QStringList& rows, const QString& code) {
+    for (const QString& r : rows)
+        if (r.section(QLatin1Char('|'), 0, 0) == code) return r.section(QLatin1Char('|'), 2);
+    return QString();
 }
 
 TEST_P(TrialBalanceProcedureTest, EveryRowOfASeededLedgerIsThePlainSumOfItsLines) {
@@ -302,29 +219,70 @@ TEST_P(TrialBalanceProcedureTest, EveryRowOfASeededLedgerIsThePlainSumOfItsLines
     options.accounts = 300;
     options.subAccounts = 120;
     options.lines = 20000;
-    const ledger::Ledger l = ledger::Generate(options);
+    ledger::Ledger l = ledger::Generate(options);
+    // Lines of other programs may name a sub-account of another account than their own:
+    // the line counts in its own account's rows and in its sub-account's, whichever
+    // accounts a call lists. One in the first half of 2024 on a class 6 account, with the
+    // first sub-account, and its counterpart on that sub-account's account.
+    const int sub = 0;
+    const int host = l.subAccounts[sub].account;
+    const int other = int(std::find_if(l.accounts.cbegin(), l.accounts.cend(),
+                                       [](const ledger::Account& a) { return a.code.startsWith(QLatin1Char('6')) && a.code.size() == 4; }) -
+                          l.accounts.cbegin());
+    ASSERT_LT(other, l.accounts.size());
+    const int entry = int(std::find_if(l.entries.cbegin(), l.entries.cend(),
+                                       [](const ledger::Entry& e) {
+                                           return e.finalised == 1 && e.journal == 1 && e.date.date() >= QDate(2024, 1, 1) &&
+                                                  e.date.date() <= QDate(2024, 6, 30);
+                                       }) -
+                          l.entries.cbegin());
+    ASSERT_LT(entry, l.entries.size());
+    l.lines.push_back({entry, other, sub, 1234567, 0});
+    l.lines.push_back({entry, host, -1, 0, 1234567});
     auto own = testdb::create(GetParam());
     ado::Connection c2;
     c2.open(own->program);
     ledger::Load(l, c2);
-    const Call calls[] = {
-        {Normal, "2024-01-01", "2024-06-30", 1, 4, 1, "1", "99999"},
-        {Closing, "2024-03-10", "2024-12-31", 0, 5, 1, "2", "6"},
-        {Adjustments, "2023-01-01", "2023-12-31", 1, 3, 1, "1", "99999"},
+
+    const QString hostCode = l.accounts[host].code, otherCode = l.accounts[other].code;
+    const auto call = [](const char* procedure, QDate from, QDate to, int onlyValues, int level, int subAccounts,
+                         const QString& first, const QString& last) {
+        return seeded::TrialBalanceCall{QLatin1String(procedure), from, to, onlyValues, level, subAccounts, first, last};
+    };
+    const QDate y23(2023, 1, 1), y24(2024, 1, 1);
+    const seeded::TrialBalanceCall calls[] = {
+        call(Normal, y24, QDate(2024, 6, 30), 1, 4, 1, QStringLiteral("1"), QStringLiteral("99999")),
+        call(Closing, QDate(2024, 3, 10), QDate(2024, 12, 31), 0, 5, 1, QStringLiteral("2"), QStringLiteral("6")),
+        call(Adjustments, y23, QDate(2023, 12, 31), 1, 3, 1, QStringLiteral("1"), QStringLiteral("99999")),
         // A few accounts of a large chart: the statements' net result, a branch with its
         // sub-accounts.
-        {Closing, "2024-01-01", "2024-12-31", 1, 4, 1, "8181", "818199"},
-        {Normal, "2023-03-01", "2023-09-30", 0, 5, 1, "211", "2119"},
+        call(Closing, y24, QDate(2024, 12, 31), 1, 4, 1, QStringLiteral("8181"), QStringLiteral("818199")),
+        call(Normal, QDate(2023, 3, 1), QDate(2023, 9, 30), 0, 5, 1, QStringLiteral("211"), QStringLiteral("2119")),
+        // The accounts of the line on another account's sub-account, alone.
+        call(Normal, y24, QDate(2024, 6, 30), 1, 7, 1, hostCode, hostCode),
+        call(Normal, y24, QDate(2024, 6, 30), 1, 7, 1, otherCode, otherCode),
+        call(Normal, y24, QDate(2024, 6, 30), 1, 7, 1, hostCode.left(2), hostCode.left(2)),
         // Without sub-accounts the lines are summed per account alone.
-        {Normal, "2024-01-01", "2024-06-30", 1, 4, 0, "1", "99999"},
-        {Closing, "2024-03-10", "2024-12-31", 0, 5, 0, "2", "6"},
+        call(Normal, y24, QDate(2024, 6, 30), 1, 4, 0, QStringLiteral("1"), QStringLiteral("99999")),
+        call(Closing, QDate(2024, 3, 10), QDate(2024, 12, 31), 0, 5, 0, QStringLiteral("2"), QStringLiteral("6")),
     };
-    for (const Call& k : calls) {
-        SCOPED_TRACE(QStringLiteral("%1 %2-%3").arg(QLatin1String(k.procedure), QLatin1String(k.first), QLatin1String(k.last)).toStdString());
-        const QStringList expected = expectedRows(l, k);
-        ASSERT_GT(expected.size(), QLatin1String(k.first) == QLatin1String("1") || QLatin1String(k.first) == QLatin1String("2") ? 10 : 1);
-        EXPECT_EQ(rowsOf(c2.openProcedure(QLatin1String(k.procedure), arguments(k))), expected);
-    }
+    const QString subRow = QLatin1Char('*') + hostCode + l.subAccounts[sub].subcode;
+    testenv::EachLocale([&] {
+        QStringList subAmounts;
+        for (const seeded::TrialBalanceCall& k : calls) {
+            SCOPED_TRACE(QStringLiteral("%1 %2-%3 level %4 sub %5").arg(k.procedure, k.first, k.last).arg(k.level).arg(k.subAccounts).toStdString());
+            const QStringList expected = seeded::ExpectedRows(l, k);
+            ASSERT_GT(expected.size(), k.first == QLatin1String("1") || k.first == QLatin1String("2") ? 10 : 0);
+            const QStringList rows = seeded::RowsOf(c2.openProcedure(k.procedure, arguments(k)));
+            EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+            if (k.procedure == QLatin1String(Normal) && k.subAccounts == 1 && k.from == y24 && !amountsOf(rows, subRow).isEmpty())
+                subAmounts << amountsOf(rows, subRow);
+        }
+        // The sub-account's one figure, from the whole chart, its account alone and its
+        // class's branch.
+        ASSERT_EQ(subAmounts.size(), 3);
+        EXPECT_EQ(subAmounts.count(subAmounts.first()), 3) << subAmounts.join(QLatin1Char('\n')).toStdString();
+    });
 }
 
 INSTANTIATE_ENGINES(TrialBalanceProcedureTest);

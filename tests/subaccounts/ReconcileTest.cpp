@@ -10,6 +10,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modKeyedTree.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
+#include "tests/support/ClosingRace.h"
 #include "tests/support/WhileBoxWaits.h"
 
 namespace {
@@ -314,6 +315,49 @@ TEST_P(MoveTest, AClosingRecordedWhileTheUserChoosesKeepsTheAccount) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE conta_id = %1").arg(target)).toInt(), 0);
     EXPECT_EQ(db().transactionDepth(), 0);
     EXPECT_EQ(c->FXConta->text(), QStringLiteral("2211 - Clientes"));
+}
+
+// The move holds the closings from its test inside its transaction to its commit: a
+// closing tried meanwhile by another workstation waits and gives up, the move is made,
+// and the same closing is recorded once the move has committed (and then refuses the
+// next move).
+TEST_P(MoveTest, TheMoveHoldsTheClosingsUntilItCommits) {
+    const int target = account(QStringLiteral("2212"), QStringLiteral("Outros clientes"), 1);
+    testsupport::ClosingRace race(db().values(), QStringLiteral("2023-01-31"));
+    race.clear();
+    frmMain* c = card();
+    ui::script::answer(ui::Yes);
+    ui::script::answer(ui::Yes);
+    pickAccount(QStringLiteral("2212"));
+    race.arm();
+    c->Toolbar3_ButtonClick();
+    race.disarm();
+    EXPECT_EQ(race.tests(), 1);
+    EXPECT_TRUE(race.keptWaiting()) << (race.answers().isEmpty() ? -1 : race.answers()[0]);
+    EXPECT_EQ(stored("conta_id").toInt(), target);
+    EXPECT_EQ(race.insert(), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    ui::script::clear();
+    c->Toolbar3_ButtonClick();
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Alterar Conta Principal|Não é possível alterar a Conta Principal desta "
+                                                   "Subconta porque a mesma tem lançamentos finalizados num período fechado.")}));
+}
+
+// A move refused by a closed period leaves a transaction its caller began open, with
+// what the caller wrote in it: it rolls back only a transaction it began itself.
+TEST_P(MoveTest, ARefusalKeepsTheCallersTransaction) {
+    db().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2023-01-31 00:00:00', 0)"));
+    frmMain* c = card();
+    db().beginTrans();
+    db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET descrit = 'Escrito antes' WHERE sub_conta_id = %1").arg(sub));
+    ui::script::clear();
+    c->Toolbar3_ButtonClick();
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Alterar Conta Principal|Não é possível alterar a Conta Principal desta "
+                                                   "Subconta porque a mesma tem lançamentos finalizados num período fechado.")}));
+    EXPECT_EQ(db().transactionDepth(), 1);
+    EXPECT_EQ(stored("descrit").toString(), QStringLiteral("Escrito antes"));
+    db().rollbackTrans();
+    EXPECT_EQ(stored("descrit").toString(), QStringLiteral("Cliente Ana"));
 }
 
 TEST_P(MoveTest, AFailingSecondUpdateUndoesBoth) {

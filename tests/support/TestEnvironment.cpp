@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <cstdio>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/registry/WriteLock.h"
 #include "platform/ui/DateFields.h"
 #include "platform/ui/TextFields.h"
 
@@ -58,8 +58,8 @@ bool startLockHolder(QProcess& holder, const QString& test, const QProcessEnviro
 }
 
 void holdLock(const QString& lockFile) {
-    QLockFile lock(lockFile);
-    if (!lock.tryLock(10000)) return;
+    reg::WriteLock lock(lockFile);
+    if (lock.take() != reg::WriteLock::Result::Held) return;
     fputs("locked\n", stdout);
     fflush(stdout);
     char c;

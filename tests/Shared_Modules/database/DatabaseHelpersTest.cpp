@@ -62,6 +62,36 @@ TEST_P(DatabaseHelpers, ClosedUpToTheEndOfTheLatestClosingDay) {
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
+// Closings are compared as dates, whatever form another program wrote them in: in the
+// embedded engine, whose dates are texts, "15-12-2023" is later than "2023-06-30 ..." (the
+// server's column takes dates alone). The test of a write answers alike for any of its
+// dates.
+TEST_P(DatabaseHelpers, ClosingsCompareAsDatesWhateverTheirForm) {
+    closing("2023-06-30 00:00:00", "0");
+    closing(GetParam() == testdb::Engine::Embedded ? "15-12-2023" : "2023-12-15 00:00:00", "null");
+    closing(GetParam() == testdb::Engine::Embedded ? "31-12-2023 10:00:00" : "2023-12-31 10:00:00", "1");
+    const struct {
+        QDateTime date;
+        bool closed;
+    } cases[] = {
+        {at(2023, 12, 1), true},
+        {at(2023, 12, 15, 23, 59, 59), true},
+        {at(2023, 12, 16), false},
+        {at(2024, 3, 15), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(sm::IsClosedDate(c.date, cn), c.closed);
+        cn.beginWriteTrans();
+        EXPECT_EQ(sm::IsClosedForWrite(cn, {QVariant(), at(2024, 1, 2), c.date}), c.closed);
+        cn.rollbackTrans();
+    }
+    cn.beginWriteTrans();
+    EXPECT_FALSE(sm::IsClosedForWrite(cn, {}));
+    cn.rollbackTrans();
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();
+}
+
 TEST_P(DatabaseHelpers, NothingClosedWithoutAClosingInForce) {
     EXPECT_FALSE(sm::IsClosedDate(at(1990, 1, 1), cn));  // empty table
     closing("2011-12-31 10:00:00", "1");

@@ -7,7 +7,9 @@
 #include "Shared_Modules/modLogin.h"
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
+#include "platform/ado/EmbeddedServer.h"
 #include "platform/com/Com.h"
+#include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/support/TestDatabase.h"
@@ -176,6 +178,79 @@ TEST_P(LoginTest, PreparationRunsJustBeforeLoggedInAndOnlyOnSuccess) {
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(loggedInDuring);
     EXPECT_TRUE(sm::IsLoggedIn());
+}
+
+// On the embedded engine one login checks each password once: the logins of other
+// libraries after it (each with its own copy of the database layer) take the verified
+// result; any other password is still refused by every way in; and once the session
+// ends every password is checked in full again.
+TEST_P(LoginTest, OneLoginChecksEachPasswordOnceAndNoOtherPasswordPasses) {
+    if (GetParam() != testdb::Engine::Embedded) GTEST_SKIP() << "the server checks its own logins";
+    const QString table = testenv::root() + QStringLiteral("/login-classes-c.txt");
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+    f.write(QByteArray("LoginTestC.General\t-\t") + LOGIN_LIBRARY_C + "\n");
+    f.close();
+    com::addClassTable(table);
+    com::Object c = com::createObject(QStringLiteral("LoginTestC.General"));
+    ASSERT_TRUE(c);
+    ASSERT_FALSE(com::getProperty(c.get(), QStringLiteral("LoggedIn")).toBool());
+
+    ado::EmbeddedServer::forgetVerifiedLogins();
+    const int before = ado::EmbeddedServer::passwordChecks();
+    const auto checksSince = [&before] { return ado::EmbeddedServer::passwordChecks() - before; };
+    ASSERT_TRUE(login(&general, user(), scrambled()));
+    EXPECT_EQ(checksSince(), 2);  // the user's own login and the program's account
+    ASSERT_TRUE(login(c.get(), user(), scrambled()));
+    EXPECT_TRUE(com::getProperty(c.get(), QStringLiteral("Connected")).toBool());
+    resetModule();
+    ASSERT_TRUE(login(&general, user(), scrambled()));
+    {
+        ado::Connection again;
+        again.open(db->user);
+    }
+    EXPECT_EQ(checksSince(), 2);
+
+    const QString wrong = db->user.password + QStringLiteral("x");
+    ado::ConnectionValues wrongUser = db->user;
+    wrongUser.password = wrong;
+    ado::ConnectionValues wrongProgram = db->program;
+    wrongProgram.password = wrong;
+    const auto refusedOpening = [](const ado::ConnectionValues& values) {
+        ado::Connection conn;
+        try {
+            conn.open(values);
+        } catch (const err::Error& e) {
+            return e.number() == err::LoginRefused && !conn.isOpen();
+        }
+        return false;
+    };
+    const struct {
+        const char* way;
+        std::function<bool()> refused;
+    } ways[] = {
+        {"a connection", [&] { return refusedOpening(wrongUser); }},
+        {"the program's account", [&] { return refusedOpening(wrongProgram); }},
+        {"a library's Login",
+         [&] {
+             resetModule();
+             return !login(&general, user(), sm::EncriptSerial(wrong)) && !sm::IsLoggedIn();
+         }},
+        {"the right password checked ahead, a wrong one opened",
+         [&] {
+             ado::LoginCheckAhead ahead(db->user);
+             return !ado::EmbeddedServer::checkLogin(db->user.user, wrong);
+         }},
+        {"the login's name in other letters",
+         [&] { return !ado::EmbeddedServer::checkLogin(db->user.user.toUpper(), wrong); }},
+    };
+    for (const auto& w : ways) EXPECT_TRUE(w.refused()) << w.way;
+
+    // The session's end: the next check of the same password is made in full.
+    const int beforeLogout = ado::EmbeddedServer::passwordChecks();
+    ado::EmbeddedServer::forgetVerifiedLogins();
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(db->user.user, db->user.password));
+    EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - beforeLogout, 1);
 }
 
 INSTANTIATE_ENGINES(LoginTest);

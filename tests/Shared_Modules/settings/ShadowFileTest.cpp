@@ -1,5 +1,5 @@
 #include <QElapsedTimer>
-#include <QLockFile>
+#include <csignal>
 #include <QProcess>
 #include <QThread>
 #include <functional>
@@ -194,13 +194,17 @@ TEST_F(SettingsStore, AWriteNeverGoesOnWithoutTheLock) {
     answersFalseWithinTheBound([&] { return GravarRegShadow(key, "dtUser", "outro"); });
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
     EXPECT_EQ(regGet(subKey, "dtUser"), "<none>");  // nor sent to the registry
-    EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tDefinirValorString\tError Number = 70 | "
-                                           "Description = Permission denied (RegShadow.db is being "
-                                           "written by another process)"))
-        << reports(common()).constData();
-    qint64 owner = 0;
-    QLockFile(folder() + "/RegShadow.lock").getLockInfo(&owner, nullptr, nullptr);
-    EXPECT_EQ(owner, holder.processId());  // held for 20 s, and still the holder's
+    // Each is reported with the setting's name (not its value).
+    for (const char* procedure : {"DefinirValorString", "GravarRegShadow"})
+        EXPECT_TRUE(reports(common()).contains(QByteArray("\tmodRegistry\t") + procedure +
+                                               "\tError Number = 70 | Description = Permission denied (RegShadow.db is "
+                                               "being written by another process): the setting " +
+                                               key.toLatin1() + ":dtUser was not written"))
+            << procedure << "\n"
+            << reports(common()).constData();
+    EXPECT_FALSE(reports(common()).contains("outro"));
+    // Held for 20 s, and still the holder's.
+    EXPECT_EQ(reg::WriteLock(folder() + "/RegShadow.lock").take(300), reg::WriteLock::Result::HeldElsewhere);
 
     holder.kill();  // our own child, by its handle: its lock file stays behind
     ASSERT_TRUE(holder.waitForFinished(20000));
@@ -210,6 +214,72 @@ TEST_F(SettingsStore, AWriteNeverGoesOnWithoutTheLock) {
     EXPECT_TRUE(DefinirValorString(key, "dtUser", "outro"));
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=outro\r\n").toLatin1());
+}
+
+// A stopped process holds the registry's lock: a write that falls back to the registry
+// waits the bound, answers False and is reported with the setting's name.
+TEST_F(SettingsStore, AWriteKeptFromTheRegistryByAStoppedHolderIsReported) {
+    regSet(subKey, "dtUser", "registo");
+    QProcessEnvironment env;
+    env.insert("CONTAB_TEST_SHADOW_DIR", common());
+    QProcess holder;
+    ASSERT_TRUE(testenv::startLockHolder(holder, "ShadowLockHolder.DISABLED_HoldsTheRegistryLock", env));
+    ::kill(pid_t(holder.processId()), SIGSTOP);  // our own child, by its handle
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(DefinirValorString(key, "dtUser", "outro", true));
+    EXPECT_GE(t.elapsed(), reg::StuckHolderMs);
+    EXPECT_LT(t.elapsed(), reg::StuckHolderMs + 5000);
+    EXPECT_EQ(regGet(subKey, "dtUser"), "registo");
+    EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tDefinirValorString\tError Number = 70 | Description = "
+                                           "Permission denied (the registry is being written by another process): "
+                                           "the setting " + key.toLatin1() + ":dtUser was not written"))
+        << reports(common()).constData();
+    ::kill(pid_t(holder.processId()), SIGCONT);
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_TRUE(DefinirValorString(key, "dtUser", "outro", true));
+    EXPECT_EQ(regGet(subKey, "dtUser"), "outro");
+}
+
+// A lock file that names no live holder (left empty or half written by a writer killed
+// at the wrong moment, garbage, or a holder gone) is taken at once by the next write,
+// of the shadow file as of the registry.
+TEST_F(SettingsStore, ALockFileLeftBehindIsTakenAtOnce) {
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"empty", ""},
+        {"half a record", "41"},
+        {"garbage", "\x7f\x01lixo\r\n"},
+        {"a gone holder's", "4194999\n12\n"},
+    };
+    QDir().mkpath(folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& lock : {folder() + "/RegShadow.lock", reg::storeFile() + ".lock"}) {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.text);
+            f.close();
+        }
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(DefinirValorString(key, "dtUser", c.name));
+        EXPECT_TRUE(DefinirValorString(key, "dtUser", c.name, true));
+        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_EQ(LerRegShadow(key, "dtUser"), c.name);
+        EXPECT_EQ(regGet(subKey, "dtUser"), c.name);
+    }
+    EXPECT_TRUE(reports(common()).isEmpty()) << reports(common()).constData();
+}
+
+TEST(ShadowLockHolder, DISABLED_HoldsTheRegistryLock) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_SHADOW_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    qputenv("CONTAB_COMMON_DATA_DIR", dir);
+    testenv::holdLock(reg::storeFile() + ".lock");
 }
 
 TEST(ShadowLockHolder, DISABLED_HoldsTheLock) {

@@ -1,12 +1,15 @@
-// An entry inside a closed period, on both engines: its lines are neither added nor
-// removed and open read-only, whatever the access code; and a closing that another
-// workstation records while the window is open (a second connection, inserting the
-// closing row as the programs that close periods do) refuses every write of the window,
-// also one already past its question.
+// Closed periods in the entry window, on both engines. A draft (an entry not finalised)
+// counts in no report: whatever its date it takes, opens and gives lines, and it may
+// leave a closed period for an open date; a finalised entry inside a closed period
+// refuses every write that would change a figure. A closing that another workstation
+// records (a second connection, inserting the closing row as the programs that close
+// periods do) is ordered with every write: recorded first, it refuses the write; recorded
+// while the write is inside its transaction, it waits until the write has committed.
 #include <QAction>
 
 #include "journal/entries/modFinalizar.h"
 #include "tests/journal/entries/EntriesFixture.h"
+#include "tests/support/ClosingRace.h"
 #include "tests/support/WhileBoxWaits.h"
 
 namespace entries {
@@ -26,6 +29,7 @@ protected:
     }
     void TearDown() override {
         other.close();
+        RecordingEditor::removeAnswer() = true;
         EntriesTest::TearDown();
     }
     // The closing row as another workstation writes it.
@@ -42,67 +46,178 @@ protected:
         return scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1").arg(id))
             .toInt();
     }
+    // The entry's rows (header and lines) dated `day`.
+    int rowsDated(int id, const char* day) {
+        const QString when = QStringLiteral("data = '%1 00:00:00' AND lancamento_id = %2").arg(QLatin1String(day)).arg(id);
+        return scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv WHERE ") + when).toInt() +
+               scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE ") + when).toInt();
+    }
+    // A finalised entry of two numbered lines.
+    int finalisedEntry(int sistema = 0) {
+        const int id = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"), 1, 1, sistema);
+        insertLine(id, "10", "0", 1, 7);
+        insertLine(id, "0", "10", 2, 8);
+        return id;
+    }
     ado::Connection other;
 };
 
-// The stored date decides: an open entry stored inside the closed period takes no line
-// and gives none away, its lines open read-only; the date only picked does not count.
-TEST_P(ClosedPeriodTest, LinesOfAnEntryStoredInAClosedPeriod) {
-    cn().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-31 00:00:00', 0)"));
-    for (const bool unlocked : {false, true}) {
-        SCOPED_TRACE(unlocked ? "unlocked" : "locked");
-        const int id = balancedEntry(1);
-        const QList<Line> ls = lines(id);
-        journal::frmMain* w = open(id);
-        if (unlocked) {
-            ui::script::answer("mirtolavequinor");
-            w->Image1_DblClick();
-            ASSERT_TRUE(w->Unlocked());
-        }
-        w->ListView1->setCurrentItem(w->ListView1->topLevelItem(1));
-        boxes();
-        struct Case {
-            const char* name;
-            std::function<void()> act;
-            QStringList calls;
-            QStringList shown;
-        };
-        const Case cases[] = {
-            {"novo", [&] { w->Toolbar2_ButtonClick("novo"); }, {}, {kClosed}},
-            {"&Novo (F2)", [&] { w->mnNovo->trigger(); }, {}, {kClosed}},
-            {"F2", [&] { w->KeyDown(w->ListView1, 113); }, {}, {kClosed}},
-            {"DoInsertLancamento", [&] { w->DoInsertLancamento(); }, {}, {kClosed}},
-            {"remover", [&] { w->Toolbar2_ButtonClick("remover"); }, {}, {kClosed}},
-            {"abrir", [&] { w->Toolbar2_ButtonClick("abrir"); },
-             {QStringLiteral("DoOpen %1 read-only").arg(ls[1].diario_id)}, {}},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            editorCalls().clear();
-            c.act();
-            EXPECT_EQ(editorCalls(), c.calls);
-            EXPECT_EQ(boxes(), c.shown);
-        }
-        EXPECT_EQ(lineCount(id), 2);
-        EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+// A draft stored inside a closed month: its lines are added, opened and removed as any
+// draft's; saved with its date still in the closed month it is refused, re-dated into an
+// open month it is saved (its lines' dates with it) and finalised.
+TEST_P(ClosedPeriodTest, ADraftInAClosedMonthTakesLinesAndLeavesForAnOpenMonth) {
+    closeUpTo("2024-03-31");
+    const int id = balancedEntry(1);
+    const QList<Line> ls = lines(id);
+    journal::frmMain* w = open(id);
+    EXPECT_TRUE(w->FXData->isEnabled());
+    w->ListView1->setCurrentItem(w->ListView1->topLevelItem(1));
+    RecordingEditor::removeAnswer() = false;  // the line stays, so that the entry balances
+    boxes();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString call;
+    };
+    const QString insert = QStringLiteral("DoInsert %1").arg(id);
+    const Case cases[] = {
+        {"novo", [&] { w->Toolbar2_ButtonClick("novo"); }, insert},
+        {"&Novo (F2)", [&] { w->mnNovo->trigger(); }, insert},
+        {"F2", [&] { w->KeyDown(w->ListView1, 113); }, insert},
+        {"DoInsertLancamento", [&] { w->DoInsertLancamento(); }, insert},
+        {"abrir", [&] { w->Toolbar2_ButtonClick("abrir"); }, QStringLiteral("DoOpen %1").arg(ls[1].diario_id)},
+        {"remover", [&] { w->Toolbar2_ButtonClick("remover"); }, QStringLiteral("DoRemove %1").arg(ls[1].diario_id)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editorCalls().clear();
+        c.act();
+        EXPECT_EQ(editorCalls(), QStringList{c.call});
+        EXPECT_TRUE(boxes().isEmpty());
     }
 
-    // Stored after the closing, picked inside it: the lines are the entry's to change.
-    const int open_ = insertEntry(QString(), QStringLiteral("2024-04-15 00:00:00"));
-    insertLine(open_, "10", "0");
-    journal::frmMain* w = open(open_);
-    w->FXData->setDate(QDate(2024, 3, 10));
-    w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
-    editorCalls().clear();
-    w->Toolbar2_ButtonClick("novo");
-    w->Toolbar2_ButtonClick("abrir");
-    EXPECT_EQ(editorCalls(), (QStringList{QStringLiteral("DoInsert %1").arg(open_),
-                                          QStringLiteral("DoOpen %1").arg(lines(open_)[0].diario_id)}));
+    w->FXObs->setText(QStringLiteral("ainda em março"));
+    EXPECT_FALSE(w->DoGravar());
+    EXPECT_EQ(boxes(), QStringList{kClosed});
+    EXPECT_EQ(header(id), "|0");
+
+    w->FXData->setDate(QDate(2024, 4, 2));
+    EXPECT_TRUE(w->DoGravar());
+    EXPECT_EQ(rowsDated(id, "2024-04-02"), 3);  // the header and both lines
+    EXPECT_TRUE(w->DoFinalizar());
     EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(header(id), "ainda em março|1");
+    for (const Line& l : lines(id)) EXPECT_TRUE(l.reg_no.isValid());
+    EXPECT_EQ(rowsDated(id, "2024-04-02"), 3);
+    EXPECT_EQ(cn().transactionDepth(), 0);
 }
 
-// A closing recorded after the window opened: saving, finalising, removing and giving a
-// posted entry its serial number are refused, and nothing is written.
+// A finalised entry inside a closed month takes no line, and its save, its reopening and
+// its removal are refused; the access code lifts none of the refusals of a save.
+TEST_P(ClosedPeriodTest, AFinalisedEntryInAClosedMonthRefusesEveryWrite) {
+    closeUpTo("2024-03-31");
+    const int id = finalisedEntry();
+    journal::frmMain* w = open(id);
+    EXPECT_FALSE(w->FXData->isEnabled());  // it cannot be re-dated
+    w->ListView1->setCurrentItem(w->ListView1->topLevelItem(1));
+    boxes();
+    editorCalls().clear();
+    w->Toolbar2_ButtonClick("novo");
+    w->KeyDown(w->ListView1, 113);
+    w->DoInsertLancamento();
+    EXPECT_TRUE(editorCalls().isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
+
+    w->FXObs->setText(QStringLiteral("alterado"));
+    EXPECT_FALSE(w->DoGravar());
+    EXPECT_EQ(boxes(), QStringList{kClosed});
+    ui::script::answer(ui::Yes);
+    EXPECT_FALSE(w->DoFinalizar());
+    EXPECT_EQ(boxes(), QStringList{kClosed});
+    ui::script::answer(ui::Yes);
+    w->Toolbar1_ButtonClick("apagar");
+    EXPECT_EQ(boxes(), QStringList{kClosed});
+
+    ui::script::answer("mirtolavequinor");
+    w->Image1_DblClick();
+    ASSERT_TRUE(w->Unlocked());
+    boxes();
+    EXPECT_FALSE(w->DoGravar());
+    EXPECT_EQ(boxes(), QStringList{kClosed});
+    ui::script::answer(ui::Yes);
+    EXPECT_FALSE(w->DoFinalizar());
+    EXPECT_EQ(boxes(), (QStringList{kClosed, "Lançamento no Diário|Não foi possível finalizar este lançamento."}));
+
+    EXPECT_EQ(header(id), "|1");
+    EXPECT_EQ(lineCount(id), 2);
+    EXPECT_EQ(rowsDated(id, "2024-03-15"), 3);
+    EXPECT_TRUE(w->IsLoaded());
+    EXPECT_EQ(cn().transactionDepth(), 0);
+}
+
+// Each write of the window holds the closings from its test to its commit: a closing
+// tried meanwhile by another workstation waits and gives up, the write goes through, and
+// the same closing is recorded once the write has committed. Recorded first, the closing
+// refuses the write with the box.
+TEST_P(ClosedPeriodTest, EveryWriteHoldsTheClosingsUntilItCommits) {
+    testsupport::ClosingRace race(db->program, QStringLiteral("2024-03-31"));
+    struct Case {
+        const char* name;
+        std::function<int()> entry;
+        std::function<void(journal::frmMain*)> act;
+        std::function<bool(int)> done;
+    };
+    const auto finalizado = [&](int id) {
+        return scalar(QStringLiteral("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toInt();
+    };
+    const Case cases[] = {
+        {"saving", [&] { return balancedEntry(1); },
+         [](journal::frmMain* w) {
+             w->FXObs->setText(QStringLiteral("guardado"));
+             w->DoGravar();
+         },
+         [&](int id) { return header(id) == "guardado|0"; }},
+        {"finalising", [&] { return balancedEntry(1); }, [](journal::frmMain* w) { w->DoFinalizar(); },
+         [&](int id) { return finalizado(id) == 1; }},
+        {"reopening", [&] { return finalisedEntry(); },
+         [](journal::frmMain* w) {
+             ui::script::answer(ui::Yes);
+             w->DoFinalizar();
+         },
+         [&](int id) { return finalizado(id) == 0; }},
+        {"removal", [&] { return balancedEntry(1); },
+         [](journal::frmMain* w) {
+             ui::script::answer(ui::Yes);
+             w->Toolbar1_ButtonClick("apagar");
+         },
+         [&](int id) { return lineCount(id) == 0 && header(id) == "|"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        race.clear();
+        int id = c.entry();
+        race.arm();
+        c.act(open(id));
+        race.disarm();
+        EXPECT_GE(race.tests(), 1);
+        EXPECT_TRUE(race.keptWaiting()) << race.answers().size() << " tries, first answer "
+                                        << (race.answers().isEmpty() ? -1 : race.answers()[0]);
+        EXPECT_TRUE(c.done(id));
+        EXPECT_EQ(race.insert(), 0);  // once the write has committed
+        EXPECT_EQ(cn().transactionDepth(), 0);
+
+        // The closing recorded first.
+        boxes();
+        id = c.entry();
+        c.act(open(id));
+        EXPECT_EQ(boxes().filter(QStringLiteral("Sistema de Segurança")), QStringList{kClosed});
+        EXPECT_FALSE(c.done(id));
+        EXPECT_EQ(cn().transactionDepth(), 0);
+    }
+}
+
+// A closing recorded after the window opened, covering the date in "Data:": saving and
+// finalising are refused, and nothing is written.
 TEST_P(ClosedPeriodTest, AClosingRecordedMeanwhileRefusesTheWindowsWrites) {
     const int id = balancedEntry(1);
     journal::frmMain* w = open(id);
@@ -157,9 +272,7 @@ TEST_P(ClosedPeriodTest, AClosingRecordedWhileTheQuestionWaits) {
     cn().execute(QStringLiteral("DELETE FROM tbFechos"));
     {
         SCOPED_TRACE("reopening");
-        const int id = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"), 1, 1);
-        insertLine(id, "10", "0", 1, 7);
-        insertLine(id, "0", "10", 2, 8);
+        const int id = finalisedEntry();
         journal::frmMain* w = open(id);
         boxes();
         testsupport::WhileBoxWaits meanwhile(QStringLiteral("Deseja reabrir"), [&] { closeUpTo("2024-03-31"); });
@@ -175,33 +288,24 @@ TEST_P(ClosedPeriodTest, AClosingRecordedWhileTheQuestionWaits) {
     EXPECT_FALSE(ui::IsBusy());
 }
 
-// A posted entry takes the serial number of its document only outside a closed period,
-// also when the closing comes while the number is asked for.
-TEST_P(ClosedPeriodTest, APostedEntryInAClosedPeriodKeepsItsSerialNumber) {
-    const auto serials = [&](int id) {
-        return scalar(QStringLiteral("SELECT count(related_id) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1")
-                          .arg(id))
-            .toInt();
-    };
-    const int id = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"), 1, 1, 1);
-    insertLine(id, "10", "0", 1, 7);
+// The related serial number of a posted entry changes no figure: a document that arrives
+// after the closing is linked to its entry all the same.
+TEST_P(ClosedPeriodTest, APostedEntryInAClosedPeriodTakesItsSerialNumber) {
+    const int id = finalisedEntry(1);
+    closeUpTo("2024-03-31");
     journal::frmMain* w = open(id);
     boxes();
-    {
-        testsupport::WhileBoxWaits meanwhile(QStringLiteral("introduza o nº"), [&] { closeUpTo("2024-03-15"); });
-        ui::script::answer(ui::Yes);
-        ui::script::answer(QStringLiteral("4107"));
-        w->FXRelated_ID_DblClick();
-        EXPECT_TRUE(meanwhile.ran());
-    }
-    EXPECT_EQ(boxes(), (QStringList{"ZUR - Revuzavovev|Deseja introduzir um Nº Serie para este registo?",
-                                    "ID de Registo|introduza o nº de sério relacionado:", kClosed}));
-    EXPECT_EQ(serials(id), 0);
-    EXPECT_TRUE(w->FXRelated_ID->text().isEmpty());
-    // With the closing in force nothing is asked.
+    ui::script::answer(ui::Yes);
+    ui::script::answer(QStringLiteral("4107"));
     w->FXRelated_ID_DblClick();
-    EXPECT_EQ(boxes(), QStringList{kClosed});
-    EXPECT_EQ(serials(id), 0);
+    EXPECT_EQ(boxes(), (QStringList{"ZUR - Revuzavovev|Deseja introduzir um Nº Serie para este registo?",
+                                    "ID de Registo|introduza o nº de sério relacionado:"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE related_id = 4107 AND "
+                                    "lancamento_id = %1")
+                         .arg(id))
+                  .toInt(),
+              2);
+    EXPECT_EQ(w->FXRelated_ID->text(), "4107");
     EXPECT_EQ(cn().transactionDepth(), 0);
 }
 

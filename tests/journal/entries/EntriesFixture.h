@@ -34,8 +34,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace entries {
 
-// Every call a recording editor received: "DoInsert 12", "DoOpen 5" ("DoOpen 5 read-only"
-// when the window asked for it), "DoRemove 5".
+// Every call a recording editor received: "DoInsert 12", "DoOpen 5", "DoRemove 5".
 inline QStringList& editorCalls() {
     static QStringList calls;
     return calls;
@@ -54,7 +53,7 @@ public:
         show();
     }
     void DoOpen(int& Diario_ID) override {
-        editorCalls() << QStringLiteral("DoOpen %1").arg(Diario_ID) + (ReadOnly ? QStringLiteral(" read-only") : QString());
+        editorCalls() << QStringLiteral("DoOpen %1").arg(Diario_ID);
         show();
     }
     bool DoRemove(int& p_ID) override {

@@ -108,12 +108,6 @@ TEST_P(FinaliseTest, RefusalsShowTheirMessageAndWriteNothing) {
              return t.balancedEntry(1);
          },
          none, closed},
-        {"stored date in a closed period, field moved out of it",
-         [](FinaliseTest& t) {
-             t.cn().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-31 00:00:00', null)"));
-             return t.balancedEntry(1);
-         },
-         [](journal::frmMain* w) { w->FXData->setDate(QDate(2024, 4, 10)); }, closed},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);

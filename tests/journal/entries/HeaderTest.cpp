@@ -205,19 +205,23 @@ TEST_P(HeaderTest, FailedSaveChangesNothing) {
 }
 
 TEST_P(HeaderTest, SaveRefusals) {
-    // The picked date in a closed period, or the stored one (an entry is not moved out of
-    // a closed period), refuses even an unlocked entry and leaves "gravar" as it was.
+    // The picked date in a closed period, or the stored one of a finalised entry (which is
+    // not moved out of a closed period), refuses even an unlocked entry and leaves
+    // "gravar" as it was. An entry not finalised may leave a closed period.
     cn().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2024-02-29 23:00:00', 0), "
                                 "('2024-12-31 00:00:00', 1)"));
     const int open_ = insertEntry(QString(), QStringLiteral("2024-03-15 00:00:00"));
-    const int closed = insertEntry(QString(), QStringLiteral("2024-02-10 00:00:00"));
+    const int finalised = insertEntry(QString(), QStringLiteral("2024-02-10 00:00:00"), 1, 1);
+    const int draft = insertEntry(QString(), QStringLiteral("2024-02-10 00:00:00"));
     struct Case {
         const char* name;
         int id;
         QDate picked;
+        QDate stored;  // after the save
     };
-    for (const Case& c : {Case{"picked date closed", open_, QDate(2024, 2, 29)},
-                          Case{"stored date closed", closed, QDate(2024, 3, 20)}}) {
+    for (const Case& c : {Case{"picked date closed", open_, QDate(2024, 2, 29), QDate(2024, 3, 15)},
+                          Case{"stored date of a finalised entry closed", finalised, QDate(2024, 3, 20), QDate(2024, 2, 10)},
+                          Case{"stored date of a draft closed", draft, QDate(2024, 3, 20), QDate(2024, 3, 20)}}) {
         SCOPED_TRACE(c.name);
         journal::frmMain* w = open(c.id);
         ui::script::answer("mirtolavequinor");
@@ -226,20 +230,22 @@ TEST_P(HeaderTest, SaveRefusals) {
         boxes();
         w->FXData->setDate(c.picked);
         ASSERT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
-        EXPECT_FALSE(w->DoGravar());
-        EXPECT_EQ(boxes(), QStringList{kClosed});
-        EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
+        const bool refused = c.id != draft;
+        EXPECT_EQ(w->DoGravar(), !refused);
+        EXPECT_EQ(boxes(), refused ? QStringList{kClosed} : QStringList{});
+        EXPECT_EQ(w->Toolbar1Button("gravar")->isEnabled(), refused);
         EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(c.id))
                       .toDateTime()
                       .date(),
-                  c.id == closed ? QDate(2024, 2, 10) : QDate(2024, 3, 15));
+                  c.stored);
     }
 
     // An entry that was not found is not saved, and nothing is remembered.
+    const QVariant remembered = sm::ObterValorString(settingsKey(), "LastData");  // the draft's save
     journal::frmMain* none = open(0);
     EXPECT_FALSE(none->DoGravar());
     EXPECT_EQ(boxes(), QStringList{"Lançamento no Diário|Não foi possível gravar as alterações."});
-    EXPECT_FALSE(sm::ObterValorString(settingsKey(), "LastData").isValid());
+    EXPECT_EQ(sm::ObterValorString(settingsKey(), "LastData"), remembered);
 }
 
 // The window is reused: "Novo Lançamento" makes the next entry in it, and the classes open

@@ -555,7 +555,11 @@ TEST_P(WindowTest, LayoutFollowsTheWindowsSize) {
                                                       w->FXLancamento_No, w->FXTipo, w->Toolbar1, w->FXTotal_Debitos,
                                                       w->ListView1, w->FXContador})
         watch << Watch{c, ui::TwipsGeometry(c)};
-    const int column = w->ListView1->header()->sectionSize(2);
+    // At this size the description columns are wider than their headings, and nearly
+    // clear of the vertical scroll bar's place: a width change is theirs to share.
+    QHeaderView* header = w->ListView1->header();
+    QList<int> columns;
+    for (int c = 0; c < header->count(); ++c) columns << header->sectionSize(c);
     ui::SetTwipsSize(w, base + QSize(3000, 600));
     QCoreApplication::processEvents();
     EXPECT_EQ(l->SavedWidth, base.width() + 3000);
@@ -570,7 +574,13 @@ TEST_P(WindowTest, LayoutFollowsTheWindowsSize) {
                         now.width() - watch[i].before.width(), now.height() - watch[i].before.height()),
                   moved[i]);
     }
-    EXPECT_NEAR(w->ListView1->header()->sectionSize(2) - column, 999 / 15, 1);
+    // The three description columns each take a third of the change (999 twips); the
+    // others keep their widths.
+    for (int c = 0; c < header->count(); ++c) {
+        SCOPED_TRACE(c);
+        if (c >= 2 && c <= 4) EXPECT_NEAR(header->sectionSize(c) - columns[c], 999 / 15, 1);
+        else EXPECT_EQ(header->sectionSize(c), columns[c]);
+    }
 
     // Smaller than the least size: set back to it.
     ui::SetTwipsSize(w, QSize(1500, 900));
@@ -578,6 +588,40 @@ TEST_P(WindowTest, LayoutFollowsTheWindowsSize) {
     QCoreApplication::processEvents();
     EXPECT_GE(w->width() * 15, 4000 - 15);
     EXPECT_GE(w->height() * 15, 2000 - 15);
+}
+
+// Narrower, the columns' own widths would pass the vertical scroll bar's place: the
+// description columns give up the difference, none below its heading, so that the last
+// column ends at that place; the other columns keep their widths. Narrower still, every
+// description column is down to its heading and gives up no more.
+TEST_P(WindowTest, TheDescriptionColumnsGiveUpWidthBeforeTheScrollBar) {
+    journal::frmMain* w = open(balancedEntry(1));
+    w->show();
+    QTreeWidget* list = w->ListView1;
+    QHeaderView* header = list->header();
+    const auto sizes = [&](int width) {
+        ui::SetTwipsSize(w, QSize(width, 9000));
+        QCoreApplication::processEvents();
+        QList<int> out;
+        for (int c = 0; c < header->count(); ++c) out << header->sectionSize(c);
+        return out;
+    };
+    const QList<int> wide = sizes(15000);
+    const QList<int> narrow = sizes(12000);  // 3000 twips less: 999 less to share
+    EXPECT_EQ(header->sectionViewportPosition(9) + header->sectionSize(9),
+              list->viewport()->width() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    for (int c : {0, 1, 5, 6, 7, 8, 9}) EXPECT_EQ(narrow[c], wide[c]) << c;
+    // "Subconta (Descrição)" is down to its heading; the other two give up more than their
+    // share of the change, without reaching theirs.
+    EXPECT_EQ(narrow[2], header->sectionSizeHint(2));
+    for (int c : {3, 4}) {
+        SCOPED_TRACE(c);
+        EXPECT_LT(narrow[c], wide[c] - 999 / 15 - 1);
+        EXPECT_GT(narrow[c], header->sectionSizeHint(c));
+    }
+
+    const QList<int> least = sizes(4000);
+    for (int c = 2; c <= 4; ++c) EXPECT_EQ(least[c], header->sectionSizeHint(c)) << c;
 }
 
 // Every heading whole and "Crédito" inside the list, clear of the vertical scroll bar's

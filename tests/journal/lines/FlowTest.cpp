@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "Shared_Modules/modControls.h"
+#include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
 #include "tests/journal/lines/LinesFixture.h"
 
@@ -264,6 +266,50 @@ TEST_P(FlowTest, AFinalisedEntrysLineOpensReadOnly) {
         e->Command2->click();
     }
     EXPECT_TRUE(editors().isEmpty());
+}
+
+// A draft stored inside a closed month, as the user meets it: its line opens editable and
+// a new line is taken through the window's button; re-dated into an open month the entry
+// is saved and finalised, its lines numbered and dated with it. A finalised entry in the
+// closed month offers no new line and its line opens read-only.
+TEST_P(FlowTest, ADraftInAClosedMonthTakesALineAndLeavesForAnOpenMonth) {
+    exec(QStringLiteral("UPDATE tbZUR_Vazideviriv SET created_by = '%1'").arg(sm::Module().SessionUser));
+    exec("INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-31 00:00:00', 0)");
+    frmMain* entry = openEntry(1);  // 150 against 100
+    entry->ListView1->setCurrentItem(entry->ListView1->topLevelItem(1));
+    entry->Toolbar2_ButtonClick("abrir");
+    ASSERT_EQ(editors().size(), 1);
+    EXPECT_FALSE(editors()[0]->Command1->isHidden());
+    editors()[0]->Command2->click();
+
+    entry->Toolbar2_ButtonClick("novo");
+    ASSERT_EQ(editors().size(), 1);
+    frmMainDetails* e = editors()[0];
+    EXPECT_EQ(e->FXCredito->text(), "€ 50,00");
+    int sub = 11;
+    e->DoFillSubConta(sub);
+    e->Command1_Click();
+    EXPECT_TRUE(editors().isEmpty());  // balanced
+    EXPECT_EQ(linesOf(1).size(), 3);
+
+    entry->FXData->setDate(QDate(2024, 4, 2));
+    EXPECT_TRUE(entry->DoFinalizar());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = 1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 1 AND reg_no IS NOT NULL "
+                     "AND data = '2024-04-02 00:00:00'")
+                  .toInt(),
+              3);
+
+    frmMain* closed = openEntry(2);  // finalised on 2 March
+    EXPECT_NE(closed->ListView1->property("BackColor").toLongLong(), journal::WindowColour);
+    closed->DoInsertLancamento();
+    EXPECT_TRUE(editors().isEmpty());
+    closed->ListView1->setCurrentItem(closed->ListView1->topLevelItem(0));
+    closed->Toolbar2_ButtonClick("abrir");
+    ASSERT_EQ(editors().size(), 1);
+    EXPECT_TRUE(editors()[0]->Command1->isHidden());
+    EXPECT_TRUE(reports().isEmpty()) << reports().join("\n").toStdString();
 }
 
 INSTANTIATE_ENGINES(FlowTest);

@@ -228,7 +228,10 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
         QTest::keyClicks(e->FXDebito, "99999999999999,9999");
         clearRecords();
         w.leave();
-        QCoreApplication::processEvents();
+        // The refusal (its box, then the focus back in the field) comes once the field has
+        // let the focus go: waited for, within a bound, not assumed to take one turn of the
+        // event loop.
+        QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
         EXPECT_EQ(boxes(), QStringList{tooLarge});
         EXPECT_EQ(focused(), "FXDebito");
         EXPECT_EQ(sm::Tag(e->FXDebito), "0");

@@ -298,27 +298,24 @@ TEST_P(SaveTest, AcceptedAmountsAreStoredAndReadBackExactly) {
 
 // What another workstation did to the entry meanwhile (a second connection): the save
 // and the removal read the header under its lock and refuse an entry removed (no line is
-// left without its entry) or closed by a period closing; nothing is written and the window
-// stays open.
-TEST_P(SaveTest, AnEntryRemovedOrClosedMeanwhileRefusesTheLine) {
+// left without its entry): nothing is written and the window stays open. A period
+// closing recorded meanwhile keeps nothing from a draft, whose lines count in no report:
+// the line is saved, and removed.
+TEST_P(SaveTest, AnEntryRemovedMeanwhileRefusesTheLineAClosingDoesNot) {
     const QString gone = kTitle + "|Não foi possível gravar as alterações. O lançamento já não existe.";
-    const QString closed =
-        "Sistema de Segurança|Não é possivel realizar o comando! Este registo está bloqueado.\n\r\n\rNão tem permissões "
-        "para alterar registos dentro do periodo de fecho, contacte o administrador do sistema para que este lhe "
-        "estabeleça as permissões necessárias.";
     ado::Connection other;
     other.open(database->program);
     const struct {
         const char* name;
         bool newLine;        // a new line of entry 4, else line 2 of entry 1 changed
         const char* meanwhile;
-        QString box;
+        QString box;         // the refusal; none: saved
     } cases[] = {
         {"new line, entry removed", true, "DELETE FROM tbZUR_Vazideviriv WHERE lancamento_id = 4", gone},
         {"changed line, entry removed", false, "DELETE FROM tbZUR_Vazideviriv WHERE lancamento_id = 1", gone},
-        {"new line, period closed", true, "INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-04 00:00:00', 0)", closed},
+        {"new line, period closed", true, "INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-04 00:00:00', 0)", {}},
         {"changed line, period closed", false, "INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-01 00:00:00', null)",
-         closed},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,18 +334,26 @@ TEST_P(SaveTest, AnEntryRemovedOrClosedMeanwhileRefusesTheLine) {
         }
         other.execute(QString::fromLatin1(c.meanwhile));
         clearRecords();
-        EXPECT_FALSE(e->DoGravar());
-        EXPECT_EQ(boxes(), QStringList{c.box});
-        ASSERT_EQ(ui::script::shown().size(), 1);
-        EXPECT_EQ(ui::script::shown()[0].buttons & 0xFF, ui::OKOnly | ui::Critical);
-        EXPECT_EQ(linesOf(1) + linesOf(4), before);
-        EXPECT_TRUE(e->isVisible());
-        EXPECT_EQ(e->IsNew(), c.newLine);
+        const bool refused = !c.box.isEmpty();
+        EXPECT_EQ(e->DoGravar(), !refused);
+        if (refused) {
+            EXPECT_EQ(boxes(), QStringList{c.box});
+            ASSERT_EQ(ui::script::shown().size(), 1);
+            EXPECT_EQ(ui::script::shown()[0].buttons & 0xFF, ui::OKOnly | ui::Critical);
+            EXPECT_EQ(linesOf(1) + linesOf(4), before);
+            EXPECT_TRUE(e->isVisible());
+            EXPECT_EQ(e->IsNew(), c.newLine);
+        } else {
+            EXPECT_TRUE(boxes().isEmpty());
+            EXPECT_EQ(linesOf(4).size(), c.newLine ? 1 : 0);
+            EXPECT_EQ(linesOf(1).join(QLatin1Char(';')).contains("|mudada|"), !c.newLine);
+            EXPECT_FALSE(e->IsNew());
+        }
         EXPECT_EQ(db().transactionDepth(), 0);
         delete e;
     }
 
-    // A removal answered while a closing was recorded keeps the line.
+    // A removal answered while a closing was recorded removes the draft's line.
     for (const char* t : {"tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details", "tbFechos"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     SetUp();
@@ -359,30 +364,13 @@ TEST_P(SaveTest, AnEntryRemovedOrClosedMeanwhileRefusesTheLine) {
     {
         testsupport::WhileBoxWaits meanwhile(
             "Deseja mesmo remover", [&] { other.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2024-03-31 00:00:00', 0)"); });
-        EXPECT_FALSE(e->DoRemove(id));
+        EXPECT_TRUE(e->DoRemove(id));
         EXPECT_TRUE(meanwhile.ran());
     }
-    EXPECT_EQ(boxes(), (QStringList{"Remover Lançamento|Deseja mesmo remover esta linha do lançamento?", closed}));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE diario_id = 2").toInt(), 1);
+    EXPECT_EQ(boxes(), QStringList{"Remover Lançamento|Deseja mesmo remover esta linha do lançamento?"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE diario_id = 2").toInt(), 0);
     delete e.data();
     other.close();
-}
-
-// Asked by the entry window (a line of an entry inside a closed period), a line opens
-// read-only as a finalised entry's line does.
-TEST_P(SaveTest, ALineOpenedReadOnly) {
-    frmMainDetails* e = newEditor();
-    e->ReadOnly = true;
-    int line = 2;
-    e->DoOpen(line);
-    EXPECT_TRUE(e->isVisible());
-    EXPECT_TRUE(e->Command1->isHidden());
-    EXPECT_EQ(e->Command2->text(), "&Fechar");
-    for (QLineEdit* f : {e->FXConta_Codigo, e->FXSubconta_codigo, e->FXDescrit_ID, e->FXDescrit, e->FXRef, e->FXDebito,
-                         e->FXCredito})
-        EXPECT_TRUE(f->isReadOnly()) << f->objectName().toStdString();
-    EXPECT_FALSE(e->FXIVA->isEnabled());
-    EXPECT_FALSE(e->IsFinalizado());
 }
 
 // A failure anywhere in the insert leaves no line and the window a new line, so that the

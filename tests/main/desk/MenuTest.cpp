@@ -18,6 +18,7 @@
 #include "main/desk/DisplayModes.h"
 #include "main/desk/Menu.h"
 #include "main/session/modGeneral.h"
+#include "platform/ado/EmbeddedServer.h"
 #include "platform/ui/RtfText.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
@@ -300,6 +301,15 @@ TEST_F(MenuForm, ClosingAsksOnceNoKeepsEverythingYesReleasesAndEndsInOrder) {
     EXPECT_TRUE(session::Session().SqlServer.isOpen());
     EXPECT_EQ(ui::script::shown()[0].text, "Deseja mesmo fechar a aplicação?");
     EXPECT_EQ(ui::script::shown()[0].title, "Brevo Software");
+    // The session's logins stay checked while it goes on, and are checked in full again
+    // once it has ended.
+    const ado::ConnectionValues program = testdb::shared(testdb::Engine::Embedded).program;
+    const auto checksOfProgramLogin = [&program] {
+        const int before = ado::EmbeddedServer::passwordChecks();
+        EXPECT_TRUE(ado::EmbeddedServer::checkLogin(program.user, program.password));
+        return ado::EmbeddedServer::passwordChecks() - before;
+    };
+    EXPECT_EQ(checksOfProgramLogin(), 0);
 
     processes.processes = {{100, "Tarvel", 1000}, {200, "tarvel", 1000}, {300, "Tarvel", 1001},
                            {400, "xTarvel", 1000}, {500, "Tarvel.sh", 1000}};
@@ -331,6 +341,7 @@ TEST_F(MenuForm, ClosingAsksOnceNoKeepsEverythingYesReleasesAndEndsInOrder) {
     run("Sair");
     EXPECT_TRUE(menu->Unloaded());
     EXPECT_FALSE(session::Session().SqlServer.isOpen());
+    EXPECT_EQ(checksOfProgramLogin(), 1);
     QStringList order;
     for (const auto& o : objects) order << QString("release ") + o.second;
     EXPECT_EQ(deskfix::calls(), order);

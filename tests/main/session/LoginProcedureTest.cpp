@@ -387,6 +387,38 @@ TEST_P(LoginProcedureTest, SuccessfulLoginKeepsTheSessionAndLogsTheObjectsInInOr
               QStringLiteral("SREF=") + zur);
 }
 
+// On the embedded engine a login checks each password once, the program's account on
+// a thread of its own while the typed login is checked: a login of the user's own checks
+// two passwords, the program's account typed as the login one.
+TEST_P(LoginProcedureTest, EachPasswordIsCheckedOncePerLogin) {
+    if (GetParam() != testdb::Engine::Embedded) GTEST_SKIP() << "the server checks its own logins";
+    const struct {
+        const char* who;
+        ado::ConnectionValues login;
+        int checks;
+    } cases[] = {
+        {"the user's own login", db->user, 2},
+        {"the program's account", db->program, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        TearDown();
+        SetUp();
+        ado::Connection conn;
+        conn.open(db->program);
+        conn.execute(QStringLiteral("INSERT INTO tbUsers (user_id, descrit, code) VALUES (2, ") +
+                     sm::SqlField(db->program.user, sm::SqlText) + QStringLiteral(", 'B')"));
+        conn.close();
+        ado::EmbeddedServer::forgetVerifiedLogins();
+        const int before = ado::EmbeddedServer::passwordChecks();
+        typeLogin(c.login.user, c.login.password)->Command9_Click();
+        EXPECT_TRUE(boxes().isEmpty());
+        EXPECT_FALSE(session::frmLogin::Existing());
+        EXPECT_EQ(session::Session().LoginName, c.login.user);
+        EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - before, c.checks);
+    }
+}
+
 TEST_P(LoginProcedureTest, MissingModuleLibraryIsLeftOutInDefaultMode) {
     missingLibraries() << QStringLiteral("Balanco");
     session::frmLogin* w = typeLogin(db->user.user, db->user.password);

@@ -8,6 +8,8 @@
 #include "main/yearend/YearEnd.h"
 #include "platform/error/Error.h"
 #include "tests/main/yearend/YearEndFixture.h"
+#include "tests/support/ClosingRace.h"
+#include "tests/support/Locales.h"
 
 namespace {
 
@@ -62,22 +64,25 @@ TEST_P(ClosingTest, ThresholdsAmountsAndNumbers) {
         {"0", "0.01", 5, {}, 5},
         {"0.0104", "0", 5, {}, 5},
         {"0.011", "0", 5, {"5|81810001|0.01|0", "6|6221001|0|0.01"}, 7},
+        {"1234.75", "10", 5, {"5|81810001|1224.75|0", "6|6221001|0|1224.75"}, 7},
         {"0", "250.456", -1, {"1|81810001|0|250.46", "2|6221001|250.46|0"}, 3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.debit) + " / " + c.credit);
-        clearRuns();
-        setCounter(c.counterBefore);
-        addLine(101, "2024-06-30 10:00:00", c.debit, c.credit);
-        const auto r = close();
-        EXPECT_EQ(r.status, YearEndStatus::Done);
-        EXPECT_EQ(written(), c.lines);
-        EXPECT_EQ(counter(), c.counterAfter);
-        // One header, even when nothing is closed.
-        EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
-                       "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
-                  QStringList{"2024-12-31 00:00:00|20|ana|Apuramento de Resultados|0|0|0|null"});
-    }
+    testenv::EachLocale([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.debit) + " / " + c.credit);
+            clearRuns();
+            setCounter(c.counterBefore);
+            addLine(101, "2024-06-30 10:00:00", c.debit, c.credit);
+            const auto r = close();
+            EXPECT_EQ(r.status, YearEndStatus::Done);
+            EXPECT_EQ(written(), c.lines);
+            EXPECT_EQ(counter(), c.counterAfter);
+            // One header, even when nothing is closed.
+            EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
+                           "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
+                      QStringList{"2024-12-31 00:00:00|20|ana|Apuramento de Resultados|0|0|0|null"});
+        }
+    });
     // A blank target of the account's own is looked for in its ancestors, as a missing one.
     clearRuns();
     exec("UPDATE tbZUR_Contas SET apuramento = '  ' WHERE conta_id = 13");
@@ -205,6 +210,39 @@ TEST_P(ClosingTest, AnEntryDateInAClosedPeriodWritesNothing) {
     }
 }
 
+// Each run holds the closings from its test to its commit: a closing of its entry's day
+// tried meanwhile by another workstation waits and gives up, the run writes its entry,
+// and the same closing is recorded once the run has committed (and then refuses the run).
+TEST_P(ClosingTest, ARunHoldsTheClosingsUntilItCommits) {
+    const struct {
+        const char* name;
+        const char* day;
+        std::function<yearend::YearEndResult()> run;
+    } cases[] = {
+        {"closing", "2024-12-31", [&] { return close(2024); }},
+        {"opening", "2025-01-01", [&] { return open(2025); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        exec("DELETE FROM tbFechos");
+        addLine(101, "2024-02-01 00:00:00", "40", "0");
+        addLine(201, "2024-02-01 00:00:00", "10", "0");
+        testsupport::ClosingRace race(testdb::shared(GetParam()).program, QString::fromLatin1(c.day));
+        const QStringList before = snapshot();
+        race.arm();
+        const auto r = c.run();
+        race.disarm();
+        EXPECT_EQ(r.status, YearEndStatus::Done);
+        EXPECT_NE(snapshot(), before);
+        EXPECT_EQ(race.tests(), 1);
+        EXPECT_TRUE(race.keptWaiting()) << (race.answers().isEmpty() ? -1 : race.answers()[0]);
+        EXPECT_EQ(race.insert(), 0);
+        EXPECT_EQ(c.run().status, YearEndStatus::ClosedPeriod);
+        EXPECT_EQ(db().transactionDepth(), 0);
+    }
+}
+
 TEST_P(ClosingTest, AFailureAtAnyWriteLeavesNothing) {
     addLine(102, "2024-03-01 09:00:00", "0", "500");
     addLine(101, "2024-03-01 09:00:00", "30", "0");
@@ -233,29 +271,32 @@ TEST_P(ClosingTest, AFailureAtAnyWriteLeavesNothing) {
 }
 
 TEST_P(ClosingTest, OpeningReopensClassesOneToFiveAnd81WithoutGaps) {
-    setCounter(7);
-    addLine(201, "2024-02-01 00:00:00", "0.01", "0");
-    addLine(202, "2024-02-01 00:00:00", "0.004", "0");   // below a cent: no line
-    addLine(203, "2024-02-01 00:00:00", "5", "5");       // nothing
-    addLine(204, "2024-12-31 23:59:59", "0", "0.01");
-    addLine(103, "2024-05-01 00:00:00", "100", "40");
-    addLine(201, "2025-01-01 00:00:00", "1000", "0");    // other years are not summed
-    addLine(201, "2023-12-31 23:59:59", "1000", "0");
-    // Classes 6, 7, 89, 9 and 82 are not reopened; 8181 is (it begins with 81).
-    for (int sub : {101, 102, 105, 205, 206, 104}) addLine(sub, "2024-02-01 00:00:00", "5", "0");
-    const auto r = open();
-    ASSERT_EQ(r.status, YearEndStatus::Done);
-    EXPECT_EQ(written(), (QStringList{"7|1101|0.01|0", "8|2101|0|0.01", "9|8110001|60|0", "10|81810001|5|0"}));
-    EXPECT_EQ(counter(), 11);
-    EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
-                   "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
-              QStringList{"2025-01-01 00:00:00|21|ana|Reabertura|0|0|0|null"});
-    EXPECT_EQ(rows("SELECT DISTINCT ano, data, descrit, ref, tipo_id, related_id FROM tbZUR_Vazideviriv_Details "
-                   "WHERE lancamento_id <> 999999"),
-              QStringList{"2025|2025-01-01 00:00:00|Reabertura|RA|null|null"});
-    // A year without lines: no entry at all.
-    EXPECT_EQ(open(2023).status, YearEndStatus::Done);
-    EXPECT_EQ(count("tbZUR_Vazideviriv"), 2);
+    testenv::EachLocale([&] {
+        clearRuns();
+        setCounter(7);
+        addLine(201, "2024-02-01 00:00:00", "0.01", "0");
+        addLine(202, "2024-02-01 00:00:00", "0.004", "0");   // below a cent: no line
+        addLine(203, "2024-02-01 00:00:00", "5", "5");       // nothing
+        addLine(204, "2024-12-31 23:59:59", "0", "0.01");
+        addLine(103, "2024-05-01 00:00:00", "100", "40");
+        addLine(201, "2025-01-01 00:00:00", "1000", "0");    // other years are not summed
+        addLine(201, "2023-12-31 23:59:59", "1000", "0");
+        // Classes 6, 7, 89, 9 and 82 are not reopened; 8181 is (it begins with 81).
+        for (int sub : {101, 102, 105, 205, 206, 104}) addLine(sub, "2024-02-01 00:00:00", "5", "0");
+        const auto r = open();
+        ASSERT_EQ(r.status, YearEndStatus::Done);
+        EXPECT_EQ(written(), (QStringList{"7|1101|0.01|0", "8|2101|0|0.01", "9|8110001|60|0", "10|81810001|5|0"}));
+        EXPECT_EQ(counter(), 11);
+        EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
+                       "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
+                  QStringList{"2025-01-01 00:00:00|21|ana|Reabertura|0|0|0|null"});
+        EXPECT_EQ(rows("SELECT DISTINCT ano, data, descrit, ref, tipo_id, related_id FROM tbZUR_Vazideviriv_Details "
+                       "WHERE lancamento_id <> 999999"),
+                  QStringList{"2025|2025-01-01 00:00:00|Reabertura|RA|null|null"});
+        // A year without lines: no entry at all.
+        EXPECT_EQ(open(2023).status, YearEndStatus::Done);
+        EXPECT_EQ(count("tbZUR_Vazideviriv"), 2);
+    });
 }
 
 TEST_P(ClosingTest, OpeningFailsWithoutLeavingAnything) {

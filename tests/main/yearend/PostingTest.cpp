@@ -8,6 +8,7 @@
 #include "main/yearend/Posting.h"
 #include "platform/error/Error.h"
 #include "tests/main/yearend/YearEndFixture.h"
+#include "tests/support/ClosingRace.h"
 
 namespace {
 
@@ -360,6 +361,27 @@ TEST_P(PostingTest, AnEntryInAClosedPeriodLeavesOnlyTheMovements) {
         EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
     }
     other.close();
+}
+
+// The posting holds the closings from its test to its commit: a closing of its entry's
+// day tried meanwhile by another workstation waits and gives up, the entry is posted, and
+// the same closing is recorded once the posting has committed.
+TEST_P(PostingTest, ThePostingHoldsTheClosingsUntilItCommits) {
+    setCounter(40);
+    testsupport::ClosingRace race(testdb::shared(GetParam()).program, QStringLiteral("2024-03-31"));
+    race.clear();
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 30));
+    EXPECT_TRUE(yearend::WriteInContasCorrentes(11, 1, 900, m("25"), Money(), "r", "", when));
+    race.arm();
+    EXPECT_TRUE(yearend::WriteInContasCorrentes(21, 1, 900, Money(), m("25"), "r", "", when));
+    race.disarm();
+    EXPECT_EQ(race.tests(), 1);
+    EXPECT_TRUE(race.keptWaiting()) << (race.answers().isEmpty() ? -1 : race.answers()[0]);
+    EXPECT_EQ(count("tbZUR_Vazideviriv_Details"), 2);
+    EXPECT_EQ(counter(), 42);
+    EXPECT_EQ(race.insert(), 0);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(db().transactionDepth(), 0);
 }
 
 // A failure at any write of the sub-accounts, the header, the lines or the counter

@@ -302,6 +302,78 @@ TEST(EmbeddedServerTest, ARememberedLoginHoldsOnlyWhileItsPasswordStands) {
     EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, QStringLiteral("segunda")));
 }
 
+// A check started ahead on a thread of its own is taken by the next check of the same
+// login only for the same password against the same stored hash; anything else is
+// checked in full, and a result not taken is dropped with its object.
+TEST(EmbeddedServerTest, ACheckStartedAheadServesOnlyTheSamePasswordAndHash) {
+    ado::EmbeddedServer server = admin();
+    const QString name = QStringLiteral("adiantada");
+    const QString password = QStringLiteral("certa");
+    server.createLogin(name, password);
+    const ado::ConnectionValues values{QStringLiteral("(local)"), QStringLiteral("qualquer"), QString(), name,
+                                       password};
+    ado::ConnectionValues wrong = values;
+    wrong.password = QStringLiteral("Certa");
+    MasterFile master;
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const MasterFile::Row pbkdf2{
+        salt, QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 32),
+        20000};
+    const MasterFile::Row other{QByteArray(), argon2id("outra", crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                       crypto_pwhash_MEMLIMIT_INTERACTIVE), 0};
+    const struct {
+        const char* what;
+        ado::ConnectionValues ahead;
+        std::function<void()> first;      // before the start
+        std::function<void()> meanwhile;  // between the start and the check
+        QString checked;
+        bool accepted;
+        int checks;  // passwords checked in full, the one ahead included
+    } cases[] = {
+        {"the same password", values, {}, {}, password, true, 1},
+        {"a wrong password after the right one", values, {}, {}, wrong.password, false, 2},
+        {"the right password after a wrong one", wrong, {}, {}, password, true, 2},
+        {"the password changed meanwhile", values, {}, [&] { master.setRow(name, other); }, password, false, 2},
+        {"an older hash, hashed again ahead", values, [&] { master.setRow(name, pbkdf2); }, {}, password, true, 1},
+        {"the logout meanwhile", values, {}, [] { ado::EmbeddedServer::forgetVerifiedLogins(); }, password, true, 2},
+        {"another engine's login", {QStringLiteral("127.0.0.1:1"), QString(), QString(), name, password}, {}, {},
+         password, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.changePassword(name, password);
+        ado::EmbeddedServer::forgetVerifiedLogins();
+        if (c.first) c.first();
+        const int before = ado::EmbeddedServer::passwordChecks();
+        {
+            ado::LoginCheckAhead ahead(c.ahead);
+            if (c.meanwhile) c.meanwhile();
+            EXPECT_EQ(ado::EmbeddedServer::checkLogin(name, c.checked), c.accepted);
+        }
+        EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - before, c.checks);
+        if (c.first) EXPECT_TRUE(master.row(name).hash.startsWith(kInteractive));
+    }
+
+    // Dropped before any check took it: nothing of it is remembered.
+    server.changePassword(name, password);
+    ado::EmbeddedServer::forgetVerifiedLogins();
+    int before = ado::EmbeddedServer::passwordChecks();
+    { ado::LoginCheckAhead ahead(values); }
+    EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - before, 1);
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, password));
+    EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - before, 2);
+
+    // A check taken is remembered like any other, until the logout.
+    before = ado::EmbeddedServer::passwordChecks();
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, password));
+    EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - before, 0);
+    ado::EmbeddedServer::forgetVerifiedLogins();
+    EXPECT_TRUE(ado::EmbeddedServer::checkLogin(name, password));
+    EXPECT_FALSE(ado::EmbeddedServer::checkLogin(name, wrong.password));
+    EXPECT_EQ(ado::EmbeddedServer::passwordChecks() - before, 2);
+    server.dropLogin(name);
+}
+
 // Logins held locked by another process (a login being created there) are busy, not a
 // refused password: the caller can tell the user to try again.
 TEST(EmbeddedServerTest, LoginsHeldLockedAreBusyNotRefused) {

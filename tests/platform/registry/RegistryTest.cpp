@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
@@ -243,9 +242,9 @@ TEST_F(Registry, AChangeNeverGoesOnWithoutTheLock) {
     EXPECT_GE(t.elapsed(), reg::StuckHolderMs);
     EXPECT_LT(t.elapsed(), reg::StuckHolderMs + 5000);
     EXPECT_EQ(query(kBranch, "v"), QStringLiteral("antes") + QChar(u'\0'));
-    qint64 owner = 0;
-    QLockFile(reg::storeFile() + QStringLiteral(".lock")).getLockInfo(&owner, nullptr, nullptr);
-    EXPECT_EQ(owner, holder.processId());  // still the holder's
+    // Still the holder's.
+    EXPECT_EQ(reg::WriteLock(reg::storeFile() + QStringLiteral(".lock")).take(300),
+              reg::WriteLock::Result::HeldElsewhere);
 
     holder.kill();  // our own child, by its handle: its lock file stays behind
     ASSERT_TRUE(holder.waitForFinished(20000));
