@@ -5,12 +5,11 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "platform/ui/FieldSelection.h"
 
 namespace ui {
 namespace {
@@ -23,8 +22,8 @@ const int kLongest = 10;  // "dd-mm-yyyy"
 class Typing : public QObject {
 public:
     explicit Typing(QObject* field) : QObject(field) { setObjectName(QLatin1String(kState)); }
-    bool fresh = false;   // the focus came and nothing has chosen a part of the date since
-    bool active = false;  // a new date is being typed
+    bool partChosen = false;  // a part of the date chosen on its own: the picker's typing
+    bool active = false;      // a new date is being typed
     QString typed;
 };
 
@@ -42,6 +41,15 @@ Typing* stateOf(QDateTimeEdit* field) {
     return s ? s : new Typing(field);
 }
 
+// The whole date selected, ready to be typed over; the picker is not told (it would
+// choose a part of the date after the caret).
+void selectWhole(QDateTimeEdit* field) {
+    QLineEdit* e = editOf(field);
+    if (!e) return;
+    const QSignalBlocker quiet(e);
+    e->selectAll();
+}
+
 // The field shows what is typed, as typed; the picker itself hears nothing of it until
 // the end (its checking of the text as it stands would rewrite it part by part).
 void show(QDateTimeEdit* field, const QString& text) {
@@ -55,16 +63,17 @@ void show(QDateTimeEdit* field, const QString& text) {
     e->setCursorPosition(int(text.size()));
 }
 
-// The typed date taken, or refused: either way the field shows its date again.
+// The typed date taken, or refused: either way the field shows its date again, selected
+// whole while the field keeps the focus.
 void finish(QDateTimeEdit* field, Typing* s) {
     if (!s->active) return;
     s->active = false;
-    s->fresh = false;
     const auto date = ReadTypedDate(s->typed);
     s->typed.clear();
     if (date && *date >= field->minimumDate() && *date <= field->maximumDate()) field->setDate(*date);
     // Shown again from its value (also when the date typed is the one it held).
     field->setDateTime(field->dateTime());
+    if (field->hasFocus()) selectWhole(field);
 }
 
 void cancel(QDateTimeEdit* field, Typing* s) {
@@ -77,21 +86,15 @@ bool isSeparator(const QString& t) {
     return t == QLatin1String("-") || t == QLatin1String("/") || t == QLatin1String(".");
 }
 
-bool wholeSelected(QDateTimeEdit* field) {
-    const QLineEdit* e = editOf(field);
-    return e && e->hasSelectedText() && e->selectedText() == e->text();
-}
-
 bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
     Typing* s = stateOf(field);
     const QString t = key->text();
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    // Tab and Backtab leave a date typed or selected whole (the picker's own Tab walks
-    // from part to part of a date, which a part chosen on its own still does).
+    // Tab and Backtab leave the field (the picker's own Tab walks from part to part of
+    // a date, which a part chosen on its own still does).
     const bool backtab = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-    if ((key->key() == Qt::Key_Tab || backtab) && (s->active || s->fresh || wholeSelected(field))) {
+    if ((key->key() == Qt::Key_Tab || backtab) && (s->active || !s->partChosen)) {
         finish(field, s);
-        s->fresh = false;
         field->setCurrentSectionIndex(backtab ? 0 : field->sectionCount() - 1);
         return false;
     }
@@ -110,11 +113,11 @@ bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
             cancel(field, s);
             return true;
         }
-        // Any other key ends the date, then does what it does (Enter, Tab, F2, ...).
+        // Any other key ends the date, then does what it does (Enter, F2, ...).
         finish(field, s);
         return false;
     }
-    if (plain && isDigit(t) && !field->isReadOnly() && (s->fresh || wholeSelected(field))) {
+    if (plain && isDigit(t) && !s->partChosen && !field->isReadOnly()) {
         s->active = true;
         s->typed = t;
         show(field, s->typed);
@@ -123,7 +126,7 @@ bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
     switch (key->key()) {
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home: case Qt::Key_End:
     case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
-        s->fresh = false;  // a part of the date chosen: the picker's own typing
+        s->partChosen = true;
         break;
     default:
         break;
@@ -135,17 +138,30 @@ void focusIn(QDateTimeEdit* field, QFocusEvent* event) {
     // Back from the calendar or from another window: the field is as it was left.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
     Typing* s = stateOf(field);
-    s->fresh = true;
-    QLineEdit* e = editOf(field);
-    if (!e) return;
-    SelectWholeText(e);
+    s->partChosen = false;
+    selectWhole(field);
     // The picker chooses a part of the date as its own focus handling ends: the whole
     // date is selected after it.
-    QTimer::singleShot(0, field, [field, s, e] {
-        if (!field->hasFocus() || s->active || !s->fresh) return;
-        const QSignalBlocker quiet(e);
-        e->selectAll();
+    QTimer::singleShot(0, field, [field, s] {
+        if (field->hasFocus() && !s->active && !s->partChosen) selectWhole(field);
     });
+}
+
+// A click on the date's text: a single one selects the whole date, ready to be typed
+// over (a caret placed inside a date takes no typing); a double click chooses the part
+// under it, for the picker's own typing.
+bool mousePress(QDateTimeEdit* field, QMouseEvent* press, bool onText) {
+    Typing* s = stateOf(field);
+    finish(field, s);
+    if (!onText || press->button() != Qt::LeftButton) return false;
+    if (press->type() == QEvent::MouseButtonDblClick) {
+        s->partChosen = true;
+        return false;
+    }
+    if (!field->hasFocus()) return false;
+    s->partChosen = false;
+    selectWhole(field);
+    return true;
 }
 
 class Watcher : public QObject {
@@ -162,24 +178,24 @@ protected:
             if (QDateTimeEdit* field = dateField(watched)) focusIn(field, static_cast<QFocusEvent*>(event));
             return false;
         case QEvent::FocusOut:
-            if (QDateTimeEdit* field = dateField(watched)) {
-                Typing* s = stateOf(field);
-                finish(field, s);
-                s->fresh = false;
-            }
+            if (QDateTimeEdit* field = dateField(watched)) finish(field, stateOf(field));
             return false;
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel: {
-            // On the picker's text or its buttons: the date typed so far is taken first.
+        case QEvent::MouseButtonDblClick: {
+            // On the date's text (the field's own line) or on the picker's buttons.
             QDateTimeEdit* field = dateField(watched);
-            if (!field && watched->isWidgetType()) field = dateField(static_cast<QWidget*>(watched)->parentWidget());
-            if (!field) return false;
-            Typing* s = stateOf(field);
-            finish(field, s);
-            if (event->type() == QEvent::MouseButtonDblClick) s->fresh = false;
-            return false;
+            const bool onText = !field && watched->isWidgetType();
+            if (onText) field = dateField(static_cast<QWidget*>(watched)->parentWidget());
+            return field && mousePress(field, static_cast<QMouseEvent*>(event), onText);
         }
+        case QEvent::MouseMove:
+            // No part of the date is dragged over: a single click selects it whole.
+            if (watched->isWidgetType() && dateField(static_cast<QWidget*>(watched)->parentWidget()))
+                return static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
+            return false;
+        case QEvent::Wheel:
+            if (QDateTimeEdit* field = dateField(watched)) finish(field, stateOf(field));
+            return false;
         default:
             return false;
         }

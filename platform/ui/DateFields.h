@@ -5,16 +5,18 @@
 // beside it: a click then typing "15-03-2025" loses the digits, a year typed over shows
 // "01-03--", and "29-02-2024" typed over a date of 2026 becomes the 28th. So:
 //
-// - When the field gets the focus (Tab or a mouse click), its whole date is selected;
-//   the first digit typed then begins a new date, which the field shows as it is typed.
+// - When the field gets the focus (Tab or a mouse click), and at every single click on
+//   its date, the whole date is selected; a digit typed then begins a new date, which
+//   the field shows as it is typed.
 // - The typed date is the day, the month and the year of four digits, with "-", "/" or
 //   "." between them ("15-03-2025", "5/3/2025") or without ("15032025").
 // - It is taken when the field is left, with Enter, or with any key that is not part of
 //   the date (the key then does what it does). A text that is no real day, or a date out
 //   of the field's range, is refused: the field shows the date it held. Backspace takes
 //   back the last character typed, Escape gives up the typing.
-// - A part of the date chosen on its own (a double click on it, the arrow keys), the
-//   up and down keys and the calendar work as the picker's own.
+// - A part of the date chosen on its own (a double click on it, the arrow keys) is typed
+//   as the picker types it, until the next click or the next time the field gets the
+//   focus; the up and down keys and the calendar work as the picker's own.
 //
 // The rule is installed once for the whole program, before its first window.
 #include <QDate>

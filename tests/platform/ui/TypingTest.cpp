@@ -127,8 +127,9 @@ TEST(TypedDate, TheDayTheMonthAndTheYear) {
     }
 }
 
-// After a click anywhere on the date or Tab, typing a date whole gives that date; a text
-// that is no real day leaves the date the field held. Both kinds of date field.
+// After a click anywhere on the date (also on a field that has the focus) or Tab, typing a
+// date whole gives that date; a text that is no real day leaves the date the field held.
+// Both kinds of date field.
 TEST_F(Typing, ADateTypedAfterAClickOrTabIsTaken) {
     const struct {
         const char* typed;
@@ -143,15 +144,25 @@ TEST_F(Typing, ADateTypedAfterAClickOrTabIsTaken) {
         QLineEdit* edit = editOf(d);
         ASSERT_NE(edit, nullptr);
         for (const auto& c : cases) {
-            for (const char* how : {"click on the day", "click on the year", "Tab"}) {
+            for (const char* how : {"click on the day", "click on the year", "Tab", "a click on the year of the field "
+                                                                                       "that has the focus"}) {
                 SCOPED_TRACE(std::string(d->metaObject()->className()) + " " + c.typed + " " + how);
                 d->setDate(QDate(2026, 3, 1));
                 // From the field before it.
                 QWidget* before = d == date ? static_cast<QWidget*>(field) : date;
                 before->setFocus(Qt::OtherFocusReason);
                 QCoreApplication::processEvents();
-                if (how[0] == 'T') QTest::keyClick(before, Qt::Key_Tab);
-                else click(edit, how[13] == 'd' ? 3 : edit->width() - 8);
+                if (how[0] == 'T') {
+                    QTest::keyClick(before, Qt::Key_Tab);
+                } else if (how[0] == 'a') {
+                    // The window came back with the focus in the field, its day chosen.
+                    d->setFocus(Qt::ActiveWindowFocusReason);
+                    d->setSelectedSection(QDateTimeEdit::DaySection);
+                    QCoreApplication::processEvents();
+                    click(edit, edit->width() - 8);
+                } else {
+                    click(edit, how[13] == 'd' ? 3 : edit->width() - 8);
+                }
                 ASSERT_TRUE(d->hasFocus());
                 QTest::keyClicks(d, c.typed);
                 // What is typed shows as typed until it is taken.
@@ -196,6 +207,19 @@ TEST_F(Typing, EnterBackspaceAndEscapeWhileADateIsTyped) {
 
 // A part of the date chosen on its own is typed as the picker types it; so are the arrow
 // keys.
+TEST_F(Typing, ADateTypedIntoAFieldThatHasTheFocusAsItsWindowComesBack) {
+    date->setFocus(Qt::ActiveWindowFocusReason);
+    date->setSelectedSection(QDateTimeEdit::DaySection);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(date, "15032025");
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(date->date(), QDate(2025, 3, 15));
+    // Another date typed at once replaces it.
+    QTest::keyClicks(date, "16-3-2025");
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(date->date(), QDate(2025, 3, 16));
+}
+
 TEST_F(Typing, APartChosenOnItsOwnIsThePickersOwn) {
     click(editOf(date), 3);
     // The day chosen by a double click: the day alone is typed over.
