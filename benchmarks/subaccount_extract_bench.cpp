@@ -176,10 +176,12 @@ void BM_FillBaseline(benchmark::State& state, Engine engine) {
     Bench& b = use(engine);
     qint64 rows = 0;
     for (auto _ : state) {
-        ado::Recordset opening = sm::Module().SqlServer.openRecordset(subaccounts::OpeningSql(b.subContaId, b.start));
+        ado::Recordset opening = sm::Module().SqlServer.openRecordset(
+            subaccounts::OpeningSql(sm::Module().SqlServer.dialect(), b.subContaId, b.start));
         benchmark::DoNotOptimize(opening.value(1));
         ado::Recordset lines =
-            sm::Module().SqlServer.openRecordset(subaccounts::LinesSql(b.subContaId, b.start, b.end));
+            sm::Module().SqlServer.openRecordset(
+                subaccounts::LinesSql(sm::Module().SqlServer.dialect(), b.subContaId, b.start, b.end));
         rows = 0;
         for (; !lines.eof(); lines.moveNext()) {
             for (int i = 0; i < lines.fieldCount(); ++i) benchmark::DoNotOptimize(lines.value(i));

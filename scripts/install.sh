@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing; with
+# --test-locales also generates the locales the tests run under (scripts/locales.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/locales.sh"
 missing=()
 while read -r pkg; do
   [ -z "$pkg" ] && continue
@@ -12,3 +14,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+if [ "${1:-}" = --test-locales ]; then locales_install; fi

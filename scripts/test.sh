@@ -4,7 +4,9 @@
 # Non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/install.sh"
+bash "$root/scripts/install.sh" --test-locales
+source "$root/scripts/locales.sh"
+locales_use
 CONTAB_DEVELOPER_BUILD=ON bash "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
 

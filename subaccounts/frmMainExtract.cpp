@@ -43,8 +43,8 @@ void frmMain::DoFillVazideviriv(int& ID) {
 
         ado::Connection& db = sm::Module().SqlServer;
         const QDate start = FXData_Incio->date(), end = FXData_Fim->date();
-        ado::Recordset opening = db.openRecordset(OpeningSql(SubConta_ID, start));
-        ado::Recordset lines = db.openRecordset(LinesSql(SubConta_ID, start, end));
+        ado::Recordset opening = db.openRecordset(OpeningSql(db.dialect(), SubConta_ID, start));
+        ado::Recordset lines = db.openRecordset(LinesSql(db.dialect(), SubConta_ID, start, end));
         const Extract x = BuildExtract(opening, lines);
 
         QFont bold = ListView1->font();

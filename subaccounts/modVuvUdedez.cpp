@@ -7,6 +7,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modRegistry.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Dialect.h"
 
 namespace subaccounts {
 
@@ -99,22 +100,40 @@ AccountCheck CheckAccount(ado::Connection& db, int contaId) {
     return check;
 }
 
-QString OpeningSql(int subContaId, const QDate& start) {
-    return QStringLiteral("SELECT max(lancamento_no) as lancamento_no, sum(debito) as debitos, sum(credito) as creditos "
-                          "FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") +
-           QString::number(subContaId) + QStringLiteral(" AND data >= ") +
-           sm::SqlField(QDateTime(QDate(start.year(), 1, 1), QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND data < ") +
-           sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate);
+namespace {
+
+// The sub-account's lines (d) with their entries (v), as the view of the lines gives them:
+// every line, its date the line's own or else its entry's. The entries are looked up only
+// for the sub-account's lines (Dialect::oneOf), never hashed whole, so that an extract
+// takes the same time however large the rest of the ledger is.
+QString subAccountLines(const ado::Dialect& dialect, int subContaId) {
+    const QString id = QString::number(subContaId);
+    return QStringLiteral("FROM tbZUR_Vazideviriv_Details d LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id AND ") +
+           dialect.oneOf(QStringLiteral("v.lancamento_id"),
+                         QStringLiteral("SELECT lancamento_id FROM tbZUR_Vazideviriv_Details WHERE sub_conta_id = ") + id) +
+           QStringLiteral(" LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id WHERE d.sub_conta_id = ") + id;
+}
+
+const char* const LineDate = "COALESCE(d.data, v.data)";
+
+}  // namespace
+
+QString OpeningSql(const ado::Dialect& dialect, int subContaId, const QDate& start) {
+    return QStringLiteral("SELECT max(v.lancamento_no) as lancamento_no, sum(d.debito) as debitos, sum(d.credito) as creditos ") +
+           subAccountLines(dialect, subContaId) + QStringLiteral(" AND ") + QLatin1String(LineDate) + QStringLiteral(" >= ") +
+           sm::SqlField(QDateTime(QDate(start.year(), 1, 1), QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND ") +
+           QLatin1String(LineDate) + QStringLiteral(" < ") + sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate);
 }
 
 // Lines without a registration number come first on a day, on both engines; the line's
 // id settles the rest, so that the running balances never depend on the engine.
-QString LinesSql(int subContaId, const QDate& start, const QDate& end) {
-    return QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE sub_conta_id = ") +
-           QString::number(subContaId) + QStringLiteral(" AND data >= ") +
-           sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND data <= ") +
-           sm::SqlField(QDateTime(end, QTime(23, 59, 59)), sm::SqlDate) +
-           QStringLiteral(" ORDER BY data, reg_no NULLS FIRST, diario_id");
+QString LinesSql(const ado::Dialect& dialect, int subContaId, const QDate& start, const QDate& end) {
+    return QStringLiteral("SELECT d.diario_id, d.lancamento_id, v.lancamento_no, ") + QLatin1String(LineDate) +
+           QStringLiteral(" AS data, d.descrit, d.ref, t.descrit AS diario, d.debito, d.credito, d.conciliado, d.reg_no ") +
+           subAccountLines(dialect, subContaId) + QStringLiteral(" AND ") + QLatin1String(LineDate) + QStringLiteral(" >= ") +
+           sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND ") + QLatin1String(LineDate) +
+           QStringLiteral(" <= ") + sm::SqlField(QDateTime(end, QTime(23, 59, 59)), sm::SqlDate) +
+           QStringLiteral(" ORDER BY 4, d.reg_no NULLS FIRST, d.diario_id");
 }
 
 QString AmountText(const QVariant& v) {

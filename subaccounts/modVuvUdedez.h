@@ -11,6 +11,7 @@
 
 namespace ado {
 class Connection;
+class Dialect;
 class Recordset;
 }  // namespace ado
 
@@ -80,9 +81,9 @@ struct Extract {
     util::Money saldo() const { return debitos - creditos; }
 };
 // The two statements of the extract for the sub-account and the period (start and end
-// taken as whole days).
-QString OpeningSql(int subContaId, const QDate& start);
-QString LinesSql(int subContaId, const QDate& start, const QDate& end);
+// taken as whole days), in the engine's dialect.
+QString OpeningSql(const ado::Dialect& dialect, int subContaId, const QDate& start);
+QString LinesSql(const ado::Dialect& dialect, int subContaId, const QDate& start, const QDate& end);
 // Builds the extract from the rows of those two statements.
 Extract BuildExtract(const ado::Recordset& opening, ado::Recordset& lines);
 

@@ -28,6 +28,9 @@ public:
                key + values + QStringLiteral(") FROM ") + rows + QStringLiteral(")) g");
     }
     QString datesAsText() const override { return QStringLiteral("+"); }
+    QString oneOf(const QString& column, const QString& query) const override {
+        return column + QStringLiteral(" IN (") + query + QLatin1Char(')');
+    }
     QString ledgerPassSettings() const override { return QString(); }
 };
 
@@ -49,6 +52,9 @@ public:
         return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + rows + QStringLiteral(" GROUP BY ") + key;
     }
     QString datesAsText() const override { return QString(); }
+    QString oneOf(const QString& column, const QString& query) const override {
+        return column + QStringLiteral(" = ANY (ARRAY(") + query + QStringLiteral("))");
+    }
     QString ledgerPassSettings() const override { return QStringLiteral("SET LOCAL jit = off"); }
 };
 

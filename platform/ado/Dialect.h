@@ -42,6 +42,13 @@ public:
     // stand instead of trying the bounds as numbers on every row ("+"); nothing on the
     // server, whose dates are dates.
     virtual QString datesAsText() const = 0;
+    // A test that the whole-number `column` is one of the values `query` gives, for a
+    // statement that reads a few rows of a large table by their ids: on the server
+    // "column = ANY (ARRAY(query))", the list read once before the statement's rows, so
+    // that the rows are looked up through the column's index whatever the planner makes
+    // of the table's size (it would otherwise hash the whole table once the list is long);
+    // "column IN (query)" on the embedded engine, which looks each row up by its id.
+    virtual QString oneOf(const QString& column, const QString& query) const = 0;
     // Run first in a transaction whose statements pass over the ledger's lines (the journal
     // document, the year closing and opening), for that transaction alone: on the server
     // "SET LOCAL jit = off", since it would otherwise compile such a statement into machine

@@ -183,12 +183,13 @@ SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int time
         if (e.number() == err::DatabaseBusy) throw;
         throw databaseMissingError(catalog);
     }
-    // Reads go through a memory map of the file (up to 1 GiB of it) instead of a copy of
-    // each page into the engine's cache: the passes over the lines read the whole table.
-    // The file is on a local disk (the common data folder); writes still go through the
-    // journal as before. A setting only: should the engine refuse it, reads stay as they
-    // were.
-    sqlite3_exec(handle_, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    // Reads copy each page into the connection's own cache rather than go through a memory
+    // map of the file (whatever the library's own default): a map is made afresh by every
+    // connection, and again after any write to the file, by this workstation or another,
+    // and every page it reaches then costs a fault of the system's on its first touch. A
+    // pass over the lines (the trial balance) took half as long again on a connection's
+    // first call as on its later ones, and longer than copying the pages on every call.
+    sqlite3_exec(handle_, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
 }
 
 SqliteEngine::~SqliteEngine() { close(); }

@@ -4,12 +4,12 @@
 
 #include <QDateTime>
 #include <QVector>
-#include <cmath>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ado::sqlite {
@@ -66,8 +66,10 @@ void lenFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 template <bool FromLeft>
 void sideFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    // A length that is no number (a text such as 'x') is an error, as on the server, not 0.
+    const int lengthType = sqlite3_value_numeric_type(argv[1]);
     const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0) {
+    if ((lengthType != SQLITE_INTEGER && lengthType != SQLITE_FLOAT) || n < 0) {
         const char* msg = FromLeft ? "Invalid length parameter passed to the left function."
                                    : "Invalid length parameter passed to the right function.";
         return sqlite3_result_error(ctx, msg, -1);
@@ -105,102 +107,178 @@ void likeFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // ---- exact SUM: whole ten-thousandths in integers, as the server's numeric adds
 
+using Units = __int128;
+
+// A sum's state. The engine gives an aggregate's memory aligned to 8 bytes only, less than
+// a 128-bit integer asks for, so the total is kept as bytes and read and written whole.
 struct SumState {
-    __int128 total;
+    unsigned char totalBytes[sizeof(Units)];
     sqlite3_int64 count;      // non-null values
     sqlite3_int64 fractions;  // values that were not integers
+
+    Units total() const {
+        Units t;
+        std::memcpy(&t, totalBytes, sizeof t);
+        return t;
+    }
+    void setTotal(Units t) { std::memcpy(totalBytes, &t, sizeof t); }
 };
 
-bool toUnits(sqlite3_value* v, __int128& units, bool& isInteger) {
+// A real is taken as the decimal it stands for (its shortest form, as the money type takes
+// it), rounded half to even to four decimals. Below 10^11 the product by 10,000 rounded to
+// the nearest whole number gives that already; above, the product of two doubles can miss
+// it by a unit, so the decimal is read from its digits.
+constexpr double DirectBelow = 1e11;
+// The largest single value an amount may be: beyond any ledger, well inside the total.
+constexpr double LargestValue = 1e30;
+
+Units unitsOfDecimal(double d) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    Units units = 0;
+    int decimals = -1;  // digits read after the point; -1 before it
+    bool roundUp = false;
+    for (; p != written.ptr; ++p) {
+        if (*p == '.') {
+            decimals = 0;
+            continue;
+        }
+        const int digit = *p - '0';
+        if (decimals < 4) {
+            units = units * 10 + digit;
+            if (decimals >= 0) ++decimals;
+        } else if (decimals == 4) {  // the first digit dropped decides; a tie goes to even
+            bool restNonZero = false;
+            for (const char* q = p + 1; q != written.ptr; ++q) restNonZero = restNonZero || *q != '0';
+            roundUp = digit > 5 || (digit == 5 && (restNonZero || units % 2 != 0));
+            break;
+        }
+    }
+    for (int i = std::max(decimals, 0); i < 4; ++i) units *= 10;
+    if (roundUp) ++units;
+    return negative ? -units : units;
+}
+
+// A value in whole ten-thousandths; false when it is beyond any amount. Text that is no
+// number counts as 0, as the built-in SUM has it.
+bool toUnits(sqlite3_value* v, Units& units, bool& isInteger) {
     switch (sqlite3_value_numeric_type(v)) {
     case SQLITE_INTEGER:
-        units = static_cast<__int128>(sqlite3_value_int64(v)) * 10000;
+        units = static_cast<Units>(sqlite3_value_int64(v)) * 10000;
         isInteger = true;
         return true;
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
-        if (!std::isfinite(d) || std::fabs(d) > 1e30) return false;
-        units = static_cast<__int128>(std::nearbyint(d * 10000.0));
+        if (!std::isfinite(d) || std::fabs(d) > LargestValue) return false;
+        units = std::fabs(d) < DirectBelow ? static_cast<Units>(std::nearbyint(d * 10000.0)) : unitsOfDecimal(d);
         isInteger = false;
         return true;
     }
-    default:  // text that is no number counts as 0, as the built-in SUM has it
+    default:
         units = 0;
         isInteger = false;
         return true;
     }
 }
 
-// Adds a value that is not Null to `s`; false when it is beyond any amount.
-bool addTo(SumState& s, sqlite3_value* v) {
-    __int128 units = 0;
+enum class AddResult { Added, ValueOutOfRange, TotalOutOfRange };
+
+// Adds (sign 1) or takes away (sign -1) a value that is not Null.
+AddResult addTo(SumState& s, sqlite3_value* v, int sign = 1) {
+    Units units = 0;
     bool isInteger = false;
-    if (!toUnits(v, units, isInteger)) return false;
-    s.total += units;
-    s.count += 1;
-    if (!isInteger) s.fractions += 1;
-    return true;
+    if (!toUnits(v, units, isInteger)) return AddResult::ValueOutOfRange;
+    Units total;
+    if (sign > 0 ? __builtin_add_overflow(s.total(), units, &total) : __builtin_sub_overflow(s.total(), units, &total))
+        return AddResult::TotalOutOfRange;
+    s.setTotal(total);
+    s.count += sign;
+    if (!isInteger) s.fractions += sign;
+    return AddResult::Added;
 }
 
-void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+const char* const ValueOutOfRangeMessage = "numeric overflow";
+const char* const TotalOutOfRangeMessage = "numeric overflow: the total is out of range";
+
+void addOrFail(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return;
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
     if (!s) return sqlite3_result_error_nomem(ctx);
-    if (!addTo(*s, argv[0])) return sqlite3_result_error(ctx, "numeric overflow", -1);
+    switch (addTo(*s, v, sign)) {
+    case AddResult::Added: return;
+    case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
+    case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
+    }
 }
 
-void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!s) return sqlite3_result_error_nomem(ctx);
-    __int128 units = 0;
-    bool isInteger = false;
-    if (!toUnits(argv[0], units, isInteger)) return;
-    s->total -= units;
-    s->count -= 1;
-    if (!isInteger) s->fractions -= 1;
-}
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { addOrFail(ctx, argv[0], 1); }
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { addOrFail(ctx, argv[0], -1); }
 
-// The exact decimal text of `units` ten-thousandths.
-QByteArray unitsText(__int128 units) {
+// The digits of `units`, and its exact decimal text as ten-thousandths: -12347500 and
+// -1234.7500.
+QByteArray unitsDigits(Units units, int leastDigits = 1) {
     const bool negative = units < 0;
     unsigned __int128 u = negative ? -static_cast<unsigned __int128>(units) : units;
-    QByteArray digits;
+    char text[48];
+    char* p = text + sizeof text;
     do {
-        digits.prepend(char('0' + int(u % 10)));
+        *--p = char('0' + int(u % 10));
         u /= 10;
-    } while (u);
-    while (digits.size() < 5) digits.prepend('0');
-    digits.insert(digits.size() - 4, '.');
-    if (negative) digits.prepend('-');
-    return digits;
+    } while (u || text + sizeof text - p < leastDigits);
+    if (negative) *--p = '-';
+    return QByteArray(p, text + sizeof text - p);
 }
 
-// The double nearest to the exact total of `units` ten-thousandths: readers round it to
-// cents exactly. Below 2^53 the total and 10,000 are both exact doubles, and one division
-// rounds their exact quotient to the nearest double, as reading the decimal text does.
-double nearestDouble(__int128 units) {
-    constexpr __int128 exact = __int128(1) << 53;
-    if (units < exact && units > -exact) return double(static_cast<sqlite3_int64>(units)) / 10000.0;
-    return std::strtod(unitsText(units).constData(), nullptr);
+QByteArray unitsText(Units units) {
+    QByteArray text = unitsDigits(units, 5);
+    text.insert(text.size() - 4, '.');
+    return text;
+}
+
+// The double that readers take as exactly `units` ten-thousandths, when there is one: the
+// double nearest to the exact total, if the decimal it stands for is that total. Below
+// 10^15 units (15 significant digits) it always is; one division by 10,000 rounds the exact
+// quotient to the nearest double.
+std::optional<double> exactDouble(Units units) {
+    constexpr Units direct = 1'000'000'000'000'000;
+    if (units < direct && units > -direct) return double(static_cast<sqlite3_int64>(units)) / 10000.0;
+    const QByteArray text = unitsText(units);
+    double d = 0;
+    const auto read = std::from_chars(text.constData(), text.constData() + text.size(), d);
+    if (read.ec != std::errc() || unitsOfDecimal(d) != units) return std::nullopt;
+    return d;
 }
 
 // What a sum gives: Null without a value, a whole number when every value was one (an
-// error past 64 bits), else the double nearest to its exact total.
+// error past 64 bits), else the double that stands for its exact total (an error when no
+// double does: a total is never rounded).
 struct SumOutcome {
-    enum Kind { Null, Whole, Real, TooLarge } kind;
+    enum Kind { Null, Whole, Real, TooLarge, NotExact } kind;
     sqlite3_int64 whole = 0;
     double real = 0;
 };
 
 SumOutcome outcomeOf(const SumState* s) {
     if (!s || s->count == 0) return {SumOutcome::Null};
+    const Units total = s->total();
     if (s->fractions == 0) {
-        const __int128 whole = s->total / 10000;
+        const Units whole = total / 10000;
         if (whole > INT64_MAX || whole < INT64_MIN) return {SumOutcome::TooLarge};
         return {SumOutcome::Whole, static_cast<sqlite3_int64>(whole)};
     }
-    return {SumOutcome::Real, 0, nearestDouble(s->total)};
+    if (const auto d = exactDouble(total)) return {SumOutcome::Real, 0, *d};
+    return {SumOutcome::NotExact};
+}
+
+// Fails the statement for a sum that gives no value.
+void outcomeError(sqlite3_context* ctx, const SumState* s, SumOutcome::Kind kind) {
+    if (kind == SumOutcome::TooLarge) return sqlite3_result_error(ctx, "integer overflow", -1);
+    const QByteArray message = "the total " + unitsText(s->total()) +
+                               " has more digits than a real number holds: it cannot be returned exactly";
+    sqlite3_result_error(ctx, message.constData(), int(message.size()));
 }
 
 void sumResult(sqlite3_context* ctx, const SumState* s) {
@@ -209,7 +287,8 @@ void sumResult(sqlite3_context* ctx, const SumState* s) {
     case SumOutcome::Null: return sqlite3_result_null(ctx);
     case SumOutcome::Whole: return sqlite3_result_int64(ctx, o.whole);
     case SumOutcome::Real: return sqlite3_result_double(ctx, o.real);
-    case SumOutcome::TooLarge: return sqlite3_result_error(ctx, "integer overflow", -1);
+    case SumOutcome::TooLarge:
+    case SumOutcome::NotExact: return outcomeError(ctx, s, o.kind);
     }
 }
 
@@ -225,8 +304,11 @@ void sumFinal(sqlite3_context* ctx) { sumValue(ctx); }
 // numbers or Null), each of the other m values summed per group as SUM sums it. Returns
 // the groups as a JSON array, in key order, of arrays [k1..kn, s1..sm]; an empty array
 // when no row was read. A sum reads back (json_each, ->>) as SUM returns it: Null without
-// a value, a whole number when every value was one, else the double nearest to the exact
-// total (17 significant digits, which read back to the same double).
+// a value, a whole number when every value was one, else the double that stands for the
+// exact total, written as its ten-thousandths with an exponent (12347500e-4): a real
+// without a decimal mark, since the engine reads a JSON real with the C library, which
+// follows the machine's locale (under pt_PT.UTF-8 it stops at a "."). A total that no
+// double stands for fails the statement, as SUM fails.
 // The engine groups by sorting every row; over the lines of a ledger that sort costs more
 // than the pass that reads them, and this keeps one entry per group instead.
 constexpr int GroupMaxKeys = 8;
@@ -313,7 +395,7 @@ private:
     size_t stride_;
     size_t count_ = 0;
     std::vector<uint32_t> slots_;
-    // In blocks of 16 bytes, aligned as SumState's total needs.
+    // In blocks of 16 bytes, aligned for the sums and the keys.
     struct alignas(16) Block {
         unsigned char bytes[16];
     };
@@ -328,9 +410,9 @@ void groupsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* c = static_cast<GroupsContext*>(sqlite3_aggregate_context(ctx, sizeof(GroupsContext)));
     if (!c) return sqlite3_result_error_nomem(ctx);
     if (!c->groups) {
-        const sqlite3_int64 n = sqlite3_value_int64(argv[0]);
-        if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || n < 0 || n > GroupMaxKeys || argc - 1 - n < 0 ||
-            argc - 1 - n > GroupMaxValues)
+        const sqlite3_int64 n = argc > 0 ? sqlite3_value_int64(argv[0]) : -1;
+        if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_INTEGER || n < 0 || n > GroupMaxKeys ||
+            argc - 1 - n < 0 || argc - 1 - n > GroupMaxValues)
             return sqlite3_result_error(ctx, "somas_agrupadas: wrong number of keys or values", -1);
         c->groups = new Groups(int(n), argc - 1 - int(n));
     }
@@ -348,8 +430,12 @@ void groupsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     SumState* s = g.find(key, nulls);
     for (int i = 0; i < g.values(); ++i) {
         sqlite3_value* v = argv[1 + g.keys() + i];
-        if (sqlite3_value_type(v) != SQLITE_NULL && !addTo(s[i], v))
-            return sqlite3_result_error(ctx, "numeric overflow", -1);
+        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+        switch (addTo(s[i], v)) {
+        case AddResult::Added: break;
+        case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
+        case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
+        }
     }
 }
 
@@ -376,7 +462,6 @@ void groupsFinal(sqlite3_context* ctx) {
     QByteArray out;
     out.reserve(qsizetype(order.size()) * (8 * g->keys() + 24 * g->values() + 4) + 2);
     out += '[';
-    char number[40];
     for (size_t n = 0; n < order.size(); ++n) {
         out += n ? ",[" : "[";
         const sqlite3_int64* keys = g->keysAt(order[n]);
@@ -393,15 +478,14 @@ void groupsFinal(sqlite3_context* ctx) {
             switch (o.kind) {
             case SumOutcome::Null: out += "null"; break;
             case SumOutcome::Whole: out += QByteArray::number(qlonglong(o.whole)); break;
-            case SumOutcome::Real: {
-                const int length = std::snprintf(number, sizeof number, "%.17g", o.real);
-                out += number;
-                // A whole total that came from fractions stays a real, as SUM returns it.
-                if (!std::memchr(number, '.', size_t(length)) && !std::memchr(number, 'e', size_t(length)))
-                    out += ".0";
+            case SumOutcome::Real:
+                // Read back as the double nearest to it, the one o.real holds; a whole
+                // total that came from fractions stays a real, as SUM returns it.
+                out += unitsDigits(s[i].total());
+                out += "e-4";
                 break;
-            }
-            case SumOutcome::TooLarge: return sqlite3_result_error(ctx, "integer overflow", -1);
+            case SumOutcome::TooLarge:
+            case SumOutcome::NotExact: return outcomeError(ctx, &s[i], o.kind);
             }
         }
         out += ']';

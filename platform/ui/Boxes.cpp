@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -117,6 +118,30 @@ int onScreenMs() {
     return app ? app->property(kOnScreen).toInt() : 0;
 }
 
+// A box that waits for an answer stays on the screen: minimised (a window manager may
+// offer it whatever the box asks for), it comes back at once, with its owner.
+class StaysUp : public QObject {
+public:
+    StaysUp(QWidget* box, QWidget* owner) : QObject(box), owner_(owner) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange) return false;
+        auto* box = static_cast<QWidget*>(watched);
+        if (!box->isMinimized()) return false;
+        QTimer::singleShot(0, box, [box, owner = owner_] {
+            if (owner && owner->isMinimized()) owner->showNormal();
+            box->showNormal();
+            box->raise();
+            box->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
 // A box is a dialog with a title and a close button, without minimise and maximise: a
 // modal box minimised would hide itself and the program would look dead. It stands over
 // the window the user works in (its owner) without being that window's child: the owner
@@ -128,7 +153,9 @@ void makeBox(QWidget* box, bool resizable, bool onTop = false) {
     if (onTop) flags |= Qt::WindowStaysOnTopHint;
     box->setWindowFlags(flags);
     QWidget* owner = QApplication::activeWindow();
-    if (!owner || owner == box || !owner->windowHandle()) return;
+    if (owner == box) owner = nullptr;
+    new StaysUp(box, owner);
+    if (!owner || !owner->windowHandle()) return;
     (void)box->winId();
     if (QWindow* w = box->windowHandle()) w->setTransientParent(owner->windowHandle());
 }

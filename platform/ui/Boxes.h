@@ -55,8 +55,10 @@ QString InputBox(const QString& prompt, const QString& title = QString(),
 // them): Portuguese buttons, each button of a message box carrying its answer in the
 // property "_ui_answer", and wide enough for the title to show whole in the title bar.
 // Every box, file dialogs included, is a dialog with a title and a close button, without
-// minimise or maximise, kept over the active window (its owner) without being its child,
-// so that an owner that goes away while the box waits takes nothing of the box with it.
+// minimise or maximise (minimised all the same by a window manager that offers it, it
+// comes back at once with its owner), kept over the active window (its owner) without
+// being its child, so that an owner that goes away while the box waits takes nothing of
+// the box with it.
 std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, const QString& title);
 std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title,
                                           const QString& defaultText, bool masked);

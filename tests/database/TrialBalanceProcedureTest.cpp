@@ -1,6 +1,7 @@
 // The three trial-balance procedures on both engines: which lines count, which rows
 // come back in which order, and amounts exact to the ten-thousandth, on a small
-// hand-made ledger and on a seeded ledger of 20,000 lines summed again in plain C++.
+// hand-made ledger and on a seeded ledger of 20,000 lines summed again in plain C++ (under
+// each locale of the table).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include "platform/ado/Scripts.h"
 #include "tests/support/SeededTrialBalance.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/Locales.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TrialBalanceFixture.h"
 
@@ -265,20 +267,22 @@ TEST_P(TrialBalanceProcedureTest, EveryRowOfASeededLedgerIsThePlainSumOfItsLines
         call(Closing, QDate(2024, 3, 10), QDate(2024, 12, 31), 0, 5, 0, QStringLiteral("2"), QStringLiteral("6")),
     };
     const QString subRow = QLatin1Char('*') + hostCode + l.subAccounts[sub].subcode;
-    QStringList subAmounts;
-    for (const seeded::TrialBalanceCall& k : calls) {
-        SCOPED_TRACE(QStringLiteral("%1 %2-%3 level %4 sub %5").arg(k.procedure, k.first, k.last).arg(k.level).arg(k.subAccounts).toStdString());
-        const QStringList expected = seeded::ExpectedRows(l, k);
-        ASSERT_GT(expected.size(), k.first == QLatin1String("1") || k.first == QLatin1String("2") ? 10 : 0);
-        const QStringList rows = seeded::RowsOf(c2.openProcedure(k.procedure, arguments(k)));
-        EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
-        if (k.procedure == QLatin1String(Normal) && k.subAccounts == 1 && k.from == y24 && !amountsOf(rows, subRow).isEmpty())
-            subAmounts << amountsOf(rows, subRow);
-    }
-    // The sub-account's one figure, from the whole chart, its account alone and its
-    // class's branch.
-    ASSERT_EQ(subAmounts.size(), 3);
-    EXPECT_EQ(subAmounts.count(subAmounts.first()), 3) << subAmounts.join(QLatin1Char('\n')).toStdString();
+    testenv::EachLocale([&] {
+        QStringList subAmounts;
+        for (const seeded::TrialBalanceCall& k : calls) {
+            SCOPED_TRACE(QStringLiteral("%1 %2-%3 level %4 sub %5").arg(k.procedure, k.first, k.last).arg(k.level).arg(k.subAccounts).toStdString());
+            const QStringList expected = seeded::ExpectedRows(l, k);
+            ASSERT_GT(expected.size(), k.first == QLatin1String("1") || k.first == QLatin1String("2") ? 10 : 0);
+            const QStringList rows = seeded::RowsOf(c2.openProcedure(k.procedure, arguments(k)));
+            EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+            if (k.procedure == QLatin1String(Normal) && k.subAccounts == 1 && k.from == y24 && !amountsOf(rows, subRow).isEmpty())
+                subAmounts << amountsOf(rows, subRow);
+        }
+        // The sub-account's one figure, from the whole chart, its account alone and its
+        // class's branch.
+        ASSERT_EQ(subAmounts.size(), 3);
+        EXPECT_EQ(subAmounts.count(subAmounts.first()), 3) << subAmounts.join(QLatin1Char('\n')).toStdString();
+    });
 }
 
 INSTANTIATE_ENGINES(TrialBalanceProcedureTest);

@@ -20,6 +20,7 @@
 #include "reports/modReports.h"
 #include "tests/reports/ReportsFixture.h"
 #include "tests/support/LayoutRoundTrip.h"
+#include "tests/support/Locales.h"
 
 namespace {
 
@@ -293,6 +294,9 @@ protected:
     }
 };
 
+// The viewer's amounts and totals, under each locale of the table.
+using ViewerTotals = testenv::UnderEachLocale<Viewer>;
+
 TEST_F(Viewer, EveryPressOpensAViewerOfTheSettingsOfThatMoment) {
     frmBalancete* w = settingsWindow();
     ASSERT_NE(w, nullptr);
@@ -310,7 +314,7 @@ TEST_F(Viewer, EveryPressOpensAViewerOfTheSettingsOfThatMoment) {
     EXPECT_TRUE(w->isVisible());
 }
 
-TEST_F(Viewer, RowsBlanksAndClassTotals) {
+TEST_P(ViewerTotals, RowsBlanksAndClassTotals) {
     frmBalanceteVisualizar* v = marchViewer();
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->isVisible());
@@ -340,7 +344,7 @@ TEST_F(Viewer, RowsBlanksAndClassTotals) {
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
 
-TEST_F(Viewer, NullAmountsAreBlankAndLeftOutOfTheTotals) {
+TEST_P(ViewerTotals, NullAmountsAreBlankAndLeftOutOfTheTotals) {
     auto own = cannedTrialBalance(QStringLiteral(
         "SELECT '1' AS classe, '1' AS codigo, '1 - A' AS codigo_descrit_idented, 0.125 AS debitos, "
         "NULL AS creditos, 0.125 AS saldo, 0.375 AS debitos_ac, 0 AS creditos_ac, NULL AS saldo_ac "
@@ -361,7 +365,7 @@ TEST_F(Viewer, NullAmountsAreBlankAndLeftOutOfTheTotals) {
     EXPECT_EQ(totals(v), QStringList({"10,12", "2,00", "8,12", "10,38", "2,50", "7,50"}));
 }
 
-TEST_F(Viewer, AnEmptyResultShowsZeroTotals) {
+TEST_P(ViewerTotals, AnEmptyResultShowsZeroTotals) {
     frmBalancete* w = settingsWindow();
     ASSERT_NE(w, nullptr);
     w->FXData_Inicio->setDate(QDate(2030, 1, 1));
@@ -438,5 +442,7 @@ TEST_F(Viewer, ClosingItWhileItFillsLeavesNothingBehind) {
     EXPECT_TRUE(viewers().isEmpty());
     EXPECT_TRUE(reportlog::reports().isEmpty());
 }
+
+INSTANTIATE_LOCALES(ViewerTotals);
 
 }  // namespace

@@ -148,6 +148,31 @@ TEST_P(ExtractTest, PeriodEdges) {
     }
 }
 
+// A line's own date places it; a line without one (written by another program) takes its
+// entry's, in the opening window as in the period.
+TEST_P(ExtractTest, ALineWithoutItsOwnDateTakesItsEntrys) {
+    const auto undated = [this](int entry, const char* debito, const char* credito) {
+        const int id = line({entry, sub, QStringLiteral("2000-01-01 00:00:00"), QLatin1String(debito), QLatin1String(credito)});
+        db().execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET data = NULL WHERE diario_id = %1").arg(id));
+        return id;
+    };
+    undated(entry(QStringLiteral("2023-05-05 00:00:00")), "25", "null");
+    const int august = undated(entry(QStringLiteral("2023-08-01 00:00:00")), "null", "5");
+    const int july = line({entry(QStringLiteral("2023-06-01 00:00:00")), sub, QStringLiteral("2023-07-20 00:00:00"),
+                           QStringLiteral("2")});
+    frmMain* card = open(sub);
+    setPeriod(card, QDate(2023, 7, 1), QDate(2024, 1, 31));
+    QStringList keys, dates;
+    for (int i = 0; i < card->ListView1->topLevelItemCount(); ++i) {
+        keys << frmMain::Key(card->ListView1->topLevelItem(i));
+        dates << card->ListView1->topLevelItem(i)->text(frmMain::ColData);
+    }
+    EXPECT_EQ(dates, (QStringList{"S.A.", "15-07-2023", "15-07-2023", "20-07-2023", "01-08-2023", "31-12-2023",
+                                  "01-01-2024", "20-01-2024"}));
+    EXPECT_EQ(keys.mid(3, 2), (QStringList{"#" + QString::number(july), "#" + QString::number(august)}));
+    EXPECT_EQ(card->ListView1->topLevelItem(0)->text(frmMain::ColSaldo), QStringLiteral("85,00"));
+}
+
 TEST_P(ExtractTest, ARefillSelectsTheSameRowAgainAndHidesTheSelectionTotal) {
     frmMain* card = open(sub);
     setPeriod(card, QDate(2023, 7, 1), QDate(2024, 1, 31));

@@ -4,6 +4,7 @@
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
+#include "tests/support/Locales.h"
 
 using util::Decimal;
 using util::Format;
@@ -18,7 +19,10 @@ struct FormatCase {
 
 QString show(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("Null"); }
 
-TEST(Formats, NumberPatternsUsePortugueseSeparatorsAndHalfToEven) {
+// The number formats and readers, under each locale of the table.
+using NumberFormats = testenv::UnderEachLocale<>;
+
+TEST_P(NumberFormats, NumberPatternsUsePortugueseSeparatorsAndHalfToEven) {
     const FormatCase cases[] = {
         {-1234.5, "#,##0.00;- #,##0.00", "- 1.234,50"},
         {1234.5, "#,##0.00;- #,##0.00", "1.234,50"},
@@ -90,7 +94,7 @@ TEST(Formats, FormattingIgnoresTheMachineLocale) {
     QLocale::setDefault(saved);
 }
 
-TEST(Formats, TypedNumbersAcceptOnlyPlainDecimals) {
+TEST_P(NumberFormats, TypedNumbersAcceptOnlyPlainDecimals) {
     struct Case { const char* text; const char* plain; } cases[] = {
         {"99.9", "99,9"},   {"99,9", "99,9"},   {" -12,50 ", "-12,5"}, {"+0", "0"},
         {"-0", "0"},        {"007", "7"},       {".5", "0,5"},         {"5.", "5"},
@@ -109,7 +113,7 @@ TEST(Formats, TypedNumbersAcceptOnlyPlainDecimals) {
     }
 }
 
-TEST(Formats, DecimalRounding) {
+TEST_P(NumberFormats, DecimalRounding) {
     struct Case { const char* in; int decimals; const char* out; } cases[] = {
         {"2,5", 0, "2"},      {"3,5", 0, "4"},      {"-2,5", 0, "-2"},   {"-3,5", 0, "-4"},
         {"2,51", 0, "3"},     {"9,995", 2, "10"},   {"0,125", 2, "0,12"}, {"1250", -2, "1200"},
@@ -153,7 +157,7 @@ TEST(Formats, DateReader) {
     }
 }
 
-TEST(Formats, ValueTextIsTheRegionalDefaultText) {
+TEST_P(NumberFormats, ValueTextIsTheRegionalDefaultText) {
     const FormatCase cases[] = {
         {12.5, "", "12,5"},
         {-3, "", "-3"},
@@ -166,5 +170,7 @@ TEST(Formats, ValueTextIsTheRegionalDefaultText) {
     };
     for (const auto& c : cases) EXPECT_EQ(util::ValueText(c.value), c.expected);
 }
+
+INSTANTIATE_LOCALES(NumberFormats);
 
 }  // namespace

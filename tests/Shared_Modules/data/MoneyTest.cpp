@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Shared_Modules/Money.h"
+#include "tests/support/Locales.h"
 
 using util::Money;
 
 namespace {
+
+// Money to and from texts and doubles, under each locale of the table.
+using MoneyTexts = testenv::UnderEachLocale<>;
 
 struct TextCase {
     const char* text;
@@ -12,7 +16,7 @@ struct TextCase {
     qint64 units;
 };
 
-TEST(Money, ReadsPlainDecimalTextRoundingHalfToEvenAtFourDecimals) {
+TEST_P(MoneyTexts, ReadsPlainDecimalTextRoundingHalfToEvenAtFourDecimals) {
     const TextCase cases[] = {
         {"12,5", true, 125000},       {"12.5", true, 125000},     {"-0,0001", true, -1},
         {" 7 ", true, 70000},         {"+3", true, 30000},        {",5", true, 5000},
@@ -28,7 +32,7 @@ TEST(Money, ReadsPlainDecimalTextRoundingHalfToEvenAtFourDecimals) {
     }
 }
 
-TEST(Money, DoublesAreTakenAsTheDecimalTheyStandFor) {
+TEST_P(MoneyTexts, DoublesAreTakenAsTheDecimalTheyStandFor) {
     EXPECT_EQ(Money::fromDouble(0.1)->units(), 1000);
     EXPECT_EQ(Money::fromDouble(0.125)->units(), 1250);
     EXPECT_EQ(Money::fromDouble(1234.56785)->units(), 12345678);  // tie to even
@@ -53,7 +57,7 @@ TEST(Money, RoundsHalfToEvenToFewerDecimals) {
             << c.units << " to " << c.decimals;
 }
 
-TEST(Money, ArithmeticComparisonAndText) {
+TEST_P(MoneyTexts, ArithmeticComparisonAndText) {
     const Money a = *Money::fromText("10,10");
     const Money b = *Money::fromText("0,20");
     EXPECT_EQ((a + b).toString(), "10,3");
@@ -69,7 +73,7 @@ TEST(Money, ArithmeticComparisonAndText) {
     EXPECT_EQ(a.abs(), (-a).abs());
 }
 
-TEST(Money, TravelsInVariants) {
+TEST_P(MoneyTexts, TravelsInVariants) {
     const Money m = *Money::fromText("-1234,5");
     EXPECT_EQ(Money::fromVariant(m.toVariant()), m);
     EXPECT_EQ(Money::fromVariant(QVariant(-1234.5)), m);
@@ -78,5 +82,7 @@ TEST(Money, TravelsInVariants) {
     EXPECT_FALSE(Money::fromVariant(QVariant()));
     EXPECT_FALSE(Money::fromVariant(QVariant(QStringLiteral("abc"))));
 }
+
+INSTANTIATE_LOCALES(MoneyTexts);
 
 }  // namespace

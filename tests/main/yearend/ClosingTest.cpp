@@ -9,6 +9,7 @@
 #include "platform/error/Error.h"
 #include "tests/main/yearend/YearEndFixture.h"
 #include "tests/support/ClosingRace.h"
+#include "tests/support/Locales.h"
 
 namespace {
 
@@ -63,22 +64,25 @@ TEST_P(ClosingTest, ThresholdsAmountsAndNumbers) {
         {"0", "0.01", 5, {}, 5},
         {"0.0104", "0", 5, {}, 5},
         {"0.011", "0", 5, {"5|81810001|0.01|0", "6|6221001|0|0.01"}, 7},
+        {"1234.75", "10", 5, {"5|81810001|1224.75|0", "6|6221001|0|1224.75"}, 7},
         {"0", "250.456", -1, {"1|81810001|0|250.46", "2|6221001|250.46|0"}, 3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.debit) + " / " + c.credit);
-        clearRuns();
-        setCounter(c.counterBefore);
-        addLine(101, "2024-06-30 10:00:00", c.debit, c.credit);
-        const auto r = close();
-        EXPECT_EQ(r.status, YearEndStatus::Done);
-        EXPECT_EQ(written(), c.lines);
-        EXPECT_EQ(counter(), c.counterAfter);
-        // One header, even when nothing is closed.
-        EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
-                       "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
-                  QStringList{"2024-12-31 00:00:00|20|ana|Apuramento de Resultados|0|0|0|null"});
-    }
+    testenv::EachLocale([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.debit) + " / " + c.credit);
+            clearRuns();
+            setCounter(c.counterBefore);
+            addLine(101, "2024-06-30 10:00:00", c.debit, c.credit);
+            const auto r = close();
+            EXPECT_EQ(r.status, YearEndStatus::Done);
+            EXPECT_EQ(written(), c.lines);
+            EXPECT_EQ(counter(), c.counterAfter);
+            // One header, even when nothing is closed.
+            EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
+                           "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
+                      QStringList{"2024-12-31 00:00:00|20|ana|Apuramento de Resultados|0|0|0|null"});
+        }
+    });
     // A blank target of the account's own is looked for in its ancestors, as a missing one.
     clearRuns();
     exec("UPDATE tbZUR_Contas SET apuramento = '  ' WHERE conta_id = 13");
@@ -267,29 +271,32 @@ TEST_P(ClosingTest, AFailureAtAnyWriteLeavesNothing) {
 }
 
 TEST_P(ClosingTest, OpeningReopensClassesOneToFiveAnd81WithoutGaps) {
-    setCounter(7);
-    addLine(201, "2024-02-01 00:00:00", "0.01", "0");
-    addLine(202, "2024-02-01 00:00:00", "0.004", "0");   // below a cent: no line
-    addLine(203, "2024-02-01 00:00:00", "5", "5");       // nothing
-    addLine(204, "2024-12-31 23:59:59", "0", "0.01");
-    addLine(103, "2024-05-01 00:00:00", "100", "40");
-    addLine(201, "2025-01-01 00:00:00", "1000", "0");    // other years are not summed
-    addLine(201, "2023-12-31 23:59:59", "1000", "0");
-    // Classes 6, 7, 89, 9 and 82 are not reopened; 8181 is (it begins with 81).
-    for (int sub : {101, 102, 105, 205, 206, 104}) addLine(sub, "2024-02-01 00:00:00", "5", "0");
-    const auto r = open();
-    ASSERT_EQ(r.status, YearEndStatus::Done);
-    EXPECT_EQ(written(), (QStringList{"7|1101|0.01|0", "8|2101|0|0.01", "9|8110001|60|0", "10|81810001|5|0"}));
-    EXPECT_EQ(counter(), 11);
-    EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
-                   "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
-              QStringList{"2025-01-01 00:00:00|21|ana|Reabertura|0|0|0|null"});
-    EXPECT_EQ(rows("SELECT DISTINCT ano, data, descrit, ref, tipo_id, related_id FROM tbZUR_Vazideviriv_Details "
-                   "WHERE lancamento_id <> 999999"),
-              QStringList{"2025|2025-01-01 00:00:00|Reabertura|RA|null|null"});
-    // A year without lines: no entry at all.
-    EXPECT_EQ(open(2023).status, YearEndStatus::Done);
-    EXPECT_EQ(count("tbZUR_Vazideviriv"), 2);
+    testenv::EachLocale([&] {
+        clearRuns();
+        setCounter(7);
+        addLine(201, "2024-02-01 00:00:00", "0.01", "0");
+        addLine(202, "2024-02-01 00:00:00", "0.004", "0");   // below a cent: no line
+        addLine(203, "2024-02-01 00:00:00", "5", "5");       // nothing
+        addLine(204, "2024-12-31 23:59:59", "0", "0.01");
+        addLine(103, "2024-05-01 00:00:00", "100", "40");
+        addLine(201, "2025-01-01 00:00:00", "1000", "0");    // other years are not summed
+        addLine(201, "2023-12-31 23:59:59", "1000", "0");
+        // Classes 6, 7, 89, 9 and 82 are not reopened; 8181 is (it begins with 81).
+        for (int sub : {101, 102, 105, 205, 206, 104}) addLine(sub, "2024-02-01 00:00:00", "5", "0");
+        const auto r = open();
+        ASSERT_EQ(r.status, YearEndStatus::Done);
+        EXPECT_EQ(written(), (QStringList{"7|1101|0.01|0", "8|2101|0|0.01", "9|8110001|60|0", "10|81810001|5|0"}));
+        EXPECT_EQ(counter(), 11);
+        EXPECT_EQ(rows("SELECT data, tipo_diario_id, created_by, obs, valor, finalizado, sistema, tipo_id "
+                       "FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
+                  QStringList{"2025-01-01 00:00:00|21|ana|Reabertura|0|0|0|null"});
+        EXPECT_EQ(rows("SELECT DISTINCT ano, data, descrit, ref, tipo_id, related_id FROM tbZUR_Vazideviriv_Details "
+                       "WHERE lancamento_id <> 999999"),
+                  QStringList{"2025|2025-01-01 00:00:00|Reabertura|RA|null|null"});
+        // A year without lines: no entry at all.
+        EXPECT_EQ(open(2023).status, YearEndStatus::Done);
+        EXPECT_EQ(count("tbZUR_Vazideviriv"), 2);
+    });
 }
 
 TEST_P(ClosingTest, OpeningFailsWithoutLeavingAnything) {

@@ -1,56 +1,20 @@
 // The embedded engine's somas_agrupadas gives, group by group, what GROUP BY with the
 // exact SUM gives: the same keys (Null among them), the same sums of the same type, in
-// key order.
+// key order, under each locale of the table.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <string>
 
-#include "platform/ado/SqliteFunctions.h"
+#include "tests/platform/ado/SumsFixture.h"
+#include "tests/support/Locales.h"
 
 namespace {
 
-class GroupedSumsTest : public ::testing::Test {
+class GroupedSumsFixture : public SumsFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        ASSERT_TRUE(ado::sqlite::registerFunctions(db));
-        run("CREATE TABLE t (a INTEGER, b INTEGER, x NUMERIC(19,4), y NUMERIC(19,4))");
-    }
-    void TearDown() override { sqlite3_close(db); }
-
-    void run(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
-
-    // Each row as "type:value|...", types as the engine reports them (i integer, r real,
-    // n null), reals with 17 significant digits.
-    QStringList rows(const QString& sql, QString* error = nullptr) {
-        sqlite3_stmt* st = nullptr;
-        QStringList out;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
-            return out;
-        }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            QStringList cells;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: cells << QStringLiteral("i:%1").arg(sqlite3_column_int64(st, i)); break;
-                case SQLITE_FLOAT: cells << QStringLiteral("r:") + QString::number(sqlite3_column_double(st, i), 'g', 17); break;
-                case SQLITE_NULL: cells << QStringLiteral("n"); break;
-                default: cells << QStringLiteral("t:") + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-                }
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        if (rc != SQLITE_DONE && error) *error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(st);
-        return out;
-    }
-
     QStringList grouped(const QString& where = QStringLiteral("1")) {
         return rows(QStringLiteral("SELECT g.value ->> 0, g.value ->> 1, g.value ->> 2, g.value ->> 3 "
                                    "FROM json_each((SELECT somas_agrupadas(2, a, b, x, y) FROM t WHERE %1)) g")
@@ -67,11 +31,11 @@ protected:
         }
         return {};
     }
-
-    sqlite3* db = nullptr;
 };
 
-TEST_F(GroupedSumsTest, SameGroupsAndSumsAsGroupBy) {
+using GroupedSumsTest = testenv::UnderEachLocale<GroupedSumsFixture>;
+
+TEST_P(GroupedSumsTest, SameGroupsAndSumsAsGroupBy) {
     run("INSERT INTO t VALUES "
         // whole numbers only: a whole sum
         "(1, 1, 10, 5), (1, 1, -3, NULL), "
@@ -92,7 +56,7 @@ TEST_F(GroupedSumsTest, SameGroupsAndSumsAsGroupBy) {
     EXPECT_EQ(firstDifference(grouped(QStringLiteral("a > 1")), byGroupBy(QStringLiteral("a > 1"))), "");
 }
 
-TEST_F(GroupedSumsTest, ManyRowsInManyGroups) {
+TEST_P(GroupedSumsTest, ManyRowsInManyGroups) {
     // 30,000 rows in 3,001 groups, summed in any order they come.
     run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
         "INSERT INTO t SELECT (i * 7919) % 3001, NULL, (i % 1000) / 100.0 + 0.0001, -i / 3.0 FROM n");
@@ -101,7 +65,7 @@ TEST_F(GroupedSumsTest, ManyRowsInManyGroups) {
     EXPECT_EQ(firstDifference(grouped(), expected), "");
 }
 
-TEST_F(GroupedSumsTest, NoRowsAndWrongCalls) {
+TEST_P(GroupedSumsTest, NoRowsAndWrongCalls) {
     EXPECT_EQ(rows(QStringLiteral("SELECT somas_agrupadas(2, a, b, x) FROM t")), QStringList{QStringLiteral("t:[]")});
     EXPECT_TRUE(grouped().isEmpty());
     // Keys only: the groups themselves.
@@ -118,6 +82,8 @@ TEST_F(GroupedSumsTest, NoRowsAndWrongCalls) {
         {"somas_agrupadas(3, a, b)", "somas_agrupadas: wrong number of keys or values"},
         {"somas_agrupadas('2', a, b)", "somas_agrupadas: wrong number of keys or values"},
         {"somas_agrupadas(9, a, a, a, a, a, a, a, a, a)", "somas_agrupadas: wrong number of keys or values"},
+        {"somas_agrupadas()", "somas_agrupadas: wrong number of keys or values"},
+        {"somas_agrupadas(NULL, a)", "somas_agrupadas: wrong number of keys or values"},
     };
     for (const auto& w : wrong) {
         QString error;
@@ -135,5 +101,7 @@ TEST_F(GroupedSumsTest, NoRowsAndWrongCalls) {
         EXPECT_EQ(grouped, summed) << column;
     }
 }
+
+INSTANTIATE_LOCALES(GroupedSumsTest);
 
 }  // namespace

@@ -167,6 +167,12 @@ TEST_F(Boxes, BoxesAreDialogsOverTheActiveWindowWithoutMinimiseOrMaximise) {
         EXPECT_EQ(w->windowHandle()->transientParent(), owner.windowHandle());
     }
     EXPECT_TRUE(ui::NewMessageBox("Texto", ui::OKOnly | ui::SystemModal, "")->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Minimised all the same (a window manager may offer it), a box comes back at once.
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    box->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isMinimized(); }));
+    EXPECT_TRUE(box->isVisible());
 }
 
 }  // namespace
