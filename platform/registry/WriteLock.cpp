@@ -94,7 +94,16 @@ WriteLock::Result WriteLock::take(int stuckHolderMs) {
     QElapsedTimer still;  // how long the hold seen last has shown no progress
     still.start();
     for (;;) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+        // Made with the mode asked, whatever the process's umask; one already there (an
+        // earlier version's, open to all) loses what it may not have.
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            ::fchmod(fd, mode);
+        } else if (errno == EEXIST) {
+            fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: made again
+            if (fd >= 0) files::tighten(fileName_);
+        }
         if (fd < 0) return Result::Unusable;
         // The file lasts from one writer to the next and is made under the process's
         // umask: this account's file is given the folder's mode (the group's writers
