@@ -105,14 +105,6 @@ WriteLock::Result WriteLock::take(int stuckHolderMs) {
             if (fd >= 0) files::tighten(fileName_);
         }
         if (fd < 0) return Result::Unusable;
-        // The file lasts from one writer to the next and is made under the process's
-        // umask: this account's file is given the folder's mode (the group's writers
-        // need it in a shared folder; one left open to others is closed again).
-        if (first) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode)
-                ::fchmod(fd, mode);
-        }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // The lock holds the file that was opened; another program may have removed
             // or replaced the name meanwhile. Only the file the name leads to now counts.
