@@ -267,7 +267,7 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
 TEST_P(KeysTest, AClickIntoAnAmountThenTypingReplacesIt) {
     for (const char* name : {"FXDebito", "FXCredito"}) {
         for (double at : {0.05, 0.5, 0.95}) {
-            SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+            SCOPED_TRACE(std::string(name) + " at " + QString::number(at).toStdString());
             exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = 4");
             QPointer<frmMainDetails> e = newLine();
             int sub = 10;

@@ -118,6 +118,9 @@ TEST_P(ExactSumsTest, TheWindowFormTakesValuesAwayExactlyAndFailsPastTheLimit) {
                            "r:1234.1500000000001"}));
 }
 
+// The groups' reals are written without a decimal mark, as ten-thousandths with an
+// exponent: the engine reads a JSON real with the C library, which under a comma locale
+// stops at a "." (1234.75 read back as 1234).
 TEST_P(ExactSumsTest, GroupsAreWrittenInTheSameTextUnderEveryLocale) {
     run("INSERT INTO t VALUES (1, 1, 1234.75, 10), (2, NULL, NULL, 0.5), (2, NULL, 0.25, 0.5)");
     EXPECT_EQ(rows(QStringLiteral("SELECT somas_agrupadas(2, a, b, x, y) FROM t")),
