@@ -6,6 +6,9 @@
 // Targets: at most 1.5 times the rollup on each engine, and on the server 1.2 times at
 // 100,000 and at 1,000,000 lines.
 //
+// TrialBalanceAgainstRollup takes the two in turn on one connection and gives their
+// ratio; run with --benchmark_repetitions=5, each repetition gives its own.
+//
 // Also measured: the trial balance with sub-accounts, the rollup on a bare engine
 // connection (SQLite's own handle without our functions, a bare QtSql connection to the
 // server) and the naive join of every account to its descendants' lines.
@@ -31,6 +34,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -188,6 +192,37 @@ void BM_Rollup(benchmark::State& state, Engine e) {
     int rows = 0;
     for (auto _ : state) rows = c.openRecordset(sql).recordCount();
     state.counters["rows"] = rows;
+}
+
+// The rollup and the trial balance taken in turn on one connection, so that both meet
+// the same load of the machine and the same state of the server's caches; the time is
+// the pair's. Counters: each one's mean and the ratio of the trial balance to the rollup
+// (the target on the server). Run with repetitions, each repetition gives its own ratio.
+void BM_TrialBalanceAgainstRollup(benchmark::State& state, Engine e) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(database(e).values);
+    mapas::frmBalanceteVisualizar viewer;
+    const mapas::TrialBalanceCall call = measuredCall(0);
+    const QString sql = rollupQuery(e);
+    double rollupMs = 0, trialBalanceMs = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.ListView1->clear();
+        state.ResumeTiming();
+        t.start();
+        benchmark::DoNotOptimize(m.SqlServer.openRecordset(sql).recordCount());
+        rollupMs += double(t.nsecsElapsed()) / 1e6;
+        t.start();
+        ado::Recordset r = mapas::RunCall(call);
+        viewer.ShowRows(r);
+        trialBalanceMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["rollup_ms"] = rollupMs / n;
+    state.counters["trial_balance_ms"] = trialBalanceMs / n;
+    state.counters["to_rollup"] = trialBalanceMs / rollupMs;
+    m.SqlServer.close();
 }
 
 void BM_NaivePrefixJoin(benchmark::State& state, Engine e) {
@@ -356,6 +391,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("TrialBalanceSubAccounts/" + n).c_str(), BM_TrialBalance, e, 1)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceFirstCall/" + n).c_str(), BM_TrialBalanceFirstCall, e)
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+        benchmark::RegisterBenchmark(("TrialBalanceAgainstRollup/" + n).c_str(), BM_TrialBalanceAgainstRollup, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("BareRollup/" + n).c_str(), BM_BareRollup, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
