@@ -399,6 +399,11 @@ void BM_TrialBalanceAgainstBareScan(benchmark::State& state, bool firstCall) {
     const mapas::TrialBalanceCall call = measuredCall(0);
     double scanMs = 0, trialBalanceMs = 0;
     QElapsedTimer t;
+    // On the kept connection every timed call is a second or later one.
+    if (!firstCall) {
+        ado::Recordset first = mapas::RunCall(call);
+        viewer.ShowRows(first);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         viewer.ListView1->clear();
