@@ -6,6 +6,9 @@
 // Targets: at most 1.5 times the rollup on each engine, and on the server 1.2 times at
 // 100,000 and at 1,000,000 lines.
 //
+// TrialBalanceAgainstRollup takes the two in turn on one connection and gives their
+// ratio; run with --benchmark_repetitions=5, each repetition gives its own.
+//
 // Also measured: the trial balance with sub-accounts, the rollup on a bare engine
 // connection (SQLite's own handle without our functions, a bare QtSql connection to the
 // server) and the naive join of every account to its descendants' lines.
@@ -18,7 +21,8 @@
 // balance at most 1.3 times it, at 5,000,000 lines as at 1,000,000, both on the second
 // call of a connection kept open (TrialBalance, as a user's work in one login makes it)
 // and on the first call of a new one (TrialBalanceFirstCall; the opening itself is not
-// timed).
+// timed). TrialBalanceAgainstBareScan and TrialBalanceFirstCallAgainstBareScan take
+// each form in turn with the scan and give their ratio.
 //
 // Before anything is timed, every row of the measured call, with and without
 // sub-accounts, is compared on each engine with the generated lines summed again in C++;
@@ -31,6 +35,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -190,6 +195,37 @@ void BM_Rollup(benchmark::State& state, Engine e) {
     state.counters["rows"] = rows;
 }
 
+// The rollup and the trial balance taken in turn on one connection, so that both meet
+// the same load of the machine and the same state of the server's caches; the time is
+// the pair's. Counters: each one's mean and the ratio of the trial balance to the rollup
+// (the target on the server). Run with repetitions, each repetition gives its own ratio.
+void BM_TrialBalanceAgainstRollup(benchmark::State& state, Engine e) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(database(e).values);
+    mapas::frmBalanceteVisualizar viewer;
+    const mapas::TrialBalanceCall call = measuredCall(0);
+    const QString sql = rollupQuery(e);
+    double rollupMs = 0, trialBalanceMs = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.ListView1->clear();
+        state.ResumeTiming();
+        t.start();
+        benchmark::DoNotOptimize(m.SqlServer.openRecordset(sql).recordCount());
+        rollupMs += double(t.nsecsElapsed()) / 1e6;
+        t.start();
+        ado::Recordset r = mapas::RunCall(call);
+        viewer.ShowRows(r);
+        trialBalanceMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["rollup_ms"] = rollupMs / n;
+    state.counters["trial_balance_ms"] = trialBalanceMs / n;
+    state.counters["to_rollup"] = trialBalanceMs / rollupMs;
+    m.SqlServer.close();
+}
+
 void BM_NaivePrefixJoin(benchmark::State& state, Engine e) {
     ado::Connection c;
     c.open(database(e).values);
@@ -256,83 +292,137 @@ void BM_BareRollup(benchmark::State& state, Engine e) {
 // the period stepped through and summed per account in ten-thousandths, the sums rolled
 // up to every prefix of 1 to 4 characters and the listed accounts with amounts counted.
 // "+data": the dates are texts in a column of numeric affinity; compared bare, the
-// engine would try the bounds as numbers on every line.
-void BM_BareScan(benchmark::State& state) {
+// engine would try the bounds as numbers on every line. One scan on `db` (opened
+// read-only with the collation stand-in): the listed accounts with amounts, and the
+// debits of the classes.
+struct BareScanResult {
+    int rows = 0;
+    qint64 totalDebit = 0;
+};
+
+BareScanResult bareScan(sqlite3* db) {
     const int year = ledger::Options().firstYear + 1;
     const QByteArray from = QStringLiteral("%1-01-01 00:00:00").arg(year).toLatin1();
     const QByteArray to = QStringLiteral("%1-06-30 23:59:59").arg(year).toLatin1();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(database(Engine::Embedded).file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_create_collation_v2(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, binaryCompare, nullptr);
     const auto units = [](sqlite3_stmt* st, int col) { return std::llround(sqlite3_column_double(st, col) * 10000.0); };
     int rows = 0;
     qint64 totalDebit = 0;
-    for (auto _ : state) {
-        std::vector<char> counts;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT v.lancamento_id FROM tbZUR_Vazideviriv v "
-                           "LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id "
-                           "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
-                           "AND (j.descrit IS NULL OR j.descrit <> 'Encerramento' COLLATE NOCASE)",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const sqlite3_int64 id = sqlite3_column_int64(st, 0);
-            if (id < 0) continue;
-            if (size_t(id) >= counts.size()) counts.resize(size_t(id) + 1 + counts.size() / 2, 0);
-            counts[size_t(id)] = 1;
-        }
-        sqlite3_finalize(st);
+    std::vector<char> counts;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT v.lancamento_id FROM tbZUR_Vazideviriv v "
+                       "LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id "
+                       "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
+                       "AND (j.descrit IS NULL OR j.descrit <> 'Encerramento' COLLATE NOCASE)",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(st, 0);
+        if (id < 0) continue;
+        if (size_t(id) >= counts.size()) counts.resize(size_t(id) + 1 + counts.size() / 2, 0);
+        counts[size_t(id)] = 1;
+    }
+    sqlite3_finalize(st);
 
-        struct Sums {
-            qint64 debit = 0, credit = 0;
-        };
-        std::unordered_map<sqlite3_int64, Sums> byAccount;
-        sqlite3_prepare_v2(db,
-                           "SELECT lancamento_id, conta_id, debito, credito FROM tbZUR_Vazideviriv_Details "
-                           "WHERE +data >= ?1 AND +data <= ?2",
-                           -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, to.constData(), int(to.size()), SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const sqlite3_int64 entry = sqlite3_column_int64(st, 0);
-            if (entry < 0 || size_t(entry) >= counts.size() || !counts[size_t(entry)]) continue;
-            Sums& s = byAccount[sqlite3_column_int64(st, 1)];
-            s.debit += units(st, 2);
-            s.credit += units(st, 3);
-        }
-        sqlite3_finalize(st);
+    struct Sums {
+        qint64 debit = 0, credit = 0;
+    };
+    std::unordered_map<sqlite3_int64, Sums> byAccount;
+    sqlite3_prepare_v2(db,
+                       "SELECT lancamento_id, conta_id, debito, credito FROM tbZUR_Vazideviriv_Details "
+                       "WHERE +data >= ?1 AND +data <= ?2",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, to.constData(), int(to.size()), SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const sqlite3_int64 entry = sqlite3_column_int64(st, 0);
+        if (entry < 0 || size_t(entry) >= counts.size() || !counts[size_t(entry)]) continue;
+        Sums& s = byAccount[sqlite3_column_int64(st, 1)];
+        s.debit += units(st, 2);
+        s.credit += units(st, 3);
+    }
+    sqlite3_finalize(st);
 
-        std::unordered_map<std::string, Sums> byPrefix;
-        std::set<std::string> listed;
-        sqlite3_prepare_v2(db, "SELECT conta_id, codigo FROM tbZUR_Contas", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            if (!text) continue;
-            const std::string code(text);
-            if (!code.empty() && code.size() <= 4 && code >= "1" && code <= "99999") listed.insert(code);
-            const auto found = byAccount.find(sqlite3_column_int64(st, 0));
-            if (found == byAccount.end()) continue;
-            for (size_t k = 1; k <= std::min<size_t>(4, code.size()); ++k) {
-                Sums& p = byPrefix[code.substr(0, k)];
-                p.debit += found->second.debit;
-                p.credit += found->second.credit;
-            }
-        }
-        sqlite3_finalize(st);
-        rows = 0;
-        totalDebit = 0;
-        for (const std::string& code : listed) {
-            const auto p = byPrefix.find(code);
-            if (p == byPrefix.end() || (p->second.debit == 0 && p->second.credit == 0)) continue;
-            ++rows;
-            if (code.size() == 1) totalDebit += p->second.debit;
+    std::unordered_map<std::string, Sums> byPrefix;
+    std::set<std::string> listed;
+    sqlite3_prepare_v2(db, "SELECT conta_id, codigo FROM tbZUR_Contas", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (!text) continue;
+        const std::string code(text);
+        if (!code.empty() && code.size() <= 4 && code >= "1" && code <= "99999") listed.insert(code);
+        const auto found = byAccount.find(sqlite3_column_int64(st, 0));
+        if (found == byAccount.end()) continue;
+        for (size_t k = 1; k <= std::min<size_t>(4, code.size()); ++k) {
+            Sums& p = byPrefix[code.substr(0, k)];
+            p.debit += found->second.debit;
+            p.credit += found->second.credit;
         }
     }
-    sqlite3_close(db);
-    state.counters["rows"] = rows;
-    state.counters["debits"] = double(totalDebit) / 10000.0;
+    sqlite3_finalize(st);
+    rows = 0;
+    totalDebit = 0;
+    for (const std::string& code : listed) {
+        const auto p = byPrefix.find(code);
+        if (p == byPrefix.end() || (p->second.debit == 0 && p->second.credit == 0)) continue;
+        ++rows;
+        if (code.size() == 1) totalDebit += p->second.debit;
+    }
+    return {rows, totalDebit};
 }
+
+sqlite3* openBare() {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database(Engine::Embedded).file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_create_collation_v2(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, binaryCompare, nullptr);
+    return db;
+}
+
+void BM_BareScan(benchmark::State& state) {
+    sqlite3* db = openBare();
+    BareScanResult r;
+    for (auto _ : state) r = bareScan(db);
+    sqlite3_close(db);
+    state.counters["rows"] = r.rows;
+    state.counters["debits"] = double(r.totalDebit) / 10000.0;
+}
+
+// The bare scan and the trial balance taken in turn, as TrialBalanceAgainstRollup takes
+// the rollup: each on a connection kept open (the trial balance's second and later
+// calls), or with `firstCall` the trial balance on a connection just opened (the opening
+// not timed). Counters: each one's mean and the ratio of the trial balance to the scan.
+void BM_TrialBalanceAgainstBareScan(benchmark::State& state, bool firstCall) {
+    sm::ModuleSession& m = sm::Module();
+    const ado::ConnectionValues values = database(Engine::Embedded).values;
+    m.SqlServer.open(values);
+    sqlite3* db = openBare();
+    mapas::frmBalanceteVisualizar viewer;
+    const mapas::TrialBalanceCall call = measuredCall(0);
+    double scanMs = 0, trialBalanceMs = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.ListView1->clear();
+        if (firstCall) {
+            m.SqlServer.close();
+            m.SqlServer.open(values);
+        }
+        state.ResumeTiming();
+        t.start();
+        benchmark::DoNotOptimize(bareScan(db).rows);
+        scanMs += double(t.nsecsElapsed()) / 1e6;
+        t.start();
+        ado::Recordset r = mapas::RunCall(call);
+        viewer.ShowRows(r);
+        trialBalanceMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_scan_ms"] = scanMs / n;
+    state.counters["trial_balance_ms"] = trialBalanceMs / n;
+    state.counters["to_bare_scan"] = trialBalanceMs / scanMs;
+    sqlite3_close(db);
+    m.SqlServer.close();
+}
+
 
 }  // namespace
 
@@ -349,13 +439,20 @@ int main(int argc, char** argv) {
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);
         benchmark::RegisterBenchmark(("Rollup/" + n).c_str(), BM_Rollup, e)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-        if (e == Engine::Embedded)
+        if (e == Engine::Embedded) {
             benchmark::RegisterBenchmark("BareScan/SQLite", BM_BareScan)->Unit(benchmark::kMillisecond)->MinTime(3);
+            benchmark::RegisterBenchmark("TrialBalanceAgainstBareScan/SQLite", BM_TrialBalanceAgainstBareScan, false)
+                ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+            benchmark::RegisterBenchmark("TrialBalanceFirstCallAgainstBareScan/SQLite", BM_TrialBalanceAgainstBareScan, true)
+                ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+        }
         benchmark::RegisterBenchmark(("TrialBalance/" + n).c_str(), BM_TrialBalance, e, 0)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceSubAccounts/" + n).c_str(), BM_TrialBalance, e, 1)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("TrialBalanceFirstCall/" + n).c_str(), BM_TrialBalanceFirstCall, e)
+            ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+        benchmark::RegisterBenchmark(("TrialBalanceAgainstRollup/" + n).c_str(), BM_TrialBalanceAgainstRollup, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
         benchmark::RegisterBenchmark(("BareRollup/" + n).c_str(), BM_BareRollup, e)
             ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

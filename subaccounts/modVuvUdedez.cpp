@@ -118,11 +118,16 @@ const char* const LineDate = "COALESCE(d.data, v.data)";
 
 }  // namespace
 
+// The opening window: 1 January of the start's year up to the start. A line with a date
+// of its own outside it is left out before its entry is looked up (the test on d.data
+// alone): the extract's own lines, after the start, cost the opening nothing.
 QString OpeningSql(const ado::Dialect& dialect, int subContaId, const QDate& start) {
+    const QString from = sm::SqlField(QDateTime(QDate(start.year(), 1, 1), QTime(0, 0)), sm::SqlDate);
+    const QString to = sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate);
     return QStringLiteral("SELECT max(v.lancamento_no) as lancamento_no, sum(d.debito) as debitos, sum(d.credito) as creditos ") +
-           subAccountLines(dialect, subContaId) + QStringLiteral(" AND ") + QLatin1String(LineDate) + QStringLiteral(" >= ") +
-           sm::SqlField(QDateTime(QDate(start.year(), 1, 1), QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND ") +
-           QLatin1String(LineDate) + QStringLiteral(" < ") + sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate);
+           subAccountLines(dialect, subContaId) + QStringLiteral(" AND (d.data IS NULL OR (d.data >= ") + from +
+           QStringLiteral(" AND d.data < ") + to + QStringLiteral(")) AND ") + QLatin1String(LineDate) +
+           QStringLiteral(" >= ") + from + QStringLiteral(" AND ") + QLatin1String(LineDate) + QStringLiteral(" < ") + to;
 }
 
 // Lines without a registration number come first on a day, on both engines; the line's

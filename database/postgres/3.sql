@@ -14,6 +14,13 @@
 --   call's own values (the dates, the bounds, the flags), a few milliseconds: after some
 --   calls the server would otherwise try one plan for any values, which takes the dates
 --   for a range of a few hundred lines and reads the lines one by one.
+-- The trial balance's three procedures add a third:
+-- - enable_hashagg = off. Their sums go through several groupings (per account and
+--   sub-account, per account, per code prefix), each of a few thousand groups with four
+--   amounts. Grouped by hashing, every group keeps four exact-sum states in memory, about
+--   1.5 kB a group, taken afresh from the system at each call; sorting those few
+--   thousand rows and summing them in order costs less, and the pass over the lines
+--   costs about the same either way.
 -- The query itself is written once for the planner (below): the bounds reach it as
 -- values, so it estimates how many lines the span holds.
 
@@ -231,7 +238,7 @@ CREATE FUNCTION spGET_BALANCETE_NORMAL(
     p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
 RETURNS SETOF balancete_linha
-LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan SET enable_hashagg = off AS $$
 BEGIN
     RETURN QUERY
     SELECT * FROM balancete_linhas('Encerramento', NULL, 1, p_data_inicio, p_data_fim, p_only_values,
@@ -245,7 +252,7 @@ CREATE FUNCTION spGET_BALANCETE_REGULARIZACOES(
     p_data_inicio timestamp, p_data_fim timestamp, p_only_values integer, p_nivel integer,
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text)
 RETURNS SETOF balancete_linha
-LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan SET enable_hashagg = off AS $$
 BEGIN
     RETURN QUERY
     SELECT * FROM balancete_linhas(NULL, 'Regulariza%', 0, p_data_inicio, p_data_fim, p_only_values,
@@ -263,7 +270,7 @@ CREATE FUNCTION spGET_BALANCETE_ENCERRAMENTO(
     p_vuvudedez integer, p_conta_inicio text, p_conta_fim text,
     p_data_inicio_ac timestamp DEFAULT NULL, p_data_fim_ac timestamp DEFAULT NULL)
 RETURNS SETOF balancete_linha
-LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SET jit = off SET plan_cache_mode = force_custom_plan SET enable_hashagg = off AS $$
 BEGIN
     RETURN QUERY
     SELECT * FROM balancete_linhas(NULL, NULL, 1, p_data_inicio, p_data_fim, p_only_values,
