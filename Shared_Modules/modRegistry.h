@@ -28,7 +28,9 @@ extern std::function<void(const QString& text)> ShowFormatMessage;
 // empty text when the shadow file has nothing and the key's root is unknown.
 QVariant ObterValorString(const QString& Key, const QString& ValueName,
                           const QVariant& Default = QVariant(), bool RegistryOnly = false);
-// True when written (to the shadow file, or else to an existing registry key).
+// True when written (to the shadow file, or else to an existing registry key). A write
+// that gives up on a file another process keeps locked past the bound (reg::WriteLock)
+// answers False and is reported with the setting's name, never its value.
 bool DefinirValorString(const QString& Key, const QString& ValueName, const QString& Value,
                         bool RegistryOnly = false);
 

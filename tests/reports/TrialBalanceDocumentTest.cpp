@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modRtfTemplate.h"
@@ -217,25 +219,46 @@ TEST_F(TrialBalanceDocument, TheShippedTemplateIsFilledWhole) {
 
 // "&Exportar Word" with no program to open the document, twenty times in a row, the box
 // that says so shown on the screen and answered after a while: the progress window closes
-// itself while the box waits, and the box, over it, outlives it.
+// itself while the box waits, and the box, over it, outlives it. The document is handed
+// to the desktop for real: no opener on the PATH (told at once), or one that fails a
+// moment later (told from the event loop, the progress window still showing), in turn.
 TEST_F(TrialBalanceDocument, ExportedWithNoOpenerTwentyTimesTheBoxOutlivesTheProgressWindow) {
     mapas::frmBalancete* w = march();
     ASSERT_NE(w, nullptr);
     w->show();
-    shell::StartRecording(shell::Outcome::NotOpened);
+    QTemporaryDir none, failing;
+    ASSERT_TRUE(none.isValid() && failing.isValid());
+    {
+        QFile opener(failing.path() + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\n/bin/sleep 0.3\nexit 4\n");
+    }
+    QFile::setPermissions(failing.path() + QStringLiteral("/xdg-open"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+    shell::StopRecording();
     ui::script::showOnScreen(1200);
     for (int i = 0; i < 20; ++i) {
-        SCOPED_TRACE(i);
+        const bool noOpener = i % 2 == 0;
+        SCOPED_TRACE(std::to_string(i) + (noOpener ? " no opener" : " an opener that fails"));
+        qputenv("PATH", (noOpener ? none : failing).path().toUtf8());
         ui::script::clear();
         ui::script::answer(ui::OK);
         w->Command3->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ui::script::shown().isEmpty(); }, 10000));
         ASSERT_EQ(ui::script::shown().size(), 1);
         EXPECT_EQ(ui::script::shown()[0].text,
                   QString::fromUtf8("O ficheiro Balancete.doc foi gravado na pasta %1, mas nenhum programa o abriu.")
                       .arg(programFolder()));
         EXPECT_EQ(ui::script::shown()[0].answer.toInt(), ui::OK);
-        // The progress window closed itself while the box waited.
-        EXPECT_TRUE(reportsfix::windows<mapas::frmBalanceteProgress>("frmBalanceteProgress").isEmpty());
+        // The progress window closed itself while the box waited (or closes once it is
+        // answered, when the answer came from the event loop).
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return reportsfix::windows<mapas::frmBalanceteProgress>("frmBalanceteProgress").isEmpty(); }, 5000));
     }
     ui::script::showOnScreen(0);
     EXPECT_TRUE(reportlog::reports().isEmpty());

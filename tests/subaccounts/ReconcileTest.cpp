@@ -115,6 +115,26 @@ TEST_P(ReconcileTest, ConferirMarksTheSelectedLinesAndPassesOverTheOpeningBalanc
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();
 }
 
+// A mark changes no figure: the finalised lines of a closed month are ticked, unticked
+// and marked by "&Conferir Registos" as any others, with no box.
+TEST_P(ReconcileTest, MarksAreWrittenInAClosedPeriodToo) {
+    db().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2023-02-28 00:00:00', 0)"));
+    frmMain* c = card();
+    boxes();
+    QTreeWidgetItem* r = row(c, key(debit));
+    r->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(mark(debit).toInt(), 1);
+    r->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(mark(debit).toInt(), 0);
+    select(c, {key(credit), key(big)});
+    c->Toolbar2->actions().first()->trigger();
+    EXPECT_EQ(mark(credit).toInt(), 1);
+    EXPECT_EQ(mark(big).toInt(), 1);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();
+}
+
 // --- the move --------------------------------------------------------------------------
 
 class MoveTest : public ReconcileTest {

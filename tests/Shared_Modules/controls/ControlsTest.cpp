@@ -334,7 +334,7 @@ TEST(TypedField, AmountsTooLargeToKeepToTheCentAreRefused) {
         {FieldWhole, "1000000000000", false, "1000000000000", "1000000000000"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " kind " + std::to_string(c.kind));
+        SCOPED_TRACE(std::string(c.typed) + " kind " + QString::number(c.kind).toStdString());
         ControlSet(edit, QString("50"), c.kind);
         ControlGotFocus(edit, c.kind);
         edit->setText(QString::fromUtf8(c.typed));
@@ -413,7 +413,7 @@ TEST(TypedField, AnAmountLeftKeepsTheDecimalsItShows) {
         {FieldEuro4, "1,2345", "1,2345", "€ 1,234", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " kind " + std::to_string(c.kind));
+        SCOPED_TRACE(std::string(c.typed) + " kind " + QString::number(c.kind).toStdString());
         Field f(c.kind);
         f.type(QString::fromUtf8(c.typed));
         EXPECT_TRUE(ControlLostFocus(&f.edit, c.kind));
@@ -488,7 +488,7 @@ TEST(TypedField, ANumberFieldClickedIsTypedOverWhole) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     for (const auto& c : cases) {
         for (int x : {2, 100, 195}) {
-            SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(x));
+            SCOPED_TRACE(QString::number(c.kind).toStdString() + " at " + QString::number(x).toStdString());
             handler.kind = c.kind;
             ControlSet(edit, c.value, c.kind);
             other->setFocus();

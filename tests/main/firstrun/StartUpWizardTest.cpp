@@ -63,7 +63,7 @@ TEST_F(StartUpWizardTest, StepsAndButtons) {
     int n = 0;
     for (const auto& m : moves) {
         if (m.button) click(w, m.button);
-        expectState(w, m.after, "move " + std::to_string(n++));
+        expectState(w, m.after, "move " + QString::number(n++).toStdString());
     }
 }
 

@@ -253,7 +253,7 @@ TEST_P(ClosingTest, AFailureAtAnyWriteLeavesNothing) {
     const QStringList expected = written();
     ASSERT_EQ(steps.size(), 8);  // header, six lines, commit
     for (int failAt = 0; failAt < steps.size(); ++failAt) {
-        SCOPED_TRACE(steps[failAt].toStdString() + " #" + std::to_string(failAt));
+        SCOPED_TRACE(steps[failAt].toStdString() + " #" + QString::number(failAt).toStdString());
         exec("DELETE FROM tbZUR_Vazideviriv_Details WHERE lancamento_id <> 999999");
         exec("DELETE FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999");
         setCounter(1);

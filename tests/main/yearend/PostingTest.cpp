@@ -398,7 +398,7 @@ TEST_P(PostingTest, AFailureAtAnyWriteLeavesNothing) {
                                   "posting:line", "posting:line", "posting:line", "posting:line", "posting:commit"}));
     const QStringList expected = lines();
     for (int failAt = 0; failAt < steps.size(); ++failAt) {
-        SCOPED_TRACE(steps[failAt].toStdString() + " #" + std::to_string(failAt));
+        SCOPED_TRACE(steps[failAt].toStdString() + " #" + QString::number(failAt).toStdString());
         for (const char* t : {"tbZUR_VuvUdedez", "tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details"})
             exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
         setCounter(57);
