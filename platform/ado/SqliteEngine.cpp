@@ -190,6 +190,12 @@ SqliteEngine::SqliteEngine(const QString& file, const QString& catalog, int time
     // pass over the lines (the trial balance) took half as long again on a connection's
     // first call as on its later ones, and longer than copying the pages on every call.
     sqlite3_exec(handle_, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    // A cache of up to 64 MiB of pages, taken only as pages are read (never more than the
+    // database itself): a look-up per line spreads over the entries of a whole ledger, and
+    // with the library's 2 MiB a sub-account's extract read its entries' pages again on every
+    // refresh once the ledger passed a million lines, while on a small firm's books they
+    // all stayed in the cache.
+    sqlite3_exec(handle_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
 SqliteEngine::~SqliteEngine() { close(); }
