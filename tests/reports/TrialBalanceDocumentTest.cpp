@@ -244,7 +244,7 @@ TEST_F(TrialBalanceDocument, ExportedWithNoOpenerTwentyTimesTheBoxOutlivesThePro
     ui::script::showOnScreen(1200);
     for (int i = 0; i < 20; ++i) {
         const bool noOpener = i % 2 == 0;
-        SCOPED_TRACE(std::to_string(i) + (noOpener ? " no opener" : " an opener that fails"));
+        SCOPED_TRACE(QString::number(i).toStdString() + (noOpener ? " no opener" : " an opener that fails"));
         qputenv("PATH", (noOpener ? none : failing).path().toUtf8());
         ui::script::clear();
         ui::script::answer(ui::OK);
