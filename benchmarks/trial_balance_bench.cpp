@@ -195,34 +195,45 @@ void BM_Rollup(benchmark::State& state, Engine e) {
     state.counters["rows"] = rows;
 }
 
-// The rollup and the trial balance taken in turn on one connection, so that both meet
-// the same load of the machine and the same state of the server's caches; the time is
-// the pair's. Counters: each one's mean and the ratio of the trial balance to the rollup
-// (the target on the server). Run with repetitions, each repetition gives its own ratio.
-void BM_TrialBalanceAgainstRollup(benchmark::State& state, Engine e) {
-    sm::ModuleSession& m = sm::Module();
-    m.SqlServer.open(database(e).values);
-    mapas::frmBalanceteVisualizar viewer;
-    const mapas::TrialBalanceCall call = measuredCall(0);
-    const QString sql = rollupQuery(e);
-    double rollupMs = 0, trialBalanceMs = 0;
+// `baseline` and the trial balance (`call`, shown in `viewer`) taken in turn at every
+// iteration, so that both meet the same load of the machine and the same state of the
+// caches; `between` runs untimed before each pair. The time is the pair's. Counters: each
+// one's mean ("<name>_ms", "trial_balance_ms") and the ratio of the trial balance to the
+// baseline ("to_<name>"). Run with repetitions, each repetition gives its own ratio.
+template <class Baseline, class Between>
+void takeInTurn(benchmark::State& state, const std::string& name, mapas::frmBalanceteVisualizar& viewer,
+                const mapas::TrialBalanceCall& call, Baseline baseline, Between between) {
+    double baselineMs = 0, trialBalanceMs = 0;
     QElapsedTimer t;
     for (auto _ : state) {
         state.PauseTiming();
         viewer.ListView1->clear();
+        between();
         state.ResumeTiming();
         t.start();
-        benchmark::DoNotOptimize(m.SqlServer.openRecordset(sql).recordCount());
-        rollupMs += double(t.nsecsElapsed()) / 1e6;
+        baseline();
+        baselineMs += double(t.nsecsElapsed()) / 1e6;
         t.start();
         ado::Recordset r = mapas::RunCall(call);
         viewer.ShowRows(r);
         trialBalanceMs += double(t.nsecsElapsed()) / 1e6;
     }
     const double n = double(state.iterations());
-    state.counters["rollup_ms"] = rollupMs / n;
+    state.counters[name + "_ms"] = baselineMs / n;
     state.counters["trial_balance_ms"] = trialBalanceMs / n;
-    state.counters["to_rollup"] = trialBalanceMs / rollupMs;
+    state.counters["to_" + name] = trialBalanceMs / baselineMs;
+}
+
+// The rollup and the trial balance taken in turn on one connection (the target on the
+// server).
+void BM_TrialBalanceAgainstRollup(benchmark::State& state, Engine e) {
+    sm::ModuleSession& m = sm::Module();
+    m.SqlServer.open(database(e).values);
+    mapas::frmBalanceteVisualizar viewer;
+    const QString sql = rollupQuery(e);
+    takeInTurn(
+        state, "rollup", viewer, measuredCall(0),
+        [&] { benchmark::DoNotOptimize(m.SqlServer.openRecordset(sql).recordCount()); }, [] {});
     m.SqlServer.close();
 }
 
@@ -389,7 +400,7 @@ void BM_BareScan(benchmark::State& state) {
 // The bare scan and the trial balance taken in turn, as TrialBalanceAgainstRollup takes
 // the rollup: each on a connection kept open (the trial balance's second and later
 // calls), or with `firstCall` the trial balance on a connection just opened (the opening
-// not timed). Counters: each one's mean and the ratio of the trial balance to the scan.
+// not timed).
 void BM_TrialBalanceAgainstBareScan(benchmark::State& state, bool firstCall) {
     sm::ModuleSession& m = sm::Module();
     const ado::ConnectionValues values = database(Engine::Embedded).values;
@@ -397,33 +408,18 @@ void BM_TrialBalanceAgainstBareScan(benchmark::State& state, bool firstCall) {
     sqlite3* db = openBare();
     mapas::frmBalanceteVisualizar viewer;
     const mapas::TrialBalanceCall call = measuredCall(0);
-    double scanMs = 0, trialBalanceMs = 0;
-    QElapsedTimer t;
     // On the kept connection every timed call is a second or later one.
     if (!firstCall) {
         ado::Recordset first = mapas::RunCall(call);
         viewer.ShowRows(first);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        viewer.ListView1->clear();
-        if (firstCall) {
+    takeInTurn(
+        state, "bare_scan", viewer, call, [&] { benchmark::DoNotOptimize(bareScan(db).rows); },
+        [&] {
+            if (!firstCall) return;
             m.SqlServer.close();
             m.SqlServer.open(values);
-        }
-        state.ResumeTiming();
-        t.start();
-        benchmark::DoNotOptimize(bareScan(db).rows);
-        scanMs += double(t.nsecsElapsed()) / 1e6;
-        t.start();
-        ado::Recordset r = mapas::RunCall(call);
-        viewer.ShowRows(r);
-        trialBalanceMs += double(t.nsecsElapsed()) / 1e6;
-    }
-    const double n = double(state.iterations());
-    state.counters["bare_scan_ms"] = scanMs / n;
-    state.counters["trial_balance_ms"] = trialBalanceMs / n;
-    state.counters["to_bare_scan"] = trialBalanceMs / scanMs;
+        });
     sqlite3_close(db);
     m.SqlServer.close();
 }
