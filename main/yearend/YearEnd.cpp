@@ -133,12 +133,24 @@ private:
     QStringList rows_;
 };
 
+// The key of the lock that keeps year-end runs apart: "ZURYEAR" in ASCII, a number that
+// nothing else taking such locks on the ledger's database would choose.
+constexpr qint64 YearEndRunsKey = 0x5A555259454152;
+
 // Runs `body` in one write transaction: committed when it answers Done, else rolled
 // back; an error rolls back and goes on to the caller.
+//
+// The runs (closing or opening, any year) take their turns on the database before they
+// read anything: a run started while another writes waits for its commit, then reads what
+// it wrote, so that two runs at once give what the same two give one after the other (a
+// second closing of a year finds it closed; an opening started during the closing of the
+// year before reopens the closing's result). Two closings side by side would each carry
+// the year's balances to their targets, reversing them.
 template <class F>
 YearEndResult inWriteTransaction(ado::Connection& cn, F&& body) {
     cn.beginWriteTrans();
     try {
+        if (const QString turn = cn.dialect().oneAtATime(YearEndRunsKey); !turn.isEmpty()) cn.execute(turn);
         // The passes over the year's lines under the settings of such a pass.
         if (const QString settings = cn.dialect().ledgerPassSettings(); !settings.isEmpty()) cn.execute(settings);
         YearEndResult r = body();

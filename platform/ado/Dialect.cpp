@@ -14,6 +14,7 @@ public:
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString holdAgainstWrites(const QString&) const override { return QString(); }
+    QString oneAtATime(qint64) const override { return QString(); }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {
         // The key as INTEGER, so that a join on it can be indexed (a value read from JSON
@@ -44,6 +45,9 @@ public:
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
     QString holdAgainstWrites(const QString& table) const override {
         return QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE MODE");
+    }
+    QString oneAtATime(qint64 key) const override {
+        return QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(key);
     }
     QString sumsBy(const QString& key, const QList<QPair<QString, QString>>& sums,
                    const QString& rows) const override {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QtGlobal>
 
 namespace ado {
 
@@ -29,6 +30,12 @@ public:
     // for; nothing in the embedded engine, whose write transaction already keeps every
     // other connection's writes waiting until it ends.
     virtual QString holdAgainstWrites(const QString& table) const = 0;
+    // Run first in a write transaction of a kind that must never run beside another of
+    // its kind, `key` naming the kind: on the server a lock on that key for the database
+    // (pg_advisory_xact_lock), which waits until another transaction holding it has ended
+    // and is let go with this one; nothing on the embedded engine, whose write transaction
+    // already waits for every other connection's.
+    virtual QString oneAtATime(qint64 key) const = 0;
     // A query of the sums of `sums` (pairs of an expression and the name of its sum) per
     // whole-number `key` over `rows` (a table with its conditions: "t WHERE ..."), one
     // row per key, the key under its own name. On the server a GROUP BY, which its planner
