@@ -128,6 +128,20 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) : name_(uniqueConnecti
                                         "on; the connection is refused.")
                              .arg(v.dataSource));
     }
+    // Every transaction of the session at read committed, whatever level the server, the
+    // database or the login gives by default (an administrator may choose repeatable read
+    // or serializable). The writes rely on it: a write that tests a closed period first
+    // locks the closings (after its entry's header, or the year-end runs' turn) and must
+    // then read the closings committed while it waited, and a counter advanced by another
+    // workstation meanwhile is advanced again from what that one committed. At a higher
+    // level every read sees the database as it stood at the transaction's first statement,
+    // before the lock: a closing recorded meanwhile would go unseen, the runs' turns would
+    // order nothing, and the counter's advance would fail on the other's update.
+    if (!scs.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"))) {
+        const QSqlError e = scs.lastError();
+        close();
+        throw statementError(e.databaseText().trimmed(), e.nativeErrorCode());
+    }
 }
 
 PostgresEngine::~PostgresEngine() { close(); }

@@ -106,6 +106,16 @@ std::unique_ptr<TestDatabase> create(Engine engine, bool schema) {
                        .arg(db->user.user, db->user.password));
         serverExec(QStringLiteral("CREATE DATABASE %1 OWNER %2 ENCODING 'UTF8' TEMPLATE template0")
                        .arg(db->name, db->program.user));
+        // The isolation level an administrator may give a database's sessions by default
+        // (CONTAB_TEST_PG_ISOLATION: "repeatable read", "serializable", ...).
+        const QString level = qEnvironmentVariable("CONTAB_TEST_PG_ISOLATION");
+        if (!level.isEmpty()) {
+            static const QStringList levels{QStringLiteral("read uncommitted"), QStringLiteral("read committed"),
+                                            QStringLiteral("repeatable read"), QStringLiteral("serializable")};
+            if (!levels.contains(level))
+                throw err::Error(err::InvalidArgument, QStringLiteral("No isolation level: %1").arg(level));
+            serverExec(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = '%2'").arg(db->name, level));
+        }
     }
     if (schema) runSchema(engine, db->program);
     return db;

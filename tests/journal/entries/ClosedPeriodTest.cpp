@@ -20,6 +20,15 @@ const QString kClosed =
                    "permissões para alterar registos dentro do periodo de fecho, contacte o administrador do sistema "
                    "para que este lhe estabeleça as permissões necessárias.");
 
+// The writes of the window that test a closed period: each makes `entry()` and writes it
+// through the window; `done` tells whether the write went through.
+struct WindowWrite {
+    const char* name;
+    std::function<int()> entry;
+    std::function<void(journal::frmMain*)> act;
+    std::function<bool(int)> done;
+};
+
 class ClosedPeriodTest : public EntriesTest {
 protected:
     void SetUp() override {
@@ -58,6 +67,35 @@ protected:
         insertLine(id, "10", "0", 1, 7);
         insertLine(id, "0", "10", 2, 8);
         return id;
+    }
+    // Saving, finalising, reopening and removing an entry of 15 March 2024 from the window.
+    std::vector<WindowWrite> windowWrites() {
+        const auto finalizado = [this](int id) {
+            return scalar(QStringLiteral("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id))
+                .toInt();
+        };
+        return {
+            {"saving", [this] { return balancedEntry(1); },
+             [](journal::frmMain* w) {
+                 w->FXObs->setText(QStringLiteral("guardado"));
+                 w->DoGravar();
+             },
+             [this](int id) { return header(id) == "guardado|0"; }},
+            {"finalising", [this] { return balancedEntry(1); }, [](journal::frmMain* w) { w->DoFinalizar(); },
+             [finalizado](int id) { return finalizado(id) == 1; }},
+            {"reopening", [this] { return finalisedEntry(); },
+             [](journal::frmMain* w) {
+                 ui::script::answer(ui::Yes);
+                 w->DoFinalizar();
+             },
+             [finalizado](int id) { return finalizado(id) == 0; }},
+            {"removal", [this] { return balancedEntry(1); },
+             [](journal::frmMain* w) {
+                 ui::script::answer(ui::Yes);
+                 w->Toolbar1_ButtonClick("apagar");
+             },
+             [this](int id) { return lineCount(id) == 0 && header(id) == "|"; }},
+        };
     }
     ado::Connection other;
 };
@@ -161,38 +199,7 @@ TEST_P(ClosedPeriodTest, AFinalisedEntryInAClosedMonthRefusesEveryWrite) {
 // refuses the write with the box.
 TEST_P(ClosedPeriodTest, EveryWriteHoldsTheClosingsUntilItCommits) {
     testsupport::ClosingRace race(db->program, QStringLiteral("2024-03-31"));
-    struct Case {
-        const char* name;
-        std::function<int()> entry;
-        std::function<void(journal::frmMain*)> act;
-        std::function<bool(int)> done;
-    };
-    const auto finalizado = [&](int id) {
-        return scalar(QStringLiteral("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toInt();
-    };
-    const Case cases[] = {
-        {"saving", [&] { return balancedEntry(1); },
-         [](journal::frmMain* w) {
-             w->FXObs->setText(QStringLiteral("guardado"));
-             w->DoGravar();
-         },
-         [&](int id) { return header(id) == "guardado|0"; }},
-        {"finalising", [&] { return balancedEntry(1); }, [](journal::frmMain* w) { w->DoFinalizar(); },
-         [&](int id) { return finalizado(id) == 1; }},
-        {"reopening", [&] { return finalisedEntry(); },
-         [](journal::frmMain* w) {
-             ui::script::answer(ui::Yes);
-             w->DoFinalizar();
-         },
-         [&](int id) { return finalizado(id) == 0; }},
-        {"removal", [&] { return balancedEntry(1); },
-         [](journal::frmMain* w) {
-             ui::script::answer(ui::Yes);
-             w->Toolbar1_ButtonClick("apagar");
-         },
-         [&](int id) { return lineCount(id) == 0 && header(id) == "|"; }},
-    };
-    for (const Case& c : cases) {
+    for (const WindowWrite& c : windowWrites()) {
         SCOPED_TRACE(c.name);
         race.clear();
         int id = c.entry();
@@ -214,6 +221,47 @@ TEST_P(ClosedPeriodTest, EveryWriteHoldsTheClosingsUntilItCommits) {
         EXPECT_FALSE(c.done(id));
         EXPECT_EQ(cn().transactionDepth(), 0);
     }
+}
+
+// A closing that another workstation is recording when a write begins, committed while
+// the write waits for the closings: the write counts it and is refused with the box,
+// whatever isolation level the database gives its sessions by default (finalising reads
+// the entry's header before it waits).
+TEST_P(ClosedPeriodTest, AClosingUnderwayWhenAWriteBeginsRefusesIt) {
+    for (const WindowWrite& c : windowWrites()) {
+        SCOPED_TRACE(c.name);
+        cn().execute(QStringLiteral("DELETE FROM tbFechos"));
+        const int id = c.entry();
+        journal::frmMain* w = open(id);
+        boxes();
+        {
+            testsupport::ClosingUnderway closing(db->program, QStringLiteral("2024-03-31"), cn());
+            c.act(w);
+            EXPECT_TRUE(closing.committedWhileTheWriteWaited()) << closing.failure().toStdString();
+        }
+        EXPECT_EQ(boxes().filter(QStringLiteral("Sistema de Segurança")), QStringList{kClosed});
+        EXPECT_FALSE(c.done(id));
+        EXPECT_EQ(cn().transactionDepth(), 0);
+    }
+
+    // Finalising an entry saved before: its header is read for update before the wait.
+    SCOPED_TRACE("finalising a saved entry");
+    cn().execute(QStringLiteral("DELETE FROM tbFechos"));
+    const int id = balancedEntry(2);
+    setCounter("reg_no", 40);
+    journal::FinaliseInput in;
+    in.lancamentoId = id;
+    in.lineDate = QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+    in.yearIfMissing = 2024;
+    {
+        testsupport::ClosingUnderway closing(db->program, QStringLiteral("2024-03-31"), cn());
+        EXPECT_EQ(journal::FinaliseEntry(cn(), in).status, journal::FinaliseStatus::Closed);
+        EXPECT_TRUE(closing.committedWhileTheWriteWaited()) << closing.failure().toStdString();
+    }
+    EXPECT_EQ(counter("reg_no").toInt(), 40);
+    EXPECT_EQ(header(id), "|0");
+    for (const Line& l : lines(id)) EXPECT_FALSE(l.reg_no.isValid());
+    EXPECT_EQ(cn().transactionDepth(), 0);
 }
 
 // A closing recorded after the window opened, covering the date in "Data:": saving and

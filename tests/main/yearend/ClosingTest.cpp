@@ -243,6 +243,36 @@ TEST_P(ClosingTest, ARunHoldsTheClosingsUntilItCommits) {
     }
 }
 
+// A closing of the entry's day that another workstation is recording when a run begins,
+// committed while the run waits for the closings: the run counts it and writes nothing,
+// whatever isolation level the database gives its sessions by default.
+TEST_P(ClosingTest, AClosingUnderwayWhenARunBeginsRefusesIt) {
+    const struct {
+        const char* name;
+        const char* day;
+        std::function<yearend::YearEndResult()> run;
+    } cases[] = {
+        {"closing", "2024-12-31", [&] { return close(2024); }},
+        {"opening", "2025-01-01", [&] { return open(2025); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        exec("DELETE FROM tbFechos");
+        addLine(101, "2024-02-01 00:00:00", "40", "0");
+        addLine(201, "2024-02-01 00:00:00", "10", "0");
+        setCounter(30);
+        const QStringList before = snapshot();
+        {
+            testsupport::ClosingUnderway closing(testdb::shared(GetParam()).program, QString::fromLatin1(c.day), db());
+            EXPECT_EQ(c.run().status, YearEndStatus::ClosedPeriod);
+            EXPECT_TRUE(closing.committedWhileTheWriteWaited()) << closing.failure().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(db().transactionDepth(), 0);
+    }
+}
+
 TEST_P(ClosingTest, AFailureAtAnyWriteLeavesNothing) {
     addLine(102, "2024-03-01 09:00:00", "0", "500");
     addLine(101, "2024-03-01 09:00:00", "30", "0");
