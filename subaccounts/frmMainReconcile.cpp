@@ -114,7 +114,7 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     // and again inside the move's transaction, holding the closings, so that a closing
     // another workstation records while the user chooses counts too, and one recorded
     // during the move waits for it. `began` is the transaction the move began: only that
-    // one is rolled back here, never one its caller has open.
+    // one is committed or rolled back here, never one its caller has open.
     bool began = false;
     const auto refusedByClosing = [&](bool inTransaction) {
         ado::Recordset rs = db().openRecordset(
@@ -196,7 +196,7 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
                  snapshot("sub_conta", sm::SqlField(code, sm::SqlText)) + QStringLiteral(", ") +
                  snapshot("codigo_completo", sm::SqlField(accountCode + code, sm::SqlText)) +
                  QStringLiteral(" WHERE sub_conta_id = ") + id);
-    if (sm::InTransaction()) db().commitTrans();
+    if (began) db().commitTrans();
     ui::RestorePointer();
 
     // The card follows its sub-account to the new account.

@@ -363,21 +363,64 @@ TEST_P(MoveTest, TheMoveHoldsTheClosingsUntilItCommits) {
                                                    "Subconta porque a mesma tem lançamentos finalizados num período fechado.")}));
 }
 
-// A move refused by a closed period leaves a transaction its caller began open, with
-// what the caller wrote in it: it rolls back only a transaction it began itself.
-TEST_P(MoveTest, ARefusalKeepsTheCallersTransaction) {
-    db().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2023-01-31 00:00:00', 0)"));
+// A closing that another workstation is recording when the move begins, committed while
+// the move waits for the closings: the move counts it and is refused, whatever isolation
+// level the database gives its sessions by default (the move reads the sub-account's first
+// finalised line before it waits).
+TEST_P(MoveTest, AClosingUnderwayWhenTheMoveBeginsRefusesIt) {
+    const int target = account(QStringLiteral("2212"), QStringLiteral("Outros clientes"), 1);
     frmMain* c = card();
-    db().beginTrans();
-    db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET descrit = 'Escrito antes' WHERE sub_conta_id = %1").arg(sub));
-    ui::script::clear();
-    c->Toolbar3_ButtonClick();
-    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Alterar Conta Principal|Não é possível alterar a Conta Principal desta "
-                                                   "Subconta porque a mesma tem lançamentos finalizados num período fechado.")}));
-    EXPECT_EQ(db().transactionDepth(), 1);
-    EXPECT_EQ(stored("descrit").toString(), QStringLiteral("Escrito antes"));
-    db().rollbackTrans();
-    EXPECT_EQ(stored("descrit").toString(), QStringLiteral("Cliente Ana"));
+    ui::script::answer(ui::Yes);
+    ui::script::answer(ui::Yes);
+    pickAccount(QStringLiteral("2212"));
+    {
+        testsupport::ClosingUnderway closing(db().values(), QStringLiteral("2023-01-31"), db());
+        c->Toolbar3_ButtonClick();
+        EXPECT_TRUE(closing.committedWhileTheWriteWaited()) << closing.failure().toStdString();
+    }
+    EXPECT_EQ(boxes().last(), QStringLiteral("Alterar Conta Principal|Não é possível alterar a Conta Principal desta "
+                                             "Subconta porque a mesma tem lançamentos finalizados num período fechado."));
+    EXPECT_EQ(stored("conta_id").toInt(), conta);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE conta_id = %1").arg(target)).toInt(), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+// A move inside a transaction that its caller has open leaves that transaction open, with
+// what the caller wrote in it, whether a closed period refuses the move or the move is
+// made: the move commits or rolls back only a transaction it began itself. The caller's
+// rollback then undoes the move with the rest.
+TEST_P(MoveTest, TheCallersTransactionStaysOpen) {
+    const int target = account(QStringLiteral("2212"), QStringLiteral("Outros clientes"), 1);
+    const QString refusal = QStringLiteral("Alterar Conta Principal|Não é possível alterar a Conta Principal desta "
+                                           "Subconta porque a mesma tem lançamentos finalizados num período fechado.");
+    const struct {
+        const char* name;
+        bool closed;
+        int contaInside;  // the sub-account's account, read inside the caller's transaction
+    } cases[] = {{"refused", true, conta}, {"moved", false, target}};
+    frmMain* c = card();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        db().execute(QStringLiteral("DELETE FROM tbFechos"));
+        if (k.closed) db().execute(QStringLiteral("INSERT INTO tbFechos (data, anulado) VALUES ('2023-01-31 00:00:00', 0)"));
+        db().beginTrans();
+        db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET descrit = 'Escrito antes' WHERE sub_conta_id = %1").arg(sub));
+        ui::script::clear();
+        if (!k.closed) {
+            ui::script::answer(ui::Yes);
+            ui::script::answer(ui::Yes);
+            pickAccount(QStringLiteral("2212"));
+        }
+        c->Toolbar3_ButtonClick();
+        EXPECT_EQ(boxes().contains(refusal), k.closed) << boxes().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(reportlog::reports(), QStringList());
+        EXPECT_EQ(db().transactionDepth(), 1);
+        EXPECT_EQ(stored("descrit").toString(), QStringLiteral("Escrito antes"));
+        EXPECT_EQ(stored("conta_id").toInt(), k.contaInside);
+        if (db().transactionDepth() > 0) db().rollbackTrans();
+        EXPECT_EQ(stored("descrit").toString(), QStringLiteral("Cliente Ana"));
+        EXPECT_EQ(stored("conta_id").toInt(), conta);
+    }
 }
 
 TEST_P(MoveTest, AFailingSecondUpdateUndoesBoth) {
