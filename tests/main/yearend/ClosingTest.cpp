@@ -213,6 +213,9 @@ TEST_P(ClosingTest, AnEntryDateInAClosedPeriodWritesNothing) {
 // Each run holds the closings from its test to its commit: a closing of its entry's day
 // tried meanwhile by another workstation waits and gives up, the run writes its entry,
 // and the same closing is recorded once the run has committed (and then refuses the run).
+// The other way round, a closing that another workstation is recording when a run begins
+// and commits while the run waits for the closings refuses the run, whatever isolation
+// level the database gives its sessions by default.
 TEST_P(ClosingTest, ARunHoldsTheClosingsUntilItCommits) {
     const struct {
         const char* name;
@@ -240,35 +243,19 @@ TEST_P(ClosingTest, ARunHoldsTheClosingsUntilItCommits) {
         EXPECT_EQ(race.insert(), 0);
         EXPECT_EQ(c.run().status, YearEndStatus::ClosedPeriod);
         EXPECT_EQ(db().transactionDepth(), 0);
-    }
-}
 
-// A closing of the entry's day that another workstation is recording when a run begins,
-// committed while the run waits for the closings: the run counts it and writes nothing,
-// whatever isolation level the database gives its sessions by default.
-TEST_P(ClosingTest, AClosingUnderwayWhenARunBeginsRefusesIt) {
-    const struct {
-        const char* name;
-        const char* day;
-        std::function<yearend::YearEndResult()> run;
-    } cases[] = {
-        {"closing", "2024-12-31", [&] { return close(2024); }},
-        {"opening", "2025-01-01", [&] { return open(2025); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        // The closing underway when the run begins.
         clearRuns();
         exec("DELETE FROM tbFechos");
         addLine(101, "2024-02-01 00:00:00", "40", "0");
         addLine(201, "2024-02-01 00:00:00", "10", "0");
-        setCounter(30);
-        const QStringList before = snapshot();
+        const QStringList unclosed = snapshot();
         {
             testsupport::ClosingUnderway closing(testdb::shared(GetParam()).program, QString::fromLatin1(c.day), db());
             EXPECT_EQ(c.run().status, YearEndStatus::ClosedPeriod);
             EXPECT_TRUE(closing.committedWhileTheWriteWaited()) << closing.failure().toStdString();
         }
-        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(snapshot(), unclosed);
         EXPECT_EQ(db().transactionDepth(), 0);
     }
 }
