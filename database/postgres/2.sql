@@ -81,10 +81,27 @@ LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id
 LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
 GO
 
--- Sub-accounts with their account's texts and the totals of their own lines. The totals
--- are summed for each sub-account alone, in one pass over its lines through the lines'
--- sub-account index, so reading one sub-account (or one account's) reads only its
--- lines, never the whole ledger.
+-- The opening journals (named "abertura" in any case). The planner reads the function's
+-- answer when it estimates the view, so it knows how few entries the opening journals
+-- hold and looks up their lines one entry at a time. A statement that calls it runs in
+-- one process: the view is read by a single workstation's list, where starting parallel
+-- workers takes longer than the whole reading.
+CREATE OR REPLACE FUNCTION diarios_abertura() RETURNS integer[]
+    LANGUAGE sql STABLE PARALLEL UNSAFE
+    AS $$ SELECT COALESCE(array_agg(tipo_diario_id), '{}') FROM tbZUR_Diario_Tipos WHERE lower(descrit) = 'abertura' $$;
+GO
+
+-- Sub-accounts with their account's texts and the totals of their lines, counted as the
+-- card's extract counts them: from the sub-account's last line in an opening journal,
+-- that line included, in the order of date (the line's own, else its entry's: a draft's
+-- lines have none yet), registration number (lines without one first) and line id;
+-- every line when it has none. An opening line restates the balance the lines before it
+-- hold, so those are not counted again. The opening lines (a: the last of each
+-- sub-account) are found from the opening journals' entries, never from the whole
+-- ledger. The lines with a date of their own are summed for each sub-account alone, in
+-- one pass over the lines' index on (sub_conta_id, data) from the opening's date on;
+-- those without one (h: the sub-accounts that have any, from their own small index) by
+-- their entry's date.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -95,12 +112,29 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
          ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END::citext AS codigo_descrit,
        CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
          ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo,
-       COALESCE(m.debito, 0) AS debito,
-       COALESCE(m.credito, 0) AS credito,
-       COALESCE(m.debito, 0) - COALESCE(m.credito, 0) AS saldo
+       COALESCE(m.debito, 0) + COALESCE(r.debito, 0) AS debito,
+       COALESCE(m.credito, 0) + COALESCE(r.credito, 0) AS credito,
+       COALESCE(m.debito, 0) + COALESCE(r.debito, 0) - COALESCE(m.credito, 0) - COALESCE(r.credito, 0) AS saldo
 FROM tbZUR_VuvUdedez s
 LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+LEFT JOIN (SELECT DISTINCT ON (d.sub_conta_id) d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id
+           FROM tbZUR_Vazideviriv v
+           JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
+           WHERE v.tipo_diario_id = ANY (diarios_abertura()) AND d.sub_conta_id IS NOT NULL
+             AND COALESCE(d.data, v.data) IS NOT NULL
+           ORDER BY d.sub_conta_id, 2 DESC, d.reg_no DESC NULLS LAST, d.diario_id DESC) a
+  ON a.sub_conta_id = s.sub_conta_id
 LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
                    FROM tbZUR_Vazideviriv_Details d
-                   WHERE d.sub_conta_id = s.sub_conta_id) m ON true;
+                   WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, '-infinity')
+                     AND (a.sub_conta_id IS NULL OR d.data > a.data OR (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                        OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))) m ON true
+LEFT JOIN (SELECT DISTINCT d.sub_conta_id FROM tbZUR_Vazideviriv_Details d
+           WHERE d.data IS NULL AND d.sub_conta_id IS NOT NULL) h ON h.sub_conta_id = s.sub_conta_id
+LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
+                   FROM tbZUR_Vazideviriv_Details d
+                   LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                   WHERE h.sub_conta_id IS NOT NULL AND d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                     AND (a.sub_conta_id IS NULL OR v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                        OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) r ON true;
 GO

@@ -266,15 +266,22 @@ CREATE TABLE IF NOT EXISTS tbClientes_Recibos (
 GO
 
 -- Lookups the windows and reports make often.
-CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
--- A sub-account's lines with their amounts: its totals (vwZUR_VuvUdedez) are read from
--- this index alone, never from the lines themselves.
+-- An entry's lines; it carries their sub-account, date and number, so the opening lines
+-- of each sub-account (vwZUR_VuvUdedez) are read from it alone.
+DROP INDEX IF EXISTS ixDetails_lancamento;
+CREATE INDEX IF NOT EXISTS ixDetails_lancamento_linhas ON tbZUR_Vazideviriv_Details (lancamento_id, sub_conta_id, data, reg_no);
+-- A sub-account's lines in date and number order with their amounts: its totals
+-- (vwZUR_VuvUdedez), from its opening line on, are read from this index alone, never
+-- from the lines themselves.
 DROP INDEX IF EXISTS ixDetails_sub_conta;
-CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id, debito, credito);
+DROP INDEX IF EXISTS ixDetails_sub_conta_valores;
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_data ON tbZUR_Vazideviriv_Details (sub_conta_id, data, reg_no, debito, credito);
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);
 CREATE INDEX IF NOT EXISTS ixContas_codigo ON tbZUR_Contas (codigo);
 CREATE INDEX IF NOT EXISTS ixVazideviriv_data ON tbZUR_Vazideviriv (data);
+-- A journal's entries: the opening journals' few among all.
+CREATE INDEX IF NOT EXISTS ixVazideviriv_diario ON tbZUR_Vazideviriv (tipo_diario_id, data);
 -- The automatic posting's look-ups: a contact's key in its kind's table, and its
 -- sub-account under an account.
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta_contacto ON tbZUR_VuvUdedez (conta_id, contacto_id);

@@ -81,23 +81,34 @@ LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id
 LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
 GO
 
--- Sub-accounts with their account's texts and the totals of their own lines. Each total
--- is summed for its sub-account alone through the lines' sub-account index, so reading
--- one sub-account (or one account's) reads only its lines, never the whole ledger.
--- The debits and the credits are summed once each; the balance is their difference,
--- taken exactly (in whole ten-thousandths, as SUM adds), so it is the very value that
--- summing debit less credit per line gives. DISTINCT keeps the inner query whole, so
--- the two sums are not copied into the balance's expression and run again, while a
--- condition on the view still reaches the inner query (one sub-account's lines alone).
+-- Sub-accounts with their account's texts and the totals of their lines, counted as the
+-- card's extract counts them: from the sub-account's last line in an opening journal
+-- (its journal's name is "abertura" in any case), that line included, in the order of
+-- date (the line's own, else its entry's: a draft's lines have none yet), registration
+-- number (lines without one first) and line id; every line when it has none. An opening
+-- line restates the balance the lines before it hold, so those are not counted again.
+-- The opening lines (a: the last of each sub-account) are found from the opening
+-- journals' entries, never from the whole ledger. Each total is summed for its
+-- sub-account alone through the lines' index on (sub_conta_id, data, reg_no) that
+-- carries the amounts: every line when there is no opening; else the lines dated after
+-- the opening's day (a range of that index), those of its day that follow it, and
+-- the lines without a date of their own, by their entry's date. The parts are added in
+-- whole ten-thousandths, as SUM adds, so each total is the very value one SUM over the
+-- counted lines gives; the balance is their exact difference. DISTINCT keeps the inner
+-- query whole, so the sums are not copied into the outer expressions and run again,
+-- while a condition on the view still reaches the inner query (one sub-account's lines
+-- alone).
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs,
        t.system, t.contacto_id, t.created_date, t.created_by,
        t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo,
-       t.debito, t.credito,
-       CASE WHEN typeof(t.debito) = 'integer' AND typeof(t.credito) = 'integer' THEN t.debito - t.credito
-         ELSE (CAST(round(t.debito * 10000) AS INTEGER) - CAST(round(t.credito * 10000) AS INTEGER)) / 10000.0
-       END AS saldo
+       CASE WHEN typeof(t.d_depois) <> 'real' AND typeof(t.d_dia) <> 'real' AND typeof(t.d_sem_data) <> 'real' THEN COALESCE(t.d_depois, 0) + COALESCE(t.d_dia, 0) + COALESCE(t.d_sem_data, 0)
+         ELSE (CAST(round(COALESCE(t.d_depois, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_dia, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_sem_data, 0) * 10000) AS INTEGER)) / 10000.0 END AS debito,
+       CASE WHEN typeof(t.c_depois) <> 'real' AND typeof(t.c_dia) <> 'real' AND typeof(t.c_sem_data) <> 'real' THEN COALESCE(t.c_depois, 0) + COALESCE(t.c_dia, 0) + COALESCE(t.c_sem_data, 0)
+         ELSE (CAST(round(COALESCE(t.c_depois, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.c_dia, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.c_sem_data, 0) * 10000) AS INTEGER)) / 10000.0 END AS credito,
+       CASE WHEN typeof(t.d_depois) <> 'real' AND typeof(t.d_dia) <> 'real' AND typeof(t.d_sem_data) <> 'real' AND typeof(t.c_depois) <> 'real' AND typeof(t.c_dia) <> 'real' AND typeof(t.c_sem_data) <> 'real' THEN COALESCE(t.d_depois, 0) + COALESCE(t.d_dia, 0) + COALESCE(t.d_sem_data, 0) - (COALESCE(t.c_depois, 0) + COALESCE(t.c_dia, 0) + COALESCE(t.c_sem_data, 0))
+         ELSE (CAST(round(COALESCE(t.d_depois, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_dia, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_sem_data, 0) * 10000) AS INTEGER) - CAST(round(COALESCE(t.c_depois, 0) * 10000) AS INTEGER) - CAST(round(COALESCE(t.c_dia, 0) * 10000) AS INTEGER) - CAST(round(COALESCE(t.c_sem_data, 0) * 10000) AS INTEGER)) / 10000.0 END AS saldo
 FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              s.system, s.contacto_id, s.created_date, s.created_by,
              c.codigo,
@@ -106,10 +117,47 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
              CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
-             COALESCE((SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
-                       WHERE d.sub_conta_id = s.sub_conta_id), 0) AS debito,
-             COALESCE((SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
-                       WHERE d.sub_conta_id = s.sub_conta_id), 0) AS credito
+             CASE WHEN a.sub_conta_id IS NULL
+               THEN (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id)
+               ELSE (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data > a.data) END AS d_depois,
+             CASE WHEN a.sub_conta_id IS NOT NULL
+               THEN (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data = a.data
+                       AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) END AS d_dia,
+             CASE WHEN a.sub_conta_id IS NOT NULL
+               THEN (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
+                     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                       AND (v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) END AS d_sem_data,
+             CASE WHEN a.sub_conta_id IS NULL
+               THEN (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id)
+               ELSE (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data > a.data) END AS c_depois,
+             CASE WHEN a.sub_conta_id IS NOT NULL
+               THEN (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data = a.data
+                       AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) END AS c_dia,
+             CASE WHEN a.sub_conta_id IS NOT NULL
+               THEN (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
+                     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                       AND (v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) END AS c_sem_data
       FROM tbZUR_VuvUdedez s
-      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id) t;
+      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+      LEFT JOIN (SELECT o.sub_conta_id, o.data, o.reg_no, o.diario_id
+                 FROM (SELECT d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id,
+                              row_number() OVER (PARTITION BY d.sub_conta_id
+                                                 ORDER BY COALESCE(d.data, v.data) DESC, d.reg_no DESC NULLS LAST,
+                                                          d.diario_id DESC) AS n
+                       FROM tbZUR_Diario_Tipos j
+                       CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+                       CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
+                       WHERE lower(j.descrit) = 'abertura' AND +d.sub_conta_id IS NOT NULL
+                         AND COALESCE(d.data, v.data) IS NOT NULL) o
+                 WHERE o.n = 1) a ON a.sub_conta_id = s.sub_conta_id) t;
 GO

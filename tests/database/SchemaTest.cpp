@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <QFile>
+#include <QHash>
+#include <vector>
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Scripts.h"
@@ -103,7 +105,7 @@ TEST_P(SchemaTest, EveryTableAndViewAnswersWithItsColumns) {
 }
 
 TEST_P(SchemaTest, ViewsJoinTheirTexts) {
-    c.execute(QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (1, 'Abertura')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (1, 'Diário Geral')"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (10, '2211', 'Clientes')"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (11, '9', NULL)"));
     c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (12, NULL, 'Só texto')"));
@@ -142,7 +144,7 @@ TEST_P(SchemaTest, ViewsJoinTheirTexts) {
     ado::Recordset d = c.openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details "
                                                       "WHERE lancamento_id = 30 ORDER BY diario_id"));
     ASSERT_EQ(d.recordCount(), 2);  // lines of an open entry are listed
-    EXPECT_EQ(d.value(QStringLiteral("diario")).toString(), QStringLiteral("Abertura"));
+    EXPECT_EQ(d.value(QStringLiteral("diario")).toString(), QStringLiteral("Diário Geral"));
     EXPECT_EQ(d.value(QStringLiteral("conta_list")).toString(), QStringLiteral("2211"));
     EXPECT_EQ(d.value(QStringLiteral("codigo_completo_list")).toString(), QStringLiteral("22110001"));
     EXPECT_EQ(d.value(QStringLiteral("sub_conta_descrit_list")).toString(), QStringLiteral("Cliente A"));
@@ -150,7 +152,7 @@ TEST_P(SchemaTest, ViewsJoinTheirTexts) {
     EXPECT_FALSE(d.value(QStringLiteral("iva_tx")).isValid());
 
     EXPECT_EQ(scalar(QStringLiteral("SELECT tipo_diario FROM vwZUR_Vazideviriv WHERE lancamento_id = 30")).toString(),
-              QStringLiteral("Abertura"));
+              QStringLiteral("Diário Geral"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM vwZUR_Vazideviriv WHERE year(data) = 2024")).toLongLong(), 1);
 }
 
@@ -243,6 +245,116 @@ TEST_P(SchemaTest, SubAccountTotalsAreTheirOwnLines) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM vwZUR_VuvUdedez")).toInt(), 5);
     EXPECT_EQ(units(scalar(QStringLiteral("SELECT SUM(debito) AS total FROM vwZUR_VuvUdedez"))),
               std::llround(112.6001 * 10000));
+}
+
+// A sub-account's totals count its lines from its last line in an opening journal (its
+// journal's name is "abertura" in any case), that line included, in the order of date
+// (the line's own, else its entry's), registration number (lines without one first) and
+// line id, as the card's extract counts them: the opening line restates the balance the
+// earlier lines hold, so those are left out. Every line counts when there is none.
+TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (1, 'Diário Geral'), "
+                             "(2, 'Abertura'), (3, 'ABERTURA'), (4, ' Abertura')"));
+    c.execute(QStringLiteral("INSERT INTO tbZUR_Contas (conta_id, codigo, descrit) VALUES (1, '12', 'Bancos')"));
+    // Lines in the order of their ids: entry date, journal, finalised; the line's own date
+    // ("" for none), debit, credit, registration number.
+    struct Line {
+        const char* entryDate;
+        int journal, finalised;
+        const char* date;
+        const char* debito;
+        const char* credito;
+        const char* regNo;
+    };
+    const char* y24 = "2024-03-01 00:00:00";
+    const char* jan1 = "2025-01-01 00:00:00";
+    const char* feb1 = "2025-02-01 00:00:00";
+    const struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        double debito, credito;
+    } cases[] = {
+        {"reopened: 100 debit and 30 credit, the opening's 70, then 5",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {y24, 1, 1, "2024-06-01 00:00:00", "0", "30", "2"},
+          {jan1, 2, 1, jan1, "70", "0", "10"}, {feb1, 1, 1, feb1, "5", "0", "11"}},
+         75, 0},
+        {"no opening line: every line, one without any date too",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {y24, 1, 1, "2024-06-01 00:00:00", "0", "30", "2"},
+          {feb1, 1, 1, feb1, "5", "0", "11"}, {nullptr, 1, 0, "", "9", "0", nullptr}},
+         114, 30},
+        {"a later opening of the same year starts again",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 2, 1, jan1, "70", "0", "10"}, {feb1, 1, 1, feb1, "5", "0", "11"},
+          {jan1, 2, 1, jan1, "60", "0", "20"}},
+         65, 0},
+        {"an earlier year's line posted after the opening",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 2, 1, jan1, "70", "0", "10"}, {feb1, 1, 1, feb1, "5", "0", "11"},
+          {"2024-12-20 00:00:00", 1, 1, "2024-12-20 00:00:00", "0", "10", "12"}},
+         75, 0},
+        {"on the opening's day, lines numbered before it are left out",
+         {{jan1, 1, 1, jan1, "0", "1", "9"}, {jan1, 2, 1, jan1, "70", "0", "10"}, {jan1, 1, 1, jan1, "0", "2", "15"}},
+         70, 2},
+        {"drafts take their entry's date and come first on their day",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 2, 1, jan1, "70", "0", "10"},
+          {"2025-03-01 00:00:00", 1, 0, "", "8", "0", nullptr}, {jan1, 1, 0, "", "0", "3", nullptr},
+          {"2024-12-31 00:00:00", 1, 0, "", "4", "0", nullptr}, {nullptr, 1, 0, "", "9", "0", nullptr}},
+         78, 0},
+        {"a draft opening line restarts from its entry's date",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 0, "", "1", "0", nullptr}, {jan1, 2, 0, "", "50", "0", nullptr},
+          {jan1, 1, 0, "", "2", "0", nullptr}, {jan1, 1, 1, jan1, "0", "2", "3"}, {feb1, 1, 1, feb1, "5", "0", "11"}},
+         57, 2},
+        {"a journal named ABERTURA opens",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 3, 1, jan1, "70", "0", "10"}}, 70, 0},
+        {"a journal named ' Abertura' does not",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 4, 1, jan1, "70", "0", "10"}}, 170, 0},
+    };
+    int entryId = 0, lineId = 0, sub = 0;
+    const auto text = [](const char* v) { return v ? QStringLiteral("'%1'").arg(QLatin1String(v)) : QStringLiteral("NULL"); };
+    for (const Case& k : cases) {
+        ++sub;
+        c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system) "
+                                 "VALUES (%1, 1, '%2', 0)").arg(sub).arg(sub, 4, 10, QLatin1Char('0')));
+        for (const Line& l : k.lines) {
+            c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, tipo_diario_id, valor, finalizado) "
+                                     "VALUES (%1, %2, %3, 0, %4)")
+                          .arg(++entryId)
+                          .arg(text(l.entryDate))
+                          .arg(l.journal)
+                          .arg(l.finalised));
+            c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, "
+                                     "sub_conta_id, debito, credito, reg_no, data) VALUES (%1, %2, 1, %3, %4, %5, %6, %7)")
+                          .arg(++lineId)
+                          .arg(entryId)
+                          .arg(sub)
+                          .arg(QLatin1String(l.debito), QLatin1String(l.credito),
+                               l.regNo ? QLatin1String(l.regNo) : QLatin1String("NULL"),
+                               *l.date ? text(l.date) : QStringLiteral("NULL")));
+        }
+    }
+    const auto units = [](const QVariant& v) { return std::llround(v.toDouble() * 10000); };
+    // The whole list, as the search list reads it, and one sub-account by its id and by
+    // its full code, as the card and the line editor read it.
+    QHash<int, QVector<QVariant>> whole;
+    for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
+         !r.eof(); r.moveNext())
+        whole[r.value(0).toInt()] = {r.value(1), r.value(2), r.value(3)};
+    sub = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++sub;
+        const QVector<QVariant> listed = whole.value(sub);
+        ASSERT_EQ(listed.size(), 3);
+        EXPECT_EQ(units(listed[0]), std::llround(k.debito * 10000));
+        EXPECT_EQ(units(listed[1]), std::llround(k.credito * 10000));
+        EXPECT_EQ(units(listed[2]), std::llround((k.debito - k.credito) * 10000));
+        for (const QString& where : {QStringLiteral("sub_conta_id = %1").arg(sub),
+                                     QStringLiteral("codigo_completo = '12%1'").arg(sub, 4, 10, QLatin1Char('0'))}) {
+            ado::Recordset r = c.openRecordset(QStringLiteral("SELECT debito, credito, saldo FROM vwZUR_VuvUdedez WHERE ") + where);
+            ASSERT_EQ(r.recordCount(), 1) << where.toStdString();
+            EXPECT_EQ(units(r.value(0)), units(listed[0])) << where.toStdString();
+            EXPECT_EQ(units(r.value(1)), units(listed[1])) << where.toStdString();
+            EXPECT_EQ(units(r.value(2)), units(listed[2])) << where.toStdString();
+        }
+    }
 }
 
 // A receipt names its client from the contacts; a receipt without one still lists.

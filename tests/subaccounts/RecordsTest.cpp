@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 
+#include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modControls.h"
 #include "subaccounts/modVuvUdedez.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
@@ -235,6 +237,62 @@ TEST_P(RecordsTest, OpeningFillsTheCardAndAMissingRowLeavesItEmpty) {
     EXPECT_TRUE(missing->FXDescrit->text().isEmpty());
     EXPECT_TRUE(missing->FXSubconta->isReadOnly());
     EXPECT_EQ(missing->ListView1->topLevelItemCount(), 0);
+}
+
+// Loading shows the list's totals before the extract replaces them: after the opening of
+// 2025 a sub-account counts its lines from its opening line on (100 debit and 30 credit
+// in 2024 are restated by the opening's 70, then 5 more), as its extract of 2025 does and
+// as the lines themselves sum from that line; one without an opening line counts them all.
+TEST_P(RecordsTest, LoadingShowsTheTotalsFromTheOpeningLine) {
+    const int conta = account(QStringLiteral("12"), QStringLiteral("Depósitos à ordem"), 1);
+    const int reopened = subAccount(conta, QStringLiteral("0001"), QStringLiteral("Banco"));
+    const int never = subAccount(conta, QStringLiteral("0002"), QStringLiteral("Outro banco"));
+    for (int sub : {reopened, never}) {
+        const int e2024 = entry(QStringLiteral("2024-03-01 00:00:00"));
+        line({e2024, sub, QStringLiteral("2024-03-01 00:00:00"), QStringLiteral("100"), QStringLiteral("null"),
+              QStringLiteral("%1").arg(sub * 10 + 1)});
+        line({e2024, sub, QStringLiteral("2024-06-01 00:00:00"), QStringLiteral("null"), QStringLiteral("30"),
+              QStringLiteral("%1").arg(sub * 10 + 2)});
+        line({entry(QStringLiteral("2025-02-01 00:00:00")), sub, QStringLiteral("2025-02-01 00:00:00"),
+              QStringLiteral("5"), QStringLiteral("null"), QStringLiteral("%1").arg(sub * 10 + 4)});
+    }
+    line({entry(QStringLiteral("2025-01-01 00:00:00"), 2), reopened, QStringLiteral("2025-01-01 00:00:00"),
+          QStringLiteral("70"), QStringLiteral("null"), QStringLiteral("%1").arg(reopened * 10 + 3)});
+    // The lines summed from the opening line's date on.
+    EXPECT_EQ(util::Format(scalar(QStringLiteral("SELECT SUM(COALESCE(debito, 0) - COALESCE(credito, 0)) FROM "
+                                                 "tbZUR_Vazideviriv_Details WHERE sub_conta_id = %1 AND "
+                                                 "data >= '2025-01-01 00:00:00'").arg(reopened)),
+                           QStringLiteral("#,##0.00")),
+              QStringLiteral("75,00"));
+
+    const struct {
+        int sub;
+        QString debitos, creditos, saldos;  // as loading shows them, before the extract
+    } cases[] = {{reopened, "75,00", "0,00", "75,00"}, {never, "105,00", "30,00", "75,00"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sub);
+        auto* card = new frmMain;
+        windows << card;
+        card->Load();
+        // What each total shows until the extract writes its own ("€ ...").
+        QMap<QLineEdit*, QStringList> shown;
+        for (QLineEdit* field : {card->FXTotal_Debitos, card->FXTotal_Creditos, card->FXTotal_Saldos})
+            QObject::connect(field, &QLineEdit::textChanged, card, [&shown, field](const QString& t) { shown[field] << t; });
+        card->DoOpen(k.sub);
+        const auto beforeExtract = [&shown](QLineEdit* field) {
+            QStringList texts = shown.value(field);
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                if (texts[i].startsWith(QStringLiteral("€"))) return texts.mid(0, i);
+            return QStringList();
+        };
+        EXPECT_TRUE(beforeExtract(card->FXTotal_Debitos).contains(k.debitos)) << beforeExtract(card->FXTotal_Debitos).join('|').toStdString();
+        EXPECT_TRUE(beforeExtract(card->FXTotal_Creditos).contains(k.creditos)) << beforeExtract(card->FXTotal_Creditos).join('|').toStdString();
+        EXPECT_TRUE(beforeExtract(card->FXTotal_Saldos).contains(k.saldos)) << beforeExtract(card->FXTotal_Saldos).join('|').toStdString();
+    }
+    // The extract of 2025 restarts at the opening line: the same balance.
+    frmMain* card = open(reopened);
+    setPeriod(card, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(card->FXTotal_Saldos->text(), QStringLiteral("€ 75,00"));
 }
 
 TEST_P(RecordsTest, RemovalAsksThenRefusesWhileLinesReferToTheSubAccount) {

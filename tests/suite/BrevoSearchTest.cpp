@@ -146,6 +146,32 @@ TEST_P(BrevoSearchTest, LoginRefusesAWrongPasswordThenAcceptsTheRightOne) {
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
 }
 
+// The sub-accounts' list counts a sub-account's lines from its opening line on: 100
+// debit and 30 credit of 2024, restated by the opening of 2025 as 70, then 5 more, show
+// 75,00; a sub-account without an opening line (Cliente A) shows all its lines.
+TEST_P(BrevoSearchTest, TheSubAccountsListCountsFromTheOpeningLine) {
+    ado::Connection c;
+    c.open(db->program);
+    for (const char* sql : {
+             "INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (2, 'Abertura')",
+             "INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system, descrit) VALUES (4, 1, '0003', 0, 'Cliente C')",
+             "INSERT INTO tbZUR_Vazideviriv (lancamento_id, data, lancamento_no, tipo_diario_id, created_by, valor, finalizado)"
+             " VALUES (10, '2024-03-01 00:00:00', 'D10', 1, 'ana', 130, 1), (11, '2025-01-01 00:00:00', 'A1', 2, 'ana', 70, 1),"
+             " (12, '2025-02-01 00:00:00', 'D12', 1, 'ana', 5, 1)",
+             "INSERT INTO tbZUR_Vazideviriv_Details (diario_id, lancamento_id, conta_id, sub_conta_id, descrit, debito, credito,"
+             " reg_no, data) VALUES (10, 10, 1, 4, 'Venda', 100, 0, 20, '2024-03-01 00:00:00'),"
+             " (11, 10, 1, 4, 'Recebimento', 0, 30, 21, '2024-06-01 00:00:00'),"
+             " (12, 11, 1, 4, 'Abertura', 70, 0, 22, '2025-01-01 00:00:00'),"
+             " (13, 12, 1, 4, 'Venda', 5, 0, 23, '2025-02-01 00:00:00')"})
+        c.execute(QString::fromUtf8(sql));
+    ASSERT_TRUE(loginAsUser());
+    list("ZUR_VUVUDEDEZ", QStringLiteral("conta_id = 1"));
+    ASSERT_EQ(keys(), (QStringList{"#2", "#1", "#4"}));
+    EXPECT_EQ(row(2).mid(0, 6).join(" | ").toStdString(), "22110003 | Cliente C | Clientes | 75,00 | 0,00 | 75,00");
+    EXPECT_EQ(row(0).mid(0, 6).join(" | ").toStdString(), "22110001 | Cliente A | Clientes | 1.234,50 | 0,00 | 1.234,50");
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+}
+
 TEST_P(BrevoSearchTest, LoginNeedsTheSharedBranchAndItsFiveValues) {
     ASSERT_TRUE(sm::DefinirValorString(sm::SettingsKey("ZUR"), "dtInitialCatalog", "nenhuma"));
     EXPECT_FALSE(loginAsUser());

@@ -1,0 +1,262 @@
+// The list of every sub-account with its totals, `SELECT * FROM vwZUR_VuvUdedez` read
+// whole, on the seeded ledger of CONTAB_BENCH_LINES lines (default 1,000,000; 2,000
+// sub-accounts, two years, about one entry in a hundred in the journal 'Abertura' on
+// any day, so most sub-accounts count their lines from an opening line somewhere in the
+// two years). Target: within 1.2 times the list as it was, which summed every line of a
+// sub-account: the same ledger copied into a database of its own ("...Antes") with the
+// view and the lines' indexes as they were then.
+//
+//   ListAgainstBefore  the two read in turn at every iteration, so that both meet the
+//                      same load of the machine; counters: each one's mean ("list_ms",
+//                      "before_ms") and their ratio ("to_before"). Run with
+//                      --benchmark_repetitions=5: each repetition gives its own ratio.
+//
+// Before anything is timed, every row of the view is compared on each engine with the
+// lines read from the tables and counted again in C++ (from the sub-account's last line
+// in the opening journal, in the order of date, registration number with lines without
+// one first, and line id); any difference stops the benchmark with an error.
+//
+// The embedded database is kept in CONTAB_BENCH_DIR (default: <temp>/contabilidade-bench)
+// and loaded once, its copy made again at every run (the file copied whole; on the server
+// a database made from it as a template); PostgreSQL is used when
+// scripts/pg-server.sh's server is up (CONTAB_TEST_PG_*), its database kept while the
+// server lives.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QVector>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "Shared_Modules/Money.h"
+#include "benchmarks/ledger/BenchDatabase.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/EmbeddedServer.h"
+
+namespace {
+
+using bench::Engine;
+using bench::engineName;
+
+// The view that summed every line of each sub-account, as each engine had it.
+const char* const kBeforeEmbedded =
+    "CREATE VIEW vwZUR_VuvUdedez AS "
+    "SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs, t.system, t.contacto_id, t.created_date, "
+    "t.created_by, t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo, t.debito, t.credito, "
+    "CASE WHEN typeof(t.debito) = 'integer' AND typeof(t.credito) = 'integer' THEN t.debito - t.credito "
+    "ELSE (CAST(round(t.debito * 10000) AS INTEGER) - CAST(round(t.credito * 10000) AS INTEGER)) / 10000.0 "
+    "END AS saldo "
+    "FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs, s.system, s.contacto_id, "
+    "s.created_date, s.created_by, c.codigo, c.descrit AS conta_descrit, "
+    "CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL "
+    "ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit, "
+    "CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL "
+    "ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo, "
+    "COALESCE((SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id), 0) "
+    "AS debito, "
+    "COALESCE((SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id), 0) "
+    "AS credito "
+    "FROM tbZUR_VuvUdedez s LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id) t";
+
+const char* const kBeforeServer =
+    "CREATE VIEW vwZUR_VuvUdedez AS "
+    "SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs, s.system, s.contacto_id, s.created_date, "
+    "s.created_by, c.codigo, c.descrit AS conta_descrit, "
+    "CASE WHEN c.codigo IS NULL AND c.descrit IS NULL THEN NULL "
+    "ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END::citext AS codigo_descrit, "
+    "CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL "
+    "ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo, "
+    "COALESCE(m.debito, 0) AS debito, COALESCE(m.credito, 0) AS credito, "
+    "COALESCE(m.debito, 0) - COALESCE(m.credito, 0) AS saldo "
+    "FROM tbZUR_VuvUdedez s LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id "
+    "LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito "
+    "FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id) m ON true";
+
+// The lines' indexes as they were, where the view's own differ.
+const char* const kBeforeIndexesEmbedded[] = {
+    "DROP INDEX IF EXISTS ixDetails_lancamento_linhas",
+    "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
+    "DROP INDEX IF EXISTS ixVazideviriv_diario",
+    "CREATE INDEX ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
+    "CREATE INDEX ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id, debito, credito)",
+};
+const char* const kBeforeIndexesServer[] = {
+    "DROP INDEX IF EXISTS ixDetails_lancamento_linhas",
+    "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
+    "DROP INDEX IF EXISTS ixDetails_sub_conta_sem_data",
+    "DROP INDEX IF EXISTS ixVazideviriv_diario",
+    "CREATE INDEX ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
+    "CREATE INDEX ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id) INCLUDE (debito, credito)",
+};
+
+// A database in use has been visited by the server's autovacuum: statistics, and the
+// visibility map that lets an index answer without reading the table.
+void vacuum(ado::Connection& c) {
+    c.execute(QStringLiteral("VACUUM ANALYZE tbZUR_Vazideviriv_Details, tbZUR_Vazideviriv, tbZUR_VuvUdedez, "
+                             "tbZUR_Diario_Tipos, tbZUR_Contas"));
+}
+
+struct Databases {
+    ado::ConnectionValues now, before;
+};
+
+// The engine's ledger, and its copy with the view and the indexes as they were.
+Databases databases(Engine e) {
+    Databases d;
+    d.now = bench::database(e).values;
+    d.before = d.now;
+    d.before.initialCatalog = bench::sizedName(QStringLiteral("RazaoListaAntes"));
+    if (e == Engine::Embedded) {
+        const QString file = ado::EmbeddedServer::databaseFile(d.before.initialCatalog);
+        // The file copied as it lies, so that both read pages laid out alike.
+        for (const char* extra : {"", "-journal", "-wal", "-shm"}) QFile::remove(file + QLatin1String(extra));
+        QFile::copy(bench::database(e).file, file);
+    } else {
+        d.before.initialCatalog = d.before.initialCatalog.toLower();
+        ado::ConnectionValues admin = d.now;
+        admin.initialCatalog = QStringLiteral("postgres");
+        ado::Connection c;
+        c.open(admin);
+        c.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(d.before.initialCatalog));
+        c.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(d.before.initialCatalog, d.now.initialCatalog));
+    }
+    ado::Connection b;
+    b.open(d.before);
+    b.execute(QStringLiteral("DROP VIEW IF EXISTS vwZUR_VuvUdedez"));
+    b.execute(QString::fromLatin1(e == Engine::Embedded ? kBeforeEmbedded : kBeforeServer));
+    if (e == Engine::Embedded)
+        for (const char* sql : kBeforeIndexesEmbedded) b.execute(QString::fromLatin1(sql));
+    else
+        for (const char* sql : kBeforeIndexesServer) b.execute(QString::fromLatin1(sql));
+    if (e == Engine::Server) {
+        b.execute(QStringLiteral("DROP FUNCTION IF EXISTS diarios_abertura()"));
+        vacuum(b);
+        ado::Connection c;
+        c.open(d.now);
+        vacuum(c);
+    }
+    return d;
+}
+
+std::map<Engine, Databases>& all() {
+    static std::map<Engine, Databases> d;
+    return d;
+}
+
+qint64 units(const QVariant& v) {
+    const auto m = util::Money::fromVariant(v);
+    return m ? m->units() : 0;
+}
+
+// Every sub-account's totals counted again from the lines as the tables hold them.
+bool totalsAreTheLines(Engine e) {
+    ado::Connection c;
+    c.open(all().at(e).now);
+    struct Line {
+        QString date;  // ISO text; empty for none
+        qint64 regNo;  // -1 for none
+        qint64 id;
+        bool opening;
+        qint64 debit, credit;
+    };
+    QHash<qint64, QVector<Line>> bySub;
+    ado::Recordset r = c.openRecordset(QStringLiteral(
+        "SELECT d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id, t.descrit AS diario, "
+        "d.debito, d.credito FROM tbZUR_Vazideviriv_Details d "
+        "LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
+        "LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id WHERE d.sub_conta_id IS NOT NULL"));
+    for (; !r.eof(); r.moveNext()) {
+        const QVariant date = r.value(1), reg = r.value(2), diario = r.value(4);
+        bySub[r.value(0).toLongLong()].push_back(
+            {date.isNull() ? QString() : date.toDateTime().toString(Qt::ISODate), reg.isNull() ? -1 : reg.toLongLong(),
+             r.value(3).toLongLong(), !diario.isNull() && diario.toString().toLower() == QLatin1String("abertura"),
+             units(r.value(5)), units(r.value(6))});
+    }
+    int checked = 0, wrong = 0;
+    for (ado::Recordset v = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
+         !v.eof(); v.moveNext(), ++checked) {
+        QVector<Line> lines = bySub.value(v.value(0).toLongLong());
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+            if (a.date != b.date) return a.date < b.date;
+            if (a.regNo != b.regNo) return a.regNo < b.regNo;
+            return a.id < b.id;
+        });
+        // Lines without a date come first; an opening line has one.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].opening && !lines[i].date.isEmpty()) from = i;
+        qint64 debit = 0, credit = 0;
+        for (qsizetype i = from; i < lines.size(); ++i) {
+            debit += lines[i].debit;
+            credit += lines[i].credit;
+        }
+        if (units(v.value(1)) != debit || units(v.value(2)) != credit || units(v.value(3)) != debit - credit) {
+            if (++wrong <= 5)
+                std::fprintf(stderr, "%s: sub-account %lld: %lld/%lld/%lld in the view, %lld/%lld counted\n",
+                             engineName(e), v.value(0).toLongLong(), units(v.value(1)), units(v.value(2)),
+                             units(v.value(3)), debit, credit);
+        }
+    }
+    std::fprintf(stderr, "%s: %d sub-accounts checked, %d wrong.\n", engineName(e), checked, wrong);
+    return wrong == 0 && checked > 0;
+}
+
+int readWhole(ado::Connection& c, const QString& sql) {
+    ado::Recordset r = c.openRecordset(sql);
+    int rows = 0;
+    for (; !r.eof(); r.moveNext(), ++rows)
+        for (int i = 0; i < r.fieldCount(); ++i) benchmark::DoNotOptimize(r.value(i));
+    return rows;
+}
+
+void BM_ListAgainstBefore(benchmark::State& state, Engine e) {
+    ado::Connection now, before;
+    now.open(all().at(e).now);
+    before.open(all().at(e).before);
+    const QString list = QStringLiteral("SELECT * FROM vwZUR_VuvUdedez");
+    double listMs = 0, beforeMs = 0;
+    int rows = 0, beforeRows = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        beforeRows = readWhole(before, list);
+        beforeMs += double(t.nsecsElapsed()) / 1e6;
+        t.start();
+        rows = readWhole(now, list);
+        listMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    if (rows != beforeRows) state.SkipWithError("the two lists differ in their rows");
+    const double n = double(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["before_ms"] = beforeMs / n;
+    state.counters["list_ms"] = listMs / n;
+    state.counters["to_before"] = listMs / beforeMs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::useBenchFolder();
+    QCoreApplication app(argc, argv);
+    for (Engine e : bench::enginesToMeasure()) {
+        all().emplace(e, databases(e));
+        if (!totalsAreTheLines(e)) {
+            std::fprintf(stderr, "The list's totals are not the lines counted from the opening: nothing was timed.\n");
+            return 1;
+        }
+    }
+    for (Engine e : bench::enginesToMeasure())
+        benchmark::RegisterBenchmark((std::string("ListAgainstBefore/") + engineName(e)).c_str(), BM_ListAgainstBefore, e)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(3)
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
