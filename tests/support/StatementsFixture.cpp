@@ -5,15 +5,20 @@
 #include "platform/ado/Connection.h"
 
 namespace fixture {
+namespace {
+
+// Runs `statements` on a ledger emptied of what the two ledgers write.
+void load(ado::Connection& c, const QStringList& statements) {
+    for (const char* table : {"tbZUR_Vazideviriv_Details", "tbZUR_Vazideviriv", "tbZUR_VuvUdedez", "tbZUR_Contas",
+                              "tbZUR_Diario_Tipos", "tbZUR_Balanco_Lumet"})
+        c.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    for (const QString& s : statements) c.execute(s);
+}
+
+}  // namespace
 
 void LoadStatementsLedger(ado::Connection& c) {
     const QStringList statements = {
-        QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details"),
-        QStringLiteral("DELETE FROM tbZUR_Vazideviriv"),
-        QStringLiteral("DELETE FROM tbZUR_VuvUdedez"),
-        QStringLiteral("DELETE FROM tbZUR_Contas"),
-        QStringLiteral("DELETE FROM tbZUR_Diario_Tipos"),
-        QStringLiteral("DELETE FROM tbZUR_Balanco_Lumet"),
         QString::fromUtf8("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES "
                           "(1, 'Diário Geral'), (2, 'Operações Diversas'), (3, 'Encerramento')"),
         QString::fromUtf8(
@@ -59,7 +64,45 @@ void LoadStatementsLedger(ado::Connection& c) {
             "('P10304', 'Outras contas a pagar', 2, 1, NULL), ('CA0102', 'Fornecimentos e serviços externos', 3, 1, NULL), "
             "('GA0101', 'Vendas e serviços prestados', 4, 1, NULL)"),
     };
-    for (const QString& s : statements) c.execute(s);
+    load(c, statements);
+}
+
+void LoadResultLedger(ado::Connection& c) {
+    const QStringList statements = {
+        QString::fromUtf8("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES "
+                          "(1, 'Diário Geral'), (2, 'Encerramento'), (3, 'Abertura')"),
+        QString::fromUtf8(
+            "INSERT INTO tbZUR_Contas (conta_id, codigo, descrit, conta_activo, conta_passivo) VALUES "
+            "(1, '12', 'Depósitos à ordem', 'A10207', 'P10303'), (2, '51', 'Capital', NULL, 'P10101'), "
+            "(3, '56', 'Resultados transitados', NULL, 'P10104'), (4, '72', 'Prestações de serviços', NULL, 'GA0101'), "
+            "(5, '81', 'Resultado líquido do período', NULL, NULL), "
+            "(6, '811', 'Resultado antes de impostos', NULL, 'P10105'), (7, '818', 'Resultado líquido', NULL, NULL), "
+            "(8, '8181', 'Resultado líquido do exercício', NULL, NULL)"),
+        QString::fromUtf8("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, descrit, system) VALUES "
+                          "(1, 1, '0001', 'Conta à ordem', 0), (2, 8, '0001', 'Resultado líquido do exercício', 0)"),
+        QStringLiteral(
+            "INSERT INTO tbZUR_Vazideviriv (lancamento_id, lancamento_no, data, tipo_diario_id, finalizado, created_by) "
+            "VALUES (1, 1, '2024-01-01 00:00:00', 3, 1, 'sa'), (2, 2, '2024-04-15 00:00:00', 1, 1, 'sa'), "
+            "(3, 3, '2024-06-10 00:00:00', 1, 1, 'sa'), (4, 4, '2024-12-31 23:59:59', 2, 1, 'sa'), "
+            "(5, 5, '2025-01-01 00:00:00', 3, 1, 'sa')"),
+        QStringLiteral(
+            "INSERT INTO tbZUR_Vazideviriv_Details "
+            "(diario_id, lancamento_id, conta_id, sub_conta_id, debito, credito, data) VALUES "
+            "(1, 1, 1, 1, 1300, 0, '2024-01-01 00:00:00'), (2, 1, 2, NULL, 0, 1000, '2024-01-01 00:00:00'), "
+            "(3, 1, 8, 2, 0, 300, '2024-01-01 00:00:00'), "
+            "(4, 2, 8, 2, 300, 0, '2024-04-15 00:00:00'), (5, 2, 3, NULL, 0, 300, '2024-04-15 00:00:00'), "
+            "(6, 3, 1, 1, 500, 0, '2024-06-10 00:00:00'), (7, 3, 4, NULL, 0, 500, '2024-06-10 00:00:00'), "
+            "(8, 4, 4, NULL, 500, 0, '2024-12-31 23:59:59'), (9, 4, 6, NULL, 0, 500, '2024-12-31 23:59:59'), "
+            "(10, 4, 6, NULL, 500, 0, '2024-12-31 23:59:59'), (11, 4, 8, 2, 0, 500, '2024-12-31 23:59:59'), "
+            "(12, 5, 1, 1, 1800, 0, '2025-01-01 00:00:00'), (13, 5, 2, NULL, 0, 1000, '2025-01-01 00:00:00'), "
+            "(14, 5, 3, NULL, 0, 300, '2025-01-01 00:00:00'), (15, 5, 8, 2, 0, 500, '2025-01-01 00:00:00')"),
+        QString::fromUtf8(
+            "INSERT INTO tbZUR_Balanco_Lumet (codigo, descrit, tipo_id, atribuicao, formula) VALUES "
+            "('A1', 'ACTIVO', 1, 0, NULL), ('A10207', 'Caixa e depósitos bancários', 1, 1, NULL), "
+            "('P10101', 'Capital subscrito', 2, 1, NULL), ('P10104', 'Resultados transitados', 2, 1, NULL), "
+            "('P10105', 'Resultado líquido do período', 2, 1, NULL), ('P10303', 'Financiamentos obtidos', 2, 1, NULL)"),
+    };
+    load(c, statements);
 }
 
 }  // namespace fixture
