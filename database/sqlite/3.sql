@@ -173,6 +173,9 @@ GO
 -- The balance sheet's figures: one row per sub-account (lines without one: per account)
 -- with the statement lines its account links to and its balances of two periods.
 -- The closing journal is left out: the net result comes from the closing trial balance.
+-- So are the accounts that net result reads (8181 and the accounts below it, when the
+-- chart has 8181): the statement takes every line of theirs, of every journal, from it,
+-- and a line there would otherwise count twice in the line its account links to.
 INSERT OR REPLACE INTO tbProcedures (name, parameters, body) VALUES ('spGET_BALANCO',
 '@Data_Inicio,@Data_Fim,@Data_Inicio_AC,@Data_Fim_AC',
 'WITH RECURSIVE par AS (
@@ -241,6 +244,7 @@ FROM movimentos m
 JOIN ligacoes g ON g.conta_id = m.conta_id
 JOIN tbZUR_Contas c ON c.conta_id = m.conta_id
 LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = m.sub_conta_id
+WHERE NOT (substr(c.codigo, 1, 4) = ''8181'' AND EXISTS (SELECT 1 FROM tbZUR_Contas r WHERE r.codigo = ''8181''))
 ORDER BY 1, m.sub_conta_id');
 GO
 

@@ -72,6 +72,25 @@ TEST_P(StatementProcedureTest, BalanceSheetRowsPerSubAccountWithTheNearestLinks)
                            QStringLiteral("6221|CA0102|null|200|0"), QStringLiteral("721|null|GA0101|0|-300")}));
 }
 
+// The accounts whose lines the net result reads (8181 and below) give no row, whatever
+// their links: the statement takes those lines from the net result. Without an account
+// 8181 the net result reads nothing, and an account below where it would be keeps its
+// rows.
+TEST_P(StatementProcedureTest, BalanceSheetLeavesTheNetResultsAccountsToIt) {
+    fixture::LoadResultLedger(c);
+    c.execute(QStringLiteral("UPDATE tbZUR_Contas SET conta_passivo = 'P10105' WHERE codigo = '8181'"));
+    const QVariantList months = {QStringLiteral("2024-03-15 00:00:00"), QStringLiteral("2024-11-30 23:59:59"),
+                                 QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("2024-12-31 23:59:59")};
+    const QStringList texts = {QStringLiteral("codigo"), QStringLiteral("conta_activo"), QStringLiteral("conta_passivo")};
+    const QStringList amounts = {QStringLiteral("saldo"), QStringLiteral("saldo_ac")};
+    const QStringList rows = {QStringLiteral("120001|A10207|P10303|500|1800"), QStringLiteral("51|null|P10101|0|-1000"),
+                              QStringLiteral("56|null|P10104|-300|-300"), QStringLiteral("72|null|GA0101|-500|-500")};
+    EXPECT_EQ(rowsOf(c.openProcedure(QStringLiteral("spGET_BALANCO"), months), texts, amounts), rows);
+    c.execute(QStringLiteral("UPDATE tbZUR_Contas SET codigo = '81811' WHERE codigo = '8181'"));
+    EXPECT_EQ(rowsOf(c.openProcedure(QStringLiteral("spGET_BALANCO"), months), texts, amounts),
+              rows + QStringList{QStringLiteral("818110001|null|P10105|300|0")});
+}
+
 TEST_P(StatementProcedureTest, IncomeStatementRowsPerAccount) {
     EXPECT_EQ(rowsOf(c.openProcedure(QStringLiteral("spGET_LUMET"), kYears),
                      {QStringLiteral("codigo"), QStringLiteral("conta_activo"), QStringLiteral("conta_passivo")},

@@ -158,9 +158,9 @@ protected:
         ReportsTest::TearDown();
     }
     QString desktop() const { return folders.path() + QStringLiteral("/desktop"); }
-    // The window of 2024 against 2023.
-    mapas::frmBalanco* statement(bool balanceSheet) {
-        if (!login(general)) return nullptr;
+    // The window of 2024 against 2023, logged in on the suite's database or on `db`.
+    mapas::frmBalanco* statement(bool balanceSheet, const testdb::TestDatabase* db = nullptr) {
+        if (!login(general, db)) return nullptr;
         if (balanceSheet) general.ShowBalanco();
         else general.ShowLumet();
         mapas::frmBalanco* w = balanceSheet ? general.BalancoWindow() : general.LumetWindow();
@@ -464,9 +464,95 @@ TEST_F(StatementsTest, EveryCellOfBothWorkbooksComputes) {
     EXPECT_EQ(columns(row("Balanco-not-closed.xlsx", "P105"), {2, 3}), "0.00|580.00");
 }
 
+// A firm's result account moves outside the closing journal too: last year's result is
+// reopened on 1 January and applied in April, and this year's, closed into it, is
+// reopened the next year. The net-result line counts each of those lines once, on both
+// engines and whichever way the chart links the result account (the net result reads
+// all of them): it shows the account's movement of the period, and a year closed, or
+// the next one opened, balances (1800 = 1000 + 300 + 500).
+class ResultAccountTest : public StatementsTest, public testing::WithParamInterface<testdb::Engine> {
+protected:
+    void SetUp() override {
+        testdb::skipWithoutEngine(GetParam());
+        if (IsSkipped() || HasFatalFailure()) return;
+        StatementsTest::SetUp();
+    }
+};
+
+TEST_P(ResultAccountTest, TheNetResultLineCountsEachLineOnce) {
+    const std::unique_ptr<testdb::TestDatabase> own = testdb::create(GetParam());
+    ado::Connection c;
+    c.open(own->program);
+    fixture::LoadResultLedger(c);
+    reportsfix::writeSettings(QStringLiteral("Contabilidade"), own->program, templatesFolder());
+    mapas::frmBalanco* w = statement(true, own.get());
+    ASSERT_NE(w, nullptr);
+
+    const struct {
+        const char* what;
+        const char* parent;   // 818's link to an equity line
+        const char* account;  // 8181's own
+    } charts[] = {
+        {"8181 linked to the net-result line", "NULL", "'P10105'"},
+        {"8181 taking 818's link", "'P10105'", "NULL"},
+        {"8181 linked to no line", "NULL", "NULL"},
+        {"8181 linked to another equity line", "NULL", "'P10104'"},
+    };
+    // Each line's shown figures, the period and the previous period (the whole of 2024).
+    const struct {
+        const char* what;
+        QDate from, to;
+        const char* figures;
+    } builds[] = {
+        {"between the application and the closing", QDate(2024, 3, 15), QDate(2024, 11, 30),
+         "A10207 500|1800, P10101 0|1000, P10104 300|300, P10105 -300|500, P10303 0|0"},
+        {"the next year, opened", QDate(2025, 1, 1), QDate(2025, 12, 31),
+         "A10207 1800|1800, P10101 1000|1000, P10104 300|300, P10105 500|500, P10303 0|0"},
+    };
+    int n = 0;
+    for (const auto& chart : charts) {
+        c.execute(QStringLiteral("UPDATE tbZUR_Contas SET conta_passivo = %1 WHERE codigo = '818'").arg(QLatin1String(chart.parent)));
+        c.execute(QStringLiteral("UPDATE tbZUR_Contas SET conta_passivo = %1 WHERE codigo = '8181'").arg(QLatin1String(chart.account)));
+        for (const auto& build : builds) {
+            SCOPED_TRACE(std::string(chart.what) + ", " + build.what);
+            w->FXData_Inicio->setDate(build.from);
+            w->FXData_Fim->setDate(build.to);
+            w->FXData_Inicio_AC->setDate(QDate(2024, 1, 1));
+            w->FXData_Fim_AC->setDate(QDate(2024, 12, 31));
+            QString out = desktop() + QStringLiteral("/Balanco-%1.xlsx").arg(++n);
+            ASSERT_EQ(w->DoReport(out), out);
+            const QHash<QString, QString> cells = cellsOf(out);
+            // A cell that keeps its placeholder counts 0, as in the workbook's formulas.
+            auto money = [&](char column, const QString& row) {
+                return util::Money::fromText(cells.value(QLatin1Char(column) + row)).value_or(util::Money());
+            };
+            QStringList figures;
+            for (const char* code : {"A10207", "P10101", "P10104", "P10105", "P10303"}) {
+                const QString row = rowOf(cells, QLatin1String(code));
+                // The net-result line shows its own figure with the net result added.
+                const bool net = qstrcmp(code, "P10105") == 0;
+                const util::Money period = net ? money('F', row) + money('G', row) : money('C', row);
+                const util::Money previous = net ? money('H', row) + money('I', row) : money('D', row);
+                figures << QStringLiteral("%1 %2|%3").arg(QLatin1String(code), period.toString(QLatin1Char('.')),
+                                                          previous.toString(QLatin1Char('.')));
+            }
+            EXPECT_EQ(figures.join(QStringLiteral(", ")).toStdString(), build.figures);
+        }
+    }
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ResultAccountTest,
+                         testing::Values(testdb::Engine::Embedded, testdb::Engine::Server), testdb::engineName);
+
 // The balance sheet of the demonstration books, from the main window's point of view:
-// last year against the year before, every line's figure read back from the saved
-// workbook equal to the same rules applied to the lines summed here directly.
+// last year against the year before, then the months between the application of the
+// year before's result and last year's closing against the whole of last year. Every
+// line's shown figure read back from the saved workbook equals the lines summed here
+// directly, each line once: those of the result account (8181 and below, every journal)
+// into the net-result line, every other finalised line outside the closing journal into
+// the line its account links to.
 void loadDemonstration(ado::Connection& c) {
     QFile script(testenv::sourceDir() + QStringLiteral("/database/sqlite/4.sql"));
     script.open(QIODevice::ReadOnly);
@@ -484,9 +570,17 @@ TEST_F(DemoStatementsTest, TheBalanceSheetHoldsTheFiguresSummedFromTheLines) {
     mapas::frmBalanco* w = general.BalancoWindow();
     ASSERT_NE(w, nullptr);
     const int year = w->FXData_Inicio->date().year();
-    w->Command2->click();
-    const QHash<QString, QString> cells = cellsOf(desktop() + QStringLiteral("/Balanco.xlsx"));
-    ASSERT_FALSE(cells.isEmpty());
+    const struct {
+        QDate from, to, fromAc, toAc;
+    } builds[] = {
+        {QDate(year, 1, 1), QDate(year, 12, 31), QDate(year - 1, 1, 1), QDate(year - 1, 12, 31)},
+        {QDate(year, 3, 15), QDate(year, 11, 30), QDate(year, 1, 1), QDate(year, 12, 31)},
+    };
+    // The first: the periods the window opened with.
+    EXPECT_EQ(w->FXData_Fim->date(), builds[0].to);
+    EXPECT_EQ(w->FXData_Inicio_AC->date(), builds[0].fromAc);
+    EXPECT_EQ(w->FXData_Fim_AC->date(), builds[0].toAc);
+    const QString out = desktop() + QStringLiteral("/Balanco.xlsx");
 
     ado::Connection& c = sm::Module().SqlServer;
     // Each account's links: its own or its nearest linked ancestor's.
@@ -501,40 +595,36 @@ TEST_F(DemoStatementsTest, TheBalanceSheetHoldsTheFiguresSummedFromTheLines) {
         }
         return QPair<QString, QString>();
     };
-    // Debits less credits per sub-account (or account) over each year, every journal but
-    // the closing one, finalised entries only.
-    QHash<QString, util::Money> balances[2];
-    QHash<QString, QString> codeOf;
-    for (int y = 0; y < 2; ++y)
+    // Each line's figure over a span, by the statement's rules, from the finalised lines.
+    auto figures = [&](const QDate& from, const QDate& to) {
+        QHash<QString, util::Money> balances;  // account/sub-account -> debits less credits
+        util::Money result;                    // the result account's, every journal
         for (ado::Recordset r = c.openRecordset(
-                 QStringLiteral("SELECT a.codigo, d.sub_conta_id, d.debito, d.credito FROM tbZUR_Vazideviriv_Details d "
+                 QStringLiteral("SELECT a.codigo, d.sub_conta_id, d.debito, d.credito, j.descrit "
+                                "FROM tbZUR_Vazideviriv_Details d "
                                 "JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
                                 "JOIN tbZUR_Contas a ON a.conta_id = d.conta_id "
                                 "LEFT JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = v.tipo_diario_id "
                                 "WHERE (v.finalizado IS NULL OR v.finalizado <> 0) "
-                                "AND (j.descrit IS NULL OR j.descrit <> 'Encerramento') "
-                                "AND d.data >= '%1-01-01 00:00:00' AND d.data <= '%1-12-31 23:59:59'")
-                     .arg(year - y));
+                                "AND d.data >= '%1 00:00:00' AND d.data <= '%2 23:59:59'")
+                     .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
              !r.eof(); r.moveNext()) {
-            const QString key = r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
-            codeOf.insert(key, r.value(0).toString());
-            balances[y][key] += util::Money::fromVariant(r.value(2)).value_or(util::Money()) -
-                                util::Money::fromVariant(r.value(3)).value_or(util::Money());
+            const QString code = r.value(0).toString();
+            const util::Money amount = util::Money::fromVariant(r.value(2)).value_or(util::Money()) -
+                                       util::Money::fromVariant(r.value(3)).value_or(util::Money());
+            if (code.startsWith(QLatin1String("8181"))) result += amount;
+            else if (r.value(4).toString() != QLatin1String("Encerramento"))
+                balances[code + QLatin1Char('/') + r.value(1).toString()] += amount;
         }
-    int checked = 0;
-    for (ado::Recordset line = c.openRecordset(QStringLiteral(
-             "SELECT codigo, tipo_id FROM tbZUR_Balanco_Lumet WHERE tipo_id IN (1, 2) AND atribuicao = 1"));
-         !line.eof(); line.moveNext()) {
-        const QString code = line.value(0).toString();
-        const int sign = line.value(1).toInt() == 1 ? 1 : -1;
-        QString row;
-        for (auto it = cells.begin(); it != cells.end() && row.isEmpty(); ++it)
-            if (it.key().startsWith(QLatin1Char('A')) && it.value() == code) row = it.key().mid(1);
-        ASSERT_FALSE(row.isEmpty()) << code.toStdString();
-        for (int y = 0; y < 2; ++y) {
+        QHash<QString, util::Money> lines;
+        for (ado::Recordset line = c.openRecordset(QStringLiteral(
+                 "SELECT codigo, tipo_id FROM tbZUR_Balanco_Lumet WHERE tipo_id IN (1, 2) AND atribuicao = 1"));
+             !line.eof(); line.moveNext()) {
+            const QString code = line.value(0).toString();
+            const int sign = line.value(1).toInt() == 1 ? 1 : -1;
             util::Money sum;
-            for (auto it = balances[y].begin(); it != balances[y].end(); ++it) {
-                const auto l = links(codeOf.value(it.key()));
+            for (auto it = balances.begin(); it != balances.end(); ++it) {
+                const auto l = links(it.key().section(QLatin1Char('/'), 0, 0));
                 const util::Money s = it.value();
                 if (!l.first.isEmpty() && !l.second.isEmpty()) {
                     if (l.first == code && s.units() > 0) sum += s.rounded(3);
@@ -543,16 +633,44 @@ TEST_F(DemoStatementsTest, TheBalanceSheetHoldsTheFiguresSummedFromTheLines) {
                     sum += sign > 0 ? s.rounded(3) : -s.rounded(3);
                 }
             }
-            // The net-result line shows its own figures beside the closing result.
-            const QString column = code == QLatin1String("P10105") ? (y == 0 ? QStringLiteral("F") : QStringLiteral("H"))
-                                                                   : (y == 0 ? QStringLiteral("C") : QStringLiteral("D"));
-            EXPECT_EQ(cells.value(column + row), sum.rounded(2).toString(QLatin1Char('.')))
-                << code.toStdString() << " " << year - y;
-            ++checked;
+            lines.insert(code, code == QLatin1String("P10105") ? sum.rounded(2) - result : sum.rounded(2));
+        }
+        return lines;
+    };
+
+    int checked = 0;
+    for (const auto& b : builds) {
+        SCOPED_TRACE(b.from.toString(Qt::ISODate).toStdString() + " " + b.to.toString(Qt::ISODate).toStdString());
+        w->FXData_Inicio->setDate(b.from);
+        w->FXData_Fim->setDate(b.to);
+        w->FXData_Inicio_AC->setDate(b.fromAc);
+        w->FXData_Fim_AC->setDate(b.toAc);
+        if (QFile::exists(out)) ui::script::answer(ui::Yes);  // the earlier workbook replaced
+        w->Command2->click();
+        const QHash<QString, QString> cells = cellsOf(out);
+        ASSERT_FALSE(cells.isEmpty());
+        EXPECT_EQ(cells.value(QStringLiteral("C3")),
+                  b.from.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" : ") + b.to.toString(QStringLiteral("dd-MM-yyyy")));
+        auto money = [&](char column, const QString& row) {
+            return util::Money::fromText(cells.value(QLatin1Char(column) + row)).value_or(util::Money());
+        };
+        const QHash<QString, util::Money> expected[2] = {figures(b.from, b.to), figures(b.fromAc, b.toAc)};
+        for (auto it = expected[0].begin(); it != expected[0].end(); ++it) {
+            const QString row = rowOf(cells, it.key());
+            ASSERT_FALSE(row.isEmpty()) << it.key().toStdString();
+            // The net-result line shows its own figure with the net result added.
+            const bool net = it.key() == QLatin1String("P10105");
+            const util::Money shown[2] = {net ? money('F', row) + money('G', row) : money('C', row),
+                                          net ? money('H', row) + money('I', row) : money('D', row)};
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(shown[k].toString(QLatin1Char('.')).toStdString(),
+                          expected[k].value(it.key()).toString(QLatin1Char('.')).toStdString())
+                    << it.key().toStdString() << " column " << k + 1;
+                ++checked;
+            }
         }
     }
-    EXPECT_GE(checked, 20);
-    EXPECT_EQ(cells.value(QStringLiteral("C3")), QStringLiteral("01-01-%1 : 31-12-%1").arg(year));
+    EXPECT_GE(checked, 40);
 }
 
 }  // namespace

@@ -28,4 +28,19 @@ namespace fixture {
 
 void LoadStatementsLedger(ado::Connection& c);
 
+// A second small ledger, the year of a firm whose result account moves outside the closing
+// journal: the previous year's result reopened on 1 January and applied in April, the
+// year closed into it, and reopened again the next year. Links: 12 A10207 / P10303; 51
+// - / P10101; 56 - / P10104; 72 - / GA0101; 811 - / P10105; 81, 818 and 8181 none (the
+// tests link them as the chart they try does).
+//
+//   E1 01-01-2024      Abertura       12.0001 1300 / 51 1000, 8181.0001 300
+//   E2 15-04-2024      Diário Geral   8181.0001 300 / 56 300
+//   E3 10-06-2024      Diário Geral   12.0001 500 / 72 500
+//   E4 31-12-2024 23:59:59 Encerramento 72 500 / 811 500; 811 500 / 8181.0001 500
+//   E5 01-01-2025      Abertura       12.0001 1800 / 51 1000, 56 300, 8181.0001 500
+//
+// The balance-sheet layout: A10207, P10101, P10104, P10105, P10303 and the total A1.
+void LoadResultLedger(ado::Connection& c);
+
 }  // namespace fixture

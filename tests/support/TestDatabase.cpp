@@ -162,12 +162,14 @@ TestDatabase& shared(Engine engine) {
     return *db;
 }
 
-void EngineTest::SetUp() {
-    if (GetParam() == Engine::Server && !testenv::serverAvailable()) {
+void skipWithoutEngine(Engine engine) {
+    if (engine == Engine::Server && !testenv::serverAvailable()) {
         if (testenv::serverRequired()) FAIL() << "The PostgreSQL test server is required.";
         GTEST_SKIP() << "No PostgreSQL test server (CONTAB_TEST_PG_HOST).";
     }
 }
+
+void EngineTest::SetUp() { skipWithoutEngine(GetParam()); }
 
 bool EngineTest::engineAvailable() const {
     return GetParam() == Engine::Embedded || testenv::serverAvailable();

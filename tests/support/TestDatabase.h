@@ -39,6 +39,10 @@ ado::ConnectionValues embeddedAdmin();
 // A new random password of letters and digits.
 QString randomPassword();
 
+// Skips the current test on the server engine when no server is available, or fails it
+// when a server is required; the caller's SetUp returns when the test is skipped or failed.
+void skipWithoutEngine(Engine engine);
+
 // For value-parameterised suites over both engines: skips the server case when no
 // server is available, or fails it when a server is required.
 class EngineTest : public ::testing::TestWithParam<Engine> {

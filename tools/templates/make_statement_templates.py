@@ -5,11 +5,12 @@ and the income statement are filled into, from the demonstration statement layou
 One row per layout line of the statement's types, with its description. An assignable
 line has the cells <CODE_1> and <CODE_2> (period in analysis, previous period); a total
 line has formulas built from the layout's `formula` column; the headings are <data_1>
-and <data_2>. The net result of the closing entries is not in the lines' figures (the
-closing journal is left out of them): the balance sheet adds the helper cell <C111_x>
-into the net-result line's shown figure, so that its totals include it; the income
-statement shows the period's income tax of the closing trial balance, <CP20_x>, below
-its lines, outside its totals (the tax is already in its own line).
+and <data_2>. The net result (the lines of 8181 and the accounts below it, every journal
+included) is not in the lines' figures, which leave out the closing journal and those
+accounts: the balance sheet adds the helper cell <C111_x> into the net-result line's
+shown figure, so that its totals include it once; the income statement shows the
+period's income tax of the closing trial balance, <CP20_x>, below its lines, outside its
+totals (the tax is already in its own line).
 
 A cell the build leaves with its placeholder (a year not closed has no closing result, a
 period without rows no figures) counts as 0 in every formula that uses it, so that no
