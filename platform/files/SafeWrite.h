@@ -49,6 +49,8 @@ public:
     void abort();
     // The temporary file while it is open; empty before open() and after the end.
     const QString& temporaryPath() const { return temporary_; }
+    // The default stem of the temporary files of `path`: "<path>.tmp".
+    static QString defaultStem(const QString& path);
 
 private:
     bool flush();
@@ -60,6 +62,10 @@ private:
     qint64 allowed_ = -1;   // bytes a test lets reach the disk; -1 for all
     QByteArray pending_;
 };
+
+// Whether a writer of this process has `temporaryPath` open (between open() and
+// commit() or abort()).
+bool isBeingWritten(const QString& temporaryPath);
 
 // The error to raise for a failed write of `path`: 61 "Disk full" when the disk is
 // full, else 75 "Path/File access error", the file's name and the reason appended.
