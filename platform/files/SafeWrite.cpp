@@ -217,9 +217,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error
 
 err::Error writeError(const QString& path, const WriteError& error) {
     const QString detail = QStringLiteral(" (%1: %2)").arg(QFileInfo(path).fileName(), error.text);
-    if (error.code == ENOSPC || error.code == EDQUOT)
-        return err::Error(61, QStringLiteral("Disk full") + detail);
-    return err::Error(75, QStringLiteral("Path/File access error") + detail);
+    if (error.code == ENOSPC || error.code == EDQUOT) return err::diskFull(detail);
+    return err::accessError(detail);
 }
 
 namespace testing {

@@ -67,8 +67,9 @@ private:
 // commit() or abort()).
 bool isBeingWritten(const QString& temporaryPath);
 
-// The error to raise for a failed write of `path`: 61 "Disk full" when the disk is
-// full, else 75 "Path/File access error", the file's name and the reason appended.
+// The error to raise for a failed write of `path`: 61 "Disco cheio" when the disk is
+// full, else 75 "Erro de acesso ao caminho ou ficheiro", the file's name and the reason
+// appended.
 err::Error writeError(const QString& path, const WriteError& error);
 
 namespace testing {

@@ -398,7 +398,7 @@ TEST_F(SettingsStore, AFullDiskKeepsTheShadowFileAndIsReported) {
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
     EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList());
     EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tGravarRegShadow\tError Number = 61 | "
-                                           "Description = Disk full (RegShadow.db: "))
+                                           "Description = Disco cheio (RegShadow.db: "))
         << reports(common()).constData();
 }
 
