@@ -433,7 +433,10 @@ TEST_F(StatementsTest, EveryFailedBuildIsToldInPortuguese) {
             files::testing::failWritesAfter(QString(), 0);
             files::testing::refuseNewFilesIn(QString());
 
-            ASSERT_EQ(ui::script::shown().size(), 1);
+            if (ui::script::shown().size() != 1) {
+                ADD_FAILURE() << ui::script::shown().size() << " boxes shown, one expected";
+                continue;
+            }
             QString told = c.told;
             told.replace(QStringLiteral("%W"), workbook)
                 .replace(QStringLiteral("%D"), desktop())
