@@ -200,7 +200,7 @@ void frmBalanco::save(const QString& outFile) {
 // A build that failed is told to the user, whatever step failed, so that a statement
 // never silently fails to appear (a file in use has its own message); then the failure
 // is reported as any other. A failed save names the folder that refused the workbook.
-void frmBalanco::tellNotWritten(const QString& outFile, const std::exception& e, bool saving) {
+void frmBalanco::tellFailed(const QString& outFile, const std::exception& e, bool saving) {
     const auto d = sm::Describe(e);
     if (d.first == sm::PermissionDenied) return;
     const QFileInfo target(outFile.isEmpty() ? WorkbookName() : outFile);
@@ -270,7 +270,7 @@ QString frmBalanco::report(QString& outFile) {
         });
         if (workbook_) workbook_->close();
         showBusy(Label10, false);
-        tellNotWritten(outFile, e, saving);
+        tellFailed(outFile, e, saving);
         buildFailed(e);
         return failed;
     }
