@@ -16,10 +16,10 @@ bool IsEmptyArgument(const QVariant& v) {
 
 int WholeNumber(const QVariant& v) {
     const auto d = util::Decimal::fromVariant(v);
-    if (!d) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!d) throw err::typeMismatch();
     const auto n = d->rounded(0).toInt64();
     if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
-        throw err::Error(6, QStringLiteral("Overflow"));
+        throw err::overflow();
     return int(*n);
 }
 
@@ -36,24 +36,24 @@ QList<QVariantMap> RowsOf(const QVariant& tRs) {
         QList<QVariantMap> rows;
         for (const QVariant& row : tRs.toList()) {
             if (row.typeId() != QMetaType::QVariantMap)
-                throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+                throw err::typeMismatch();
             rows << row.toMap();
         }
         return rows;
     }
-    throw err::Error(424, QStringLiteral("Object required"));
+    throw err::Error(424, QString::fromUtf8("É necessário um objecto"));
 }
 
 QVariant RowField(const QVariantMap& row, const QString& name) {
     for (auto it = row.cbegin(); it != row.cend(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
-    throw err::Error(3265, QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
-                                          "or ordinal."));
+    throw err::Error(3265, QString::fromUtf8("Não existe na colecção nenhum item com o nome ou o número pedido."));
 }
 
 int FindRow(const QList<QVariantMap>& rows, const QString& field, int wanted) {
     if (rows.isEmpty())
-        throw err::Error(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw err::Error(3021, QString::fromUtf8("Não há registo actual: o início ou o fim foi atingido, ou o registo "
+                                                 "foi eliminado."));
     const util::Decimal key = util::Decimal::fromInteger(wanted);
     for (int i = 0; i < rows.size(); ++i) {
         const auto v = util::Decimal::fromVariant(RowField(rows[i], field));

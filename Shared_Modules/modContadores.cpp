@@ -14,17 +14,17 @@ namespace {
 void requireTransaction(ado::Connection& cn) {
     if (cn.transactionDepth() == 0)
         throw err::Error(err::InvalidArgument,
-                         QStringLiteral("The counters are only taken inside a write transaction."));
+                         QString::fromUtf8("Os contadores só se tomam dentro de uma transacção de escrita."));
 }
 
 // The counter's whole number; Null and fractions are errors: a counter that holds
 // one was damaged, and no number is taken from it.
 qint64 wholeNumber(const QVariant& v, const QString& name) {
     if (!v.isValid() || v.isNull())
-        throw err::Error(94, QStringLiteral("Invalid use of Null (counter '%1')").arg(name));
+        throw err::invalidUseOfNull(QStringLiteral(" (contador '%1')").arg(name));
     const auto d = util::Decimal::fromVariant(v);
     const auto n = d ? d->toInt64() : std::nullopt;
-    if (!n) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch (counter '%1')").arg(name));
+    if (!n) throw err::typeMismatch(QStringLiteral(" (contador '%1')").arg(name));
     return *n;
 }
 
@@ -41,7 +41,7 @@ qint64 readCounter(ado::Connection& cn, const QString& name, qint64 initial, boo
                    QStringLiteral(") ON CONFLICT (nome) DO NOTHING"));
         rs = cn.openRecordset(select);
         if (rs.eof())
-            throw err::Error(err::SqlFailed, QStringLiteral("The counter '%1' could not be created.").arg(name));
+            throw err::Error(err::SqlFailed, QString::fromUtf8("Não foi possível criar o contador '%1'.").arg(name));
     }
     return wholeNumber(rs.value(0), name);
 }
@@ -68,11 +68,11 @@ qint64 takeRegNumbersSlowly(ado::Connection& cn, int count) {
 }
 
 void requireCount(int count) {
-    if (count < 1) throw err::Error(err::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+    if (count < 1) throw err::invalidArgument();
 }
 
 int yearOf(qint64 year) {
-    if (year < INT_MIN || year > INT_MAX) throw err::Error(6, QStringLiteral("Overflow (counter 'ano')"));
+    if (year < INT_MIN || year > INT_MAX) throw err::overflow(QStringLiteral(" (contador 'ano')"));
     return int(year);
 }
 

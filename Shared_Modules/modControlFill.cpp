@@ -22,12 +22,12 @@ const ErrorContext& context() {
 // An item's ItemData is a 32-bit whole number (the keys it carries are ids): a Null
 // or a text is an error.
 int itemData(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (!v.isValid() || v.isNull()) throw err::invalidUseOfNull();
     const auto d = util::Decimal::fromVariant(v);
-    if (!d) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!d) throw err::typeMismatch();
     const auto n = d->rounded(0).toInt64();
     if (!n || *n < std::numeric_limits<qint32>::min() || *n > std::numeric_limits<qint32>::max())
-        throw err::Error(6, QStringLiteral("Overflow"));
+        throw err::overflow();
     return int(*n);
 }
 
@@ -50,8 +50,7 @@ void ControlFill(QWidget* ctrl, ado::Connection& connection, const QString& sql,
         auto* combo = qobject_cast<QComboBox*>(ctrl);
         auto* list = qobject_cast<QListWidget*>(ctrl);
         if (!combo && !list)
-            throw err::Error(err::NotSupported,
-                             QStringLiteral("Object doesn't support this property or method"));
+            throw err::notSupported();
         if (combo) combo->clear();
         else list->clear();
 

@@ -35,10 +35,10 @@ Type typeOf(const QWidget* w) {
 }
 
 [[noreturn]] void noSuchProperty() {
-    throw err::Error(err::NotSupported, QStringLiteral("Object doesn't support this property or method"));
+    throw err::notSupported();
 }
 
-[[noreturn]] void typeMismatch() { throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch")); }
+[[noreturn]] void typeMismatch() { throw err::typeMismatch(); }
 
 // Display text of a text box, or a label's caption.
 QString textOf(const QWidget* w) {
@@ -446,7 +446,7 @@ QString ControlSql(QWidget* ctrl, int kind) {
 }
 
 QString CharReplace(const QVariant& value, const QString& find, const QString& replacement) {
-    if (isNull(value)) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (isNull(value)) throw err::invalidUseOfNull();
     if (find.size() != 1 || replacement.size() != 1) return QString();
     return util::ValueText(value).replace(find[0], replacement[0], Qt::CaseSensitive);
 }

@@ -93,7 +93,7 @@ QString SqlField(const QVariant& value, int kind) {
 }
 
 QString TextReplace(const QVariant& value, const QString& find, const QString& replacement) {
-    if (isNull(value)) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (isNull(value)) throw err::invalidUseOfNull();
     QString text = util::ValueText(value);
     if (find.isEmpty()) return text;
     return text.replace(find, replacement, Qt::CaseInsensitive);
@@ -130,11 +130,11 @@ QString ListField(const ado::Recordset& rs, const QString& fieldName, int kind) 
             return util::Format(v, QStringLiteral("0.00 %"));
         case ListWhole: {
             const auto d = util::Decimal::fromVariant(v);
-            if (!d) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+            if (!d) throw err::typeMismatch();
             const auto whole = d->rounded(0).toInt64();
             if (!whole || *whole < std::numeric_limits<qint32>::min() ||
                 *whole > std::numeric_limits<qint32>::max())
-                throw err::Error(6, QStringLiteral("Overflow"));
+                throw err::overflow();
             return util::FormatNumber(d->rounded(0), QStringLiteral("#,##0"));
         }
         case ListDateTime:

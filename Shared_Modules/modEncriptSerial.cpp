@@ -34,7 +34,7 @@ const ErrorContext& context(Scrambler build) {
 }
 
 [[noreturn]] void fail() {
-    throw err::Error(err::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+    throw err::invalidArgument();
 }
 
 void checkKey(const QString& key) {

@@ -32,7 +32,7 @@ QDateTime toDateTime(const QVariant& v) {
         const QDateTime d = QDateTime::fromString(text, f);
         if (d.isValid()) return d;
     }
-    throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    throw err::typeMismatch();
 }
 
 // Null: no value, or an empty date or date and time.

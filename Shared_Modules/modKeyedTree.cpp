@@ -68,7 +68,7 @@ void KeyedTree::setPictures(const QVector<QIcon>& pictures) {
 QTreeWidgetItem* KeyedTree::add(QTreeWidgetItem* parent, const QString& key, const QString& text,
                                 int picture) {
     if (byKey_.contains(key))
-        throw err::Error(KeyNotUnique, QStringLiteral("Key is not unique in collection"));
+        throw err::Error(KeyNotUnique, QString::fromUtf8("A chave não é única na colecção"));
     auto* n = new QTreeWidgetItem(QStringList{text});
     n->setData(0, KeyRole, key);
     setPicture(n, picture);
@@ -86,13 +86,13 @@ QTreeWidgetItem* KeyedTree::addRoot(const QString& key, const QString& text, int
 QTreeWidgetItem* KeyedTree::addChild(const QString& parentKey, const QString& key, const QString& text,
                                      int picture) {
     QTreeWidgetItem* parent = node(parentKey);
-    if (!parent) throw err::Error(ElementNotFound, QStringLiteral("Element not found"));
+    if (!parent) throw err::elementNotFound(ElementNotFound);
     return add(parent, key, text, picture);
 }
 
 QTreeWidgetItem* KeyedTree::nodeAt(int index) const {
     if (index < 1 || index > order_.size())
-        throw err::Error(IndexOutOfBounds, QStringLiteral("Index out of bounds"));
+        throw err::Error(IndexOutOfBounds, QString::fromUtf8("Índice fora dos limites"));
     return order_.at(index - 1);
 }
 
@@ -115,7 +115,7 @@ void KeyedTree::remove(QTreeWidgetItem* node) {
 
 void KeyedTree::removeNode(const QString& key) {
     QTreeWidgetItem* n = node(key);
-    if (!n) throw err::Error(ElementNotFound, QStringLiteral("Element not found"));
+    if (!n) throw err::elementNotFound(ElementNotFound);
     remove(n);
 }
 

@@ -74,7 +74,7 @@ void FormLayout::apply(const QString& routine, QWidget* ctrl, int& order, int& t
     order = 0;
     taxa = 0;
     guarded(ctx, routine, [&] {
-        if (!ctrl) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable not set"));
+        if (!ctrl) throw err::objectNotSet();
         int change;
         if (wSize != 0 || hSize != 0) {
             change = edge == Edge::Along ? wSize : hSize;

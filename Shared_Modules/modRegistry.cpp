@@ -40,6 +40,8 @@ QString shadowFolder() {
     return GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Tovel Software");
 }
 QString shadowFile() { return shadowFolder() + QStringLiteral("/RegShadow.db"); }
+// The shadow file's copies while it is rewritten: "RegShadow.tmp.<process id>.<n>".
+QString shadowCopies() { return shadowFolder() + QStringLiteral("/RegShadow.tmp"); }
 
 // As the 8-bit file will hold it: characters outside the code page become "?".
 QString asStored(const QString& text) { return files::fromAnsi(files::toAnsi(text)); }
@@ -105,7 +107,8 @@ struct KeyCloser {
 // write holds it across the check and the rewrite. A write waits while other writers
 // take their turns (reg::WriteLock). The shadow file is never written unlocked: a
 // write kept from the lock by a hung holder fails, and a folder that cannot hold the
-// lock file counts as unusable.
+// lock file counts as unusable. Once it has the lock, a write removes the copies of the
+// shadow file that writers killed before their rename left behind.
 class ShadowLock {
 public:
     ShadowLock() : guard_(mutex()) {
@@ -117,7 +120,9 @@ public:
         if (result != reg::WriteLock::Result::Held) {
             busy() = result == reg::WriteLock::Result::HeldElsewhere;
             file().reset();
+            return;
         }
+        file()->removeLeftCopies(shadowCopies());
     }
     ~ShadowLock() {
         if (--depth() == 0) {
@@ -252,7 +257,7 @@ bool GravarRegShadow(const QString& Key, const QString& ValueName, const QString
         // The shadow file is replaced in one step, so a reader never sees half of it;
         // the temporary file is this process's own.
         files::WriteError error;
-        if (!files::writeAnsiLines(db, rewritten, &error, shadowFolder() + QStringLiteral("/RegShadow.tmp"))) {
+        if (!files::writeAnsiLines(db, rewritten, &error, shadowCopies())) {
             const err::Error e = files::writeError(db, error);
             ReportError(context(), QStringLiteral("GravarRegShadow"), e);
             return false;

@@ -19,7 +19,7 @@ namespace sm {
 
 QString StringReplace(const QVariant& source, const QString& find, const QString& replacement) {
     if (!source.isValid() || source.isNull())
-        throw err::Error(94, QStringLiteral("Invalid use of Null"));
+        throw err::invalidUseOfNull();
     QString text = util::ValueText(source);
     if (find.isEmpty()) return text;
     if (text.isEmpty()) return QString();
@@ -66,7 +66,8 @@ QString TemplatesFolder(bool missingAsEmpty) {
     ModuleSession& m = Module();
     if (m.RegistryServer.isEmpty()) m.RegistryServer = QStringLiteral("Contabilidade");
     const QVariant folder = ObterValorString(SettingsKey(m.RegistryServer), QStringLiteral("Templates"));
-    if (!folder.isValid() && !missingAsEmpty) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (!folder.isValid() && !missingAsEmpty)
+        throw err::invalidUseOfNull(QStringLiteral(": não está definida a string de Templates"));
     if (folder.toString().isEmpty())
         ui::MessageBox(QStringLiteral("Erro nas definições do Registry, não está definida a string de Templates."),
                        ui::OKOnly | ui::Information);
@@ -81,7 +82,7 @@ bool RtfTemplate::ReadTemplate(const QString& fileName, bool missingAsEmpty) {
     if (folder.isEmpty()) return false;
     path_ = folder + QLatin1Char('/') + fileName;
     QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly)) throw err::Error(53, QStringLiteral("File not found"));
+    if (!f.open(QIODevice::ReadOnly)) throw err::fileNotFound();
     SetText(files::fromAnsi(f.readAll()));
     return true;
 }
@@ -203,12 +204,12 @@ void refuseFileInUse(const QString& outFile) {
     const QFileInfo target(outFile);
     const QString lock = target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'));
     if (QFileInfo::exists(lock) || (target.exists() && !target.isWritable()))
-        throw err::Error(PermissionDenied, QStringLiteral("Permission denied"));
+        throw err::permissionDenied();
 }
 
 [[noreturn]] void throwWriteFailure(const QString& outFile, const files::WriteError& error) {
     if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
-        throw err::Error(PermissionDenied, QStringLiteral("Permission denied"));
+        throw err::permissionDenied();
     throw files::writeError(outFile, error);
 }
 

@@ -330,7 +330,7 @@ void frmMain::TreeView1_MouseUp(Qt::MouseButton button) {
 frmItem* frmMain::newItemWindow(int& contaId) {
     if (TreeView1->count() == 0) return nullptr;
     QTreeWidgetItem* selected = TreeView1->selectedNode();
-    if (!selected) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable or With block variable not set"));
+    if (!selected) throw err::objectNotSet();
     // An editor of an earlier removal that was refused stays hidden: it goes now.
     if (itemWindow_ && !itemWindow_->isVisible()) itemWindow_->deleteLater();
     itemWindow_ = new frmItem;

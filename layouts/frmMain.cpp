@@ -240,7 +240,7 @@ void frmMain::DropNode(int tree, const QString& key) {
 
 int frmMain::SelectedTag() const {
     QTreeWidgetItem* n = Tree(ActiveTree)->selectedNode();
-    if (!n) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable or With block variable not set"));
+    if (!n) throw err::objectNotSet();
     return sm::KeyedTree::tagLong(n);
 }
 

@@ -244,7 +244,7 @@ void frmBalancete::Form_Load() {
         // The period is the server's year.
         auto serverYear = [] {
             const QVariant now = sm::ServerDate();
-            if (!now.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+            if (!now.isValid()) throw err::invalidUseOfNull();
             return now.toDateTime().date().year();
         };
         FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
@@ -343,7 +343,7 @@ QString frmBalancete::build(QString& outFile) {
             };
             for (; !rows.eof(); rows.moveNext()) {
                 const QVariant code = rows.value(QStringLiteral("codigo"));
-                if (!code.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+                if (!code.isValid()) throw err::invalidUseOfNull();
                 const QString codigo = util::ValueText(code);
                 if (!previous.isEmpty() && rows.value(QStringLiteral("classe")).isValid() &&
                     codigo.left(spacing) != previous)

@@ -209,7 +209,7 @@ void frmBalanceteVisualizar::Fill() {
         repaint();
         progress = new frmBalanceteProgress();
         progress->show();
-        if (!Main) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable or With block variable not set"));
+        if (!Main) throw err::objectNotSet();
         title_ = Main->FXDescrit->text();
         Label1->setText(title_);
         Label2->setText(util::FormatDate(Main->FXData_Inicio->dateTime(), QStringLiteral("dd-mm-yyyy")) +

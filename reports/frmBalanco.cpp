@@ -176,7 +176,7 @@ void frmBalanco::Command3_Click() {
 void frmBalanco::ExcelChange(const QString& Ref, const QVariant& Valor) {
     sm::guarded(Errors(), QStringLiteral("ExcelChange"), [&] {
         if (!workbook_ || !workbook_->isOpen())
-            throw err::Error(91, QStringLiteral("Object variable or With block variable not set"));
+            throw err::objectNotSet();
         if (const auto m = util::Money::fromVariant(Valor);
             m && Valor.typeId() != QMetaType::QString)
             workbook_->write(Ref, spreadsheet::Number{m->toString(QLatin1Char('.'))});
@@ -192,21 +192,23 @@ void frmBalanco::save(const QString& outFile) {
     if (!QFileInfo(folder).isDir() && !files::makeFolder(folder)) {
         // Something that is no folder in the way reads as "exists".
         const int code = errno == EEXIST ? ENOTDIR : errno;
-        throw err::Error(75, QStringLiteral("Path/File access error (%1: %2)").arg(folder, files::ReasonText(code)));
+        throw err::accessError(QStringLiteral(" (%1: %2)").arg(folder, files::ReasonText(code)));
     }
     workbook_->save(outFile);
 }
 
-// A workbook that could not be written is told to the user (a file in use has its own
-// message), then the failure is reported as any other.
-void frmBalanco::tellNotWritten(const QString& outFile, const std::exception& e) {
+// A build that failed is told to the user, whatever step failed, so that a statement
+// never silently fails to appear (a file in use has its own message); then the failure
+// is reported as any other. A failed save names the folder that refused the workbook.
+void frmBalanco::tellFailed(const QString& outFile, const std::exception& e, bool saving) {
     const auto d = sm::Describe(e);
     if (d.first == sm::PermissionDenied) return;
-    const QFileInfo target(outFile);
-    ui::MessageBox(QString::fromUtf8("Não foi possível gravar o ficheiro %1 na pasta %2. ")
-                           .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath())) +
-                       d.second,
-                   ui::OKOnly | ui::Critical, QString::fromUtf8("Impressões"));
+    const QFileInfo target(outFile.isEmpty() ? WorkbookName() : outFile);
+    const QString told =
+        saving ? QString::fromUtf8("Não foi possível gravar o ficheiro %1 na pasta %2. ")
+                     .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath()))
+               : QString::fromUtf8("Não foi possível construir o ficheiro %1. ").arg(target.fileName());
+    ui::MessageBox(told + d.second, ui::OKOnly | ui::Critical, QString::fromUtf8("Impressões"));
 }
 
 QString frmBalanco::DoReport(QString& OutFile) {
@@ -255,7 +257,7 @@ QString frmBalanco::report(QString& outFile) {
         // A file the office suite holds open is in use.
         const QFileInfo target(outFile);
         if (QFileInfo::exists(target.dir().filePath(QStringLiteral(".~lock.") + target.fileName() + QLatin1Char('#'))))
-            throw err::Error(sm::PermissionDenied, QStringLiteral("Permission denied"));
+            throw err::permissionDenied();
         saving = true;
         save(outFile);
         workbook_->close();
@@ -268,7 +270,7 @@ QString frmBalanco::report(QString& outFile) {
         });
         if (workbook_) workbook_->close();
         showBusy(Label10, false);
-        if (saving) tellNotWritten(outFile, e);
+        tellFailed(outFile, e, saving);
         buildFailed(e);
         return failed;
     }

@@ -80,7 +80,7 @@ private:
     void anchors(sm::FormLayout& l);
     QString report(QString& outFile);
     void save(const QString& outFile);
-    void tellNotWritten(const QString& outFile, const std::exception& e);
+    void tellFailed(const QString& outFile, const std::exception& e, bool saving);
 
     Statement statement_;
     sm::FormLayout* layout_ = nullptr;

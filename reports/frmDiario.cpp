@@ -205,7 +205,7 @@ void frmDiario::Form_Load() {
         // The period is the server's year.
         auto serverYear = [] {
             const QVariant now = sm::ServerDate();
-            if (!now.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+            if (!now.isValid()) throw err::invalidUseOfNull();
             return now.toDateTime().date().year();
         };
         FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
@@ -254,7 +254,7 @@ QString frmDiario::report(QString& outFile) {
         if (outFile.isEmpty()) outFile = sm::RtfTemplate::DefaultOutFile(QLatin1String(kTemplate));
 
         const QTreeWidgetItem* journal = lastSelected_;
-        if (!journal) throw err::Error(91, QStringLiteral("Object variable or With block variable not set"));
+        if (!journal) throw err::objectNotSet();
         const QString key = journal->data(0, Qt::UserRole).toString();
         const QDate first = FXData_Inicio->date();
         const QDate last = FXData_Fim->date();

@@ -77,7 +77,7 @@ TrialBalanceCall BuildCall(const frmBalancete& w) {
 ado::Recordset RunCall(const TrialBalanceCall& call) {
     // Without a kind there is nothing to run, and so no rows to read.
     if (call.procedure.isEmpty())
-        throw err::Error(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        throw err::Error(3704, QString::fromUtf8("A operação não é permitida com o objecto fechado."));
     return sm::Module().SqlServer.openProcedure(call.procedure, call.arguments());
 }
 

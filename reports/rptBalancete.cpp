@@ -125,7 +125,7 @@ void rptBalancete::SetCaption(const QString& section, const QString& label, cons
     ReportBand* band = report_.Section(section);
     ReportControl* c = band ? band->control(label) : nullptr;
     if (!c || c->kind != Kind::Label)
-        throw err::Error(err::NotSupported, QStringLiteral("Object doesn't support this property or method"));
+        throw err::notSupported();
     c->text = caption;
 }
 

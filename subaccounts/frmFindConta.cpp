@@ -59,7 +59,7 @@ void frmFindConta::DoSair() {
             QTreeWidgetItem* selected = TreeView1->selectedNode();
             if (!selected) {
                 GoOK = false;
-                throw err::Error(91, QStringLiteral("Object variable or With block variable not set"));
+                throw err::objectNotSet();
             }
             LastConta_ID = sm::KeyedTree::tagLong(selected);
             hide();

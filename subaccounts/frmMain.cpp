@@ -412,7 +412,7 @@ void frmMain::Form_Load() {
     ui::SetTwipsGeometry(this, QRect(1000, 1000, screen.width() - 2000, screen.height() - 2000));
 
     const QVariant now = sm::ServerDate();
-    if (!now.isValid()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (!now.isValid()) throw err::invalidUseOfNull();
     const QDateTime today = now.toDateTime();
     FXData_Incio->setDateTime(QDateTime(QDate(today.date().year(), today.date().month(), 1), QTime(0, 0)));
     FXData_Fim->setDateTime(today.addDays(1));

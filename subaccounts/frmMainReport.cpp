@@ -49,7 +49,7 @@ QString frmMain::DoReport(QString& OutFile) {
         // The template itself is never written over.
         const QString templatePath = QFileInfo(doc.Path()).canonicalFilePath();
         if (!templatePath.isEmpty() && QFileInfo(OutFile).canonicalFilePath() == templatePath)
-            throw err::Error(75, QStringLiteral("Path/File access error: the statement would replace its template"));
+            throw err::accessError(QStringLiteral(": o extracto substituiria o seu modelo"));
 
         QString account = FXDescrit->text();
         {

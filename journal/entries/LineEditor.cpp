@@ -27,7 +27,7 @@ LineEditorFactory InstallLineEditorFactory(LineEditorFactory factory) {
 LineEditor* NewLineEditor() {
     LineEditor* editor = installed() ? installed()() : nullptr;
     if (!editor)
-        throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+        throw err::cannotCreateObject();
     return editor;
 }
 

@@ -214,7 +214,7 @@ void frmMain::openNewLine() {
 int frmMain::selectedLineId() const {
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (selected.isEmpty())
-        throw err::Error(err::ObjectMissing, QStringLiteral("Object variable or With block variable not set"));
+        throw err::objectNotSet();
     return selected.first()->data(0, Qt::UserRole).toString().mid(1).toInt();
 }
 

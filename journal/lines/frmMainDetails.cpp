@@ -61,11 +61,11 @@ sm::ErrorContext context(const QString& group) {
 // A field's value as a 32-bit whole number, the size of the ids it carries: Null and
 // anything that is no number are errors.
 int toLong(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (!v.isValid() || v.isNull()) throw err::invalidUseOfNull();
     const auto d = util::Decimal::fromVariant(v);
-    if (!d) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!d) throw err::typeMismatch();
     const auto n = d->rounded(0).toInt64();
-    if (!n || *n < INT32_MIN || *n > INT32_MAX) throw err::Error(6, QStringLiteral("Overflow"));
+    if (!n || *n < INT32_MIN || *n > INT32_MAX) throw err::overflow();
     return int(*n);
 }
 
@@ -389,7 +389,7 @@ bool frmMainDetails::DoGravar() {
         };
         const auto amountOf = [](QWidget* w) {
             const auto m = util::Money::fromText(sm::Tag(w));
-            if (!m) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+            if (!m) throw err::typeMismatch();
             return *m;
         };
         // The amounts are kept to the cent only below the limit, whatever put them in the

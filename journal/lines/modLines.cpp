@@ -34,7 +34,7 @@ Proposal BalancingAmounts(const QVariant& debitos, const QVariant& creditos) {
 QString AmountLiteral(const QString& raw) {
     if (raw.trimmed().isEmpty()) return QStringLiteral("null");
     const auto m = util::Money::fromText(raw);
-    if (!m) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!m) throw err::typeMismatch();
     return m->toString(QLatin1Char('.'));
 }
 

@@ -37,7 +37,7 @@ QString keyOf(QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRole)
 int wholeNumber(const QVariant& v) {
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
-    if (!ok) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!ok) throw err::typeMismatch();
     return n;
 }
 
@@ -215,7 +215,7 @@ void Menu::TurnToBold(int Index) {
         const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
         for (int i = 1; i <= 8; ++i) {
             auto* label = findChild<QLabel*>(QStringLiteral("Label%1").arg(i));
-            if (!label) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable not set"));
+            if (!label) throw err::objectNotSet();
             QFont f = label->font();
             QPalette p = label->palette();
             const QColor colour = p.color(QPalette::WindowText);
@@ -284,7 +284,7 @@ void Menu::PreencherTree() {
             const QString parentKey = QStringLiteral("#") + rs.value(QStringLiteral("depende")).toString();
             QTreeWidgetItem* parent = nodes.value(parentKey);
             if (!parent)
-                throw err::Error(35601, QStringLiteral("Element not found"));
+                throw err::elementNotFound(35601);
             auto* node = new QTreeWidgetItem(parent, QStringList(text));
             node->setData(0, Qt::UserRole, key);
             const bool submenu = command.toInt() == 0;
@@ -310,7 +310,7 @@ void Menu::FillOptions(int MenuIndex) {
                 setWindowTitle(text + QStringLiteral(" - ") + session::Get_UserName());
             } else {
                 if (item < 1 || item > 8)
-                    throw err::Error(340, QStringLiteral("Control array element does not exist"));
+                    throw err::Error(340, QString::fromUtf8("O elemento da matriz de controlos não existe"));
                 Label[item]->setText(text);
                 Label[item]->setVisible(true);
                 Command[item]->setVisible(true);
@@ -360,7 +360,7 @@ void Menu::RunCommand(int ItemIndex) {
 
 ado::Recordset Menu::SelectedMenuRow() {
     QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable not set"));
+    if (!node) throw err::objectNotSet();
     return MenuConnection.openRecordset(QStringLiteral("Select * FROM tbMenuItems WHERE ID=") +
                                         QString::number(wholeNumber(keyOf(node).mid(1))));
 }

@@ -48,8 +48,7 @@ void MenuDatabase::close() {
 
 ado::Recordset MenuDatabase::openRecordset(const QString& sql) {
     if (!open_)
-        throw err::Error(err::ConnectionClosed,
-                         QStringLiteral("Operation is not allowed when the object is closed."));
+        throw err::Error(err::ConnectionClosed, QString::fromUtf8("A base de dados do menu está fechada."));
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
     if (!q.exec(sql)) throw err::Error(err::SqlFailed, q.lastError().text());

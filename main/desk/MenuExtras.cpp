@@ -30,7 +30,7 @@ void Menu::ModificarResolucao(int x, int y, int Bits) {
     sm::guarded(Errors(), QStringLiteral("ModificarResolucao"), [&] {
         DisplayLayer& display = Display();
         DisplayMode mode = display.current();
-        if (Bits < -32768 || Bits > 32767) throw err::Error(6, QStringLiteral("Overflow"));
+        if (Bits < -32768 || Bits > 32767) throw err::overflow();
         mode.width = x;
         mode.height = y;
         mode.bits = Bits;

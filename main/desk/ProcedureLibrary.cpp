@@ -19,13 +19,13 @@ enum Search { Com01 = 0, Vuvudedez = 1, Vazideviriv = 2, VazideviribDetails = 3 
 
 QObject* module(session::Module m) {
     QObject* o = session::ModuleObject(m);
-    if (!o) throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+    if (!o) throw err::cannotCreateObject();
     return o;
 }
 
 QObject* searchObject(int index) {
     QObject* o = session::Session().SearchObjects[index].get();
-    if (!o) throw err::Error(err::ObjectMissing, QStringLiteral("Object variable or With block variable not set"));
+    if (!o) throw err::objectNotSet();
     return o;
 }
 

@@ -37,7 +37,7 @@ ado::Connection& db() { return session::Session().SqlServer; }
 
 QString keyOf(const QTreeWidgetItem* i) { return i ? i->data(0, KeyRole).toString() : QString(); }
 
-err::Error noObject() { return err::Error(err::ObjectMissing, QStringLiteral("Object variable or With block variable not set")); }
+err::Error noObject() { return err::objectNotSet(); }
 
 QString procedureOf(int index) {
     switch (index) {
@@ -171,7 +171,7 @@ void frmMainContactos::ListView1_ItemClick(QTreeWidgetItem* item) {
         if (!item) throw noObject();
         bool ok = false;
         const int id = keyOf(item).mid(1).toInt(&ok);
-        if (!ok) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+        if (!ok) throw err::typeMismatch();
         Show_Pendente(id);
     });
 }
@@ -240,7 +240,7 @@ void frmMainContactos::Fill_Pendentes() {
             sql = QStringLiteral("SELECT * FROM vwContactos_Comunicacoes WHERE estado_id <=1 AND datahora > GETDATE() AND ") +
                   filter + QStringLiteral(" ORDER BY datahora");
         else
-            throw err::Error(35601, QStringLiteral("Element not found"));
+            throw err::elementNotFound(35601);
         ado::Recordset rs = db().openRecordset(sql);
         const bool late = key == QLatin1String(category::Root) || key == QLatin1String(category::PorResolver);
         const QDateTime now = late ? session::GetServerDate() : QDateTime();

@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <unistd.h>
 
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modEncriptSerial.h"
@@ -28,6 +30,7 @@
 #include "main/session/modProfiles.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Twips.h"
@@ -226,9 +229,10 @@ void frmDefinicoes::Command3_Click() {
             return;
         // Only a file the list shows, in the program folder.
         if (QFileInfo(name).fileName() != name || !profiles::ListFiles().contains(name))
-            throw err::Error(53, QStringLiteral("Ficheiro não encontrado"));
-        QFile f(paths::programFolder() + QLatin1Char('/') + name);
-        if (!f.remove()) throw err::Error(75, f.errorString());
+            throw err::fileNotFound();
+        const QString path = paths::programFolder() + QLatin1Char('/') + name;
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            throw err::accessError(QStringLiteral(" (%1: %2)").arg(name, files::ReasonText(errno)));
         refreshFiles();
     } catch (const std::exception& e) {
         showError(e);

@@ -244,7 +244,7 @@ bool frmInstallDemo::DoInstallDB() {
             const QString path = demo::ScriptPath(engine, i);
             QStringList lines;
             if (!demo::ReadScriptLines(path, lines))
-                throw err::Error(53, QStringLiteral("Ficheiro não encontrado: %1.sql").arg(i));
+                throw err::fileNotFound(QStringLiteral(": %1.sql").arg(i));
             ProgressBar1->setRange(0, qMax(1, int(lines.size())));
             ProgressBar1->setValue(0);
             repaint();

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -335,7 +336,7 @@ void frmLogin::ModificarResolucao(int x, int y, int Bits) {
     sm::guarded(windowContext(), QStringLiteral("ModificarResolucao"), [&] {
         desk::DisplayLayer& display = desk::Display();
         desk::DisplayMode mode = display.current();
-        if (Bits < -32768 || Bits > 32767) throw err::Error(6, QStringLiteral("Overflow"));
+        if (Bits < -32768 || Bits > 32767) throw err::overflow();
         mode.width = x;
         mode.height = y;
         mode.bits = Bits;
@@ -378,7 +379,7 @@ void frmLogin::Label4_Click() {
             const QString path = profiles::FilePath(chosen);
             QList<QPair<QString, QString>> lines;
             if (!path.isEmpty() && QFile::exists(path) && !profiles::Read(chosen, lines))
-                throw err::Error(75, QStringLiteral("Path/File access error"));
+                throw err::accessError(QStringLiteral(" (%1)").arg(QFileInfo(path).fileName()));
             profiles::CopyToSettings(chosen, true);
         }
         hooks::ShowAccessSettings();

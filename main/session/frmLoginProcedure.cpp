@@ -4,6 +4,7 @@
 // objects and opens the menu form and the main window.
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,7 +51,8 @@ void skipping(F&& f) {
 bool readProfile(const QString& profile, QList<QPair<QString, QString>>& lines) {
     if (profiles::Read(profile, lines)) return true;
     const QString path = profiles::FilePath(profile);
-    if (!path.isEmpty() && QFile::exists(path)) throw err::Error(75, QStringLiteral("Path/File access error"));
+    if (!path.isEmpty() && QFile::exists(path))
+        throw err::accessError(QStringLiteral(" (%1)").arg(QFileInfo(path).fileName()));
     return false;
 }
 

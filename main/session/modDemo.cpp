@@ -125,7 +125,7 @@ QStringList Batches(const QStringList& lines) {
 void RunScriptFile(ado::Connection& connection, const QString& path) {
     QStringList lines;
     if (!ReadScriptLines(path, lines))
-        throw err::Error(53, QStringLiteral("Ficheiro não encontrado: %1").arg(path));
+        throw err::fileNotFound(QStringLiteral(": ") + path);
     for (const QString& batch : Batches(lines)) ado::runBatch(connection, batch);
 }
 

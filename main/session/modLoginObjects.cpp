@@ -47,7 +47,7 @@ void step(bool reporting, F&& f) {
 }
 
 [[noreturn]] void cannotCreate() {
-    throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+    throw err::cannotCreateObject();
 }
 
 // A module variable creates its object when used while empty.

@@ -92,7 +92,7 @@ bool Read(const QString& name, QList<QPair<QString, QString>>& lines) {
 void Write(const QString& name, const QStringList& values) {
     const QString path = FilePath(name);
     if (path.isEmpty())
-        throw err::Error(52, QStringLiteral("Bad file name or number"));
+        throw err::Error(52, QString::fromUtf8("Nome ou número de ficheiro inválido"));
     QStringList lines;
     for (int i = 0; i < Keys().size(); ++i) {
         // A line break would end the line early and forge another setting after it.

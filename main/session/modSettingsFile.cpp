@@ -1,5 +1,6 @@
 // start.dat: the copy of the program's settings that outlives the settings store.
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "Shared_Modules/modRegistry.h"
@@ -46,7 +47,7 @@ bool GetTrueLoginValues() {
         QStringList lines;
         QList<qsizetype> overlong;
         if (!files::readAnsiLines(file, lines, &overlong))
-            throw err::Error(75, QStringLiteral("Path/File access error"));
+            throw err::accessError(QStringLiteral(" (%1)").arg(QFileInfo(file).fileName()));
         int i = 0;
         for (const Line& l : kLines) {
             if (i >= lines.size()) break;

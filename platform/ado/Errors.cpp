@@ -3,8 +3,7 @@
 namespace ado {
 
 err::Error closedError() {
-    return err::Error(err::ConnectionClosed,
-                      QStringLiteral("Operation is not allowed when the object is closed."));
+    return err::Error(err::ConnectionClosed, QString::fromUtf8("A ligação à base de dados está fechada."));
 }
 
 err::Error loginError(const QString& user) {

@@ -9,14 +9,13 @@ namespace ado {
 namespace {
 
 err::Error notFound() {
-    return err::Error(ItemNotFound, QStringLiteral("Item cannot be found in the collection "
-                                                   "corresponding to the requested name or ordinal."));
+    return err::Error(ItemNotFound, QString::fromUtf8("Não existe na colecção nenhum item com o nome ou o número pedido."));
 }
 
 err::Error noCurrentRecord() {
-    return err::Error(NoCurrentRecord,
-                      QStringLiteral("Either BOF or EOF is True, or the current record has been "
-                                     "deleted. Requested operation requires a current record."));
+    return err::Error(NoCurrentRecord, QString::fromUtf8("Não há registo actual: o início ou o fim foi atingido, ou o "
+                                                         "registo foi eliminado. A operação pedida precisa de um registo "
+                                                         "actual."));
 }
 
 bool isNumber(const QVariant& v) {

@@ -23,13 +23,12 @@ constexpr long WrongArgumentCount = 450;
 constexpr long ArgumentNotOptional = 449;
 
 [[noreturn]] void notSupported() {
-    throw err::Error(err::NotSupported, QStringLiteral("Object doesn't support this property or method"));
+    throw err::notSupported();
 }
 
 void requireObject(QObject* o) {
     if (!o)
-        throw err::Error(err::ObjectMissing,
-                         QStringLiteral("Object variable or With block variable not set"));
+        throw err::objectNotSet();
 }
 
 bool sameName(const QByteArray& a, const QString& b, Qt::CaseSensitivity cs) {
@@ -179,11 +178,11 @@ QVariant call(QObject* object, const QString& member, QVariantList& args) {
         countFits = countFits || (m.parameterCount() <= n && m.parameterCount() >= n - trailingMissing);
     if (!countFits)
         throw err::Error(WrongArgumentCount,
-                         QStringLiteral("Wrong number of arguments or invalid property assignment"));
+                         QString::fromUtf8("Número de argumentos errado ou atribuição de propriedade inválida"));
     for (int i = 0; i < qMin(n, required); ++i)
         if (isMissing(args[i]))
-            throw err::Error(ArgumentNotOptional, QStringLiteral("Argument not optional"));
-    throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+            throw err::Error(ArgumentNotOptional, QString::fromUtf8("Argumento não opcional"));
+    throw err::typeMismatch();
 }
 
 QVariant call(QObject* object, const QString& member, const QVariantList& args) {
@@ -213,7 +212,7 @@ void setProperty(QObject* object, const QString& name, const QVariant& value) {
     if (!p.isValid() || !p.isWritable()) notSupported();
     QVariant converted;
     if (!convertArg(value, Param{p.metaType(), false}, false, converted) || !p.write(object, converted))
-        throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+        throw err::typeMismatch();
 }
 
 bool hasMember(QObject* object, const QString& name) {

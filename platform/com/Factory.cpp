@@ -102,7 +102,7 @@ CreateFn libraryFactory(Registry& r, const QString& path) {
 }
 
 [[noreturn]] void cannotCreate() {
-    throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+    throw err::cannotCreateObject();
 }
 
 // A class table line may name a program instead of a library: the program serves the
@@ -172,7 +172,7 @@ private:
 };
 
 [[noreturn]] void serverFailed(const QString& program) {
-    throw err::Error(ServerFailed, QStringLiteral("Server execution failed: %1 ended before it served").arg(program));
+    throw err::Error(ServerFailed, QString::fromUtf8("Falha na execução do servidor: %1 terminou antes de servir").arg(program));
 }
 
 // The running program serves the object; when none runs, the program is started and
@@ -209,7 +209,7 @@ Object createServed(const QString& id, const QString& program) {
             if (tryCreate(made)) return made;
             if (serving.endedSilent()) break;
             if (waited.elapsed() > StartMs)
-                throw err::Error(NotAnswering, QStringLiteral("%1 did not serve in time").arg(program));
+                throw err::Error(NotAnswering, QString::fromUtf8("%1 não começou a servir a tempo").arg(program));
         }
         if (starts == 3 || waited.elapsed() > StartMs) serverFailed(program);
     }

@@ -18,6 +18,11 @@
 #include "platform/error/Error.h"
 
 namespace com {
+
+err::Error notAnsweringError() {
+    return err::Error(NotAnswering, QString::fromUtf8("O programa em execução não responde."));
+}
+
 namespace {
 
 std::atomic<long> g_acceptedUid{-1};
@@ -144,7 +149,7 @@ private:
         case RemoteOp::Has:
             return hasMember(object, member);
         default:
-            throw err::Error(err::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+            throw err::invalidArgument();
         }
     }
 
@@ -280,8 +285,8 @@ Object createRemoteObject(const QString& progIdOrClassId, const QString& name) {
     if (!socket->waitForConnected(answerTimeMs())) {
         // A name held by a process that never takes the connection.
         if (socket->error() == QLocalSocket::SocketTimeoutError)
-            throw err::Error(NotAnswering, QStringLiteral("The running program does not answer."));
-        throw err::Error(err::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+            throw notAnsweringError();
+        throw err::cannotCreateObject();
     }
     // Nothing is sent before the other end is known to be this user's.
     const long uid = wire::peerUid(*socket);

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "platform/com/Com.h"
+#include "platform/error/Error.h"
 
 namespace com {
 
@@ -28,6 +29,8 @@ namespace com {
 constexpr long Disconnected = -2147417848;
 // The serving process holds the name but does not answer (RPC_E_TIMEOUT).
 constexpr long NotAnswering = -2147417825;
+// The error NotAnswering, with its description.
+err::Error notAnsweringError();
 // The socket's folder or the process at the other end is not this user's own
 // (E_ACCESSDENIED).
 constexpr long AccessDenied = -2147024891;

@@ -87,10 +87,10 @@ long peerUid(const QLocalSocket& socket) {
 
 namespace {
 [[noreturn]] void disconnected() {
-    throw err::Error(Disconnected, QStringLiteral("The object invoked has disconnected from its clients."));
+    throw err::Error(Disconnected, QString::fromUtf8("O objecto chamado desligou-se dos seus clientes."));
 }
 [[noreturn]] void notAnswering() {
-    throw err::Error(NotAnswering, QStringLiteral("The running program does not answer."));
+    throw notAnsweringError();
 }
 }  // namespace
 

@@ -36,4 +36,40 @@ private:
     QByteArray what_;
 };
 
+// The system's own errors of the kinds every part meets, each with its number and its
+// description as the user's boxes show it (in Portuguese); `detail` follows the
+// description as it stands (" (…)", ": …").
+inline Error typeMismatch(const QString& detail = QString()) {
+    return Error(TypeMismatch, QStringLiteral("Tipos incompatíveis") + detail);
+}
+inline Error overflow(const QString& detail = QString()) {
+    return Error(6, QStringLiteral("Capacidade excedida") + detail);
+}
+inline Error invalidUseOfNull(const QString& detail = QString()) {
+    return Error(94, QStringLiteral("Utilização inválida de um valor nulo") + detail);
+}
+inline Error objectNotSet() { return Error(ObjectMissing, QStringLiteral("Variável de objecto não definida")); }
+inline Error cannotCreateObject() {
+    return Error(CannotCreateObject, QStringLiteral("Não é possível criar o objecto"));
+}
+inline Error notSupported() {
+    return Error(NotSupported, QStringLiteral("O objecto não suporta esta propriedade ou método"));
+}
+inline Error invalidArgument() {
+    return Error(InvalidArgument, QStringLiteral("Chamada de procedimento ou argumento inválido"));
+}
+inline Error elementNotFound(long number) { return Error(number, QStringLiteral("Elemento não encontrado")); }
+inline Error fileNotFound(const QString& detail = QString()) {
+    return Error(53, QStringLiteral("Ficheiro não encontrado") + detail);
+}
+inline Error permissionDenied(const QString& detail = QString()) {
+    return Error(70, QStringLiteral("Permissão negada") + detail);
+}
+inline Error diskFull(const QString& detail = QString()) {
+    return Error(61, QStringLiteral("Disco cheio") + detail);
+}
+inline Error accessError(const QString& detail = QString()) {
+    return Error(75, QStringLiteral("Erro de acesso ao caminho ou ficheiro") + detail);
+}
+
 }  // namespace err

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,27 @@ bool refusedByTest(const QString& folder) {
     Fault& f = fault();
     std::lock_guard<std::mutex> lock(f.mutex);
     return !f.refusingFolder.isEmpty() && QFileInfo(folder).absoluteFilePath() == f.refusingFolder;
+}
+
+// The temporary files this process's writers have open.
+struct Writing {
+    std::mutex mutex;
+    std::set<QString> paths;
+};
+
+Writing& writing() {
+    static Writing* w = new Writing;  // kept to the very end: writers may outlive statics
+    return *w;
+}
+
+void opened(const QString& path) {
+    std::lock_guard<std::mutex> lock(writing().mutex);
+    writing().paths.insert(path);
+}
+
+void closed(const QString& path) {
+    std::lock_guard<std::mutex> lock(writing().mutex);
+    writing().paths.erase(path);
 }
 
 bool fail(WriteError* error, int code) {
@@ -100,6 +122,13 @@ QString ReasonText(int code) {
     }
 }
 
+bool isBeingWritten(const QString& temporaryPath) {
+    std::lock_guard<std::mutex> lock(writing().mutex);
+    return writing().paths.count(temporaryPath) > 0;
+}
+
+QString ReplacingFile::defaultStem(const QString& path) { return path + QStringLiteral(".tmp"); }
+
 ReplacingFile::ReplacingFile(const QString& path, const QString& temporaryStem)
     : path_(path), stem_(temporaryStem) {}
 
@@ -112,15 +141,17 @@ bool ReplacingFile::open(WriteError* error) {
     const QString folder = QFileInfo(path_).absolutePath();
     if (refusedByTest(folder)) return fail(error, EACCES);
     const mode_t mode = newFileMode(folder);
-    const QString stem = (stem_.isEmpty() ? path_ + QStringLiteral(".tmp") : stem_) + QLatin1Char('.') +
+    const QString stem = (stem_.isEmpty() ? defaultStem(path_) : stem_) + QLatin1Char('.') +
                          QString::number(::getpid()) + QLatin1Char('.');
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const QString name = stem + QString::number(counter++);
         fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                      mode);
-        if (fd_ >= 0) temporary_ = name;
-        else if (errno != EEXIST) return fail(error, errno);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            opened(name);
+        } else if (errno != EEXIST) return fail(error, errno);
     }
     if (fd_ < 0) return fail(error, EEXIST);
     if (::fchmod(fd_, mode) != 0) {
@@ -155,9 +186,11 @@ bool ReplacingFile::commit(WriteError* error) {
     if (code_ == 0 && ::rename(temp.constData(), QFile::encodeName(path_).constData()) != 0) code_ = errno;
     if (code_ != 0) {
         ::unlink(temp.constData());
+        closed(temporary_);
         temporary_.clear();
         return fail(error, code_);
     }
+    closed(temporary_);
     temporary_.clear();
     syncFolder(QFileInfo(path_).absolutePath());
     return true;
@@ -167,7 +200,10 @@ void ReplacingFile::abort() {
     pending_.clear();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.isEmpty()) ::unlink(QFile::encodeName(temporary_).constData());
+    if (!temporary_.isEmpty()) {
+        ::unlink(QFile::encodeName(temporary_).constData());
+        closed(temporary_);
+    }
     temporary_.clear();
 }
 
@@ -181,9 +217,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, WriteError* error
 
 err::Error writeError(const QString& path, const WriteError& error) {
     const QString detail = QStringLiteral(" (%1: %2)").arg(QFileInfo(path).fileName(), error.text);
-    if (error.code == ENOSPC || error.code == EDQUOT)
-        return err::Error(61, QStringLiteral("Disk full") + detail);
-    return err::Error(75, QStringLiteral("Path/File access error") + detail);
+    if (error.code == ENOSPC || error.code == EDQUOT) return err::diskFull(detail);
+    return err::accessError(detail);
 }
 
 namespace testing {

@@ -49,6 +49,8 @@ public:
     void abort();
     // The temporary file while it is open; empty before open() and after the end.
     const QString& temporaryPath() const { return temporary_; }
+    // The default stem of the temporary files of `path`: "<path>.tmp".
+    static QString defaultStem(const QString& path);
 
 private:
     bool flush();
@@ -61,8 +63,13 @@ private:
     QByteArray pending_;
 };
 
-// The error to raise for a failed write of `path`: 61 "Disk full" when the disk is
-// full, else 75 "Path/File access error", the file's name and the reason appended.
+// Whether a writer of this process has `temporaryPath` open (between open() and
+// commit() or abort()).
+bool isBeingWritten(const QString& temporaryPath);
+
+// The error to raise for a failed write of `path`: 61 "Disco cheio" when the disk is
+// full, else 75 "Erro de acesso ao caminho ou ficheiro", the file's name and the reason
+// appended.
 err::Error writeError(const QString& path, const WriteError& error);
 
 namespace testing {

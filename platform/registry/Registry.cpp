@@ -108,6 +108,8 @@ long change(F&& edit) {
     WriteLock lock(storeFile() + QStringLiteral(".lock"));
     switch (lock.take()) {
     case WriteLock::Result::Held:
+        // The copies of the store that writers killed before their rename left behind.
+        lock.removeLeftCopies(files::ReplacingFile::defaultStem(storeFile()));
         break;
     case WriteLock::Result::HeldElsewhere:
         return Busy;

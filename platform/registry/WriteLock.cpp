@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/files/Modes.h"
+#include "platform/files/SafeWrite.h"
 
 namespace reg {
 namespace {
@@ -83,6 +85,26 @@ void WriteLock::release() {
     // Closing the file lets the lock go; the file stays for the next writer.
     ::close(fd_);
     fd_ = -1;
+}
+
+int WriteLock::removeLeftCopies(const QString& temporaryStem) const {
+    if (fd_ < 0) return 0;
+    const QFileInfo stem(temporaryStem);
+    const QDir folder = stem.absoluteDir();
+    // "<stem>.<process id>.<n>", as files::ReplacingFile names its copies.
+    const QRegularExpression copy(QLatin1Char('^') + QRegularExpression::escape(stem.fileName()) +
+                                  QStringLiteral("\\.[0-9]+\\.[0-9]+$"));
+    int removed = 0;
+    const QStringList names = folder.entryList({stem.fileName() + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!copy.match(name).hasMatch()) continue;
+        // Named as its writer named it, so that this process's own open copies are known.
+        const QString path = temporaryStem + name.mid(stem.fileName().size());
+        if (files::isBeingWritten(path)) continue;
+        if (::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
+    }
+    return removed;
 }
 
 WriteLock::Result WriteLock::take(int stuckHolderMs) {

@@ -36,6 +36,16 @@ public:
 
     Result take(int stuckHolderMs = StuckHolderMs);
     void release();
+    // While the lock is this object's: removes the copies "<temporaryStem>.<process
+    // id>.<n>" of the file it guards that their writers left behind (a writer killed
+    // before its rename leaves its copy, as large as the file, and nothing else would
+    // ever remove it). Every writer of that file makes its copy only while it holds this
+    // lock and renames or removes it before it lets go, so while this process holds the
+    // lock no other process is writing a copy: each copy found is a writer's that is
+    // gone (its process ended, or no longer holds the lock), except those this process's
+    // own writers have open (files::isBeingWritten), which stay. Nothing while the lock
+    // is not held. How many were removed.
+    int removeLeftCopies(const QString& temporaryStem) const;
     bool isHeld() const { return fd_ >= 0; }
     const QString& fileName() const { return fileName_; }
 

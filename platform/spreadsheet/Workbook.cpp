@@ -27,13 +27,14 @@ const QString OfficeRelationshipsNs =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
 [[noreturn]] void notAWorkbook(const QString& path, const QString& why) {
-    throw err::Error(NotAWorkbook, QStringLiteral("'%1' is not a workbook that can be filled: %2")
+    throw err::Error(NotAWorkbook, QString::fromUtf8("'%1' não é um livro que se possa preencher: %2")
                                        .arg(QFileInfo(path).fileName(), why));
 }
 
 // --- the archive, always in memory --------------------------------------------------
 
-QString zipErrorText(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
+// The archive library's reason is its own, in English: the user is told what it means.
+QString zipErrorText(zip_error_t*) { return QString::fromUtf8("não é um arquivo ZIP válido ou está danificado"); }
 
 // An archive opened over bytes that the caller keeps alive; closed (unchanged) when it
 // goes out of scope.
@@ -67,15 +68,15 @@ public:
     QByteArray read(const QString& name) const {
         const QByteArray utf8 = name.toUtf8();
         const zip_int64_t index = zip_name_locate(zip_, utf8.constData(), 0);
-        if (index < 0) notAWorkbook(path_, QStringLiteral("no part %1").arg(name));
+        if (index < 0) notAWorkbook(path_, QStringLiteral("falta a parte %1").arg(name));
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            notAWorkbook(path_, QStringLiteral("part %1 unreadable").arg(name));
+            notAWorkbook(path_, QString::fromUtf8("não é possível ler a parte %1").arg(name));
         if (st.size > zip_uint64_t(Workbook::MaxMemberSize))
-            notAWorkbook(path_, QStringLiteral("part %1 is too large").arg(name));
+            notAWorkbook(path_, QString::fromUtf8("a parte %1 é demasiado grande").arg(name));
         zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
-        if (!file) notAWorkbook(path_, QString::fromUtf8(zip_strerror(zip_)));
+        if (!file) notAWorkbook(path_, QString::fromUtf8("não é possível ler a parte %1").arg(name));
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
         // One byte more than announced would mean the header lied about the size.
@@ -83,7 +84,7 @@ public:
         const zip_int64_t more = got == zip_int64_t(st.size) ? zip_fread(file, &extra, 1) : 0;
         const bool failed = got != zip_int64_t(st.size) || more != 0;
         zip_fclose(file);
-        if (failed) notAWorkbook(path_, QStringLiteral("part %1 is damaged").arg(name));
+        if (failed) notAWorkbook(path_, QString::fromUtf8("a parte %1 está danificada").arg(name));
         return bytes;
     }
 
@@ -96,14 +97,13 @@ public:
                 zip_source_buffer(zip_, m.second.constData(), zip_uint64_t(m.second.size()), 0);
             if (index < 0 || !data || zip_file_replace(zip_, zip_uint64_t(index), data, 0) != 0) {
                 if (data) zip_source_free(data);
-                notAWorkbook(path_, QString::fromUtf8(zip_strerror(zip_)));
+                notAWorkbook(path_, QString::fromUtf8("não foi possível substituir a parte %1").arg(m.first));
             }
         }
         zip_source_keep(source_);
         if (zip_close(zip_) != 0) {
-            const QString why = QString::fromUtf8(zip_strerror(zip_));
             zip_source_free(source_);
-            notAWorkbook(path_, why);
+            notAWorkbook(path_, QString::fromUtf8("não foi possível escrever o arquivo"));
         }
         zip_ = nullptr;
         QByteArray out;
@@ -116,7 +116,7 @@ public:
             zip_source_close(source_);
         }
         zip_source_free(source_);
-        if (!ok) notAWorkbook(path_, QStringLiteral("the archive could not be written"));
+        if (!ok) notAWorkbook(path_, QString::fromUtf8("não foi possível escrever o arquivo"));
         return out;
     }
 
@@ -133,19 +133,19 @@ QString partText(const QByteArray& bytes, const QString& path, const QString& na
     QByteArray b = bytes;
     if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
     if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF"))
-        notAWorkbook(path, QStringLiteral("part %1 is not UTF-8").arg(name));
+        notAWorkbook(path, QString::fromUtf8("a parte %1 não está em UTF-8").arg(name));
     return QString::fromUtf8(b);
 }
 
 // A document type could declare entities; a workbook's parts never carry one.
 void refuseDocumentType(QXmlStreamReader& x, const QString& path, const QString& name) {
     if (x.tokenType() == QXmlStreamReader::DTD)
-        notAWorkbook(path, QStringLiteral("part %1 declares a document type").arg(name));
+        notAWorkbook(path, QString::fromUtf8("a parte %1 declara um tipo de documento").arg(name));
 }
 
 void checkXml(QXmlStreamReader& x, const QString& path, const QString& name) {
     if (x.hasError())
-        notAWorkbook(path, QStringLiteral("part %1: %2").arg(name, x.errorString()));
+        notAWorkbook(path, QString::fromUtf8("a parte %1 não é XML válido (linha %2)").arg(name).arg(x.lineNumber()));
 }
 
 QDomDocument readDom(const QString& text, const QString& path, const QString& name) {
@@ -155,9 +155,9 @@ QDomDocument readDom(const QString& text, const QString& path, const QString& na
         refuseDocumentType(probe, path, name);
     checkXml(probe, path, name);
     QDomDocument dom;
-    QString error;
-    if (!dom.setContent(text, true, &error))
-        notAWorkbook(path, QStringLiteral("part %1: %2").arg(name, error));
+    int line = 0;
+    if (!dom.setContent(text, true, nullptr, &line))
+        notAWorkbook(path, QString::fromUtf8("a parte %1 não é XML válido (linha %2)").arg(name).arg(line));
     return dom;
 }
 
@@ -314,15 +314,14 @@ const QString& Workbook::path() const { return d->path; }
 void Workbook::open(const QString& path) {
     close();
     QFile file(path);
-    if (!file.exists()) throw err::Error(53, QStringLiteral("File not found: ") + path);
+    if (!file.exists()) throw err::fileNotFound(QStringLiteral(": ") + path);
     if (!file.open(QIODevice::ReadOnly))
-        throw err::Error(75, QStringLiteral("Path/File access error: ") + path + QStringLiteral(" (") +
-                                 file.errorString() + QLatin1Char(')'));
-    if (file.size() > MaxFileSize) notAWorkbook(path, QStringLiteral("the file is too large"));
+        throw err::accessError(QStringLiteral(": ") + path + QString::fromUtf8(" (não é possível ler o ficheiro)"));
+    if (file.size() > MaxFileSize) notAWorkbook(path, QString::fromUtf8("o ficheiro é demasiado grande"));
     Data data;
     data.path = path;
     data.bytes = file.read(MaxFileSize + 1);
-    if (data.bytes.size() > MaxFileSize) notAWorkbook(path, QStringLiteral("the file is too large"));
+    if (data.bytes.size() > MaxFileSize) notAWorkbook(path, QString::fromUtf8("o ficheiro é demasiado grande"));
 
     Archive zip(data.bytes, path);
 
@@ -345,7 +344,7 @@ void Workbook::open(const QString& path) {
                 data.sheetPart = rel->target;
         }
     }
-    if (data.sheetPart.isEmpty()) notAWorkbook(path, QStringLiteral("it has no worksheet"));
+    if (data.sheetPart.isEmpty()) notAWorkbook(path, QString::fromUtf8("não tem nenhuma folha de cálculo"));
 
     QStringList shared;
     for (const Relationship& r : rels) {
@@ -374,7 +373,7 @@ void Workbook::open(const QString& path) {
             bool ok = false;
             const int n = r.toInt(&ok);
             row = r.isEmpty() ? row + 1 : (ok && n > 0 ? n : -1);
-            if (row < 0) notAWorkbook(path, QStringLiteral("row number %1").arg(r.toString()));
+            if (row < 0) notAWorkbook(path, QString::fromUtf8("número de linha inválido: %1").arg(r.toString()));
             if (row > LastRow) break;  // rows stand in order
             column = 0;
             continue;
@@ -385,7 +384,7 @@ void Workbook::open(const QString& path) {
         const QStringView ref = attributes.value(QLatin1String("r"));
         if (ref.isEmpty()) ++column;
         else if (!parseReference(ref, column, row))
-            notAWorkbook(path, QStringLiteral("cell reference %1").arg(ref.toString()));
+            notAWorkbook(path, QString::fromUtf8("referência de célula inválida: %1").arg(ref.toString()));
         cell.row = row;
         cell.column = column;
         const qsizetype tagEnd = x.characterOffset();
@@ -446,7 +445,7 @@ QString cellElement(const QString& prefix, const QVector<QPair<QString, QString>
 }  // namespace
 
 bool Workbook::write(const QString& placeholder, const QString& text) {
-    if (!d->open) throw err::Error(err::ObjectMissing, QStringLiteral("No workbook is open"));
+    if (!d->open) throw err::Error(err::ObjectMissing, QString::fromUtf8("Não está aberto nenhum livro"));
     for (Data::Cell& cell : d->cells) {
         if (!cell.hasText || !cell.text.contains(placeholder, Qt::CaseInsensitive)) continue;
         const QString& p = cell.prefix;
@@ -462,10 +461,10 @@ bool Workbook::write(const QString& placeholder, const QString& text) {
 }
 
 bool Workbook::write(const QString& placeholder, const Number& number) {
-    if (!d->open) throw err::Error(err::ObjectMissing, QStringLiteral("No workbook is open"));
+    if (!d->open) throw err::Error(err::ObjectMissing, QString::fromUtf8("Não está aberto nenhum livro"));
     static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     if (!plain.match(number.decimal).hasMatch())
-        throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch: '%1' is no number").arg(number.decimal));
+        throw err::typeMismatch(QString::fromUtf8(": '%1' não é um número").arg(number.decimal));
     for (Data::Cell& cell : d->cells) {
         if (!cell.hasText || !cell.text.contains(placeholder, Qt::CaseInsensitive)) continue;
         const QString& p = cell.prefix;
@@ -530,13 +529,13 @@ QString withFullCalculation(const QString& text, const QString& path, const QStr
         }
     }
     checkXml(x, path, name);
-    notAWorkbook(path, QStringLiteral("part %1 has no end").arg(name));
+    notAWorkbook(path, QString::fromUtf8("a parte %1 não tem fim").arg(name));
 }
 
 }  // namespace
 
 QByteArray Workbook::archive() {
-    if (!d->open) throw err::Error(err::ObjectMissing, QStringLiteral("No workbook is open"));
+    if (!d->open) throw err::Error(err::ObjectMissing, QString::fromUtf8("Não está aberto nenhum livro"));
     QString sheet;
     qsizetype at = 0;
     QVector<const Data::Cell*> changed;

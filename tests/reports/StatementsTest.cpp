@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QUrl>
 #include <csignal>
 #include <unistd.h>
@@ -323,8 +324,10 @@ TEST_F(StatementsTest, FailuresLeaveTheDesktopUntouched) {
     QFile::remove(bad.fileName());
     w->Command2->click();
     EXPECT_EQ(reportlog::reports().size(), 2);
+    EXPECT_EQ(ui::script::shown().size(), 2);  // both told (EveryFailedBuildIsToldInPortuguese)
 
     // An empty templates setting: the message only.
+    ui::script::clear();
     reportsfix::emptyTemplatesSetting(QStringLiteral("Contabilidade"));
     w->Command2->click();
     ASSERT_EQ(ui::script::shown().size(), 1);
@@ -334,9 +337,8 @@ TEST_F(StatementsTest, FailuresLeaveTheDesktopUntouched) {
     EXPECT_TRUE(shell::Recorded().isEmpty());
 }
 
-// The desktop folder is made when the user has none; a workbook that cannot be written
-// there is told in a box, reported, and not opened.
-TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
+// The desktop folder is made when the user has none.
+TEST_F(StatementsTest, TheDesktopFolderIsMade) {
     const QString missing = desktop() + QStringLiteral("/Ambiente de Trabalho");
     qputenv("CONTAB_DESKTOP_DIR", missing.toUtf8());
     mapas::frmBalanco* w = statement(true);
@@ -348,49 +350,107 @@ TEST_F(StatementsTest, TheDesktopFolderIsMadeAndAFailedWriteIsTold) {
               QFile::Permissions());
     EXPECT_TRUE(ui::script::shown().isEmpty());
     EXPECT_TRUE(reportlog::reports().isEmpty());
+}
 
-    const struct {
-        const char* what;
-        QString desktop;
-        qint64 diskRoom;  // -1: no limit; -2: the folder refuses new files
-        QString told;
-    } cases[] = {
-        {"a desktop that cannot be made", desktop() + QStringLiteral("/ficheiro/Desktop"), -1,
-         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1/ficheiro/Desktop. "
-                        "Path/File access error (%1/ficheiro/Desktop: não é uma pasta)")
-             .arg(desktop())},
-        {"a full disk", desktop(), 100,
-         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Disk full (Balanco.xlsx: "
-                        "disco cheio)")
-             .arg(desktop())},
-        // Told as such, not as an open print.
-        {"a desktop that cannot be written", desktop(), -2,
-         QStringLiteral("Não foi possível gravar o ficheiro Balanco.xlsx na pasta %1. Path/File access error "
-                        "(Balanco.xlsx: sem permissão para gravar na pasta)")
-             .arg(desktop())},
-    };
+// A build that fails is told in one box ("Impressões", critical, OK), in Portuguese,
+// whichever step failed and for both statements: before the save, the workbook that
+// could not be built and why; at the save, the folder that refused it and why. The
+// failure is reported as well (a closed connection excepted, as everywhere); nothing is
+// left on the desktop or opened. "%W" stands for the workbook, "%D" for the desktop
+// folder of the test, "%T" for its templates folder.
+TEST_F(StatementsTest, EveryFailedBuildIsToldInPortuguese) {
     QFile blocker(desktop() + QStringLiteral("/ficheiro"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        qputenv("CONTAB_DESKTOP_DIR", c.desktop.toUtf8());
-        if (c.diskRoom >= 0) files::testing::failWritesAfter(QStringLiteral("Balanco.xlsx"), c.diskRoom);
-        if (c.diskRoom == -2) files::testing::refuseNewFilesIn(c.desktop);
-        ui::script::clear();
-        reportlog::clear();
-        shell::StartRecording();
-        w->Command2->click();
-        files::testing::failWritesAfter(QString(), 0);
-        files::testing::refuseNewFilesIn(QString());
-        ASSERT_EQ(ui::script::shown().size(), 1);
-        EXPECT_TRUE(ui::script::shown()[0].text.startsWith(c.told)) << ui::script::shown()[0].text.toStdString();
-        EXPECT_EQ(ui::script::shown()[0].title, QString::fromUtf8("Impressões"));
-        EXPECT_EQ(ui::script::shown()[0].buttons, ui::OKOnly | ui::Critical);
-        EXPECT_EQ(reportlog::reports().size(), 1);
-        EXPECT_TRUE(shell::Recorded().isEmpty());
-        EXPECT_FALSE(QFile::exists(c.desktop + QStringLiteral("/Balanco.xlsx")));
+    const QString key = sm::SettingsKey(QStringLiteral("Contabilidade"));
+    const QString unmadeDesktop = desktop() + QStringLiteral("/ficheiro/Desktop");
+    const struct {
+        const char* what;
+        std::function<void(const QString& workbook)> arrange;  // what fails; undone before the next case
+        QString desktop;
+        QString told;
+        bool reported;
+    } cases[] = {
+        {"no templates setting", [&](const QString&) {
+             sm::DefinirValorString(key, QStringLiteral("Templates"), QString());
+             QFile::remove(reg::storeFile());  // nor in the registry
+         },
+         desktop(),
+         QString::fromUtf8("Não foi possível construir o ficheiro %W. Utilização inválida de um valor nulo: não está "
+                           "definida a string de Templates"),
+         true},
+        {"no template", [&](const QString& workbook) { QFile::remove(templatesFolder() + QLatin1Char('/') + workbook); },
+         desktop(), QString::fromUtf8("Não foi possível construir o ficheiro %W. Ficheiro não encontrado: %T/%W"), true},
+        {"a template that is no workbook",
+         [&](const QString& workbook) {
+             QFile bad(templatesFolder() + QLatin1Char('/') + workbook);
+             ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             bad.write("not a zip");
+         },
+         desktop(),
+         QString::fromUtf8("Não foi possível construir o ficheiro %W. '%W' não é um livro que se possa preencher: não "
+                           "é um arquivo ZIP válido ou está danificado"),
+         true},
+        {"no progress display",
+         [](const QString&) { com::registerClass(QStringLiteral("ProgressBar.General"), QString(), [] { return nullptr; }); },
+         desktop(), QString::fromUtf8("Não foi possível construir o ficheiro %W. Não é possível criar o objecto"), true},
+        {"the figures cannot be read", [](const QString&) { sm::Module().SqlServer.close(); }, desktop(),
+         QString::fromUtf8("Não foi possível construir o ficheiro %W. A ligação à base de dados está fechada."), false},
+        {"a desktop that cannot be made", [](const QString&) {}, unmadeDesktop,
+         QString::fromUtf8("Não foi possível gravar o ficheiro %W na pasta %D/ficheiro/Desktop. Erro de acesso ao "
+                           "caminho ou ficheiro (%D/ficheiro/Desktop: não é uma pasta)"),
+         true},
+        {"a full disk", [](const QString& workbook) { files::testing::failWritesAfter(workbook, 100); }, desktop(),
+         QString::fromUtf8("Não foi possível gravar o ficheiro %W na pasta %D. Disco cheio (%W: disco cheio)"), true},
+        // Told as such, not as an open print.
+        {"a desktop that cannot be written", [&](const QString&) { files::testing::refuseNewFilesIn(desktop()); },
+         desktop(),
+         QString::fromUtf8("Não foi possível gravar o ficheiro %W na pasta %D. Erro de acesso ao caminho ou ficheiro "
+                           "(%W: sem permissão para gravar na pasta)"),
+         true},
+    };
+    for (const bool balanceSheet : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(balanceSheet ? "balance sheet: " : "income statement: ") + c.what);
+            // Every case starts as a build that works.
+            reportsfix::resetModule();
+            reportsfix::writeSettings(QStringLiteral("Contabilidade"), db_->program, templatesFolder());
+            com::registerClass(QStringLiteral("ProgressBar.General"), QString(), [] { return new ProgressRecorder(); });
+            for (const char* name : {"Balanco.xlsx", "Lumet.xlsx"}) {
+                QFile::remove(templatesFolder() + QLatin1Char('/') + QLatin1String(name));
+                QFile::copy(testenv::sourceDir() + QStringLiteral("/templates/") + QLatin1String(name),
+                            templatesFolder() + QLatin1Char('/') + QLatin1String(name));
+            }
+            qputenv("CONTAB_DESKTOP_DIR", c.desktop.toUtf8());
+            mapas::frmBalanco* w = statement(balanceSheet);
+            ASSERT_NE(w, nullptr);
+            const QString workbook = w->WorkbookName();
+            c.arrange(workbook);
+            ui::script::clear();
+            reportlog::clear();
+            shell::StartRecording();
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+            files::testing::failWritesAfter(QString(), 0);
+            files::testing::refuseNewFilesIn(QString());
+
+            if (ui::script::shown().size() != 1) {
+                ADD_FAILURE() << ui::script::shown().size() << " boxes shown, one expected";
+                continue;
+            }
+            QString told = c.told;
+            told.replace(QStringLiteral("%W"), workbook)
+                .replace(QStringLiteral("%D"), desktop())
+                .replace(QStringLiteral("%T"), templatesFolder());
+            EXPECT_EQ(ui::script::shown()[0].text, told);
+            EXPECT_EQ(ui::script::shown()[0].title, QString::fromUtf8("Impressões"));
+            EXPECT_EQ(ui::script::shown()[0].buttons, ui::OKOnly | ui::Critical);
+            EXPECT_EQ(reportlog::reports().size(), c.reported ? 1 : 0) << reportlog::reports().join('\n').toStdString();
+            EXPECT_TRUE(shell::Recorded().isEmpty());
+            EXPECT_FALSE(QFile::exists(c.desktop + QLatin1Char('/') + workbook));
+            EXPECT_FALSE(w->Label10->isVisible());
+        }
     }
+    com::registerClass(QStringLiteral("ProgressBar.General"), QString(), [] { return new ProgressRecorder(); });
 }
 
 // A workbook no program opened: told with its folder, the desktop.

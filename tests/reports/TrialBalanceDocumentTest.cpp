@@ -185,7 +185,7 @@ TEST_F(TrialBalanceDocument, ARowWithoutACodeEndsTheBuild) {
     mapas::frmBalancete* w = settingsWindow(own.get());
     ASSERT_NE(w, nullptr);
     w->Command3->click();
-    EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmBalancete|DoReport|Invalid use of Null"}));
+    EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmBalancete|DoReport|Utilização inválida de um valor nulo"}));
     EXPECT_FALSE(QFile::exists(outputPath()));
     EXPECT_TRUE(shell::Recorded().isEmpty());
 }
@@ -314,7 +314,7 @@ TEST_F(TrialBalanceDocument, AFailedBuildKeepsTheOldDocumentAndOpensNothing) {
     ASSERT_NE(w, nullptr);
     QFile::remove(templatePath());
     w->Command3->click();
-    EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmBalancete|DoReport|File not found"}));
+    EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmBalancete|DoReport|Ficheiro não encontrado"}));
     EXPECT_EQ(output(), QByteArray("velho"));
     EXPECT_TRUE(shell::Recorded().isEmpty());
 }

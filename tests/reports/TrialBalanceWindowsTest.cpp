@@ -78,7 +78,7 @@ TEST_F(ReportsClass, AWrongProgramAccountStillLogsInAndTheWindowReportsItsRead) 
     EXPECT_TRUE(login(general));
     ASSERT_NE(general.BalanceteWindow(), nullptr);
     EXPECT_EQ(reportlog::reports(),
-              QStringList({"Brevo Software|Varnel|frmBalancete|Form_Load|Invalid use of Null"}));
+              QStringList({"Brevo Software|Varnel|frmBalancete|Form_Load|Utilização inválida de um valor nulo"}));
     // The level lists were filled before the failing read.
     EXPECT_EQ(general.BalanceteWindow()->FXNivel->currentText(), QString::fromUtf8("Nível 4"));
 }

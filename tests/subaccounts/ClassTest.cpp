@@ -69,8 +69,8 @@ TEST_P(ClassTest, RegistoAndObjectOpenOpenTheKeyOfTheRowSet) {
         {"a list", list, QString::number(other), other, nullptr},
         {"a key no row holds", list, other + 100, other + 100, nullptr},
         {"an empty key", QVariant(), QStringLiteral(" "), 0, nullptr},
-        {"a key that is no number", list, QStringLiteral("abc"), -1, "Type mismatch"},
-        {"no row set", QVariant(), sub, -1, "Object required"},
+        {"a key that is no number", list, QStringLiteral("abc"), -1, "Tipos incompatíveis"},
+        {"no row set", QVariant(), sub, -1, "É necessário um objecto"},
     };
     for (const char* member : {"Registo", "ObjectOpen"}) {
         for (const auto& k : cases) {

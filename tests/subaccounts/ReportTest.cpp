@@ -172,7 +172,7 @@ TEST_P(ReportTest, PrintingOpensOnlyAWrittenStatement) {
     QFile::remove(templatePath());
     c->Toolbar1_ButtonClick(QStringLiteral("imprimir"));
     EXPECT_TRUE(shell::Recorded().isEmpty());
-    EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmMain|DoReport|File not found"}));
+    EXPECT_EQ(reportlog::reports(), QStringList({"Brevo Software|Varnel|frmMain|DoReport|Ficheiro não encontrado"}));
 }
 
 // Each way of writing nothing: its message or report, the result "False", the old file
@@ -189,7 +189,7 @@ TEST_P(ReportTest, FailuresWriteNothing) {
     } cases[] = {
         {"missing setting", MissingSetting, {"ZUR - VuvUdedez|" + settingMessage}, {}},
         {"empty setting", EmptySetting, {"ZUR - VuvUdedez|" + settingMessage}, {}},
-        {"missing template", MissingTemplate, {}, {"Brevo Software|Varnel|frmMain|DoReport|File not found"}},
+        {"missing template", MissingTemplate, {}, {"Brevo Software|Varnel|frmMain|DoReport|Ficheiro não encontrado"}},
         {"output open in the word processor", OpenOutput,
          {QString::fromUtf8("Impressões|Tem uma impressão aberta. Feche esse ficheiro antes de iniciar uma nova "
                             "impressão.")},

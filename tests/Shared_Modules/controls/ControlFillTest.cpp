@@ -78,7 +78,7 @@ TEST_F(ControlFillTest, ErrorsAreReportedAndLeaveTheControlAsFarAsFilled) {
     ASSERT_EQ(r.size(), 2) << r.join("\n").toStdString();
     EXPECT_TRUE(r[0].startsWith("ControlFill|ControlFill|modControlFill|ControlFill|Error Number = "));
     EXPECT_EQ(r[1], "ControlFill|ControlFill|modControlFill|ControlFill|"
-                    "Error Number = 94 | Description = Invalid use of Null");
+                    "Error Number = 94 | Description = Utilização inválida de um valor nulo");
 }
 
 TEST_F(ControlFillTest, AClosedConnectionIsNotReported) {

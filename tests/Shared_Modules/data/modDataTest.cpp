@@ -152,7 +152,7 @@ TEST(ListField, ErrorsAreReportedAndGiveEmptyText) {
     const QStringList r = reportlog::reports();
     ASSERT_EQ(r.size(), 3) << r.join("\n").toStdString();
     EXPECT_EQ(r[0], "Brevo Software|Brevo Software Modules|modData|ListField|"
-                    "Error Number = 6 | Description = Overflow");
+                    "Error Number = 6 | Description = Capacidade excedida");
     EXPECT_TRUE(r[1].startsWith("Brevo Software|Brevo Software Modules|modData|ListField|"
                                 "Error Number = 13 |"));
     EXPECT_TRUE(r[2].startsWith("Brevo Software|Brevo Software Modules|modData|ListField|"));

@@ -156,11 +156,11 @@ TEST(Scrambler, FailuresAreReportedByTheBuildsRules) {
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith(
         "\tSistema de Segurança\tBrevo Software Modules\tmodEncriptSerial\tDencriptSerial\t"
-        "Error Number = 5 | Description = Invalid procedure call or argument"))
+        "Error Number = 5 | Description = Chamada de procedimento ou argumento inválido"))
         << lines[0].constData();
     EXPECT_TRUE(lines[1].endsWith(
         "\tEncriptSerial\tEncriptSerial\tmodEncriptSerial\tDencriptSerial\t"
-        "Invalid procedure call or argument"))
+        "Chamada de procedimento ou argumento inválido"))
         << lines[1].constData();
 }
 

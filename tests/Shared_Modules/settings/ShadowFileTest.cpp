@@ -3,8 +3,11 @@
 #include <QProcess>
 #include <QThread>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/files/AnsiText.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/registry/WriteLock.h"
 
 #include "tests/Shared_Modules/settings/SettingsFixture.h"
@@ -288,6 +291,91 @@ TEST(ShadowLockHolder, DISABLED_HoldsTheLock) {
     testenv::holdLock(QString::fromLocal8Bit(dir) + "/Tovel Software/RegShadow.lock");
 }
 
+// A writer of the shadow file caught between its copy and its rename: it holds the lock
+// and its copy "RegShadow.tmp.<its process id>.<n>" (the shadow file and one more line),
+// says "locked" and waits; "commit" on its input renames the copy over the shadow file.
+// Ended by its starter, it leaves the copy behind as a writer killed mid-write does.
+TEST(ShadowCopyWriter, DISABLED_WritesACopyAndWaits) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_SHADOW_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    const QString folder = QString::fromLocal8Bit(dir) + "/Tovel Software";
+    reg::WriteLock lock(folder + "/RegShadow.lock");
+    ASSERT_EQ(lock.take(), reg::WriteLock::Result::Held);
+    QFile shadow(folder + "/RegShadow.db");
+    ASSERT_TRUE(shadow.open(QIODevice::ReadOnly));
+    files::ReplacingFile copy(shadow.fileName(), folder + "/RegShadow.tmp");
+    ASSERT_TRUE(copy.open());
+    copy.write(shadow.readAll() + qgetenv("CONTAB_TEST_LINE") + "\r\n");
+    fputs("locked\n", stdout);
+    fflush(stdout);
+    char line[64] = {};
+    if (fgets(line, sizeof line, stdin) && QByteArray(line).startsWith("commit")) EXPECT_TRUE(copy.commit());
+}
+
+// A writer killed before its rename leaves its copy, as large as the shadow file. The
+// next write removes every copy whose writer is gone (its process ended, or running but
+// not holding the lock), of the shadow file as of the registry; a write waiting for the
+// lock removes nothing, and a writer that holds the lock keeps its copy and finishes.
+TEST_F(SettingsStore, CopiesOfWritersThatAreGoneAreRemovedAndALiveWritersKept) {
+    writeShadow((key + ":dtUser=sa\r\n").toLatin1());
+    QProcessEnvironment env;
+    env.insert("CONTAB_TEST_SHADOW_DIR", common());
+    env.insert("CONTAB_TEST_LINE", "K:morto=1");
+    QProcess killed;
+    ASSERT_TRUE(testenv::startLockHolder(killed, "ShadowCopyWriter.DISABLED_WritesACopyAndWaits", env));
+    const QString killedPid = QString::number(killed.processId());
+    killed.kill();  // our own child, by its handle, in the middle of its write
+    ASSERT_TRUE(killed.waitForFinished(20000));
+    const QStringList killedCopies = QDir(folder()).entryList({"RegShadow.tmp." + killedPid + ".*"}, QDir::Files);
+    ASSERT_EQ(killedCopies.size(), 1);
+
+    const auto plant = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("K:meio=escrito\r\n");
+    };
+    const QString ownPid = QString::number(::getpid());
+    // Gone: a process that runs but holds no lock (the first process of the system),
+    // and this process, which has no such copy open.
+    const QStringList gone = {"RegShadow.tmp.1.4", "RegShadow.tmp." + ownPid + ".999999"};
+    // No copy of a writer: other names that begin the same way.
+    const QStringList others = {"RegShadow.tmp", "RegShadow.tmp.1.4.bak", "RegShadow.tmp.1.x"};
+    for (const QString& name : gone + others) plant(folder() + "/" + name);
+    plant(reg::storeFile() + ".tmp." + killedPid + ".0");
+
+    env.insert("CONTAB_TEST_LINE", "K:vivo=1");
+    QProcess live;
+    ASSERT_TRUE(testenv::startLockHolder(live, "ShadowCopyWriter.DISABLED_WritesACopyAndWaits", env));
+    const QStringList liveCopies =
+        QDir(folder()).entryList({"RegShadow.tmp." + QString::number(live.processId()) + ".*"}, QDir::Files);
+    ASSERT_EQ(liveCopies.size(), 1);
+
+    bool written = false;
+    std::thread writer([&] { written = DefinirValorString(key, "dtUser", "outro"); });
+    QThread::msleep(500);
+    // Waiting for the lock, the write has removed nothing.
+    EXPECT_TRUE(QFile::exists(folder() + "/" + liveCopies[0]));
+    EXPECT_TRUE(QFile::exists(folder() + "/" + killedCopies[0]));
+    live.write("commit\n");
+    EXPECT_TRUE(live.waitForFinished(20000));
+    EXPECT_EQ(live.exitCode(), 0) << live.readAllStandardOutput().toStdString();
+    writer.join();
+    EXPECT_TRUE(written);
+    // The live writer's line, and the write that waited for it.
+    EXPECT_EQ(shadowBytes(), (key + ":dtUser=outro\r\nK:vivo=1\r\n").toLatin1());
+    QStringList left = QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files);
+    QStringList kept = others;
+    kept.sort();
+    EXPECT_EQ(left, kept);
+
+    // The registry's copies go at its next write.
+    ASSERT_TRUE(QFile::exists(reg::storeFile() + ".tmp." + killedPid + ".0"));
+    EXPECT_TRUE(DefinirValorString(key, "dtUser", "registo", true));
+    EXPECT_EQ(regGet(subKey, "dtUser"), "registo");
+    EXPECT_EQ(QDir(common()).entryList({"registry.json.tmp*"}, QDir::Files), QStringList());
+    EXPECT_TRUE(reports(common()).isEmpty()) << reports(common()).constData();
+}
+
 // A temporary file of the same name, another writer's, is never taken over.
 TEST_F(SettingsStore, TheTemporaryFileIsTheWritingProcesssOwn) {
     writeShadow((key + ":dtUser=sa\r\n").toLatin1());
@@ -310,7 +398,7 @@ TEST_F(SettingsStore, AFullDiskKeepsTheShadowFileAndIsReported) {
     EXPECT_EQ(shadowBytes(), (key + ":dtUser=sa\r\n").toLatin1());
     EXPECT_EQ(QDir(folder()).entryList({"RegShadow.tmp*"}, QDir::Files), QStringList());
     EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tGravarRegShadow\tError Number = 61 | "
-                                           "Description = Disk full (RegShadow.db: "))
+                                           "Description = Disco cheio (RegShadow.db: "))
         << reports(common()).constData();
 }
 

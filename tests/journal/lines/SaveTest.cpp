@@ -91,8 +91,8 @@ TEST_P(SaveTest, AnAmountThatIsNoNumberFailsTheSave) {
     frmMainDetails* e = newLine();
     sm::SetTag(e->FXCredito, "abc");
     EXPECT_FALSE(e->DoGravar());
-    EXPECT_EQ(boxes(), QStringList{ui::ApplicationTitle() + "|Erro: Não foi possível gravar as alterações. Type mismatch"});
-    EXPECT_EQ(reports(), QStringList{"Brevo Software|Revuzavovev|frmMainDetails|DoGravar|Type mismatch"});
+    EXPECT_EQ(boxes(), QStringList{ui::ApplicationTitle() + "|Erro: Não foi possível gravar as alterações. Tipos incompatíveis"});
+    EXPECT_EQ(reports(), QStringList{"Brevo Software|Revuzavovev|frmMainDetails|DoGravar|Tipos incompatíveis"});
     EXPECT_EQ(lineCount(), 4);
     EXPECT_TRUE(e->isVisible());
 }

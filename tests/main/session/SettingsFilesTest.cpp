@@ -44,7 +44,7 @@ TEST_F(SettingsFilesTest, AFullDiskWhileWritingStartDatKeepsTheOldFileAndIsRepor
     const QStringList reports = reportlog::reports();
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Brevo Software|Menu|modGeneral|SetTrueLoginValues|"
-                                                     "Disk full (start.dat: ")))
+                                                     "Disco cheio (start.dat: ")))
         << reports[0].toStdString();
     // The next start reads the old file whole.
     ASSERT_TRUE(session::GetTrueLoginValues());
@@ -60,7 +60,7 @@ TEST_F(SettingsFilesTest, AFullDiskWhileWritingAProfileKeepsTheOldOne) {
         ADD_FAILURE() << "no error";
     } catch (const err::Error& e) {
         EXPECT_EQ(e.number(), 61);
-        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Disk full (Sede.rom: ")));
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Disco cheio (Sede.rom: ")));
     }
     EXPECT_EQ(bytes(QStringLiteral("Sede.rom")), before);
     EXPECT_EQ(programFiles(), QStringList{QStringLiteral("Sede.rom")});

@@ -189,7 +189,7 @@ TEST_F(ComTest, FailuresAreErrorsTheCallerCatches) {
     try {
         com::call(c, "Nothing");
     } catch (const err::Error& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Object doesn't support this property or method"));
+        EXPECT_EQ(e.description(), QString::fromUtf8("O objecto não suporta esta propriedade ou método"));
     }
 }
 

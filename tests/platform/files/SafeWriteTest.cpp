@@ -41,12 +41,12 @@ TEST_F(SafeWrite, TheReasonOfAFailureIsTold) {
         const char* told;
     } cases[] = {
         {"a folder that is a file", path("ficheiro") + "/Balanco.xlsx", [] {},
-         "Path/File access error (Balanco.xlsx: não é uma pasta)"},
+         "Erro de acesso ao caminho ou ficheiro (Balanco.xlsx: não é uma pasta)"},
         {"a folder that refuses", path("Balanco.xlsx"), [this] { files::testing::refuseNewFilesIn(dir->path()); },
-         "Path/File access error (Balanco.xlsx: sem permissão para gravar na pasta)"},
-        {"no folder", path("falta") + "/Balanco.xlsx", [] {}, "Path/File access error (Balanco.xlsx: a pasta não existe)"},
+         "Erro de acesso ao caminho ou ficheiro (Balanco.xlsx: sem permissão para gravar na pasta)"},
+        {"no folder", path("falta") + "/Balanco.xlsx", [] {}, "Erro de acesso ao caminho ou ficheiro (Balanco.xlsx: a pasta não existe)"},
         {"a full disk", path("Balanco.xlsx"), [] { files::testing::failWritesAfter("Balanco.xlsx", 0); },
-         "Disk full (Balanco.xlsx: disco cheio)"},
+         "Disco cheio (Balanco.xlsx: disco cheio)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +92,7 @@ TEST_F(SafeWrite, AFullDiskLeavesTheOldFileWholeAndSaysWhy) {
         EXPECT_EQ(entries(), c.existed ? QStringList{"start.dat"} : QStringList{});
         const err::Error e = files::writeError(file, error);
         EXPECT_EQ(e.number(), 61);
-        EXPECT_TRUE(e.description().startsWith("Disk full (start.dat: ")) << e.description().toStdString();
+        EXPECT_TRUE(e.description().startsWith("Disco cheio (start.dat: ")) << e.description().toStdString();
         files::testing::failWritesAfter(QString(), 0);
         // Other files, and this one once the disk has room again, are written.
         EXPECT_TRUE(files::replaceFile(path("other.dat"), content));

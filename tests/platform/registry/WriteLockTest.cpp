@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/files/SafeWrite.h"
 #include "platform/paths/Paths.h"
 #include "platform/registry/WriteLock.h"
 
@@ -90,6 +91,30 @@ TEST(WriteLockJudgement, ALockFileThatCannotBeMadeIsUnusable) {
     WriteLock lock(paths::commonDataFolder() + QStringLiteral("/no such folder/proba.lock"));
     EXPECT_EQ(lock.take(300), WriteLock::Result::Unusable);
     EXPECT_FALSE(lock.isHeld());
+}
+
+// The copies a holder removes: none while it does not hold the lock, never one this
+// process is writing (which still replaces its file), every other copy of the stem.
+TEST(WriteLockJudgement, AHolderRemovesLeftCopiesButNeverOneBeingWritten) {
+    const QString file = paths::commonDataFolder() + QStringLiteral("/proba.db");
+    const QString left = file + QStringLiteral(".tmp.4194999.3");
+    QFile f(left);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    files::ReplacingFile writing(file);
+    ASSERT_TRUE(writing.open());
+    writing.write("novo");
+    WriteLock lock(lockFile());
+    EXPECT_EQ(lock.removeLeftCopies(files::ReplacingFile::defaultStem(file)), 0);  // not held
+    EXPECT_TRUE(QFile::exists(left));
+    ASSERT_EQ(lock.take(300), WriteLock::Result::Held);
+    EXPECT_EQ(lock.removeLeftCopies(files::ReplacingFile::defaultStem(file)), 1);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(writing.temporaryPath()));
+    EXPECT_TRUE(writing.commit());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("novo"));
 }
 
 }  // namespace
