@@ -223,15 +223,15 @@ private:
             current_ = box;
             since_.start();
         }
-        if (!box || answered_.contains(box) || since_.elapsed() < 800) return;
-        answered_ << box;
+        if (!box || answered_ == box || since_.elapsed() < 800) return;
+        answered_ = box;
         read << box->text();
         ledgerWhileRead << snapshot();
         testsupport::TypeKey(Qt::Key_Return);
     }
     QTimer tick_;
     QPointer<QMessageBox> current_;
-    QList<QMessageBox*> answered_;
+    QPointer<QMessageBox> answered_;  // gone with its box: the next box may take its address
     QElapsedTimer since_;
 };
 
