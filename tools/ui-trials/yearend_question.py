@@ -104,6 +104,16 @@ class X:
         g["viewable"] = "IsViewable" in out
         return g
 
+    def gone(self, wid):
+        """The window is no more on the screen: asked twice, as a search made while another
+        window goes away may miss windows that are still there."""
+        for i in range(2):
+            g = self.geometry(wid)
+            if g and g["viewable"]:
+                return False
+            time.sleep(0.05 * (1 - i))
+        return True
+
     def transient_for(self, wid):
         m = re.search(r"window id # (0x[0-9a-f]+)", self.run("xprop", "-id", str(wid), "WM_TRANSIENT_FOR"))
         return int(m.group(1), 16) if m else None
@@ -232,6 +242,7 @@ class Workstation:
     """One user's program on the display, in private folders."""
 
     def __init__(self, name, work, bindir, x, procs, log):
+        self.name = name
         self.dir = os.path.join(work, name)
         for d in ("xdg", "tmp", "home", "common", "desk", "prog", "shots"):
             os.makedirs(os.path.join(self.dir, d), exist_ok=True)
@@ -246,15 +257,19 @@ class Workstation:
         self.bindir, self.x, self.procs, self.log = bindir, x, procs, log
         self.trace = Trace(os.path.join(self.dir, "trace.txt"))
         self.pid = None
+        self.cwd = None
         self._leaders = {}
 
     def env(self):
         e = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "CONTAB_", "QT_"))}
         e.update(self.x.env)
-        d = self.dir
+        d, name = self.dir, self.name
         e.update(LANG="pt_PT.UTF-8", XDG_RUNTIME_DIR=d + "/xdg", TMPDIR=d + "/tmp", HOME=d + "/home",
                  CONTAB_COMMON_DATA_DIR=d + "/common", CONTAB_DESKTOP_DIR=d + "/desk",
-                 CONTAB_PROGRAM_DIR=d + "/prog", CONTAB_UI_TRACE=d + "/trace.txt", QT_QPA_PLATFORM="xcb")
+                 CONTAB_PROGRAM_DIR=d + "/prog", CONTAB_UI_TRACE=d + "/trace.txt", QT_QPA_PLATFORM="xcb",
+                 # A system of its own: the same user's other systems on this machine (a
+                 # program started by hand) never take its programs for theirs, nor end them.
+                 CONTAB_OBJECT_SERVER="yearend-trial-" + os.path.basename(os.path.dirname(d)) + "-" + name)
         return e
 
     def start(self):
@@ -266,6 +281,18 @@ class Workstation:
                              __import__("resource").RLIMIT_CORE, (-1, -1)))
         line = wait("the program's start", lambda: [l for l in self.trace.all() if l.startswith("start\t")], 30)
         self.pid = int(line[-1].split("\t")[1])
+        try:
+            self.cwd = os.readlink("/proc/%d/cwd" % self.pid)
+        except OSError:
+            self.cwd = None
+
+    def cores(self):
+        """Core files the program left (its folders and its working folder)."""
+        found = []
+        for d in (self.dir, os.path.join(self.dir, "prog"), self.cwd):
+            if d and os.path.isdir(d):
+                found += [os.path.join(d, f) for f in os.listdir(d) if f.startswith("core")]
+        return found
 
     def alive(self):
         return self.pid is not None and os.path.exists("/proc/%d" % self.pid)
@@ -312,9 +339,10 @@ class Workstation:
         else:
             wait("the box's focus", lambda: self.x.focus() == box, 5)
             self.x.key("Return", "the box's default button")
-        wait("the box answered", lambda: box not in self.x.windows(self.pid, title), 20)
+        wait("the box answered", lambda: self.x.gone(box), 20)
 
     def login(self, user, password):
+        self.user = (user, password)
         self.traced("window\tfrmLogin\tBrevo Contabilidade Software")
         w = self.window("Brevo Contabilidade Software", (459, 274))
         self.x.click(w, 257, 98, "Utilizador")
@@ -448,7 +476,7 @@ def one_run(ws, ledger, kind, n, typeahead, shots, log):
             lines = ws.trace.new()
             run["trace"] += lines
             shown += [l.split("\t")[2] for l in lines if l.startswith("box shown\t")]
-            if w not in ws.x.windows(ws.pid, title):
+            if ws.x.gone(w):
                 break
             boxes = ws.boxes_over(w, title)
             if not boxes:
@@ -483,7 +511,7 @@ def one_run(ws, ledger, kind, n, typeahead, shots, log):
                 time.sleep(0.8)
                 g = ws.x.geometry(box)
                 ws.x.click(box, g["w"] - 51, g["h"] - 24, "OK")
-            wait("the box answered", lambda: box not in ws.x.windows(ws.pid, title), 20)
+            wait("the box answered", lambda: ws.x.gone(box), 20)
         else:
             raise TimeoutError("the window stayed open")
         run["trace"] += ws.trace.new()
@@ -569,7 +597,11 @@ def main():
                         else "NOT SEEN", r["written"], (", error: " + r["error"]) if r["error"] else ""),
                         flush=True)
                     if not ws.alive():
-                        break
+                        # Counted as an error above; the program is started again, as a user would.
+                        log("the program ended", ws.pid, "cores: " + " ".join(ws.cores()))
+                        print("the program ended (%s); started again" % " ".join(ws.cores()), flush=True)
+                        ws.start()
+                        ws.login(*ws.user)
             with open(os.path.join(args.out, "trace-%s.txt" % engine), "w", encoding="utf-8") as f:
                 f.write("\n".join(ws.trace.all()) + "\n")
             ws.stop()
