@@ -1,14 +1,18 @@
 #include "platform/ui/Boxes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 #include <optional>
@@ -23,6 +27,7 @@ const char* const kAnswers = "_ui_boxAnswers";
 const char* const kShown = "_ui_boxShown";
 const char* const kAnswer = "_ui_answer";
 const char* const kOnScreen = "_ui_boxOnScreenMs";
+const char* const kScriptedPress = "_ui_scriptedPress";
 
 QString& appTitle() {
     static QString title;
@@ -160,9 +165,119 @@ void makeBox(QWidget* box, bool resizable, bool onTop = false) {
     if (QWindow* w = box->windowHandle()) w->setTransientParent(owner->windowHandle());
 }
 
+// Tells the UI trace (kBoxEventProperty); the sequence number makes each event a change.
+void tell(QVariantMap event) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    event.insert(QStringLiteral("seq"), app->property(kBoxEventProperty).toMap().value(QStringLiteral("seq")).toLongLong() + 1);
+    app->setProperty(kBoxEventProperty, event);
+}
+
+void tellAnswered(const QString& title, const QString& text, const QString& answer, const QString& how,
+                  qint64 shownMs = -1) {
+    tell({{QStringLiteral("event"), QStringLiteral("answered")},
+          {QStringLiteral("title"), title},
+          {QStringLiteral("text"), text},
+          {QStringLiteral("answer"), answer},
+          {QStringLiteral("how"), how},
+          {QStringLiteral("ms"), shownMs}});
+}
+
+// The text a box asks about: a message box's message, an input box's prompt, the folder a
+// file dialog opens in.
+QString textOf(const QDialog& box) {
+    if (auto* m = qobject_cast<const QMessageBox*>(&box)) return m->text();
+    if (auto* i = qobject_cast<const QInputDialog*>(&box)) return i->labelText();
+    if (auto* f = qobject_cast<const QFileDialog*>(&box)) return f->directory().absolutePath();
+    return QString();
+}
+
+QString keyName(const QKeyEvent* k) {
+    if (k->key() == 0 || k->key() == Qt::Key_unknown) return k->text();
+    return QKeySequence(k->keyCombination()).toString(QKeySequence::PortableText);
+}
+
+// Watches one box while it waits: drops the keys typed before it was on the screen
+// (kSettleMs) and notes the input that answered it. A key from the window system reaches
+// the box's window once, and then the widgets inside it: it is judged at the window.
+class Watch : public QObject {
+public:
+    explicit Watch(QDialog& box) : box_(&box) { QCoreApplication::instance()->installEventFilter(this); }
+    ~Watch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QString how() const { return how_; }
+    qint64 shownMs() const { return shown_.isValid() ? shown_.elapsed() : -1; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!box_) return false;
+        const QEvent::Type type = event->type();
+        if (watched->isWindowType()) {
+            if (watched != box_->windowHandle() || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+                return false;
+            return dropped(static_cast<QKeyEvent*>(event));
+        }
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != box_) return false;
+        switch (type) {
+        case QEvent::Paint:
+            if (!shown_.isValid()) {
+                shown_.start();
+                tell({{QStringLiteral("event"), QStringLiteral("shown")},
+                      {QStringLiteral("title"), box_->windowTitle()},
+                      {QStringLiteral("text"), textOf(*box_)}});
+            }
+            return false;
+        case QEvent::Shortcut: {
+            const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
+            return !settled() || (!keys.isEmpty() && held_.contains(keys[0].key()));
+        }
+        case QEvent::MouseButtonRelease:
+            how_ = QStringLiteral("click");
+            return false;
+        case QEvent::Close:
+            if (event->spontaneous()) how_ = QStringLiteral("closed");
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool settled() const { return shown_.isValid() && shown_.elapsed() >= kSettleMs; }
+
+    bool dropped(const QKeyEvent* k) {
+        const int key = k->key();
+        if (k->type() == QEvent::KeyRelease) {
+            if (k->isAutoRepeat()) return !pressed_.contains(key);
+            held_.remove(key);
+            return !pressed_.remove(key);
+        }
+        if (held_.contains(key) || (k->isAutoRepeat() && !pressed_.contains(key))) return true;
+        if (!settled()) {
+            held_.insert(key);
+            tell({{QStringLiteral("event"), QStringLiteral("dropped")},
+                  {QStringLiteral("title"), box_->windowTitle()},
+                  {QStringLiteral("key"), keyName(k)},
+                  {QStringLiteral("ms"), shownMs()}});
+            return true;
+        }
+        pressed_.insert(key);
+        how_ = QStringLiteral("key ") + keyName(k);
+        return false;
+    }
+
+    QPointer<QDialog> box_;
+    QElapsedTimer shown_;  // since its first paint
+    QSet<int> pressed_;    // pressed once it had settled, not yet released
+    QSet<int> held_;       // pressed before, dropped until released
+    QString how_;
+};
+
 // The button of a shown box that gives `answer` is pressed, as a user would.
 void pressLater(QDialog* box, int answer) {
     QTimer::singleShot(onScreenMs(), box, [box, answer] {
+        box->setProperty(kScriptedPress, true);
         if (auto* m = qobject_cast<QMessageBox*>(box)) {
             for (QAbstractButton* b : m->buttons())
                 if (b->property(kAnswer).toInt() == answer) return b->click();
@@ -171,26 +286,34 @@ void pressLater(QDialog* box, int answer) {
     });
 }
 
-int showMessage(const QString& text, int buttons, const QString& title, std::optional<int> scripted = {}) {
+struct Answered {
+    int answer;
+    Reply reply;
+};
+
+Answered showMessage(const QString& text, int buttons, const QString& title, std::optional<int> scripted = {}) {
     const std::unique_ptr<QMessageBox> box = NewMessageBox(text, buttons, title);
     if (scripted) pressLater(box.get(), *scripted);
-    box->exec();
+    const Reply reply = WaitForAnswer(*box);
     const QVariant answer = box->clickedButton() ? box->clickedButton()->property(kAnswer) : QVariant();
-    if (answer.isValid()) return answer.toInt();
+    if (answer.isValid()) return {answer.toInt(), reply};
     const QVector<int> answers = buttonsOf(buttons);
-    return answers.contains(Cancel) ? int(Cancel) : answers.back();
+    return {answers.contains(Cancel) ? int(Cancel) : answers.back(), reply};
 }
 
 QString fileDialog(bool save, const FileRequest& r) {
     const QString kind = save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile");
     const QString title = titleOr(r.title);
+    const QString accept = save ? QStringLiteral("Guardar") : QStringLiteral("Abrir");
     if (auto a = takeScripted()) {
         const QString path = a->isValid() ? a->toString() : QString();
         record(kind, r.folder, title, 0, path);
+        tellAnswered(title, r.folder, path.isEmpty() ? caption(Cancel) : accept, QStringLiteral("scripted"));
         return path;
     }
     if (!interactive()) {
         record(kind, r.folder, title, 0, QString());
+        tellAnswered(title, r.folder, caption(Cancel), QStringLiteral("unattended"));
         return QString();
     }
     QFileDialog dialog(nullptr, title, r.folder, r.filter);
@@ -199,15 +322,17 @@ QString fileDialog(bool save, const FileRequest& r) {
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
-    dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Guardar") : QStringLiteral("Abrir"));
+    dialog.setLabelText(QFileDialog::Accept, accept);
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
     // Qt's own dialog, whose captions can all be given in Portuguese.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nome do ficheiro:"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Ficheiros do tipo:"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    const Reply reply = WaitForAnswer(dialog);
+    const bool chosen = reply.result == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    tellAnswered(title, r.folder, chosen ? accept : caption(Cancel), reply.how, reply.shownMs);
+    return chosen ? dialog.selectedFiles().first() : QString();
 }
 
 // A box sizes itself to its layout when it is shown: a row as wide as its title, across
@@ -267,37 +392,59 @@ QString ApplicationTitle() {
     return QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
 }
 
+Reply WaitForAnswer(QDialog& box) {
+    Watch watch(box);
+    Reply reply;
+    reply.result = box.exec();
+    reply.how = box.property(kScriptedPress).toBool() ? QStringLiteral("scripted") : watch.how();
+    if (reply.how.isEmpty()) reply.how = QStringLiteral("closed");
+    reply.shownMs = watch.shownMs();
+    return reply;
+}
+
 int MessageBox(const QString& text, int buttons, const QString& title) {
     const QString shownTitle = titleOr(title);
-    if (auto a = takeScripted()) {
-        const int answer = onScreenMs() > 0 ? showMessage(text, buttons, shownTitle, a->toInt()) : a->toInt();
-        record(QStringLiteral("MessageBox"), text, shownTitle, buttons, answer);
-        return answer;
+    Answered a{0, {}};
+    if (auto scripted = takeScripted()) {
+        if (onScreenMs() > 0) {
+            a = showMessage(text, buttons, shownTitle, scripted->toInt());
+        } else {
+            a.answer = scripted->toInt();
+            a.reply.how = QStringLiteral("scripted");
+        }
+        record(QStringLiteral("MessageBox"), text, shownTitle, buttons, a.answer);
+    } else if (!interactive()) {
+        a.answer = defaultAnswer(buttons);
+        a.reply.how = QStringLiteral("unattended");
+        record(QStringLiteral("MessageBox"), text, shownTitle, buttons, a.answer);
+    } else {
+        a = showMessage(text, buttons, shownTitle);
     }
-    if (!interactive()) {
-        const int answer = defaultAnswer(buttons);
-        record(QStringLiteral("MessageBox"), text, shownTitle, buttons, answer);
-        return answer;
-    }
-    return showMessage(text, buttons, shownTitle);
+    tellAnswered(shownTitle, text, caption(a.answer), a.reply.how, a.reply.shownMs);
+    return a.answer;
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText,
                  bool masked) {
     const QString shownTitle = titleOr(title);
+    // The trace names the button, never the text typed (an access code).
     if (auto a = takeScripted()) {
         const QString answer = a->isValid() ? a->toString() : QString();
         record(QStringLiteral("InputBox"), prompt, shownTitle, 0, answer);
+        tellAnswered(shownTitle, prompt, caption(a->isValid() ? OK : Cancel), QStringLiteral("scripted"));
         return answer;
     }
     if (!interactive()) {
         // The default button is OK, which answers the proposed text.
         record(QStringLiteral("InputBox"), prompt, shownTitle, 0, defaultText);
+        tellAnswered(shownTitle, prompt, caption(OK), QStringLiteral("unattended"));
         return defaultText;
     }
     const std::unique_ptr<QInputDialog> dialog = NewInputBox(prompt, shownTitle, defaultText, masked);
-    if (dialog->exec() != QDialog::Accepted) return QString();
-    return dialog->textValue();
+    const Reply reply = WaitForAnswer(*dialog);
+    const bool accepted = reply.result == QDialog::Accepted;
+    tellAnswered(shownTitle, prompt, caption(accepted ? OK : Cancel), reply.how, reply.shownMs);
+    return accepted ? dialog->textValue() : QString();
 }
 
 QString OpenFileName(const FileRequest& request) { return fileDialog(false, request); }

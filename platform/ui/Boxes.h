@@ -8,11 +8,16 @@
 // tests) takes its default button and never blocks. Every box answered so, scripted
 // or by default, is recorded (script::shown()); boxes a real user answers are not. The queue and the record are kept on the application object, so one
 // script serves every library loaded into the process.
+//
+// A box on the screen takes no key pressed before it has been there for kSettleMs
+// (WaitForAnswer). Every box tells the UI trace (platform/ui/Trace) that it showed, the
+// keys it dropped, and how it was answered.
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <memory>
 
+class QDialog;
 class QInputDialog;
 class QMessageBox;
 
@@ -62,6 +67,33 @@ QString InputBox(const QString& prompt, const QString& title = QString(),
 std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, const QString& title);
 std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title,
                                           const QString& defaultText, bool masked);
+
+// A box on the screen takes its answer from keys pressed once it has been painted there
+// for this long. A key typed before (the Return of a quick typist right after the click
+// that brought a question up, or one typed while the program was busy) reaches the box
+// in the moment it appears, before anyone can have read it, and would answer it with its
+// default button. Such keys are dropped, with the repeats of a key held since then and
+// the release of a key pressed before; a key pressed afterwards answers as always.
+// Clicks are taken as they come: a click is aimed at a button that is on the screen.
+constexpr int kSettleMs = 500;
+
+// How a box shown on the screen was answered.
+struct Reply {
+    int result = 0;       // QDialog::exec()'s result
+    QString how;          // "key Return", "click", "closed" (its close button), "scripted"
+    qint64 shownMs = -1;  // how long it had been on the screen when answered; -1: never painted
+};
+// Shows a box (NewMessageBox, NewInputBox, a file dialog) and waits for its answer, with
+// the keys typed before it was on the screen dropped (kSettleMs); MessageBox, InputBox
+// and the file dialogs show theirs through it.
+Reply WaitForAnswer(QDialog& box);
+
+// What the boxes tell the UI trace: a map set on the application object (so that the
+// boxes of every library reach the program's one trace) under this name, with "event"
+// "shown" (title, text), "dropped" (title, key, ms: since it showed, -1 before) or
+// "answered" (title, text, answer: the button's caption, how: as Reply::how, or
+// "scripted" and "unattended" for boxes never shown, ms as Reply::shownMs).
+inline constexpr char kBoxEventProperty[] = "_ui_boxEvent";
 
 struct FileRequest {
     QString title;

@@ -1,9 +1,20 @@
 #pragma once
-// A trace for tests that drive the programs from outside: with CONTAB_UI_TRACE naming a
-// file, every top-level window shown and every message box answered appends one line
-// ("window<TAB>name<TAB>caption", "box<TAB>title<TAB>text", line breaks as "\n"), so
-// a test can see what another process showed. Nothing happens without the setting.
-// `announce` first writes "start<TAB>process id".
+// A trace for tests and trials that drive the programs from outside: with CONTAB_UI_TRACE
+// naming a file, the program appends one line per event, fields separated by tabs, line
+// breaks in texts written "\n", so that what another process showed, and how each box
+// was answered, can be told afterwards:
+//   start        process id (first, when `announce`)
+//   window       name, caption: a top-level window shown
+//   box shown    title, text: a box painted on the screen
+//   key dropped  title, key, "<n> ms" after the box showed (or "before it showed"): a key
+//                typed before the box was on the screen, which did not answer it
+//   box          title, text, answer (the button's caption), how ("key Return", "click",
+//                "closed", "scripted", "unattended": no one to answer, its default
+//                button), and for a box that was on the screen "<n> ms" it stood there
+// Nothing happens without the setting. Returns the tracer (owned by the application), or
+// null.
+class QObject;
+
 namespace ui {
-void InstallTrace(bool announce = true);
+QObject* InstallTrace(bool announce = true);
 }

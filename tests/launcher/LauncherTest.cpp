@@ -201,7 +201,7 @@ TEST_F(LauncherTest, LauncherSaysSoWhenTheRunningProgramDoesNotAnswer) {
     EXPECT_EQ(traceLines(),
               QStringList{QStringLiteral("box\tBrevo ZUR Software\tO programa de contabilidade que está em "
                                          "execução não responde.\\n\\nAguarde que termine o que está a "
-                                         "fazer, ou feche-o, e tente de novo.")});
+                                         "fazer, ou feche-o, e tente de novo.\tOK\tunattended")});
     ::close(held);
     ::unlink(path.constData());
 }
@@ -261,7 +261,8 @@ TEST_F(LauncherTest, LauncherSaysWhyWhenItCannotBringUpTheSystem) {
             const QString err = QString::fromUtf8(run.readAllStandardError());
             EXPECT_TRUE(err.startsWith(QStringLiteral("Brevo ZUR Software: ") + told + QLatin1Char('\n')))
                 << err.toStdString();
-            EXPECT_EQ(traceLines(), display ? QStringList{QStringLiteral("box\tBrevo ZUR Software\t") + c.told}
+            EXPECT_EQ(traceLines(), display ? QStringList{QStringLiteral("box\tBrevo ZUR Software\t") + c.told +
+                                                          QStringLiteral("\tOK\tunattended")}
                                             : QStringList());
             QFile starts(dies + QStringLiteral(".starts"));
             if (starts.open(QIODevice::ReadOnly)) EXPECT_EQ(starts.readAll().count('x'), 3);

@@ -8,10 +8,15 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "Shared_Modules/modControls.h"
@@ -23,6 +28,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/WhileBoxWaits.h"
 
 namespace {
@@ -197,6 +203,92 @@ TEST_P(WindowsTest, OpeningWindowProposesThisYearAndRuns) {
     EXPECT_EQ(rows("SELECT tipo_diario_id, obs, data FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
               QStringList{"21|Reabertura|2025-01-01 00:00:00"});
     EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 2);
+}
+
+// A reader at the screen: each box that comes up is read for 0.8 s, then answered with
+// Return. What each box said, and the ledger while it was being read, are noted.
+class Reader : public QObject {
+public:
+    Reader() {
+        connect(&tick_, &QTimer::timeout, this, [this] { look(); });
+        tick_.start(20);
+    }
+    QStringList read;                 // the boxes' texts, as they were answered
+    QList<QStringList> ledgerWhileRead;  // the ledger when each was answered
+
+private:
+    void look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != current_) {
+            current_ = box;
+            since_.start();
+        }
+        if (!box || answered_ == box || since_.elapsed() < 800) return;
+        answered_ = box;
+        read << box->text();
+        ledgerWhileRead << snapshot();
+        testsupport::TypeKey(Qt::Key_Return);
+    }
+    QTimer tick_;
+    QPointer<QMessageBox> current_;
+    QPointer<QMessageBox> answered_;  // gone with its box: the next box may take its address
+    QElapsedTimer since_;
+};
+
+// A quick typist presses Return right after the click on "&OK", and again (as for the box
+// that follows): keys typed before the question was on the screen never answer it. The
+// question waits for a key pressed once it has been read, the entry is written only then,
+// and the success box too waits to be read.
+TEST_P(WindowsTest, ReturnsTypedRightAfterOkNeverAnswerTheQuestion) {
+    seedChart();
+    addLine(101, "2024-06-30 10:00:00", "30", "0");
+    addLine(201, "2024-06-30 10:00:00", "30", "0");
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        const char* year;
+        QString question, success, obs;
+    } cases[] = {
+        {"closing", [] { return new yearend::frmEncerramento; }, "2024",
+         "tem a certeza que deseja continuar com o encerramento?", "Apuramento de contas concluído com sucesso!",
+         "Apuramento de Resultados"},
+        {"opening", [] { return new yearend::frmAbertura; }, "2025",
+         "tem a certeza que deseja continuar com a abertura?", "Abertura de contas concluído com sucesso!",
+         "Reabertura"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::script::clear();
+        QWidget* w = c.open();
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        child<QLineEdit>(w, "FXAno")->setText(c.year);
+        child<QComboBox>(w, "FXTipo_Diario_ID")->setCurrentIndex(0);
+        const QStringList before = snapshot();
+        const QString title = w->windowTitle() + "|";
+        // A box that no key answers takes its scripted answer a minute on: "Não" for the question.
+        ui::script::showOnScreen(60000);
+        ui::script::answer(ui::No);
+        ui::script::answer(ui::OK);
+        QPointer<QWidget> alive(w);
+        {
+            Reader reader;
+            testsupport::TypeLater({{0, Qt::Key_Return}, {40, Qt::Key_Return}});
+            QPushButton* ok = child<QPushButton>(w, "Command1");
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, ok->mapTo(w, ok->rect().center()));
+            ui::script::showOnScreen(0);
+            EXPECT_EQ(reader.read.join(" / ").toStdString(), (c.question + " / " + c.success).toStdString());
+            ASSERT_FALSE(reader.ledgerWhileRead.isEmpty());
+            EXPECT_EQ(reader.ledgerWhileRead.first(), before);
+        }
+        EXPECT_EQ(boxTexts(), (QStringList{title + c.question + "|36", title + c.success + "|64"}));
+        ASSERT_EQ(ui::script::shown().size(), 2);
+        EXPECT_EQ(ui::script::shown()[0].answer.toInt(), ui::Yes);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM tbZUR_Vazideviriv WHERE obs = " + lit(c.obs)).toInt(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+    }
 }
 
 TEST_P(WindowsTest, IntegrationTypesListedByDescriptionReadOnly) {

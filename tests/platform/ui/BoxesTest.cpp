@@ -11,6 +11,7 @@
 
 #include "platform/ui/Boxes.h"
 #include "platform/ui/WindowPlacement.h"
+#include "tests/support/Keyboard.h"
 
 namespace {
 
@@ -173,6 +174,77 @@ TEST_F(Boxes, BoxesAreDialogsOverTheActiveWindowWithoutMinimiseOrMaximise) {
     box->setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isMinimized(); }));
     EXPECT_TRUE(box->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::KeyAt;
+constexpr QEvent::Type Press = QEvent::KeyPress;
+constexpr QEvent::Type Release = QEvent::KeyRelease;
+constexpr int Read = ui::kSettleMs + 300;  // a key pressed once the box has been read
+
+// How the last box was answered, as the box service tells the UI trace.
+QString lastHow() { return qApp->property(ui::kBoxEventProperty).toMap().value("how").toString(); }
+
+// Keys typed before a box was on the screen (a quick typist's Return right after the click
+// that asked, a key held down since then) never answer it: the box waits for a key pressed
+// once it has been there a moment, and answers as always to that one. Each box here is
+// shown on the screen and, when no key answers it, takes its scripted answer after 1.5 s.
+TEST_F(Boxes, KeysTypedBeforeABoxWasOnTheScreenNeverAnswerIt) {
+    const struct {
+        const char* what;
+        int buttons;
+        int scripted;
+        std::vector<KeyAt> keys;
+        int answer;
+        const char* how;
+    } cases[] = {
+        {"two Returns right away", ui::YesNo + ui::Question, ui::No, {{0, Qt::Key_Return}, {40, Qt::Key_Return}},
+         ui::No, "scripted"},
+        {"a Return right away, one once read", ui::YesNo + ui::Question, ui::No,
+         {{0, Qt::Key_Return}, {Read, Qt::Key_Return}}, ui::Yes, "key Return"},
+        {"Escape right away, Space once read", ui::YesNoCancel + ui::Exclamation, ui::No,
+         {{0, Qt::Key_Escape}, {Read, Qt::Key_Space}}, ui::Yes, "key Space"},
+        {"Escape once read", ui::YesNoCancel + ui::Exclamation, ui::No, {{Read, Qt::Key_Escape}}, ui::Cancel,
+         "key Esc"},
+        {"a Return held down from before, let go once read", ui::YesNo + ui::Question, ui::No,
+         {{0, Qt::Key_Return, Press},
+          {Read - 60, Qt::Key_Return, Release, true},
+          {Read - 60, Qt::Key_Return, Press, true},
+          {Read, Qt::Key_Return, Release}},
+         ui::No, "scripted"},
+        {"a Space pressed before, let go once read", ui::OKCancel + ui::Information, ui::Cancel,
+         {{0, Qt::Key_Space, Press}, {Read, Qt::Key_Space, Release}}, ui::Cancel, "scripted"},
+        {"a Return right away on a notice", ui::OKOnly + ui::Information, ui::OK, {{0, Qt::Key_Return}}, ui::OK,
+         "scripted"},
+        {"a Return once read on a notice", ui::OKOnly + ui::Information, ui::OK, {{Read, Qt::Key_Return}}, ui::OK,
+         "key Return"},
+    };
+    ui::script::showOnScreen(1500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::script::clear();
+        ui::script::answer(c.scripted);
+        testsupport::TypeLater(c.keys);
+        EXPECT_EQ(ui::MessageBox("Tem a certeza?", c.buttons, "Encerramento do Exercício"), c.answer);
+        EXPECT_EQ(lastHow(), c.how);
+        QTest::qWait(100);  // no key of this case left for the next
+    }
+    ui::script::showOnScreen(0);
+}
+
+// An input box takes neither the letters nor the Return typed before it was on the screen:
+// its proposed text stays, and it is answered by the keys that follow.
+TEST_F(Boxes, AnInputBoxTakesNoKeyTypedBeforeItWasOnTheScreen) {
+    const std::unique_ptr<QInputDialog> box = ui::NewInputBox("ID de Registo", "Diários", "42", false);
+    testsupport::TypeLater({{0, Qt::Key_X}, {0, Qt::Key_Return}, {Read, Qt::Key_Y}, {Read + 50, Qt::Key_Return}});
+    const ui::Reply reply = ui::WaitForAnswer(*box);
+    EXPECT_EQ(reply.result, QDialog::Accepted);
+    EXPECT_EQ(reply.how, "key Return");
+    EXPECT_GE(reply.shownMs, Read);
+    EXPECT_EQ(box->textValue(), "y");  // the proposed text was selected whole, as always
 }
 
 }  // namespace

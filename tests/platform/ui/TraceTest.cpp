@@ -1,0 +1,60 @@
+// The UI trace as a trial that drives the program from outside reads it: every box with its
+// text and how it was answered, the keys it dropped, never a text typed into it.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Trace.h"
+#include "tests/support/Keyboard.h"
+
+namespace {
+
+TEST(Trace, TellsEachBoxAndHowItWasAnswered) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("trace.txt");
+    qputenv("CONTAB_UI_TRACE", QFile::encodeName(file));
+    QObject* tracer = ui::InstallTrace(false);
+    qunsetenv("CONTAB_UI_TRACE");
+    ASSERT_NE(tracer, nullptr);
+    ui::script::clear();
+
+    // On the screen: a Return typed right away is dropped, one typed once it was read answers.
+    ui::script::showOnScreen(3000);
+    ui::script::answer(ui::No);
+    testsupport::TypeLater({{0, Qt::Key_Return}, {ui::kSettleMs + 300, Qt::Key_Return}});
+    EXPECT_EQ(ui::MessageBox("tem a certeza que deseja continuar com a abertura?", ui::YesNo + ui::Question,
+                             "Abertura do Exercício"),
+              ui::Yes);
+    ui::script::showOnScreen(0);
+    // Not on the screen: scripted, and with no one to answer.
+    ui::script::answer("1234");
+    ui::InputBox("Digite a password:", "Acesso", "", true);
+    ui::MessageBox("Abertura de contas concluído com sucesso!\nFim.", ui::Information, "Abertura do Exercício");
+    delete tracer;
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(f.readAll());
+    QStringList lines = all.split('\n', Qt::SkipEmptyParts);
+    // The key typed right away reaches the box as it comes up: before or after its first paint.
+    if (lines.size() > 2 && lines[1].startsWith("key dropped")) lines.swapItemsAt(1, 2);
+    const QStringList expected{
+        "window\t\tAbertura do Exercício",
+        "box shown\tAbertura do Exercício\ttem a certeza que deseja continuar com a abertura\\?",
+        "key dropped\tAbertura do Exercício\tReturn\t(\\d+ ms|before it showed)",
+        "box\tAbertura do Exercício\ttem a certeza que deseja continuar com a abertura\\?\tSim\tkey Return\t\\d+ ms",
+        "box\tAcesso\tDigite a password:\tOK\tscripted",
+        "box\tAbertura do Exercício\tAbertura de contas concluído com sucesso!\\\\nFim.\tOK\tunattended",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << all.toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(expected[i])).match(lines[i]).hasMatch())
+            << lines[i].toStdString();
+    EXPECT_FALSE(all.contains("1234"));  // what is typed into a box stays out of the trace
+}
+
+}  // namespace
