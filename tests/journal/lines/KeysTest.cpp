@@ -261,6 +261,50 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
     EXPECT_EQ(linesOf(4).size(), 1);
 }
 
+// After the box that refuses an amount, the amount is back with the focus and its whole
+// text selected, as after Tab: the user clicks into it and types, and what is typed
+// replaces it, however the amount was left (a key, a click, OK, the save).
+TEST_P(KeysTest, AfterARefusalTheAmountClickedIntoIsTypedOverWhole) {
+    frmMainDetails* e = newLine();
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    const struct {
+        const char* how;
+        const char* typed;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Tab", "99999999999999,9999", [&] { QTest::keyClick(e->FXDebito, Qt::Key_Tab); }},
+        {"a click on the reference", "99999999999999,9999",
+         [&] { QTest::mouseClick(e->FXRef, Qt::LeftButton, {}, QPoint(4, e->FXRef->height() / 2)); }},
+        {"Enter", "99999999999999,9999", [&] { enter(e->FXDebito); }},
+        {"OK clicked", "99999999999999,9999", [&] { QTest::mouseClick(e->Command1, Qt::LeftButton); }},
+        {"the save", "12345678901234567890", [&] { enter(e->FXDebito); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        e->FXRef->setFocus();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(e->FXDebito->width() / 2, e->FXDebito->height() / 2));
+        QTest::keyClicks(e->FXDebito, w.typed);
+        clearRecords();
+        w.leave();
+        QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_TRUE(boxes()[0].endsWith(QStringLiteral("O valor indicado é demasiado grande.")));
+        ASSERT_EQ(focused(), "FXDebito");
+        EXPECT_EQ(e->FXDebito->selectedText(), e->FXDebito->text());
+        EXPECT_FALSE(e->FXDebito->text().isEmpty());
+        // Back from the box: a click into the amount, then typing.
+        QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(e->FXDebito->width() / 2, e->FXDebito->height() / 2));
+        QTest::keyClicks(e->FXDebito, "0,005");
+        EXPECT_EQ(e->FXDebito->text(), QStringLiteral("0,005"));
+        e->FXDebito->selectAll();
+        QTest::keyClicks(e->FXDebito, "0");
+    }
+    EXPECT_TRUE(linesOf(4).isEmpty());
+}
+
 // A mouse click into an amount, then typing, replaces what the field showed (the raw 0 of a
 // new line, an amount opened), whichever amount and wherever the click lands; typed and
 // confirmed with OK, it is the amount saved. A second click places the caret as usual.
