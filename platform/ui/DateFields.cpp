@@ -188,9 +188,13 @@ bool shortcut(QDateTimeEdit* field, QKeyEvent* key) {
 }
 
 void focusIn(QDateTimeEdit* field, QFocusEvent* event) {
-    // Back from the calendar or from another window: the field is as it was left.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
     Typing* s = stateOf(field);
+    // Back from the calendar or from another window: the field is as it was left, a date
+    // being typed shown again as typed (the picker showed its date meanwhile).
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) {
+        if (s->active) show(field, s->typed);
+        return;
+    }
     s->partChosen = false;
     selectWhole(field);
     // The picker chooses a part of the date as its own focus handling ends: the whole

@@ -2,9 +2,11 @@
 // are taken whatever the order of clicks and Tabs between them, the extract then covers
 // the period the fields show, and a date that is no real day is refused with a box.
 // Real key and mouse events on the shown card.
+#include <QAction>
 #include <QLineEdit>
 #include <QTest>
 
+#include "platform/shell/Shell.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
 
 namespace {
@@ -17,6 +19,7 @@ protected:
     void SetUp() override {
         SubaccountsTest::SetUp();
         if (!engineAvailable()) return;
+        shell::StartRecording();
         const int conta = account(QStringLiteral("21"), QStringLiteral("Clientes"));
         sub = subAccount(conta, QStringLiteral("0001"), QStringLiteral("Cliente"));
         for (const char* day : {"2024-11-05", "2025-01-15", "2025-06-30", "2025-07-01", "2025-12-01"}) {
@@ -24,6 +27,11 @@ protected:
             const int e = entry(date);
             lines[QLatin1String(day)] = line({e, sub, date, QStringLiteral("10")});
         }
+    }
+
+    void TearDown() override {
+        shell::StopRecording();
+        SubaccountsTest::TearDown();
     }
 
     // The card shown and active, its period 01-07-2024 to 31-12-2025 and its extract
@@ -48,9 +56,11 @@ protected:
             QWidget* focus = QApplication::focusWidget();
             if (step.startsWith(QLatin1String("click "))) {
                 const QString what = step.mid(6);
-                QWidget* target = what == QLatin1String("start") ? editOf(card->FXData_Incio)
-                                  : what == QLatin1String("end") ? editOf(card->FXData_Fim)
-                                                                 : card->ListView1->viewport();
+                QWidget* target = what == QLatin1String("start")      ? editOf(card->FXData_Incio)
+                                  : what == QLatin1String("end")      ? editOf(card->FXData_Fim)
+                                  : what == QLatin1String("imprimir") ? card->Toolbar1->widgetForAction(
+                                                                            card->Toolbar1Button(what))
+                                                                      : card->ListView1->viewport();
                 QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
             } else if (step == QLatin1String("tab")) {
                 QTest::keyClick(focus, Qt::Key_Tab);
@@ -111,6 +121,63 @@ TEST_P(PeriodFieldsTest, BothTypedDatesAreTakenInEveryOrderOfClicksAndTabs) {
         EXPECT_EQ(listedDays(card), QStringList({"2025-01-15", "2025-06-30"}));
         EXPECT_EQ(card->FXTotal_Debitos->text(), QStringLiteral("€ 20,00"));
         EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+        delete card;
+        windows.clear();
+    }
+}
+
+// A typed date that is no real day is refused with a box, however the field is left (a
+// click on the other date, Tab, a click on the extract, the statement's button): the
+// field keeps its date and the focus, its whole date selected, the extract stays that of
+// the period shown, and no statement is made. A date typed and followed straight by the
+// statement's button (which takes no focus) is taken before the statement is made.
+TEST_P(PeriodFieldsTest, ADateThatIsNoRealDayIsRefusedAndTheFieldKeepsItsDate) {
+    const struct {
+        const char* steps;
+        const char* field;  // the field refused, or "" for none
+        const char* box;
+    } cases[] = {
+        {"click start|type 31-02-2025|click end", "FXData_Incio", "A data 31-02-2025 não existe."},
+        {"click start|type 31022025|tab", "FXData_Incio", "A data 31-02-2025 não existe."},
+        {"click end|type 31-06-2025|tab", "FXData_Fim", "A data 31-06-2025 não existe."},
+        {"click end|type 31-06-2025|click list", "FXData_Fim", "A data 31-06-2025 não existe."},
+        {"click end|type 31-06-2025|click imprimir", "FXData_Fim", "A data 31-06-2025 não existe."},
+        {"click end|type 29-02-2025|enter", "FXData_Fim", "A data 29-02-2025 não existe."},
+        {"click start|type 01-01-25|click end",
+         "FXData_Incio", "«01-01-25» não é uma data. Indique o dia, o mês e o ano com quatro algarismos, por exemplo "
+                         "15-03-2025."},
+        {"click end|type 30-06-2025|click imprimir", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        frmMain* card = shownCard();
+        QList<QDate> printed;
+        QObject::connect(card->Toolbar1, &QToolBar::actionTriggered, card,
+                         [&] { printed << card->FXData_Incio->date() << card->FXData_Fim->date(); });
+        // The statement itself is not made here: its button's handler is heard first.
+        card->Toolbar1Button(QStringLiteral("imprimir"))->setEnabled(true);
+        ui::script::clear();
+        play(card, QString::fromLatin1(c.steps).split(QLatin1Char('|')));
+        QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() ==
+                                                                         QLatin1String(c.field); },
+                        2000);
+        QCoreApplication::processEvents();
+        if (!*c.field) {
+            EXPECT_TRUE(boxes().isEmpty() || !boxes()[0].contains(QStringLiteral("data"))) << boxes().join('\n').toStdString();
+            EXPECT_EQ(printed, QList<QDate>({QDate(2024, 7, 1), QDate(2025, 6, 30)}));
+        } else {
+            EXPECT_EQ(boxes(), QStringList{QStringLiteral("Descrição de Subconta|") + QString::fromUtf8(c.box)});
+            EXPECT_TRUE(printed.isEmpty());
+            EXPECT_TRUE(shell::Recorded().isEmpty());
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.field));
+            auto* refused = card->findChild<QDateTimeEdit*>(QLatin1String(c.field));
+            EXPECT_EQ(editOf(refused)->selectedText(), editOf(refused)->text());
+            EXPECT_EQ(card->FXData_Incio->date(), QDate(2024, 7, 1));
+            EXPECT_EQ(card->FXData_Fim->date(), QDate(2025, 12, 31));
+            EXPECT_EQ(listedDays(card),
+                      QStringList({"2024-11-05", "2025-01-15", "2025-06-30", "2025-07-01", "2025-12-01"}));
+        }
         delete card;
         windows.clear();
     }

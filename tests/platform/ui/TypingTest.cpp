@@ -266,6 +266,41 @@ TEST_F(Typing, ADateThatIsNoRealDayIsRefusedWithABoxAndTheFieldKeepsItsDate) {
     }
 }
 
+// Another window taking the focus ends no typing (no box over a window the user has left):
+// back in the window, the date goes on being typed; a window put away gives it up.
+TEST_F(Typing, ADateBeingTypedWaitsWhileAnotherWindowHasTheFocus) {
+    click(editOf(date), 3);
+    QTest::keyClicks(date, "31-02");
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(date->hasFocus());
+    EXPECT_EQ(editOf(date)->text(), QStringLiteral("31-02"));
+    QTest::keyClicks(date, "-2025");
+    QTest::keyClick(date, Qt::Key_Return);
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text, QStringLiteral("A data 31-02-2025 não existe."));
+    EXPECT_EQ(date->date(), QDate(2026, 3, 1));
+    // Hidden with a date half typed: shown again, the field shows its date and takes a new one.
+    ui::script::clear();
+    QTest::keyClicks(date, "15-03");
+    window.hide();
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(editOf(date)->text(), QStringLiteral("01-03-2026"));
+    click(editOf(date), 3);
+    QTest::keyClicks(date, "16-03-2025");
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(date->date(), QDate(2025, 3, 16));
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+}
+
 // Typed and left with a click on a button that takes no focus (a toolbar's), the date is
 // taken before the button acts.
 TEST_F(Typing, ADateTypedIsTakenBeforeAButtonThatTakesNoFocusActs) {
