@@ -311,6 +311,23 @@ TEST(TypedField, TextsThatCountAsNumbers) {
     }
 }
 
+// `typed` into a field of `kind` that held 50, then the field left: the box its validation
+// shows ("title|text|buttons", empty for none, which lets the field be left), then the raw
+// value and the text it keeps.
+void expectLeft(QLineEdit* edit, int kind, const char* typed, const QString& box, const char* tag, const char* text) {
+    ControlSet(edit, QString("50"), kind);
+    ControlGotFocus(edit, kind);
+    edit->setText(QString::fromUtf8(typed));
+    ui::script::clear();
+    EXPECT_EQ(ControlValidate(edit, kind), box.isEmpty());
+    QStringList shown;
+    for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
+    EXPECT_EQ(shown, box.isEmpty() ? QStringList() : QStringList{box});
+    EXPECT_EQ(ControlLostFocus(edit, kind), box.isEmpty());
+    EXPECT_EQ(Tag(edit), QString::fromUtf8(tag));
+    EXPECT_EQ(edit->text(), QString::fromUtf8(text));
+}
+
 // A number typed with digit grouping cannot be read as typed ("." is the decimal point):
 // its field's validation refuses it with a box and leaving keeps the raw value the field
 // had, shown, in every number kind. One mark alone is the decimal point, and marks that
@@ -349,17 +366,7 @@ TEST(TypedField, ANumberWithDigitGroupingIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " kind " + QString::number(c.kind).toStdString());
-        ControlSet(edit, QString("50"), c.kind);
-        ControlGotFocus(edit, c.kind);
-        edit->setText(QString::fromUtf8(c.typed));
-        ui::script::clear();
-        EXPECT_EQ(ControlValidate(edit, c.kind), !c.refused);
-        QStringList shown;
-        for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
-        EXPECT_EQ(shown, c.refused ? QStringList{grouped} : QStringList());
-        EXPECT_EQ(ControlLostFocus(edit, c.kind), !c.refused);
-        EXPECT_EQ(Tag(edit), QString::fromUtf8(c.tag));
-        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+        expectLeft(edit, c.kind, c.typed, c.refused ? grouped : QString(), c.tag, c.text);
         if (c.kind != FieldText) EXPECT_EQ(util::IsGroupedNumberText(QString::fromUtf8(c.typed)), c.refused);
     }
     // A percentage keeps its fraction.
@@ -396,18 +403,9 @@ TEST(TypedField, AmountsTooLargeToKeepToTheCentAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " kind " + QString::number(c.kind).toStdString());
-        ControlSet(edit, QString("50"), c.kind);
-        ControlGotFocus(edit, c.kind);
-        edit->setText(QString::fromUtf8(c.typed));
-        ui::script::clear();
-        EXPECT_EQ(ControlValidate(edit, c.kind), !c.refused);
-        QStringList shown;
-        for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
-        EXPECT_EQ(shown, c.refused ? QStringList{"Lançamento do Diário|O valor indicado é demasiado grande.|64"}
-                                   : QStringList());
-        EXPECT_EQ(ControlLostFocus(edit, c.kind), !c.refused);
-        EXPECT_EQ(Tag(edit), QString::fromUtf8(c.tag));
-        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+        expectLeft(edit, c.kind, c.typed,
+                   c.refused ? QStringLiteral("Lançamento do Diário|O valor indicado é demasiado grande.|64") : QString(),
+                   c.tag, c.text);
     }
     // A refused amount where the field held none shows none.
     SetTag(edit, QString());
