@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <utility>
@@ -176,7 +176,6 @@ bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
 // the shortcut back.
 bool shortcut(QDateTimeEdit* field, QKeyEvent* key) {
     Typing* s = stateOf(field);
-
     const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool function = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
     if (!s->active || isModifier(key) || !(modified || function)) return false;
