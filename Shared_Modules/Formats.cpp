@@ -459,36 +459,63 @@ QString ValueText(const QVariant& v) {
 
 bool IsNumeric(const QVariant& v) { return Decimal::fromVariant(v).has_value(); }
 
-std::optional<QString> TypedNumberText(const QString& text) {
+namespace {
+
+// A typed number without its decorations: the "€" of a display form and the sign, with
+// the blanks around them. Nothing when nothing is left or what is left carries a sign of
+// its own.
+struct TypedParts {
+    QString sign;
+    QString digits;
+    bool display = false;  // written as a display pattern writes it
+};
+
+std::optional<TypedParts> typedParts(const QString& text) {
     QStringView rest(text);
     const auto skipBlanks = [&rest] {
         while (!rest.isEmpty() && isBlank(rest.front())) rest = rest.mid(1);
         while (!rest.isEmpty() && isBlank(rest.back())) rest.chop(1);
     };
     skipBlanks();
-    // A display form's decorations: the "€" and blanks after the sign.
-    bool display = false;
+    TypedParts parts;
     if (rest.startsWith(QChar(0x20AC))) {  // "€"
-        display = true;
+        parts.display = true;
         rest = rest.mid(1);
         skipBlanks();
     }
-    QString sign;
     if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('+'))) {
-        sign = rest.front();
+        parts.sign = rest.front();
         rest = rest.mid(1);
         const qsizetype before = rest.size();
         skipBlanks();
-        display = display || rest.size() != before;
+        parts.display = parts.display || rest.size() != before;
     }
-    // The digits themselves carry no sign of their own.
     if (rest.isEmpty() || rest.front() == QLatin1Char('-') || rest.front() == QLatin1Char('+')) return std::nullopt;
-    const QString plain = sign + rest.toString();
+    parts.digits = rest.toString();
+    return parts;
+}
+
+}  // namespace
+
+std::optional<QString> TypedNumberText(const QString& text) {
+    const auto parts = typedParts(text);
+    if (!parts) return std::nullopt;
+    const QString plain = parts->sign + parts->digits;
     const auto d = Decimal::parse(plain);
     if (!d) return std::nullopt;
     // A number read from its display form is the number itself ("€ 0,00" is 0); one typed
     // plainly stays as typed.
-    return display ? d->toPlain() : plain;
+    return parts->display ? d->toPlain() : plain;
+}
+
+bool IsGroupedNumberText(const QString& text) {
+    // The first group, the groups after it marked alike, then decimals after the other mark.
+    static const QRegularExpression grouped(
+        QStringLiteral("^[0-9]{1,3}([.,])[0-9]{3}((?:\\1[0-9]{3})*)((?!\\1)[.,][0-9]*)?$"));
+    const auto parts = typedParts(text);
+    if (!parts) return false;
+    const QRegularExpressionMatch m = grouped.match(parts->digits);
+    return m.hasMatch() && (!m.captured(2).isEmpty() || !m.captured(3).isEmpty());
 }
 
 }  // namespace util

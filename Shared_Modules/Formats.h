@@ -83,6 +83,12 @@ bool IsNumeric(const QVariant& v);
 // ("١٢٣"), exponents, a "€" anywhere else and every other character are no number.
 std::optional<QString> TypedNumberText(const QString& text);
 
+// Whether a typed text is a number written with digit grouping: groups of three digits
+// after the first one to three, all marked by the same one of "." and ",", and at least
+// two marks in all ("1.234,50", "1.234.567", "12,345.67", "€ -1.234,50"). One mark alone
+// is the decimal point ("1.234" is 1,234), so such a number cannot be read as typed.
+bool IsGroupedNumberText(const QString& text);
+
 // The date in a value: QDateTime, QDate, QTime (on the zero date 30-12-1899) or a
 // text in the regional day-month-year order ("31-12-2012", "31/12/2012", with an
 // optional time "10:00" or "10:00:00"), in ISO order ("2012-12-31 10:00:00",

@@ -303,15 +303,27 @@ bool IsTooLargeAmount(const QString& raw) {
 }
 
 namespace {
-void tellTooLarge(QWidget* ctrl) {
-    ui::MessageBox(QStringLiteral("O valor indicado é demasiado grande."), ui::OKOnly | ui::Information,
-                   ctrl->window()->windowTitle());
+void tell(QWidget* ctrl, const QString& text) {
+    ui::MessageBox(text, ui::OKOnly | ui::Information, ctrl->window()->windowTitle());
 }
+void tellTooLarge(QWidget* ctrl) { tell(ctrl, QStringLiteral("O valor indicado é demasiado grande.")); }
+void tellGrouped(QWidget* ctrl) {
+    tell(ctrl, QStringLiteral("O valor indicado tem separadores de milhares. Indique-o sem eles, por exemplo 1234,50."));
+}
+
+// The kinds whose raw value is a number.
+bool isNumberKind(int kind) { return isAmountKind(kind) || kind == FieldPercent || kind == FieldWhole; }
 }  // namespace
 
 bool ControlValidate(QWidget* ctrl, int kind) {
-    if (!isAmountKind(kind) || typeOf(ctrl) != Type::TextBox) return true;
-    const auto plain = util::TypedNumberText(static_cast<QLineEdit*>(ctrl)->text());
+    if (!isNumberKind(kind) || typeOf(ctrl) != Type::TextBox) return true;
+    const QString text = static_cast<QLineEdit*>(ctrl)->text();
+    if (util::IsGroupedNumberText(text)) {
+        tellGrouped(ctrl);
+        return false;
+    }
+    if (!isAmountKind(kind)) return true;
+    const auto plain = util::TypedNumberText(text);
     if (!plain || !IsTooLargeAmount(keptNumber(*plain, kind))) return true;
     tellTooLarge(ctrl);
     return false;
@@ -342,12 +354,17 @@ bool ControlLostFocus(QWidget* ctrl, int kind) {
     const auto plain = util::TypedNumberText(text);
     QString raw = plain ? keptNumber(*plain, kind) : QStringLiteral("0");
     bool accepted = true;
-    if (isAmountKind(kind) && IsTooLargeAmount(raw)) {
+    if (util::IsGroupedNumberText(text) || (isAmountKind(kind) && IsTooLargeAmount(raw))) {
         // Refused: the field shows what is kept.
         accepted = false;
         raw = Tag(ctrl);
         if (raw.isEmpty()) {
             setTextOf(ctrl, QString());
+            return false;
+        }
+        // A percentage keeps its fraction.
+        if (kind == FieldPercent) {
+            setTextOf(ctrl, util::Format(raw, patternOf(FieldPercent)));
             return false;
         }
     }

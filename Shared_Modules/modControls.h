@@ -18,9 +18,11 @@
 // A number's raw value is plain text with "," and no grouping ("1234,5"); a
 // percentage's is the fraction ("0,125"). Typed numbers are read by
 // util::TypedNumberText: "," or "." as the decimal point ("99.9" is 99,9), the "€" and
-// the sign as the display patterns write them ("€ -3,00"); digit grouping ("1.234,5"),
-// other scripts' digits and any other text are not a number, so leaving a number field
-// with them stores 0 and shows it.
+// the sign as the display patterns write them ("€ -3,00"). A number typed with digit
+// grouping ("1.234,50", which would otherwise read as no number) is refused: the field's
+// validation (ControlValidate) says so, and leaving keeps the raw value it had. Other
+// scripts' digits and any other text are not a number, so leaving a number field with
+// them stores 0 and shows it.
 //
 // Amounts (kinds 2, 4, 7, 8 and 10) are kept to the cent on both engines only below
 // 1.000.000.000.000,00 either way: a typed amount at or beyond that, which the amount
@@ -65,13 +67,15 @@ void ControlSet(QWidget* ctrl, const QVariant& value, int kind);
 void ControlFormat(QWidget* ctrl, int kind);
 // The editing form (raw number, selected) and the display form of a typed edit field;
 // the window calls them from the field's focus events. ControlLostFocus answers false
-// when it refused a too-large amount: the raw value keeps what it held and the field
-// shows it.
+// when it refused a too-large amount or a grouped number: the raw value keeps what it
+// held and the field shows it.
 void ControlGotFocus(QWidget* ctrl, int kind);
 bool ControlLostFocus(QWidget* ctrl, int kind);
-// The field's Validate (ui::OnValidate), for the amount kinds: false, after the box "O
-// valor indicado é demasiado grande." (information icon, the window's caption as title),
-// when the typed amount is too large; true for every other text and kind.
+// The field's Validate (ui::OnValidate), for the number kinds: false, after a box
+// (information icon, the window's caption as title), when the text is a number with digit
+// grouping ("O valor indicado tem separadores de milhares. Indique-o sem eles, por
+// exemplo 1234,50.") or, for an amount, too large ("O valor indicado é demasiado
+// grande."); true for every other text and kind.
 bool ControlValidate(QWidget* ctrl, int kind);
 // The same refusal for the raw value an amount field holds, whatever put it there (typed,
 // proposed by the window, read): the check of a save. False, after the same box, when the

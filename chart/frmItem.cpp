@@ -317,7 +317,7 @@ bool frmItem::saveNew(const QString& descrit, const QString& atribuicao, const Q
     const QString refused = SubCodeMessage(FXCodigo_Sub->text());
     if (!refused.isEmpty()) {
         ui::MessageBox(refused, ui::OKOnly | ui::Critical, windowTitle());
-        FXCodigo_Sub->setFocus();
+        ui::FocusBack(FXCodigo_Sub);
         return false;
     }
     auto& db = sm::Module().SqlServer;

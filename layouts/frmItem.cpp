@@ -407,7 +407,7 @@ void frmItem::Save() {
             const QString refusal = SubCodeRefusal();
             if (!refusal.isEmpty()) {
                 Message(refusal, ui::Critical);
-                FXCodigo_Sub->setFocus();
+                ui::FocusBack(FXCodigo_Sub);
                 return;
             }
             SubCodeLeft();

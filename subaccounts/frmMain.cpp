@@ -516,7 +516,11 @@ bool frmMain::FXSubconta_Validate() {
 
 void frmMain::dateValidated(const QString& handler) {
     sm::guarded(Varnel(), handler, [&] {
-        if (isVisible()) ListView1->setFocus();
+        // From one date of the period to the other (a click, Tab) the focus goes where the
+        // user sent it, so that the second date is typed there; leaving the period takes
+        // it to the extract.
+        QWidget* next = QApplication::focusWidget();
+        if (isVisible() && next != FXData_Incio && next != FXData_Fim) ListView1->setFocus();
         int all = 0;
         DoFillVazideviriv(all);
     });

@@ -12,6 +12,7 @@
 #include "Shared_Modules/modSession.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/ui/Validate.h"
 #include "subaccounts/frmFindConta.h"
 #include "subaccounts/frmMain.h"
 #include "subaccounts/modVuvUdedez.h"
@@ -119,7 +120,7 @@ bool frmMain::saveRecord() {
         // The code is checked as its field checks it: an empty or unchecked code is never saved.
         if (!util::IsNumeric(FXSubconta->text())) {
             info(QStringLiteral("Tem de indicar um valor numérico para o campo subconta."));
-            FXSubconta->setFocus();
+            ui::FocusBack(FXSubconta);
             return false;
         }
         const QString code = sm::SqlField(FXSubconta->text(), sm::SqlText);

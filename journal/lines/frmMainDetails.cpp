@@ -384,7 +384,7 @@ bool frmMainDetails::DoGravar() {
     try {
         const auto refuse = [&](const QString& message, QWidget* focus) {
             ui::MessageBox(message, ui::OKOnly | ui::Critical, kCaption);
-            if (focus && isVisible()) focus->setFocus(Qt::OtherFocusReason);
+            if (focus && isVisible()) ui::FocusBack(focus);
             return false;
         };
         const auto amountOf = [](QWidget* w) {
@@ -396,7 +396,7 @@ bool frmMainDetails::DoGravar() {
         // fields: typed, or the balancing amount proposed for a new line.
         for (QLineEdit* amount : {FXDebito, FXCredito}) {
             if (sm::ControlValidateAmount(amount)) continue;
-            if (isVisible()) amount->setFocus(Qt::OtherFocusReason);
+            if (isVisible()) ui::FocusBack(amount);
             return false;
         }
         const util::Money debito = amountOf(FXDebito);

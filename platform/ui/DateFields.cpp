@@ -6,10 +6,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <utility>
 
+#include "platform/ui/Boxes.h"
+#include "platform/ui/Validate.h"
 
 namespace ui {
 namespace {
@@ -25,6 +29,7 @@ public:
     bool partChosen = false;  // a part of the date chosen on its own: the picker's typing
     bool active = false;      // a new date is being typed
     QString typed;
+    int swallowKey = 0;       // the key press of a shortcut that ended a date refused
 };
 
 QDateTimeEdit* dateField(QObject* o) {
@@ -64,16 +69,33 @@ void show(QDateTimeEdit* field, const QString& text) {
 }
 
 // The typed date taken, or refused: either way the field shows its date again, selected
-// whole while the field keeps the focus.
-void finish(QDateTimeEdit* field, Typing* s) {
-    if (!s->active) return;
+// whole while the field keeps the focus. A refused text is told in a box (titled with
+// the window's caption) and the answer is false: what ended the typing (a key, a click)
+// is then not to act on the date the field kept, and the focus is to come back to the
+// field. The field may be gone once the box is answered.
+bool finish(QDateTimeEdit* field, Typing* s) {
+    if (!s->active) return true;
     s->active = false;
-    const auto date = ReadTypedDate(s->typed);
+    const QString typed = s->typed;
     s->typed.clear();
-    if (date && *date >= field->minimumDate() && *date <= field->maximumDate()) field->setDate(*date);
+    const QString refusal =
+        typed.isEmpty() ? QString() : TypedDateRefusal(typed, field->minimumDate(), field->maximumDate());
+    if (refusal.isEmpty() && !typed.isEmpty()) field->setDate(*ReadTypedDate(typed));
     // Shown again from its value (also when the date typed is the one it held).
     field->setDateTime(field->dateTime());
     if (field->hasFocus()) selectWhole(field);
+    if (refusal.isEmpty()) return true;
+    MessageBox(refusal, OKOnly | Information, field->window()->windowTitle());
+    return false;
+}
+
+// Ends the typing where the field keeps the focus (a key, a click, the wheel): false when
+// the date was refused, the field then keeping the focus with its whole date selected.
+bool end(QDateTimeEdit* field) {
+    QPointer<QDateTimeEdit> alive(field);
+    if (finish(field, stateOf(field))) return true;
+    if (alive && alive->hasFocus()) FocusBack(alive);
+    return false;
 }
 
 void cancel(QDateTimeEdit* field, Typing* s) {
@@ -86,19 +108,34 @@ bool isSeparator(const QString& t) {
     return t == QLatin1String("-") || t == QLatin1String("/") || t == QLatin1String(".");
 }
 
+// A key held for the key that follows (Shift with Tab, Alt with a button's letter).
+bool isModifier(const QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+    case Qt::Key_CapsLock: case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
     Typing* s = stateOf(field);
+    // The key of a shortcut held back by a date refused.
+    const int swallow = std::exchange(s->swallowKey, 0);
+    if (swallow && swallow == key->key()) return true;
     const QString t = key->text();
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     // Tab and Backtab leave the field (the picker's own Tab walks from part to part of
     // a date, which a part chosen on its own still does).
     const bool backtab = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
     if ((key->key() == Qt::Key_Tab || backtab) && (s->active || !s->partChosen)) {
-        finish(field, s);
+        if (!end(field)) return true;
         field->setCurrentSectionIndex(backtab ? 0 : field->sectionCount() - 1);
         return false;
     }
     if (s->active) {
+        if (isModifier(key)) return false;
         if (plain && (isDigit(t) || isSeparator(t))) {
             if (s->typed.size() < kLongest) s->typed += t;
             show(field, s->typed);
@@ -113,9 +150,9 @@ bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
             cancel(field, s);
             return true;
         }
-        // Any other key ends the date, then does what it does (Enter, F2, ...).
-        finish(field, s);
-        return false;
+        // Any other key ends the date, then does what it does (Enter, F2, ...), unless
+        // the date is refused.
+        return !end(field);
     }
     if (plain && isDigit(t) && !s->partChosen && !field->isReadOnly()) {
         s->active = true;
@@ -134,10 +171,29 @@ bool keyPress(QDateTimeEdit* field, QKeyEvent* key) {
     return false;
 }
 
-void focusIn(QDateTimeEdit* field, QFocusEvent* event) {
-    // Back from the calendar or from another window: the field is as it was left.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+// A shortcut (Alt with a button's letter, Ctrl with a key, a function key) runs without
+// the key reaching the field: the date typed is ended first, and a date refused holds
+// the shortcut back.
+bool shortcut(QDateTimeEdit* field, QKeyEvent* key) {
     Typing* s = stateOf(field);
+    const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool function = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
+    if (!s->active || isModifier(key) || !(modified || function)) return false;
+    QPointer<QDateTimeEdit> alive(field);
+    if (end(field)) return false;
+    if (alive) stateOf(alive)->swallowKey = key->key();
+    key->accept();
+    return true;
+}
+
+void focusIn(QDateTimeEdit* field, QFocusEvent* event) {
+    Typing* s = stateOf(field);
+    // Back from the calendar or from another window: the field is as it was left, a date
+    // being typed shown again as typed (the picker showed its date meanwhile).
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) {
+        if (s->active) show(field, s->typed);
+        return;
+    }
     s->partChosen = false;
     selectWhole(field);
     // The picker chooses a part of the date as its own focus handling ends: the whole
@@ -149,10 +205,10 @@ void focusIn(QDateTimeEdit* field, QFocusEvent* event) {
 
 // A click on the date's text: a single one selects the whole date, ready to be typed
 // over (a caret placed inside a date takes no typing); a double click chooses the part
-// under it, for the picker's own typing.
+// under it, for the picker's own typing. A date typed and refused takes the click.
 bool mousePress(QDateTimeEdit* field, QMouseEvent* press, bool onText) {
+    if (!end(field)) return true;
     Typing* s = stateOf(field);
-    finish(field, s);
     if (!onText || press->button() != Qt::LeftButton) return false;
     if (press->type() == QEvent::MouseButtonDblClick) {
         s->partChosen = true;
@@ -174,19 +230,35 @@ protected:
         case QEvent::KeyPress:
             if (QDateTimeEdit* field = dateField(watched)) return keyPress(field, static_cast<QKeyEvent*>(event));
             return false;
+        case QEvent::ShortcutOverride:
+            if (QDateTimeEdit* field = dateField(watched)) return shortcut(field, static_cast<QKeyEvent*>(event));
+            return false;
         case QEvent::FocusIn:
             if (QDateTimeEdit* field = dateField(watched)) focusIn(field, static_cast<QFocusEvent*>(event));
             return false;
         case QEvent::FocusOut:
-            if (QDateTimeEdit* field = dateField(watched)) finish(field, stateOf(field));
+            if (QDateTimeEdit* field = dateField(watched)) focusOut(field, static_cast<QFocusEvent*>(event));
+            return false;
+        case QEvent::Hide:
+            // A window put away with a date half typed: the typing is given up.
+            if (QDateTimeEdit* field = dateField(watched)) cancel(field, stateOf(field));
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
+            // The click whose focus change ended a date refused does nothing more.
+            if (std::exchange(clickRefused_, false)) return true;
             // On the date's text (the field's own line) or on the picker's buttons.
             QDateTimeEdit* field = dateField(watched);
             const bool onText = !field && watched->isWidgetType();
             if (onText) field = dateField(static_cast<QWidget*>(watched)->parentWidget());
-            return field && mousePress(field, static_cast<QMouseEvent*>(event), onText);
+            if (field) return mousePress(field, static_cast<QMouseEvent*>(event), onText);
+            // Elsewhere in the window of a date being typed, on a control that leaves the
+            // focus where it is (a toolbar's button): the date is ended first.
+            QDateTimeEdit* typing = dateField(QApplication::focusWidget());
+            if (typing && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == typing->window() &&
+                stateOf(typing)->active)
+                return !end(typing);
+            return false;
         }
         case QEvent::MouseMove:
             // No part of the date is dragged over: a single click selects it whole.
@@ -194,25 +266,81 @@ protected:
                 return static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
             return false;
         case QEvent::Wheel:
-            if (QDateTimeEdit* field = dateField(watched)) finish(field, stateOf(field));
+            if (QDateTimeEdit* field = dateField(watched)) return !end(field);
             return false;
         default:
             return false;
         }
     }
+
+private:
+    // The focus leaves the field for another control of its window: the date typed is
+    // taken, or refused and the focus comes back once the focus change has ended. When
+    // only the window loses the focus (another window, a menu, the calendar) the typing
+    // waits for the user's return.
+    void focusOut(QDateTimeEdit* field, QFocusEvent* event) {
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+            reason == Qt::MenuBarFocusReason)
+            return;
+        QPointer<QDateTimeEdit> alive(field);
+        if (finish(field, stateOf(field)) || !alive) return;
+        if (reason == Qt::MouseFocusReason) {
+            clickRefused_ = true;
+            QTimer::singleShot(0, this, [this] { clickRefused_ = false; });
+        }
+        QTimer::singleShot(0, field, [alive] {
+            if (alive) FocusBack(alive);
+        });
+    }
+
+    bool clickRefused_ = false;
 };
 
 }  // namespace
 
-std::optional<QDate> ReadTypedDate(const QString& typed) {
+namespace {
+
+// The day, the month and the year of a text typed as a date, whatever they are.
+struct DayMonthYear {
+    int day = 0, month = 0, year = 0;
+};
+
+std::optional<DayMonthYear> partsOf(const QString& typed) {
     static const QRegularExpression apart(QStringLiteral("^([0-9]{1,2})[-/.]([0-9]{1,2})[-/.]([0-9]{4})$"));
     static const QRegularExpression together(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
     QRegularExpressionMatch m = apart.match(typed);
     if (!m.hasMatch()) m = together.match(typed);
     if (!m.hasMatch()) return std::nullopt;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return DayMonthYear{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+}
+
+QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+
+}  // namespace
+
+std::optional<QDate> ReadTypedDate(const QString& typed) {
+    const auto parts = partsOf(typed);
+    if (!parts) return std::nullopt;
+    const QDate date(parts->year, parts->month, parts->day);
     if (!date.isValid()) return std::nullopt;
     return date;
+}
+
+QString TypedDateRefusal(const QString& typed, const QDate& earliest, const QDate& latest) {
+    const auto parts = partsOf(typed);
+    if (!parts)
+        return QStringLiteral("«%1» não é uma data. Indique o dia, o mês e o ano com quatro algarismos, por "
+                              "exemplo 15-03-2025.")
+            .arg(typed);
+    const QDate date(parts->year, parts->month, parts->day);
+    if (!date.isValid())
+        return QStringLiteral("A data %1-%2-%3 não existe.")
+            .arg(twoDigits(parts->day), twoDigits(parts->month), QString::number(parts->year));
+    if (date < earliest || date > latest)
+        return QStringLiteral("A data indicada tem de estar entre %1 e %2.")
+            .arg(earliest.toString(QStringLiteral("dd-MM-yyyy")), latest.toString(QStringLiteral("dd-MM-yyyy")));
+    return QString();
 }
 
 void TypeDatesWhole() {

@@ -10,10 +10,14 @@
 //   the field shows as it is typed.
 // - The typed date is the day, the month and the year of four digits, with "-", "/" or
 //   "." between them ("15-03-2025", "5/3/2025") or without ("15032025").
-// - It is taken when the field is left, with Enter, or with any key that is not part of
-//   the date (the key then does what it does). A text that is no real day, or a date out
-//   of the field's range, is refused: the field shows the date it held. Backspace takes
-//   back the last character typed, Escape gives up the typing.
+// - It is taken when the field is left, with Enter, with any key that is not part of the
+//   date (the key then does what it does), or with a click elsewhere in its window, also
+//   on a button that takes no focus (a toolbar's). A text that is no real day, or a date
+//   out of the field's range, is refused with a box that says why: the field keeps the
+//   date it held and the focus, its whole date selected to be typed again, and the key
+//   or click that ended the typing does nothing more (no report runs on a date nobody
+//   typed). Backspace takes back the last character typed, Escape gives up the typing;
+//   a window that only loses the focus (another window, a menu) leaves it as it is.
 // - A part of the date chosen on its own (a double click on it, the arrow keys) is typed
 //   as the picker types it, until the next click or the next time the field gets the
 //   focus; the up and down keys and the calendar work as the picker's own.
@@ -27,6 +31,10 @@ namespace ui {
 
 // The date a typed text gives, by the rules above; nothing for any other text.
 std::optional<QDate> ReadTypedDate(const QString& typed);
+
+// Why a typed text is not taken as a date between `earliest` and `latest` (the box's
+// text); empty when it is taken.
+QString TypedDateRefusal(const QString& typed, const QDate& earliest, const QDate& latest);
 
 // Applies the rule to every date field of the program. Once per process; later calls
 // do nothing.

@@ -14,4 +14,11 @@ namespace ui {
 // handling), so that the click that brought the focus, if any, keeps the selection.
 void SelectWholeText(QLineEdit* field);
 
+// Selects the field's whole text after a box refused what was typed and gave the field
+// the focus back (or left it there). The user, back from the box, clicks into the field
+// to type again, not knowing that it has the focus: that first click keeps the selection
+// as the click that gives a field the focus does, so that what is typed replaces the
+// text. A key typed first, or the focus leaving, ends this.
+void SelectWholeTextToRetype(QLineEdit* field);
+
 }  // namespace ui

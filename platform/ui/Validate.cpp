@@ -1,11 +1,15 @@
 #include "platform/ui/Validate.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/ui/FieldSelection.h"
 
 namespace ui {
 
@@ -38,7 +42,7 @@ protected:
             // Back into the field once the focus change under way has finished.
             QPointer<QWidget> f = field_;
             QTimer::singleShot(0, f, [f] {
-                if (f) f->setFocus(Qt::OtherFocusReason);
+                if (f) FocusBack(f);
             });
         }
         return false;
@@ -54,6 +58,14 @@ private:
 
 QObject* OnValidate(QWidget* field, std::function<bool()> validate) {
     return new FieldValidator(field, std::move(validate));
+}
+
+void FocusBack(QWidget* field) {
+    if (!field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+    auto* text = qobject_cast<QLineEdit*>(field);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
+        text = box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    if (text) SelectWholeTextToRetype(text);
 }
 
 }  // namespace ui

@@ -143,8 +143,10 @@ TEST_F(SettingsWindow, DefaultsAndFecharBringsThemBack) {
 }
 
 // Every report window's date fields take a date typed after a click or Tab, with or
-// without separators; a text that is no real day leaves the date the field held.
-TEST_F(SettingsWindow, EveryReportDateFieldTakesATypedDate) {
+// without separators. A text that is no real day is refused with a box, titled with the
+// window's caption, also when the window's build button is clicked straight after it:
+// the field keeps its date and the focus, and nothing is built on a period nobody typed.
+TEST_F(SettingsWindow, EveryReportDateFieldTakesATypedDateAndRefusesOneThatIsNoRealDay) {
     ASSERT_TRUE(login(general));
     general.ShowBalancete();
     general.ShowDiario();
@@ -162,14 +164,24 @@ TEST_F(SettingsWindow, EveryReportDateFieldTakesATypedDate) {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         auto* edit = d->findChild<QLineEdit*>();
+        auto* build = window->findChild<QPushButton*>(QStringLiteral("Command2"));  // "&Visualizar", "&Construir"
+        ASSERT_NE(build, nullptr);
         const struct {
             const char* typed;
+            const char* then;  // "Enter", or "build": the build button clicked
             QDate date;
-        } cases[] = {{"15-03-2025", QDate(2025, 3, 15)}, {"16032025", QDate(2025, 3, 16)}, {"31-02-2025", QDate(2024, 1, 1)}};
+            const char* box;   // nullptr: none
+        } cases[] = {
+            {"15-03-2025", "Enter", QDate(2025, 3, 15), nullptr},
+            {"16032025", "Enter", QDate(2025, 3, 16), nullptr},
+            {"31-02-2025", "Enter", QDate(2024, 1, 1), "A data 31-02-2025 não existe."},
+            {"31-02-2025", "build", QDate(2024, 1, 1), "A data 31-02-2025 não existe."},
+            {"31-06-2025", "build", QDate(2024, 1, 1), "A data 31-06-2025 não existe."},
+        };
         for (const auto& c : cases) {
             for (bool byTab : {false, true}) {
                 SCOPED_TRACE(window->objectName().toStdString() + "." + d->objectName().toStdString() + " " + c.typed +
-                             (byTab ? " Tab" : " click"));
+                             (byTab ? " Tab " : " click ") + c.then);
                 d->setDate(QDate(2024, 1, 1));
                 // From the field before it in the tab order.
                 QWidget* before = d->previousInFocusChain();
@@ -180,9 +192,23 @@ TEST_F(SettingsWindow, EveryReportDateFieldTakesATypedDate) {
                 if (byTab) QTest::keyClick(before, Qt::Key_Tab);
                 else QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 2, edit->height() / 2));
                 ASSERT_TRUE(d->hasFocus());
+                ui::script::clear();
                 QTest::keyClicks(d, c.typed);
-                QTest::keyClick(d, Qt::Key_Return);
+                if (QLatin1String(c.then) == QLatin1String("Enter")) QTest::keyClick(d, Qt::Key_Return);
+                else QTest::mouseClick(build, Qt::LeftButton);
+                QTest::qWaitFor([&] { return d->hasFocus(); }, 2000);
+                QCoreApplication::processEvents();
                 EXPECT_EQ(d->date(), c.date);
+                QStringList shown;
+                for (const ui::Shown& b : ui::script::shown()) shown << b.title + QLatin1Char('|') + b.text;
+                EXPECT_EQ(shown, c.box ? QStringList{window->windowTitle() + QLatin1Char('|') + QString::fromUtf8(c.box)}
+                                       : QStringList());
+                if (!c.box) continue;
+                EXPECT_TRUE(d->hasFocus());
+                EXPECT_EQ(edit->selectedText(), QStringLiteral("01-01-2024"));
+                EXPECT_TRUE(shell::Recorded().isEmpty());
+                EXPECT_TRUE(viewers().isEmpty());
+                EXPECT_FALSE(build->isDown());
             }
         }
     }

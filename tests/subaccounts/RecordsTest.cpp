@@ -195,6 +195,9 @@ TEST_P(RecordsTest, ASaveIsRefusedWithItsMessage) {
         card->DoGravar();
         if (k.message) {
             EXPECT_EQ(boxes(), QStringList("Descrição de Subconta|" + QString::fromUtf8(k.message)));
+            // A code refused is typed over whole.
+            if (QString::fromUtf8(k.message).contains(QStringLiteral("subconta")))
+                EXPECT_EQ(card->FXSubconta->selectedText(), QLatin1String(k.code));
             EXPECT_TRUE(card->IsNewRecord());
             EXPECT_EQ(card->SubConta_ID, 0);
         } else {

@@ -250,7 +250,6 @@ TEST(TypedField, EuroAmountEditedAndLeft) {
 TEST(TypedField, LeavingWithTextThatIsNoNumberStoresZero) {
     struct Case { int kind; const char* typed; const char* tag; const char* text; } cases[] = {
         {FieldNumber2, "abc", "0", "0,00"},
-        {FieldNumber2, "1.234,5", "0", "0,00"},  // digit grouping is refused
         {FieldNumber2, "-1234.5", "-1234,5", "-1.234,50"},
         {FieldNumber3, "-1234.5", "-1234,5", "-1.234,500"},
         {FieldEuro3, "2.0005", "2", "€ 2,000"},
@@ -272,7 +271,7 @@ TEST(TypedField, LeavingWithTextThatIsNoNumberStoresZero) {
 // Exactly the texts that count as numbers when a number field is left: digits 0-9, one
 // decimal separator ("," or "." read as the comma), a leading sign, blanks around, and
 // the "€" and the sign as the display patterns write them; the field then shows the number
-// it keeps. Everything else keeps 0 and shows it.
+// it keeps. Everything else but a grouped number (below) keeps 0 and shows it.
 TEST(TypedField, TextsThatCountAsNumbers) {
     struct Case { const char* typed; bool number; const char* tag; const char* text; } cases[] = {
         {"1234", true, "1234", "€ 1.234,00"},
@@ -288,9 +287,8 @@ TEST(TypedField, TextsThatCountAsNumbers) {
         {"€12", true, "12", "€ 12,00"},
         {"€ 0,00", true, "0", "€ 0,00"},
         {"abc", false, "0", "€ 0,00"},
-        {"12,345.67", false, "0", "€ 0,00"},
-        {"1.234,50", false, "0", "€ 0,00"},
-        {"€ 1.234,50", false, "0", "€ 0,00"},
+        {"1.23,4", false, "0", "€ 0,00"},
+        {"1.234.5", false, "0", "€ 0,00"},
         {"١٢٣", false, "0", "€ 0,00"},
         {"１２", false, "0", "€ 0,00"},
         {"1e3", false, "0", "€ 0,00"},
@@ -311,6 +309,76 @@ TEST(TypedField, TextsThatCountAsNumbers) {
         EXPECT_EQ(f.text(), QString::fromUtf8(c.text));
         EXPECT_EQ(util::TypedNumberText(QString::fromUtf8(c.typed)).has_value(), c.number);
     }
+}
+
+// `typed` into a field of `kind` that held 50, then the field left: the box its validation
+// shows ("title|text|buttons", empty for none, which lets the field be left), then the raw
+// value and the text it keeps.
+void expectLeft(QLineEdit* edit, int kind, const char* typed, const QString& box, const char* tag, const char* text) {
+    ControlSet(edit, QString("50"), kind);
+    ControlGotFocus(edit, kind);
+    edit->setText(QString::fromUtf8(typed));
+    ui::script::clear();
+    EXPECT_EQ(ControlValidate(edit, kind), box.isEmpty());
+    QStringList shown;
+    for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
+    EXPECT_EQ(shown, box.isEmpty() ? QStringList() : QStringList{box});
+    EXPECT_EQ(ControlLostFocus(edit, kind), box.isEmpty());
+    EXPECT_EQ(Tag(edit), QString::fromUtf8(tag));
+    EXPECT_EQ(edit->text(), QString::fromUtf8(text));
+}
+
+// A number typed with digit grouping cannot be read as typed ("." is the decimal point):
+// its field's validation refuses it with a box and leaving keeps the raw value the field
+// had, shown, in every number kind. One mark alone is the decimal point, and marks that
+// group no digits are no number (0).
+TEST(TypedField, ANumberWithDigitGroupingIsRefused) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lançamento do Diário"));
+    auto* edit = new QLineEdit(&window);
+    const QString grouped = QStringLiteral(
+        "Lançamento do Diário|O valor indicado tem separadores de milhares. Indique-o sem eles, por exemplo 1234,50.|64");
+    struct Case { int kind; const char* typed; bool refused; const char* tag; const char* text; } cases[] = {
+        {FieldEuro2, "1.234,50", true, "50", "€ 50,00"},
+        {FieldEuro2, "1,234.50", true, "50", "€ 50,00"},
+        {FieldEuro2, "1.234.567", true, "50", "€ 50,00"},
+        {FieldEuro2, "1,234,567", true, "50", "€ 50,00"},
+        {FieldEuro2, "12,345.67", true, "50", "€ 50,00"},
+        {FieldEuro2, " -1.234,5 ", true, "50", "€ 50,00"},
+        {FieldEuro2, "€ 1.234,50", true, "50", "€ 50,00"},
+        {FieldEuro2, "€ -1.234.567,89", true, "50", "€ 50,00"},
+        {FieldEuro2, "1.234,", true, "50", "€ 50,00"},
+        {FieldNumber2, "1.234,50", true, "50", "50,00"},
+        {FieldEuro3, "1.234,500", true, "50", "€ 50,000"},
+        {FieldNumber3, "1.234,5", true, "50", "50,000"},
+        {FieldEuro4, "1.234,5", true, "50", "€ 50,000"},
+        {FieldWhole, "1.234.567", true, "50", "50"},
+        // Not grouped: one mark is the decimal point; other texts are no number.
+        {FieldEuro2, "1.234", false, "1,23", "€ 1,23"},
+        {FieldNumber3, "1,234", false, "1,234", "1,234"},
+        {FieldEuro2, "1234,50", false, "1234,50", "€ 1.234,50"},
+        {FieldEuro2, "1.23,4", false, "0", "€ 0,00"},
+        {FieldEuro2, "12.34.567", false, "0", "€ 0,00"},
+        {FieldEuro2, "1.234.5", false, "0", "€ 0,00"},
+        {FieldEuro2, "1234.567,8", false, "0", "€ 0,00"},
+        {FieldEuro2, "1 234,50", false, "0", "€ 0,00"},
+        {FieldText, "1.234,50", false, "", "1.234,50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " kind " + QString::number(c.kind).toStdString());
+        expectLeft(edit, c.kind, c.typed, c.refused ? grouped : QString(), c.tag, c.text);
+        if (c.kind != FieldText) EXPECT_EQ(util::IsGroupedNumberText(QString::fromUtf8(c.typed)), c.refused);
+    }
+    // A percentage keeps its fraction.
+    ControlSet(edit, QString("0,125"), FieldPercent);
+    ControlGotFocus(edit, FieldPercent);
+    edit->setText(QStringLiteral("1.234,5"));
+    ui::script::clear();
+    EXPECT_FALSE(ControlValidate(edit, FieldPercent));
+    EXPECT_FALSE(ControlLostFocus(edit, FieldPercent));
+    EXPECT_EQ(Tag(edit), "0,125");
+    EXPECT_EQ(edit->text(), "12,50 %");
+    ui::script::clear();
 }
 
 // An amount from 1.000.000.000.000,00 on, either way, cannot be kept to the cent: its
@@ -335,18 +403,9 @@ TEST(TypedField, AmountsTooLargeToKeepToTheCentAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " kind " + QString::number(c.kind).toStdString());
-        ControlSet(edit, QString("50"), c.kind);
-        ControlGotFocus(edit, c.kind);
-        edit->setText(QString::fromUtf8(c.typed));
-        ui::script::clear();
-        EXPECT_EQ(ControlValidate(edit, c.kind), !c.refused);
-        QStringList shown;
-        for (const ui::Shown& b : ui::script::shown()) shown << b.title + "|" + b.text + "|" + QString::number(b.buttons);
-        EXPECT_EQ(shown, c.refused ? QStringList{"Lançamento do Diário|O valor indicado é demasiado grande.|64"}
-                                   : QStringList());
-        EXPECT_EQ(ControlLostFocus(edit, c.kind), !c.refused);
-        EXPECT_EQ(Tag(edit), QString::fromUtf8(c.tag));
-        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+        expectLeft(edit, c.kind, c.typed,
+                   c.refused ? QStringLiteral("Lançamento do Diário|O valor indicado é demasiado grande.|64") : QString(),
+                   c.tag, c.text);
     }
     // A refused amount where the field held none shows none.
     SetTag(edit, QString());

@@ -189,7 +189,7 @@ TEST_P(KeysTest, LeavingAnAmountStoresItsNumber) {
     } cases[] = {{"abc", "0", "€ 0,00"},          {"", "0", "€ 0,00"},
                  {"12.5", "12,5", "€ 12,50"},       {"1234,567", "1234,57", "€ 1.234,57"},
                  {"0,005", "0", "€ 0,00"},
-                 {"-3", "-3", "€ -3,00"},           {"12,345.67", "0", "€ 0,00"},
+                 {"-3", "-3", "€ -3,00"},           {"1.23,4", "0", "€ 0,00"},
                  {"١٢٣", "0", "€ 0,00"},            {"€ 12,50", "12,5", "€ 12,50"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -259,6 +259,97 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
     EXPECT_EQ(boxes(), QStringList{tooLarge});
     EXPECT_EQ(focused(), "FXDebito");
     EXPECT_EQ(linesOf(4).size(), 1);
+}
+
+// An amount typed with digit grouping ("." typed is the decimal point, so "1.234,50" holds
+// two) is refused with a box however it is left: the amount keeps its value, the focus
+// comes back to it, and nothing is saved. Typed again without grouping, it is saved.
+TEST_P(KeysTest, AGroupedAmountIsRefusedAndKeepsItsValue) {
+    const QString grouped = QStringLiteral(
+        "Lançamento do Diário|O valor indicado tem separadores de milhares. Indique-o sem eles, por exemplo 1234,50.");
+    frmMainDetails* e = newLine();
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    sm::ControlSet(e->FXDebito, QStringLiteral("120"), sm::FieldEuro2);
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Tab", [&] { QTest::keyClick(e->FXDebito, Qt::Key_Tab); }},
+        {"a click on the reference",
+         [&] { QTest::mouseClick(e->FXRef, Qt::LeftButton, {}, QPoint(4, e->FXRef->height() / 2)); }},
+        {"Enter", [&] { enter(e->FXDebito); }},
+        {"OK clicked", [&] { QTest::mouseClick(e->Command1, Qt::LeftButton); }},
+    };
+    for (const char* typed : {"1.234,50", "1,234.50", "-1.234.567"}) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(typed) + " " + w.how);
+            e->FXRef->setFocus();
+            QCoreApplication::processEvents();
+            QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(4, e->FXDebito->height() / 2));
+            QTest::keyClicks(e->FXDebito, QString::fromUtf8(typed));
+            clearRecords();
+            w.leave();
+            QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes(), QStringList{grouped});
+            EXPECT_EQ(focused(), "FXDebito");
+            EXPECT_EQ(sm::Tag(e->FXDebito), "120");
+            EXPECT_EQ(e->FXDebito->text(), "120");
+            EXPECT_EQ(e->FXDebito->selectedText(), "120");
+            EXPECT_TRUE(linesOf(4).isEmpty());
+        }
+    }
+    // Typed again without grouping, Enter saves it.
+    QTest::keyClicks(e->FXDebito, "1234,50");
+    clearRecords();
+    enter(e->FXDebito);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(linesOf(4), QStringList{"3|10|null|null|null|1234,5|0|0|null|null|null"});
+}
+
+// After the box that refuses an amount, the amount is back with the focus and its whole
+// text selected, as after Tab: the user clicks into it and types, and what is typed
+// replaces it, however the amount was left (a key, a click, OK, the save).
+TEST_P(KeysTest, AfterARefusalTheAmountClickedIntoIsTypedOverWhole) {
+    frmMainDetails* e = newLine();
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    const struct {
+        const char* how;
+        const char* typed;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Tab", "99999999999999,9999", [&] { QTest::keyClick(e->FXDebito, Qt::Key_Tab); }},
+        {"a click on the reference", "99999999999999,9999",
+         [&] { QTest::mouseClick(e->FXRef, Qt::LeftButton, {}, QPoint(4, e->FXRef->height() / 2)); }},
+        {"Enter", "99999999999999,9999", [&] { enter(e->FXDebito); }},
+        {"OK clicked", "99999999999999,9999", [&] { QTest::mouseClick(e->Command1, Qt::LeftButton); }},
+        {"the save", "12345678901234567890", [&] { enter(e->FXDebito); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        e->FXRef->setFocus();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(e->FXDebito->width() / 2, e->FXDebito->height() / 2));
+        QTest::keyClicks(e->FXDebito, w.typed);
+        clearRecords();
+        w.leave();
+        QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_TRUE(boxes()[0].endsWith(QStringLiteral("O valor indicado é demasiado grande.")));
+        ASSERT_EQ(focused(), "FXDebito");
+        EXPECT_EQ(e->FXDebito->selectedText(), e->FXDebito->text());
+        EXPECT_FALSE(e->FXDebito->text().isEmpty());
+        // Back from the box: a click into the amount, then typing.
+        QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(e->FXDebito->width() / 2, e->FXDebito->height() / 2));
+        QTest::keyClicks(e->FXDebito, "0,005");
+        EXPECT_EQ(e->FXDebito->text(), QStringLiteral("0,005"));
+        e->FXDebito->selectAll();
+        QTest::keyClicks(e->FXDebito, "0");
+    }
+    EXPECT_TRUE(linesOf(4).isEmpty());
 }
 
 // A mouse click into an amount, then typing, replaces what the field showed (the raw 0 of a

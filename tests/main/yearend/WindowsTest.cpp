@@ -448,10 +448,15 @@ TEST_P(RepairTest, AnAmountTooLargeIsRefusedAsItsFieldIsLeft) {
     EXPECT_EQ(boxTexts(), QStringList{"Reparação de Revuzavovev Automáticos|O valor indicado é demasiado grande.|64"});
     EXPECT_EQ(sm::Tag(valor), "95");
     EXPECT_EQ(QApplication::focusWidget(), valor);
+    // A number with digit grouping is refused the same way, the field keeping its amount.
+    ui::script::clear();
     valor->setText("€ 1.000,50");
     auxiliar->setFocus();
-    EXPECT_EQ(sm::Tag(valor), "0");
-    EXPECT_EQ(valor->text(), "€ 0,00");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(), QStringList{"Reparação de Revuzavovev Automáticos|O valor indicado tem separadores de milhares. "
+                                      "Indique-o sem eles, por exemplo 1234,50.|64"});
+    EXPECT_EQ(sm::Tag(valor), "95");
+    EXPECT_EQ(QApplication::focusWidget(), valor);
     ui::script::clear();
 }
 

@@ -100,6 +100,36 @@ TEST_F(Validation, AFailedValidationKeepsTheFocusInTheField) {
     EXPECT_TRUE(other->hasFocus());
 }
 
+// A refusal gives the focus back with the field's whole text selected, as after Tab,
+// however the focus had left (Tab, a click on another field) and also when it never left;
+// the user, back from the box, clicks into the field and types: what is typed replaces the
+// text. A second click places the caret as usual.
+TEST_F(Validation, ARefusalGivesTheFocusBackWithTheWholeTextSelected) {
+    bool valid = false;
+    ui::OnValidate(field, [&] { return valid; });
+    const char* ways[] = {"Tab", "a click on another field", "kept (a key refused)"};
+    for (const char* how : ways) {
+        SCOPED_TRACE(how);
+        valid = false;
+        field->setText(QStringLiteral("99999999999999"));
+        field->setCursorPosition(3);
+        const std::string h = how;
+        if (h == "Tab") QTest::keyClick(field, Qt::Key_Tab);
+        else if (h[0] == 'a') QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(3, other->height() / 2));
+        else ui::FocusBack(field);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->selectedText(), QStringLiteral("99999999999999"));
+        valid = true;
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+        EXPECT_EQ(field->selectedText(), QStringLiteral("99999999999999"));
+        QTest::keyClicks(field, "0,005");
+        EXPECT_EQ(field->text(), QStringLiteral("0,005"));
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(1, field->height() / 2));
+        EXPECT_FALSE(field->hasSelectedText());
+    }
+}
+
 TEST_F(Validation, AControlThatCausesNoValidationTakesTheFocusFreely) {
     int calls = 0;
     ui::OnValidate(field, [&] { ++calls; return false; });
