@@ -196,7 +196,7 @@ TEST_F(SettingsWindow, EveryReportDateFieldTakesATypedDateAndRefusesOneThatIsNoR
                 QTest::keyClicks(d, c.typed);
                 if (QLatin1String(c.then) == QLatin1String("Enter")) QTest::keyClick(d, Qt::Key_Return);
                 else QTest::mouseClick(build, Qt::LeftButton);
-                QTest::qWaitFor([&] { return d->hasFocus(); }, 2000);
+                (void)QTest::qWaitFor([&] { return d->hasFocus(); }, 2000);
                 QCoreApplication::processEvents();
                 EXPECT_EQ(d->date(), c.date);
                 QStringList shown;

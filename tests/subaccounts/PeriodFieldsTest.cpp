@@ -158,7 +158,7 @@ TEST_P(PeriodFieldsTest, ADateThatIsNoRealDayIsRefusedAndTheFieldKeepsItsDate) {
         card->Toolbar1Button(QStringLiteral("imprimir"))->setEnabled(true);
         ui::script::clear();
         play(card, QString::fromLatin1(c.steps).split(QLatin1Char('|')));
-        QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() ==
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() ==
                                                                          QLatin1String(c.field); },
                         2000);
         QCoreApplication::processEvents();

@@ -231,7 +231,7 @@ TEST_P(KeysTest, AnAmountTooLargeIsRefusedAsItIsLeft) {
         // The refusal (its box, then the focus back in the field) comes once the field has
         // let the focus go: waited for, within a bound, not assumed to take one turn of the
         // event loop.
-        QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
+        (void)QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
         EXPECT_EQ(boxes(), QStringList{tooLarge});
         EXPECT_EQ(focused(), "FXDebito");
         EXPECT_EQ(sm::Tag(e->FXDebito), "0");
@@ -290,7 +290,7 @@ TEST_P(KeysTest, AGroupedAmountIsRefusedAndKeepsItsValue) {
             QTest::keyClicks(e->FXDebito, QString::fromUtf8(typed));
             clearRecords();
             w.leave();
-            QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
+            (void)QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
             QCoreApplication::processEvents();
             EXPECT_EQ(boxes(), QStringList{grouped});
             EXPECT_EQ(focused(), "FXDebito");
@@ -335,7 +335,7 @@ TEST_P(KeysTest, AfterARefusalTheAmountClickedIntoIsTypedOverWhole) {
         QTest::keyClicks(e->FXDebito, w.typed);
         clearRecords();
         w.leave();
-        QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
+        (void)QTest::qWaitFor([&] { return !boxes().isEmpty() && focused() == "FXDebito"; }, 5000);
         QCoreApplication::processEvents();
         ASSERT_EQ(boxes().size(), 1);
         EXPECT_TRUE(boxes()[0].endsWith(QStringLiteral("O valor indicado é demasiado grande.")));
