@@ -89,13 +89,14 @@ GO
 -- line restates the balance the lines before it hold, so those are not counted again.
 --
 -- a: the last opening line of each sub-account that has one, found from the opening
--- journals' entries through the lines' entry index, never from the whole ledger: the
--- greatest of a key that orders the lines as the extract does (the date, a mark below
--- every character of a date, then the number, 0 for none, and the line id, each at a
--- fixed width), the line's own values taken from that row. Grouping keeps one row per
+-- journals' entries through the index of the lines that have a sub-account, by entry,
+-- never from the whole ledger: the greatest of a key that orders the lines as the
+-- extract does (the date, a mark below every character of a date, then the number, 0
+-- for none, and the line id, each at a fixed width; numbers and ids are counters, never
+-- below 0), the line's own values taken from that row. Grouping keeps one row per
 -- sub-account where a window over the lines would sort and number them all. The
--- sub-accounts are joined to it from its side (RIGHT JOIN), each found by its key, so its
--- rows need no index of their own.
+-- sub-accounts are joined to it from its side (RIGHT JOIN), each found by its key, so
+-- its rows need no index of their own.
 --
 -- Each sub-account's lines are then read once, through the lines' index on (sub_conta_id,
 -- data, reg_no) that carries the amounts, and both totals summed in that one pass
