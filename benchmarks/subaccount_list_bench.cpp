@@ -80,17 +80,19 @@ const char* const kBeforeServer =
 // The lines' indexes as they were, where the view's own differ.
 const char* const kBeforeIndexesEmbedded[] = {
     "DROP INDEX IF EXISTS ixDetails_lancamento_linhas",
+    "DROP INDEX IF EXISTS ixDetails_lancamento_subconta",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
     "DROP INDEX IF EXISTS ixVazideviriv_diario",
-    "CREATE INDEX ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
+    "CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
     "CREATE INDEX ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id, debito, credito)",
 };
 const char* const kBeforeIndexesServer[] = {
     "DROP INDEX IF EXISTS ixDetails_lancamento_linhas",
+    "DROP INDEX IF EXISTS ixDetails_lancamento_subconta",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_sem_data",
     "DROP INDEX IF EXISTS ixVazideviriv_diario",
-    "CREATE INDEX ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
+    "CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
     "CREATE INDEX ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id) INCLUDE (debito, credito)",
 };
 
@@ -111,6 +113,16 @@ Databases databases(Engine e) {
     d.now = bench::database(e).values;
     d.before = d.now;
     d.before.initialCatalog = bench::sizedName(QStringLiteral("RazaoListaAntes"));
+    {
+        // The copy's indexes of the lines are built on a ledger that holds its lines, as
+        // the scripts build them on a database in use; the ledger's own grew line by line
+        // as it was loaded, with their pages part empty. Built again here, both lists read
+        // indexes made alike.
+        ado::Connection c;
+        c.open(d.now);
+        c.execute(QStringLiteral("REINDEX %1tbZUR_Vazideviriv_Details")
+                      .arg(e == Engine::Server ? QStringLiteral("TABLE ") : QString()));
+    }
     if (e == Engine::Embedded) {
         const QString file = ado::EmbeddedServer::databaseFile(d.before.initialCatalog);
         // The file copied as it lies, so that both read pages laid out alike.

@@ -288,11 +288,13 @@ CREATE TABLE IF NOT EXISTS tbClientes_Recibos (
 GO
 
 -- Lookups the windows and reports make often.
--- An entry's lines; it carries their sub-account, date and number, so the opening lines
--- of each sub-account (vwZUR_VuvUdedez) are read from it alone.
-DROP INDEX IF EXISTS ixDetails_lancamento;
-CREATE INDEX IF NOT EXISTS ixDetails_lancamento_linhas ON tbZUR_Vazideviriv_Details (lancamento_id)
-    INCLUDE (sub_conta_id, data, reg_no, diario_id);
+CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
+-- An entry's lines that have a sub-account, with their sub-account, date and number: the
+-- opening lines of each sub-account (vwZUR_VuvUdedez) are read from it alone, one short
+-- look-up per opening entry in an index that holds only those lines.
+DROP INDEX IF EXISTS ixDetails_lancamento_linhas;
+CREATE INDEX IF NOT EXISTS ixDetails_lancamento_subconta ON tbZUR_Vazideviriv_Details (lancamento_id)
+    INCLUDE (sub_conta_id, data, reg_no, diario_id) WHERE sub_conta_id IS NOT NULL;
 -- A sub-account's lines in date order with their amounts: its totals (vwZUR_VuvUdedez),
 -- from its opening line on, are read from this index alone (once the table's pages are
 -- marked visible by its vacuum), never from the lines themselves; its lines without a

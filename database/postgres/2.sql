@@ -97,11 +97,12 @@ GO
 -- lines have none yet), registration number (lines without one first) and line id;
 -- every line when it has none. An opening line restates the balance the lines before it
 -- hold, so those are not counted again. The opening lines (a: the last of each
--- sub-account) are found from the opening journals' entries, never from the whole
--- ledger. The lines with a date of their own are summed for each sub-account alone, in
--- one pass over the lines' index on (sub_conta_id, data) from the opening's date on;
--- those without one (h: the sub-accounts that have any, from their own small index) by
--- their entry's date.
+-- sub-account) are found from the opening journals' entries, one short look-up each in
+-- the index of the lines that have a sub-account, never from the whole ledger. The
+-- lines with a date of their own are summed for each sub-account alone, in one pass
+-- over the lines' index on (sub_conta_id, data) from the opening's date on; those
+-- without one (h: the sub-accounts that have any, from their own small index) by their
+-- entry's date.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,

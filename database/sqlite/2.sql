@@ -87,28 +87,52 @@ GO
 -- date (the line's own, else its entry's: a draft's lines have none yet), registration
 -- number (lines without one first) and line id; every line when it has none. An opening
 -- line restates the balance the lines before it hold, so those are not counted again.
--- The opening lines (a: the last of each sub-account) are found from the opening
--- journals' entries, never from the whole ledger. Each total is summed for its
--- sub-account alone through the lines' index on (sub_conta_id, data, reg_no) that
--- carries the amounts: every line when there is no opening; else the lines dated after
--- the opening's day (a range of that index), those of its day that follow it, and
--- the lines without a date of their own, by their entry's date. The parts are added in
--- whole ten-thousandths, as SUM adds, so each total is the very value one SUM over the
--- counted lines gives; the balance is their exact difference. DISTINCT keeps the inner
--- query whole, so the sums are not copied into the outer expressions and run again,
--- while a condition on the view still reaches the inner query (one sub-account's lines
--- alone).
+--
+-- a: the last opening line of each sub-account that has one, found from the opening
+-- journals' entries through the index of the lines that have a sub-account, by entry,
+-- never from the whole ledger: the greatest of a key that orders the lines as the
+-- extract does (the date, a mark below every character of a date, then the number, 0
+-- for none, and the line id, each at a fixed width; numbers and ids are counters, never
+-- below 0), the line's own values taken from that row. Grouping keeps one row per
+-- sub-account where a window over the lines would sort and number them all. The
+-- sub-accounts are joined to it from its side (RIGHT JOIN), each found by its key, so
+-- its rows need no index of their own.
+--
+-- Each sub-account's lines are then read once, through the lines' index on (sub_conta_id,
+-- data, reg_no) that carries the amounts, and both totals summed in that one pass
+-- (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON): every
+-- line when there is no opening; else the lines dated from the opening's day on (m),
+-- corrected by e: the lines of that day that come before the opening line taken away, and
+-- the lines without a date of their own added when their entry's date puts them after
+-- it. e is empty for most sub-accounts; when it is not, the parts are added in whole
+-- ten-thousandths, so each total is the very value one SUM over the counted lines gives.
+-- The balance is the exact difference of the totals; each is a whole number when both
+-- are. DISTINCT keeps the inner query whole, so the sums are not copied into the outer
+-- expressions and run again, while a condition on the view still reaches the inner query
+-- (one sub-account's lines alone).
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs,
        t.system, t.contacto_id, t.created_date, t.created_by,
        t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo,
-       CASE WHEN typeof(t.d_depois) <> 'real' AND typeof(t.d_dia) <> 'real' AND typeof(t.d_sem_data) <> 'real' THEN COALESCE(t.d_depois, 0) + COALESCE(t.d_dia, 0) + COALESCE(t.d_sem_data, 0)
-         ELSE (CAST(round(COALESCE(t.d_depois, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_dia, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_sem_data, 0) * 10000) AS INTEGER)) / 10000.0 END AS debito,
-       CASE WHEN typeof(t.c_depois) <> 'real' AND typeof(t.c_dia) <> 'real' AND typeof(t.c_sem_data) <> 'real' THEN COALESCE(t.c_depois, 0) + COALESCE(t.c_dia, 0) + COALESCE(t.c_sem_data, 0)
-         ELSE (CAST(round(COALESCE(t.c_depois, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.c_dia, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.c_sem_data, 0) * 10000) AS INTEGER)) / 10000.0 END AS credito,
-       CASE WHEN typeof(t.d_depois) <> 'real' AND typeof(t.d_dia) <> 'real' AND typeof(t.d_sem_data) <> 'real' AND typeof(t.c_depois) <> 'real' AND typeof(t.c_dia) <> 'real' AND typeof(t.c_sem_data) <> 'real' THEN COALESCE(t.d_depois, 0) + COALESCE(t.d_dia, 0) + COALESCE(t.d_sem_data, 0) - (COALESCE(t.c_depois, 0) + COALESCE(t.c_dia, 0) + COALESCE(t.c_sem_data, 0))
-         ELSE (CAST(round(COALESCE(t.d_depois, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_dia, 0) * 10000) AS INTEGER) + CAST(round(COALESCE(t.d_sem_data, 0) * 10000) AS INTEGER) - CAST(round(COALESCE(t.c_depois, 0) * 10000) AS INTEGER) - CAST(round(COALESCE(t.c_dia, 0) * 10000) AS INTEGER) - CAST(round(COALESCE(t.c_sem_data, 0) * 10000) AS INTEGER)) / 10000.0 END AS saldo
+       CASE WHEN t.e IS NULL THEN COALESCE(t.m ->> '$[0][0]', 0)
+         WHEN typeof(t.m ->> '$[0][0]') <> 'real' AND typeof(t.e ->> '$[0][0]') <> 'real'
+           THEN COALESCE(t.m ->> '$[0][0]', 0) + COALESCE(t.e ->> '$[0][0]', 0)
+         ELSE (CAST(round(COALESCE(t.m ->> '$[0][0]', 0) * 10000) AS INTEGER)
+               + CAST(round(COALESCE(t.e ->> '$[0][0]', 0) * 10000) AS INTEGER)) / 10000.0 END AS debito,
+       CASE WHEN t.e IS NULL THEN COALESCE(t.m ->> '$[0][1]', 0)
+         WHEN typeof(t.m ->> '$[0][1]') <> 'real' AND typeof(t.e ->> '$[0][1]') <> 'real'
+           THEN COALESCE(t.m ->> '$[0][1]', 0) + COALESCE(t.e ->> '$[0][1]', 0)
+         ELSE (CAST(round(COALESCE(t.m ->> '$[0][1]', 0) * 10000) AS INTEGER)
+               + CAST(round(COALESCE(t.e ->> '$[0][1]', 0) * 10000) AS INTEGER)) / 10000.0 END AS credito,
+       CASE WHEN typeof(t.m ->> '$[0][0]') <> 'real' AND typeof(t.m ->> '$[0][1]') <> 'real'
+             AND (t.e IS NULL OR typeof(t.e ->> '$[0][0]') <> 'real' AND typeof(t.e ->> '$[0][1]') <> 'real')
+           THEN COALESCE(t.m ->> '$[0][0]', 0) - COALESCE(t.m ->> '$[0][1]', 0)
+                + COALESCE(t.e ->> '$[0][0]', 0) - COALESCE(t.e ->> '$[0][1]', 0)
+         ELSE (CAST(round(COALESCE(t.m ->> '$[0][0]', 0) * 10000) AS INTEGER)
+               - CAST(round(COALESCE(t.m ->> '$[0][1]', 0) * 10000) AS INTEGER)
+               + CAST(round(COALESCE(t.e ->> '$[0][0]', 0) * 10000) AS INTEGER)
+               - CAST(round(COALESCE(t.e ->> '$[0][1]', 0) * 10000) AS INTEGER)) / 10000.0 END AS saldo
 FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              s.system, s.contacto_id, s.created_date, s.created_by,
              c.codigo,
@@ -118,46 +142,35 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
              CASE WHEN a.sub_conta_id IS NULL
-               THEN (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id)
-               ELSE (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data > a.data) END AS d_depois,
+               THEN (SELECT somas_agrupadas(0, d.debito, d.credito) FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id)
+               ELSE (SELECT somas_agrupadas(0, d.debito, d.credito) FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= a.data) END AS m,
              CASE WHEN a.sub_conta_id IS NOT NULL
-               THEN (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data = a.data
-                       AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) END AS d_dia,
-             CASE WHEN a.sub_conta_id IS NOT NULL
-               THEN (SELECT SUM(d.debito) FROM tbZUR_Vazideviriv_Details d
-                     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
-                       AND (v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) END AS d_sem_data,
-             CASE WHEN a.sub_conta_id IS NULL
-               THEN (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d WHERE d.sub_conta_id = s.sub_conta_id)
-               ELSE (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data > a.data) END AS c_depois,
-             CASE WHEN a.sub_conta_id IS NOT NULL
-               THEN (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data = a.data
-                       AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) END AS c_dia,
-             CASE WHEN a.sub_conta_id IS NOT NULL
-               THEN (SELECT SUM(d.credito) FROM tbZUR_Vazideviriv_Details d
-                     JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
-                       AND (v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                           OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) END AS c_sem_data
-      FROM tbZUR_VuvUdedez s
-      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
-      LEFT JOIN (SELECT o.sub_conta_id, o.data, o.reg_no, o.diario_id
-                 FROM (SELECT d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id,
-                              row_number() OVER (PARTITION BY d.sub_conta_id
-                                                 ORDER BY COALESCE(d.data, v.data) DESC, d.reg_no DESC NULLS LAST,
-                                                          d.diario_id DESC) AS n
-                       FROM tbZUR_Diario_Tipos j
-                       CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
-                       CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
-                       WHERE lower(j.descrit) = 'abertura' AND +d.sub_conta_id IS NOT NULL
-                         AND COALESCE(d.data, v.data) IS NOT NULL) o
-                 WHERE o.n = 1) a ON a.sub_conta_id = s.sub_conta_id) t;
+               THEN NULLIF((SELECT somas_agrupadas(0, x.debito, x.credito)
+                            FROM (SELECT -d.debito AS debito, -d.credito AS credito
+                                  FROM tbZUR_Vazideviriv_Details d
+                                  WHERE d.sub_conta_id = s.sub_conta_id AND d.data = a.data
+                                    AND (d.reg_no IS NULL AND (a.reg_no IS NOT NULL OR d.diario_id < a.diario_id)
+                                         OR d.reg_no < a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id < a.diario_id))
+                                  UNION ALL
+                                  SELECT d.debito, d.credito
+                                  FROM tbZUR_Vazideviriv_Details d
+                                  JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                                  WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                                    AND (v.data > a.data OR v.data = a.data
+                                         AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                                              OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))) x),
+                           '[]') END AS e
+      FROM (SELECT d.sub_conta_id,
+                   max(COALESCE(d.data, v.data) || char(1) || printf('%020d%020d', COALESCE(d.reg_no + 1, 0), d.diario_id)),
+                   COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id
+            FROM tbZUR_Diario_Tipos j
+            CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+            CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
+            WHERE lower(j.descrit) = 'abertura' AND d.sub_conta_id IS NOT NULL
+              AND COALESCE(d.data, v.data) IS NOT NULL
+            GROUP BY d.sub_conta_id) a
+      RIGHT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = a.sub_conta_id
+      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id) t;
 GO
