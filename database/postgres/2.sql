@@ -101,8 +101,9 @@ GO
 -- the index of the lines that have a sub-account, never from the whole ledger. The
 -- lines with a date of their own are summed for each sub-account alone, in one pass
 -- over the lines' index on (sub_conta_id, data) from the opening's date on; those
--- without one (h: the sub-accounts that have any, from their own small index) by their
--- entry's date.
+-- without one by their entry's date, in one short look-up of their own small index for
+-- each sub-account (never a pass over every such line: a list filtered to one
+-- sub-account reads its lines alone, however many drafts the ledger holds).
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -130,12 +131,10 @@ LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, '-infinity')
                      AND (a.sub_conta_id IS NULL OR d.data > a.data OR (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
                         OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))) m ON true
-LEFT JOIN (SELECT DISTINCT d.sub_conta_id FROM tbZUR_Vazideviriv_Details d
-           WHERE d.data IS NULL AND d.sub_conta_id IS NOT NULL) h ON h.sub_conta_id = s.sub_conta_id
 LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
                    FROM tbZUR_Vazideviriv_Details d
                    LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                   WHERE h.sub_conta_id IS NOT NULL AND d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                   WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
                      AND (a.sub_conta_id IS NULL OR v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
                         OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) r ON true;
 GO
