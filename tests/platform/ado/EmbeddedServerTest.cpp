@@ -37,6 +37,9 @@ public:
     MasterFile() {
         sqlite3_open_v2(QFile::encodeName(ado::EmbeddedServer::masterFile()).constData(), &db_,
                         SQLITE_OPEN_READWRITE, nullptr);
+        // Another process waits for a reader of the file, such as a check started ahead on
+        // its thread, as the program's own connections do, instead of failing at once.
+        sqlite3_busy_timeout(db_, 15000);
     }
     ~MasterFile() { sqlite3_close(db_); }
     void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK); }
