@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Shared_Modules/Formats.h"
+#include "platform/ado/Errors.h"
 #include "platform/ado/Recordset.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
@@ -47,13 +48,12 @@ QList<QVariantMap> RowsOf(const QVariant& tRs) {
 QVariant RowField(const QVariantMap& row, const QString& name) {
     for (auto it = row.cbegin(); it != row.cend(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
-    throw err::Error(3265, QString::fromUtf8("Não existe na colecção nenhum item com o nome ou o número pedido."));
+    throw ado::itemNotFoundError();
 }
 
 int FindRow(const QList<QVariantMap>& rows, const QString& field, int wanted) {
     if (rows.isEmpty())
-        throw err::Error(3021, QString::fromUtf8("Não há registo actual: o início ou o fim foi atingido, ou o registo "
-                                                 "foi eliminado."));
+        throw ado::noCurrentRecordError();
     const util::Decimal key = util::Decimal::fromInteger(wanted);
     for (int i = 0; i < rows.size(); ++i) {
         const auto v = util::Decimal::fromVariant(RowField(rows[i], field));

@@ -79,9 +79,9 @@ void reportOverlong(const QString& procedure, const QList<qsizetype>& overlong, 
 // A write that gave up on the lock of `file` held by another process past the bound,
 // named by its setting (never its value, which may be a password).
 err::Error lockNotHad(const QString& file, const QString& key, const QString& valueName) {
-    return err::Error(70, QStringLiteral("Permission denied (%1 is being written by another process): the setting "
-                                         "%2:%3 was not written")
-                              .arg(file, key, valueName));
+    return err::permissionDenied(QString::fromUtf8(" (%1 está a ser escrito por um processo diferente): a definição %2:%3 "
+                                                   "não foi gravada")
+                                     .arg(file, key, valueName));
 }
 
 // Removes leading and trailing blanks (spaces only, nothing else).
@@ -337,7 +337,7 @@ bool DefinirValorString(const QString& Key, const QString& ValueName, const QStr
         const long set = reg::setString(open.key, ValueName, Value);
         // Another process kept the registry's lock past the bound: the write fails, and
         // says so, as one kept from the shadow file does.
-        if (set == reg::Busy) throw lockNotHad(QStringLiteral("the registry"), Key, ValueName);
+        if (set == reg::Busy) throw lockNotHad(QStringLiteral("o registo"), Key, ValueName);
         return set == reg::Success;
     });
 }

@@ -300,7 +300,7 @@ bool post() {
     const QVariant journalValue = type.value(QStringLiteral("tipo_diario_id"));
     const qint64 journal = isNull(journalValue) ? 0 : journalValue.toLongLong();
     const QVariant typeName = type.value(QStringLiteral("descrit"));
-    if (isNull(typeName)) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+    if (isNull(typeName)) throw err::invalidUseOfNull();
     const QVariant kind1 = type.value(QStringLiteral("conta1_tipo"));
     if (isNull(kind1)) {
         postingMessage(QStringLiteral("ERRO 020: não foi possível determinar o tipo de conta 1."), false);

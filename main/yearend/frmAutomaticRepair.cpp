@@ -74,7 +74,7 @@ bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 // A euro field's raw value as an amount; an empty or unreadable one is an error.
 util::Money amountOf(const QLineEdit* field) {
     const auto m = util::Money::fromText(sm::Tag(field));
-    if (!m) throw err::Error(err::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!m) throw err::typeMismatch();
     return *m;
 }
 
@@ -222,7 +222,7 @@ void frmAutomaticRepair::Command1_Click() {
             return;
         }
         if (FXTipo_ID->currentIndex() < 0)
-            throw err::Error(381, QStringLiteral("Invalid property array index"));
+            throw err::Error(381, QString::fromUtf8("Índice de matriz de propriedades inválido"));
         const int type = FXTipo_ID->currentData().toInt();
         const auto processed = [&] {
             Recibo_Label->setText(QStringLiteral("Último Recibo_ID processado = ") + QString::number(Recibo_ID));
@@ -274,7 +274,7 @@ void frmAutomaticRepair::Command1_Click() {
                 contact = company;
                 break;
             }
-            if (isNull(contact)) throw err::Error(94, QStringLiteral("Invalid use of Null"));
+            if (isNull(contact)) throw err::invalidUseOfNull();
             const util::Money amount = amountOf(leg.auxiliary ? FXValor_Auxiliar : FXValor);
             calls.push_back({contact.toInt(), leg.debit ? amount : util::Money(), leg.debit ? util::Money() : amount});
         }

@@ -28,4 +28,14 @@ err::Error unreachableError(const QString& dataSource) {
 
 err::Error sqlError(const QString& text) { return err::Error(err::SqlFailed, text); }
 
+err::Error itemNotFoundError() {
+    return err::Error(ItemNotFound, QString::fromUtf8("Não existe na colecção nenhum item com o nome ou o número pedido."));
+}
+
+err::Error noCurrentRecordError() {
+    return err::Error(NoCurrentRecord, QString::fromUtf8("Não há registo actual: o início ou o fim foi atingido, ou o "
+                                                         "registo foi eliminado. A operação pedida precisa de um registo "
+                                                         "actual."));
+}
+
 }  // namespace ado

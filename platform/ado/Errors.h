@@ -24,5 +24,9 @@ err::Error sqlError(const QString& text);
 // Recordset errors.
 constexpr long ItemNotFound = 3265;
 constexpr long NoCurrentRecord = 3021;
+// No field (or item of a collection of rows) of that name or number.
+err::Error itemNotFoundError();
+// No current row: before the first, after the last, or removed.
+err::Error noCurrentRecordError();
 
 }  // namespace ado

@@ -8,16 +8,6 @@
 namespace ado {
 namespace {
 
-err::Error notFound() {
-    return err::Error(ItemNotFound, QString::fromUtf8("Não existe na colecção nenhum item com o nome ou o número pedido."));
-}
-
-err::Error noCurrentRecord() {
-    return err::Error(NoCurrentRecord, QString::fromUtf8("Não há registo actual: o início ou o fim foi atingido, ou o "
-                                                         "registo foi eliminado. A operação pedida precisa de um registo "
-                                                         "actual."));
-}
-
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -79,26 +69,26 @@ int Recordset::fieldIndex(const QString& name) const {
 
 QVariant Recordset::value(const QString& name) const {
     const int i = fieldIndex(name);
-    if (i < 0) throw notFound();
+    if (i < 0) throw itemNotFoundError();
     return value(i);
 }
 
 QVariant Recordset::value(int index) const {
-    if (index < 0 || index >= names_.size()) throw notFound();
-    if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecord();
+    if (index < 0 || index >= names_.size()) throw itemNotFoundError();
+    if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecordError();
     return cells_[qsizetype(pos_) * names_.size() + index];
 }
 
 void Recordset::setValue(const QString& name, const QVariant& v) {
     const int i = fieldIndex(name);
-    if (i < 0) throw notFound();
-    if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecord();
+    if (i < 0) throw itemNotFoundError();
+    if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecordError();
     cells_[qsizetype(pos_) * names_.size() + i] = v;
 }
 
 bool Recordset::find(const QString& field, const QVariant& v) {
     const int i = fieldIndex(field);
-    if (i < 0) throw notFound();
+    if (i < 0) throw itemNotFoundError();
     for (int r = qMax(pos_, 0); r < rows_; ++r) {
         if (sameValue(cells_[qsizetype(r) * names_.size() + i], v)) {
             pos_ = r;

@@ -200,9 +200,9 @@ TEST_F(SettingsStore, AWriteNeverGoesOnWithoutTheLock) {
     // Each is reported with the setting's name (not its value).
     for (const char* procedure : {"DefinirValorString", "GravarRegShadow"})
         EXPECT_TRUE(reports(common()).contains(QByteArray("\tmodRegistry\t") + procedure +
-                                               "\tError Number = 70 | Description = Permission denied (RegShadow.db is "
-                                               "being written by another process): the setting " +
-                                               key.toLatin1() + ":dtUser was not written"))
+                                               "\tError Number = 70 | Description = Permissão negada (RegShadow.db "
+                                               "está a ser escrito por um processo diferente): a definição " +
+                                               key.toUtf8() + ":dtUser não foi gravada"))
             << procedure << "\n"
             << reports(common()).constData();
     EXPECT_FALSE(reports(common()).contains("outro"));
@@ -235,8 +235,8 @@ TEST_F(SettingsStore, AWriteKeptFromTheRegistryByAStoppedHolderIsReported) {
     EXPECT_LT(t.elapsed(), reg::StuckHolderMs + 5000);
     EXPECT_EQ(regGet(subKey, "dtUser"), "registo");
     EXPECT_TRUE(reports(common()).contains("\tmodRegistry\tDefinirValorString\tError Number = 70 | Description = "
-                                           "Permission denied (the registry is being written by another process): "
-                                           "the setting " + key.toLatin1() + ":dtUser was not written"))
+                                           "Permissão negada (o registo está a ser escrito por um processo diferente): "
+                                           "a definição " + key.toUtf8() + ":dtUser não foi gravada"))
         << reports(common()).constData();
     ::kill(pid_t(holder.processId()), SIGCONT);
     holder.kill();
