@@ -90,6 +90,7 @@ const char* const kBeforeIndexesServer[] = {
     "DROP INDEX IF EXISTS ixDetails_lancamento_linhas",
     "DROP INDEX IF EXISTS ixDetails_lancamento_subconta",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
+    "DROP INDEX IF EXISTS ixDetails_sub_conta_ordem",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_sem_data",
     "DROP INDEX IF EXISTS ixVazideviriv_diario",
     "CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",

@@ -295,14 +295,17 @@ CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (la
 DROP INDEX IF EXISTS ixDetails_lancamento_linhas;
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento_subconta ON tbZUR_Vazideviriv_Details (lancamento_id)
     INCLUDE (sub_conta_id, data, reg_no, diario_id) WHERE sub_conta_id IS NOT NULL;
--- A sub-account's lines in date order with their amounts: its totals (vwZUR_VuvUdedez),
--- from its opening line on, are read from this index alone (once the table's pages are
--- marked visible by its vacuum), never from the lines themselves; its lines without a
--- date of their own (a draft's) from the small second one.
+-- A sub-account's lines in the extract's order (date, registration number with the lines
+-- without one first, line id) with their amounts: its totals (vwZUR_VuvUdedez), from its
+-- opening line on, are read from this index alone (once the table's pages are marked
+-- visible by its vacuum), never from the lines themselves; its lines without a date of
+-- their own (a draft's) from the small second one. Registration numbers are positive, so
+-- the smallest integer stands below all of them for a line without one.
 DROP INDEX IF EXISTS ixDetails_sub_conta;
 DROP INDEX IF EXISTS ixDetails_sub_conta_valores;
-CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_data ON tbZUR_Vazideviriv_Details (sub_conta_id, data)
-    INCLUDE (reg_no, diario_id, debito, credito);
+DROP INDEX IF EXISTS ixDetails_sub_conta_data;
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_ordem ON tbZUR_Vazideviriv_Details
+    (sub_conta_id, data, (COALESCE(reg_no, -2147483648)), diario_id) INCLUDE (reg_no, debito, credito);
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_sem_data ON tbZUR_Vazideviriv_Details (sub_conta_id)
     INCLUDE (lancamento_id, reg_no, diario_id, debito, credito) WHERE data IS NULL;
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);

@@ -100,10 +100,16 @@ GO
 -- sub-account) are found from the opening journals' entries, one short look-up each in
 -- the index of the lines that have a sub-account, never from the whole ledger. The
 -- lines with a date of their own are summed for each sub-account alone, in one pass
--- over the lines' index on (sub_conta_id, data) from the opening's date on; those
--- without one by their entry's date, in one short look-up of their own small index for
--- each sub-account (never a pass over every such line: a list filtered to one
--- sub-account reads its lines alone, however many drafts the ledger holds).
+-- over ixDetails_sub_conta_ordem that starts at the opening line itself: the index holds
+-- the lines in the extract's order (a line without a number carries the smallest
+-- integer in its place, below every registration number), so the start is the index's
+-- own bound and no line is tested again once read. Those without a date of their own
+-- (r) are counted by their entry's date, in one short look-up of their own small index
+-- for each sub-account (never a pass over every such line: a list filtered to one
+-- sub-account reads its lines alone, however many drafts the ledger holds), and only
+-- while the ledger holds such a line at all: a ledger without drafts pays nothing for
+-- them. The rows come in the sub-accounts' order, the order the opening lines come out
+-- of their look-up, so the two are matched by merging.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -114,9 +120,12 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
          ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END::citext AS codigo_descrit,
        CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
          ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo,
-       COALESCE(m.debito, 0) + COALESCE(r.debito, 0) AS debito,
-       COALESCE(m.credito, 0) + COALESCE(r.credito, 0) AS credito,
-       COALESCE(m.debito, 0) + COALESCE(r.debito, 0) - COALESCE(m.credito, 0) - COALESCE(r.credito, 0) AS saldo
+       CASE WHEN m.r IS NULL THEN COALESCE(m.debito, 0)
+         ELSE COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) END AS debito,
+       CASE WHEN m.r IS NULL THEN COALESCE(m.credito, 0)
+         ELSE COALESCE(m.credito, 0) + COALESCE(m.r[2], 0) END AS credito,
+       CASE WHEN m.r IS NULL THEN COALESCE(m.debito, 0) - COALESCE(m.credito, 0)
+         ELSE COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) - COALESCE(m.credito, 0) - COALESCE(m.r[2], 0) END AS saldo
 FROM tbZUR_VuvUdedez s
 LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
 LEFT JOIN (SELECT DISTINCT ON (d.sub_conta_id) d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id
@@ -126,15 +135,19 @@ LEFT JOIN (SELECT DISTINCT ON (d.sub_conta_id) d.sub_conta_id, COALESCE(d.data, 
              AND COALESCE(d.data, v.data) IS NOT NULL
            ORDER BY d.sub_conta_id, 2 DESC, d.reg_no DESC NULLS LAST, d.diario_id DESC) a
   ON a.sub_conta_id = s.sub_conta_id
-LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
+LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito,
+                          CASE WHEN EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n
+                                            WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL) THEN
+                            (SELECT ARRAY[SUM(d.debito), SUM(d.credito)]
+                             FROM tbZUR_Vazideviriv_Details d
+                             LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                             WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                               AND (a.sub_conta_id IS NULL OR v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                                  OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))))
+                          END AS r
                    FROM tbZUR_Vazideviriv_Details d
-                   WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, '-infinity')
-                     AND (a.sub_conta_id IS NULL OR d.data > a.data OR (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                        OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))) m ON true
-LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
-                   FROM tbZUR_Vazideviriv_Details d
-                   LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                   WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
-                     AND (a.sub_conta_id IS NULL OR v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                        OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))))) r ON true;
+                   WHERE d.sub_conta_id = s.sub_conta_id
+                     AND (d.data, COALESCE(d.reg_no, -2147483648), d.diario_id)
+                         >= (COALESCE(a.data, '-infinity'), COALESCE(a.reg_no, -2147483648), COALESCE(a.diario_id, -2147483648))) m ON true
+ORDER BY s.sub_conta_id;
 GO
