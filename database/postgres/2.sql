@@ -108,8 +108,9 @@ GO
 -- for each sub-account (never a pass over every such line: a list filtered to one
 -- sub-account reads its lines alone, however many drafts the ledger holds), and only
 -- while the ledger holds such a line at all: a ledger without drafts pays nothing for
--- them. The rows come in the sub-accounts' order, the order the opening lines come out
--- of their look-up, so the two are matched by merging.
+-- them (t: the two parts added only where the second is there). The rows come in the
+-- sub-accounts' order, the order the opening lines come out of their look-up, so the
+-- two are matched by merging.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -120,12 +121,7 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
          ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END::citext AS codigo_descrit,
        CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
          ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END::citext AS codigo_completo,
-       CASE WHEN m.r IS NULL THEN COALESCE(m.debito, 0)
-         ELSE COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) END AS debito,
-       CASE WHEN m.r IS NULL THEN COALESCE(m.credito, 0)
-         ELSE COALESCE(m.credito, 0) + COALESCE(m.r[2], 0) END AS credito,
-       CASE WHEN m.r IS NULL THEN COALESCE(m.debito, 0) - COALESCE(m.credito, 0)
-         ELSE COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) - COALESCE(m.credito, 0) - COALESCE(m.r[2], 0) END AS saldo
+       t.debito, t.credito, t.debito - t.credito AS saldo
 FROM tbZUR_VuvUdedez s
 LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
 LEFT JOIN (SELECT DISTINCT ON (d.sub_conta_id) d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id
@@ -149,5 +145,9 @@ LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito,
                    WHERE d.sub_conta_id = s.sub_conta_id
                      AND (d.data, COALESCE(d.reg_no, -2147483648), d.diario_id)
                          >= (COALESCE(a.data, '-infinity'), COALESCE(a.reg_no, -2147483648), COALESCE(a.diario_id, -2147483648))) m ON true
+CROSS JOIN LATERAL (SELECT CASE WHEN m.r IS NULL THEN COALESCE(m.debito, 0)
+                              ELSE COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) END AS debito,
+                            CASE WHEN m.r IS NULL THEN COALESCE(m.credito, 0)
+                              ELSE COALESCE(m.credito, 0) + COALESCE(m.r[2], 0) END AS credito) t
 ORDER BY s.sub_conta_id;
 GO
