@@ -32,6 +32,9 @@ private:
 const char* const kJournals[] = {"Diário Geral", "Caixa", "Bancos", "Vendas", "Compras",
                                  "Operações Diversas", "Regularizações", "Abertura", "Encerramento"};
 
+// The journal 'Abertura' above.
+const int kOpeningJournal = 8;
+
 // Weights of the journals above, in hundredths; what is left has no journal.
 const int kJournalShare[] = {34, 14, 16, 12, 10, 6, 5, 1, 1};
 
@@ -128,13 +131,14 @@ void buildStatements(Ledger& l) {
 }  // namespace
 
 QString Ledger::fingerprint() const {
-    return QStringLiteral("razao-v3-%1-%2-%3-%4-%5%6")
+    return QStringLiteral("razao-v3-%1-%2-%3-%4-%5%6%7")
         .arg(options.seed)
         .arg(options.accounts)
         .arg(options.subAccounts)
         .arg(options.lines)
         .arg(options.firstYear)
-        .arg(options.closing ? QStringLiteral("-fecho") : QString());
+        .arg(options.closing ? QStringLiteral("-fecho") : QString())
+        .arg(options.openings > 0 ? QStringLiteral("-aberturas%1").arg(options.openings) : QString());
 }
 
 Ledger Generate(const Options& options) {
@@ -185,10 +189,11 @@ Ledger Generate(const Options& options) {
     }
 
     const QDate first(options.firstYear, 1, 1);
-    const int days = int(first.daysTo(QDate(options.firstYear + (options.closing ? 1 : 2), 1, 1)));
-    // Outside the closing's ledger each year ends with its closing entry of two lines
-    // (below), so that the net-result accounts carry the year's result.
-    const int closingLines = options.closing ? 0 : 4;
+    const int years = options.openings > 0 ? options.openings : (options.closing ? 1 : 2);
+    const int days = int(first.daysTo(QDate(options.firstYear + years, 1, 1)));
+    // Outside the closing's and the openings' ledgers each year ends with its closing
+    // entry of two lines (below), so that the net-result accounts carry the year's result.
+    const int closingLines = options.closing || options.openings > 0 ? 0 : 4;
     l.lines.reserve(options.lines);
     l.entries.reserve(options.lines / 3);
     int remaining = std::max(0, options.lines - closingLines);
@@ -211,6 +216,7 @@ Ledger Generate(const Options& options) {
             }
             pick -= kJournalShare[j];
         }
+        if (options.openings > 0 && e.journal == kOpeningJournal) e.journal = 1;
         const int state = rnd.below(100);
         e.finalised = state < 3 ? 0 : (state < 5 ? -1 : 1);
         const int entry = int(l.entries.size());
@@ -247,6 +253,19 @@ Ledger Generate(const Options& options) {
             }
             left -= line.credit;
             l.lines.push_back(line);
+        }
+    }
+    if (options.openings > 0) {
+        // Each year opened by one entry with a line on every sub-account, after the
+        // year's other entries.
+        for (int year = options.firstYear; year < options.firstYear + options.openings; ++year) {
+            const int entry = int(l.entries.size());
+            l.entries.push_back({entry + 1, QDateTime(QDate(year, 1, 1), QTime(0, 0)), kOpeningJournal, 1});
+            for (int s = 0; s < l.subAccounts.size(); ++s) {
+                const qint64 amount = (1 + rnd.below64(2000000)) * 100 + (rnd.percent(10) ? rnd.below(100) : 0);
+                const bool debit = rnd.percent(60);
+                l.lines.push_back({entry, l.subAccounts[s].account, s, debit ? amount : 0, debit ? 0 : amount});
+            }
         }
     }
     if (closingLines > 0) {

@@ -21,6 +21,12 @@
 // two-digit accounts of classes 6 and 7 name 8110001 as their closing target, class 8
 // names 81810001).
 //
+// The yearly openings' ledger (Options::openings, a broker's books of many years): the
+// entries fall on random days of `openings` calendar years from `firstYear`, none in the
+// journal 'Abertura'; each year begins on 1 January with one entry in 'Abertura' holding a
+// line on every sub-account (a debit or a credit), written after the year's other entries
+// (so that the other lines of that midnight come before it); there are no closing entries.
+//
 // Statement layout: per line type (1 assets "A", 2 equity and liabilities "P", 3 costs
 // "CA", 4 income "GA") a root, one assignable line per two-digit account number (1 to 7)
 // and a total with its formula. Links: every two-digit account links to the line of its
@@ -44,6 +50,7 @@ struct Options {
     int lines = 1000000;
     int firstYear = 2023;  // the entries fill this year and the next
     bool closing = false;  // the closing's ledger (above)
+    int openings = 0;      // the yearly openings' ledger (above): its number of years
 };
 
 struct Journal {

@@ -289,23 +289,21 @@ GO
 
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
--- An entry's lines that have a sub-account, with their sub-account, date and number: the
--- opening lines of each sub-account (vwZUR_VuvUdedez) are read from it alone, one short
--- look-up per opening entry in an index that holds only those lines.
 DROP INDEX IF EXISTS ixDetails_lancamento_linhas;
-CREATE INDEX IF NOT EXISTS ixDetails_lancamento_subconta ON tbZUR_Vazideviriv_Details (lancamento_id)
-    INCLUDE (sub_conta_id, data, reg_no, diario_id) WHERE sub_conta_id IS NOT NULL;
+DROP INDEX IF EXISTS ixDetails_lancamento_subconta;
 -- A sub-account's lines in the extract's order (date, registration number with the lines
--- without one first, line id) with their amounts: its totals (vwZUR_VuvUdedez), from its
--- opening line on, are read from this index alone (once the table's pages are marked
--- visible by its vacuum), never from the lines themselves; its lines without a date of
--- their own (a draft's) from the small second one. Registration numbers are positive, so
--- the smallest integer stands below all of them for a line without one.
+-- without one first, line id) with their entry and amounts: its last opening line and its
+-- totals (vwZUR_VuvUdedez) are read from this index alone (once the table's pages are
+-- marked visible by its vacuum), never from the lines themselves; its lines without a
+-- date of their own (a draft's) from the small second one. A line without a number
+-- carries -2147483649 in its place: a bigint below every number the integer column can
+-- hold, so it comes first on its day, as in the extract.
 DROP INDEX IF EXISTS ixDetails_sub_conta;
 DROP INDEX IF EXISTS ixDetails_sub_conta_valores;
 DROP INDEX IF EXISTS ixDetails_sub_conta_data;
-CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_ordem ON tbZUR_Vazideviriv_Details
-    (sub_conta_id, data, (COALESCE(reg_no, -2147483648)), diario_id) INCLUDE (reg_no, debito, credito);
+DROP INDEX IF EXISTS ixDetails_sub_conta_ordem;
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_extrato ON tbZUR_Vazideviriv_Details
+    (sub_conta_id, data, (COALESCE(reg_no::bigint, -2147483649)), diario_id) INCLUDE (reg_no, lancamento_id, debito, credito);
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_sem_data ON tbZUR_Vazideviriv_Details (sub_conta_id)
     INCLUDE (lancamento_id, reg_no, diario_id, debito, credito) WHERE data IS NULL;
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);

@@ -81,9 +81,7 @@ LEFT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = d.sub_conta_id
 LEFT JOIN vwTaxas_Iva i ON i.iva_id = d.iva_tx_id;
 GO
 
--- The opening journals (named "abertura" in any case). The planner reads the function's
--- answer when it estimates the view, so it knows how few entries the opening journals
--- hold and looks up their lines one entry at a time. A statement that calls it runs in
+-- The opening journals (named "abertura" in any case). A statement that calls it runs in
 -- one process: the view is read by a single workstation's list, where starting parallel
 -- workers takes longer than the whole reading.
 CREATE OR REPLACE FUNCTION diarios_abertura() RETURNS integer[]
@@ -91,26 +89,65 @@ CREATE OR REPLACE FUNCTION diarios_abertura() RETURNS integer[]
     AS $$ SELECT COALESCE(array_agg(tipo_diario_id), '{}') FROM tbZUR_Diario_Tipos WHERE lower(descrit) = 'abertura' $$;
 GO
 
+-- The part of a sub-account's totals that its lines without a date of their own (a
+-- draft's) make, for the sub-account `sub` whose last dated opening line is (adata, an,
+-- aid) (Null when it has none; `an` the line's number or the stand-in below, as
+-- vwZUR_VuvUdedez gives them): [debit, credit] to add to the totals of its dated lines
+-- from that line on. Such a line counts by its entry's date (every one when there is no
+-- opening line, even one whose entry has no date); one in an opening entry that
+-- comes after the dated opening line is the sub-account's last opening line instead, and
+-- the dated lines between the two are then taken away. Called by the view only for a
+-- sub-account that has such lines, so it is planned only when one does.
+CREATE OR REPLACE FUNCTION vuvudedez_sem_data(sub integer, adata timestamp, an bigint, aid integer) RETURNS numeric[]
+    LANGUAGE sql STABLE PARALLEL UNSAFE
+    AS $$
+WITH a2 AS (SELECT v.data, COALESCE(d.reg_no::bigint, -2147483649) AS n, d.diario_id
+            FROM tbZUR_Vazideviriv_Details d
+            JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+            WHERE d.sub_conta_id = sub AND d.data IS NULL AND v.data IS NOT NULL
+              AND v.tipo_diario_id = ANY (diarios_abertura())
+              AND (aid IS NULL OR (v.data, COALESCE(d.reg_no::bigint, -2147483649), d.diario_id) > (adata, an, aid))
+            ORDER BY 1 DESC, 2 DESC, 3 DESC
+            LIMIT 1),
+     a AS (SELECT COALESCE(a2.data, adata) AS data, COALESCE(a2.n, an) AS n, COALESCE(a2.diario_id, aid) AS diario_id,
+                  a2.diario_id IS NOT NULL AS later
+           FROM (SELECT 1) one LEFT JOIN a2 ON true)
+SELECT ARRAY[COALESCE(u.debito, 0) - COALESCE(p.debito, 0), COALESCE(u.credito, 0) - COALESCE(p.credito, 0)]
+FROM a
+CROSS JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
+                    FROM tbZUR_Vazideviriv_Details d
+                    LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                    WHERE d.sub_conta_id = sub AND d.data IS NULL
+                      AND (a.diario_id IS NULL
+                           OR (v.data, COALESCE(d.reg_no::bigint, -2147483649), d.diario_id) >= (a.data, a.n, a.diario_id))) u
+CROSS JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito
+                    FROM tbZUR_Vazideviriv_Details d
+                    WHERE a.later AND d.sub_conta_id = sub
+                      AND (d.data, COALESCE(d.reg_no::bigint, -2147483649), d.diario_id)
+                          >= (COALESCE(adata, '-infinity'), COALESCE(an, -2147483649), COALESCE(aid, -2147483648))
+                      AND (d.data, COALESCE(d.reg_no::bigint, -2147483649), d.diario_id) < (a.data, a.n, a.diario_id)) p
+$$;
+GO
+
 -- Sub-accounts with their account's texts and the totals of their lines, counted as the
 -- card's extract counts them: from the sub-account's last line in an opening journal,
 -- that line included, in the order of date (the line's own, else its entry's: a draft's
 -- lines have none yet), registration number (lines without one first) and line id;
 -- every line when it has none. An opening line restates the balance the lines before it
--- hold, so those are not counted again. The opening lines (a: the last of each
--- sub-account) are found from the opening journals' entries, one short look-up each in
--- the index of the lines that have a sub-account, never from the whole ledger. The
--- lines with a date of their own are summed for each sub-account alone, in one pass
--- over ixDetails_sub_conta_ordem that starts at the opening line itself: the index holds
--- the lines in the extract's order (a line without a number carries the smallest
--- integer in its place, below every registration number), so the start is the index's
--- own bound and no line is tested again once read. Those without a date of their own
--- (r) are counted by their entry's date, in one short look-up of their own small index
--- for each sub-account (never a pass over every such line: a list filtered to one
--- sub-account reads its lines alone, however many drafts the ledger holds), and only
--- while the ledger holds such a line at all: a ledger without drafts pays nothing for
--- them (t: the two parts added only where the second is there). The rows come in the
--- sub-accounts' order, the order the opening lines come out of their look-up, so the
--- two are matched by merging.
+-- hold, so those are not counted again.
+--
+-- Everything is worked out for each sub-account alone (LATERAL), from its own lines, so
+-- that a look-up of one sub-account (by id or by full code: the line editor, the card)
+-- reads that sub-account's lines and never the others'. Both reads go through
+-- ixDetails_sub_conta_extrato, which holds the lines in the extract's order with their
+-- entry and amounts; a line without a number carries -2147483649 in its place, a bigint
+-- below every number the integer column can hold:
+-- - a: its last dated opening line, its dated lines read backwards up to the first whose
+--   entry is in an opening journal (the opening entries hashed once for the statement);
+--   reading stops at the opening line, so it reads only the lines the totals count anyway.
+-- - m: both totals in one pass that starts at the opening line itself (the index's own
+--   bound), and, only for a sub-account that has lines without a date of their own,
+--   what vuvudedez_sem_data adds for those.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez CASCADE;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
@@ -124,30 +161,21 @@ SELECT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
        t.debito, t.credito, t.debito - t.credito AS saldo
 FROM tbZUR_VuvUdedez s
 LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
-LEFT JOIN (SELECT DISTINCT ON (d.sub_conta_id) d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id
-           FROM tbZUR_Vazideviriv v
-           JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
-           WHERE v.tipo_diario_id = ANY (diarios_abertura()) AND d.sub_conta_id IS NOT NULL
-             AND COALESCE(d.data, v.data) IS NOT NULL
-           ORDER BY d.sub_conta_id, 2 DESC, d.reg_no DESC NULLS LAST, d.diario_id DESC) a
-  ON a.sub_conta_id = s.sub_conta_id
+LEFT JOIN LATERAL (SELECT d.data, COALESCE(d.reg_no::bigint, -2147483649) AS n, d.diario_id
+                   FROM tbZUR_Vazideviriv_Details d
+                   WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NOT NULL
+                     AND (d.lancamento_id IN (SELECT v.lancamento_id FROM tbZUR_Vazideviriv v
+                                              WHERE v.tipo_diario_id = ANY (diarios_abertura()))) IS TRUE
+                   ORDER BY d.data DESC, COALESCE(d.reg_no::bigint, -2147483649) DESC, d.diario_id DESC
+                   LIMIT 1) a ON true
 LEFT JOIN LATERAL (SELECT SUM(d.debito) AS debito, SUM(d.credito) AS credito,
-                          CASE WHEN EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n
-                                            WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL) THEN
-                            (SELECT ARRAY[SUM(d.debito), SUM(d.credito)]
-                             FROM tbZUR_Vazideviriv_Details d
-                             LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                             WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
-                               AND (a.sub_conta_id IS NULL OR v.data > a.data OR (v.data = a.data AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                                  OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))))
-                          END AS r
+                          CASE WHEN EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details x
+                                            WHERE x.sub_conta_id = s.sub_conta_id AND x.data IS NULL)
+                            THEN vuvudedez_sem_data(s.sub_conta_id, a.data, a.n, a.diario_id) END AS r
                    FROM tbZUR_Vazideviriv_Details d
                    WHERE d.sub_conta_id = s.sub_conta_id
-                     AND (d.data, COALESCE(d.reg_no, -2147483648), d.diario_id)
-                         >= (COALESCE(a.data, '-infinity'), COALESCE(a.reg_no, -2147483648), COALESCE(a.diario_id, -2147483648))) m ON true
-CROSS JOIN LATERAL (SELECT CASE WHEN m.r IS NULL THEN COALESCE(m.debito, 0)
-                              ELSE COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) END AS debito,
-                            CASE WHEN m.r IS NULL THEN COALESCE(m.credito, 0)
-                              ELSE COALESCE(m.credito, 0) + COALESCE(m.r[2], 0) END AS credito) t
-ORDER BY s.sub_conta_id;
+                     AND (d.data, COALESCE(d.reg_no::bigint, -2147483649), d.diario_id)
+                         >= (COALESCE(a.data, '-infinity'), COALESCE(a.n, -2147483649), COALESCE(a.diario_id, -2147483648))) m ON true
+CROSS JOIN LATERAL (SELECT COALESCE(m.debito, 0) + COALESCE(m.r[1], 0) AS debito,
+                           COALESCE(m.credito, 0) + COALESCE(m.r[2], 0) AS credito) t;
 GO

@@ -267,18 +267,17 @@ GO
 
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
--- An entry's lines that have a sub-account, with their sub-account, date and number: the
--- opening lines of each sub-account (vwZUR_VuvUdedez) are read from it alone, one short
--- look-up per opening entry in an index that holds only those lines.
 DROP INDEX IF EXISTS ixDetails_lancamento_linhas;
-CREATE INDEX IF NOT EXISTS ixDetails_lancamento_subconta ON tbZUR_Vazideviriv_Details (lancamento_id, sub_conta_id, data, reg_no)
-    WHERE sub_conta_id IS NOT NULL;
--- A sub-account's lines in date and number order with their amounts: its totals
--- (vwZUR_VuvUdedez), from its opening line on, are read from this index alone, never
--- from the lines themselves.
+DROP INDEX IF EXISTS ixDetails_lancamento_subconta;
+-- A sub-account's lines in the extract's order (date, registration number with the lines
+-- without one first, line id) with their entry and amounts: its last opening line and its
+-- totals (vwZUR_VuvUdedez) are read from this index alone, never from the lines
+-- themselves, and so are its extract's lines.
 DROP INDEX IF EXISTS ixDetails_sub_conta;
 DROP INDEX IF EXISTS ixDetails_sub_conta_valores;
-CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_data ON tbZUR_Vazideviriv_Details (sub_conta_id, data, reg_no, debito, credito);
+DROP INDEX IF EXISTS ixDetails_sub_conta_data;
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_extrato ON tbZUR_Vazideviriv_Details
+    (sub_conta_id, data, reg_no, diario_id, lancamento_id, debito, credito);
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);
 CREATE INDEX IF NOT EXISTS ixContas_codigo ON tbZUR_Contas (codigo);

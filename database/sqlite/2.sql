@@ -88,51 +88,36 @@ GO
 -- number (lines without one first) and line id; every line when it has none. An opening
 -- line restates the balance the lines before it hold, so those are not counted again.
 --
--- a: the last opening line of each sub-account that has one, found from the opening
--- journals' entries through the index of the lines that have a sub-account, by entry,
--- never from the whole ledger: the greatest of a key that orders the lines as the
--- extract does (the date, a mark below every character of a date, then the number, 0
--- for none, and the line id, each at a fixed width; numbers and ids are counters, never
--- below 0), the line's own values taken from that row. Grouping keeps one row per
--- sub-account where a window over the lines would sort and number them all. The
--- sub-accounts are joined to it from its side (RIGHT JOIN), each found by its key, so
--- its rows need no index of their own.
---
--- Each sub-account's lines are then read once, through the lines' index on (sub_conta_id,
--- data, reg_no) that carries the amounts, and both totals summed in that one pass
--- (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON): every
--- line when there is no opening; else the lines dated from the opening's day on (m),
--- corrected by e: the lines of that day that come before the opening line taken away, and
--- the lines without a date of their own added when their entry's date puts them after
--- it. e is empty for most sub-accounts; when it is not, the parts are added in whole
--- ten-thousandths, so each total is the very value one SUM over the counted lines gives.
--- The balance is the exact difference of the totals; each is a whole number when both
--- are. DISTINCT keeps the inner query whole, so the sums are not copied into the outer
--- expressions and run again, while a condition on the view still reaches the inner query
--- (one sub-account's lines alone).
+-- Everything is worked out for each sub-account alone, from its own lines, so that a
+-- look-up of one sub-account (by id or by full code: the line editor, the card) reads
+-- that sub-account's lines and never the others':
+-- - its last opening line (a, with its entry av): its dated lines read backwards in the
+--   extract's order through ixDetails_sub_conta_extrato, which carries each line's entry,
+--   up to the first whose entry is in an opening journal (the opening entries are listed
+--   once for the statement and kept in memory); beside it the last of its lines without a
+--   date of their own that belongs to an opening entry, dated by that entry. The later of
+--   the two wins, ordered as numbers (negative numbers below the rest, a line without a
+--   number below every number). Reading backwards stops at the opening line, so it reads
+--   only the lines the totals count anyway.
+-- - the totals (m): its dated lines from the opening's day on, through the same index,
+--   those of that day that come before the opening line left out as they are read, and its
+--   lines without a date of their own counted by their entry's date (every one of them
+--   when it has no opening line, even one whose entry has no date); both sums in one pass
+--   (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON). The
+--   balance is the exact difference of the totals; a whole number when both are.
+-- DISTINCT keeps the inner query whole, so the sums are not copied into the outer
+-- expressions and run again, while a condition on the view still reaches the inner query.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
 CREATE VIEW vwZUR_VuvUdedez AS
 SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs,
        t.system, t.contacto_id, t.created_date, t.created_by,
        t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo,
-       CASE WHEN t.e IS NULL THEN COALESCE(t.m ->> '$[0][0]', 0)
-         WHEN typeof(t.m ->> '$[0][0]') <> 'real' AND typeof(t.e ->> '$[0][0]') <> 'real'
-           THEN COALESCE(t.m ->> '$[0][0]', 0) + COALESCE(t.e ->> '$[0][0]', 0)
-         ELSE (CAST(round(COALESCE(t.m ->> '$[0][0]', 0) * 10000) AS INTEGER)
-               + CAST(round(COALESCE(t.e ->> '$[0][0]', 0) * 10000) AS INTEGER)) / 10000.0 END AS debito,
-       CASE WHEN t.e IS NULL THEN COALESCE(t.m ->> '$[0][1]', 0)
-         WHEN typeof(t.m ->> '$[0][1]') <> 'real' AND typeof(t.e ->> '$[0][1]') <> 'real'
-           THEN COALESCE(t.m ->> '$[0][1]', 0) + COALESCE(t.e ->> '$[0][1]', 0)
-         ELSE (CAST(round(COALESCE(t.m ->> '$[0][1]', 0) * 10000) AS INTEGER)
-               + CAST(round(COALESCE(t.e ->> '$[0][1]', 0) * 10000) AS INTEGER)) / 10000.0 END AS credito,
+       COALESCE(t.m ->> '$[0][0]', 0) AS debito,
+       COALESCE(t.m ->> '$[0][1]', 0) AS credito,
        CASE WHEN typeof(t.m ->> '$[0][0]') <> 'real' AND typeof(t.m ->> '$[0][1]') <> 'real'
-             AND (t.e IS NULL OR typeof(t.e ->> '$[0][0]') <> 'real' AND typeof(t.e ->> '$[0][1]') <> 'real')
            THEN COALESCE(t.m ->> '$[0][0]', 0) - COALESCE(t.m ->> '$[0][1]', 0)
-                + COALESCE(t.e ->> '$[0][0]', 0) - COALESCE(t.e ->> '$[0][1]', 0)
          ELSE (CAST(round(COALESCE(t.m ->> '$[0][0]', 0) * 10000) AS INTEGER)
-               - CAST(round(COALESCE(t.m ->> '$[0][1]', 0) * 10000) AS INTEGER)
-               + CAST(round(COALESCE(t.e ->> '$[0][0]', 0) * 10000) AS INTEGER)
-               - CAST(round(COALESCE(t.e ->> '$[0][1]', 0) * 10000) AS INTEGER)) / 10000.0 END AS saldo
+               - CAST(round(COALESCE(t.m ->> '$[0][1]', 0) * 10000) AS INTEGER)) / 10000.0 END AS saldo
 FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              s.system, s.contacto_id, s.created_date, s.created_by,
              c.codigo,
@@ -141,36 +126,41 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
              CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
-             CASE WHEN a.sub_conta_id IS NULL
-               THEN (SELECT somas_agrupadas(0, d.debito, d.credito) FROM tbZUR_Vazideviriv_Details d
-                     WHERE d.sub_conta_id = s.sub_conta_id)
-               ELSE (SELECT somas_agrupadas(0, d.debito, d.credito) FROM tbZUR_Vazideviriv_Details d
-                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= a.data) END AS m,
-             CASE WHEN a.sub_conta_id IS NOT NULL
-               THEN NULLIF((SELECT somas_agrupadas(0, x.debito, x.credito)
-                            FROM (SELECT -d.debito AS debito, -d.credito AS credito
-                                  FROM tbZUR_Vazideviriv_Details d
-                                  WHERE d.sub_conta_id = s.sub_conta_id AND d.data = a.data
-                                    AND (d.reg_no IS NULL AND (a.reg_no IS NOT NULL OR d.diario_id < a.diario_id)
-                                         OR d.reg_no < a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id < a.diario_id))
-                                  UNION ALL
-                                  SELECT d.debito, d.credito
-                                  FROM tbZUR_Vazideviriv_Details d
-                                  JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                                  WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
-                                    AND (v.data > a.data OR v.data = a.data
-                                         AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                                              OR d.reg_no > a.reg_no OR (d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)))) x),
-                           '[]') END AS e
-      FROM (SELECT d.sub_conta_id,
-                   max(COALESCE(d.data, v.data) || char(1) || printf('%020d%020d', COALESCE(d.reg_no + 1, 0), d.diario_id)),
-                   COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id
-            FROM tbZUR_Diario_Tipos j
-            CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
-            CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
-            WHERE lower(j.descrit) = 'abertura' AND d.sub_conta_id IS NOT NULL
-              AND COALESCE(d.data, v.data) IS NOT NULL
-            GROUP BY d.sub_conta_id) a
-      RIGHT JOIN tbZUR_VuvUdedez s ON s.sub_conta_id = a.sub_conta_id
-      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id) t;
+             (SELECT somas_agrupadas(0, x.debito, x.credito)
+              FROM (SELECT d.debito, d.credito
+                    FROM tbZUR_Vazideviriv_Details d
+                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
+                      AND (a.diario_id IS NULL OR d.data > COALESCE(a.data, av.data)
+                           OR a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                           OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)
+                    UNION ALL
+                    SELECT d.debito, d.credito
+                    FROM tbZUR_Vazideviriv_Details d
+                    LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                      AND (a.diario_id IS NULL OR v.data > COALESCE(a.data, av.data)
+                           OR v.data = COALESCE(a.data, av.data)
+                              AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                                   OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) x) AS m
+      FROM tbZUR_VuvUdedez s
+      LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
+      LEFT JOIN tbZUR_Vazideviriv_Details a ON a.diario_id =
+          (SELECT o.diario_id
+           FROM (SELECT d.diario_id AS diario_id, d.data AS data, d.reg_no AS reg_no
+                 FROM tbZUR_Vazideviriv_Details d
+                 WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NOT NULL
+                   AND +d.lancamento_id IN (SELECT v.lancamento_id
+                                            FROM tbZUR_Diario_Tipos j
+                                            CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+                                            WHERE lower(j.descrit) = 'abertura')
+                 UNION ALL
+                 SELECT d.diario_id, v.data, d.reg_no
+                 FROM tbZUR_Vazideviriv_Details d
+                 CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                 WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL AND v.data IS NOT NULL
+                   AND v.tipo_diario_id IN (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j
+                                            WHERE lower(j.descrit) = 'abertura')
+                 ORDER BY 2 DESC, 3 DESC, 1 DESC
+                 LIMIT 1) o)
+      LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = a.lancamento_id) t;
 GO

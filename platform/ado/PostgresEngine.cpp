@@ -113,7 +113,12 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) : name_(uniqueConnecti
     }
     open_ = true;
     // Notices (a DROP ... IF EXISTS that found nothing) are no concern of the callers.
-    QSqlQuery(database_).exec(QStringLiteral("SET client_min_messages TO warning"));
+    // No statement is compiled to machine code (jit): the server decides it by the
+    // statement's estimated cost, which for the sub-accounts' list of a firm with tens of
+    // thousands of them passes its threshold, and the compiling then takes longer (over
+    // half a second) than the whole reading; no statement of the system reads long
+    // enough to win it back.
+    QSqlQuery(database_).exec(QStringLiteral("SET client_min_messages TO warning; SET jit = off"));
     // Every text literal is written with its apostrophes doubled and nothing else: a
     // backslash is an ordinary character only while standard_conforming_strings is on,
     // which a server or database may have turned off. A server that does not keep it on

@@ -3,14 +3,18 @@
 // that agree to the cent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <QFile>
 #include <QHash>
 #include <vector>
 
+#include "Shared_Modules/Money.h"
+#include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Scripts.h"
 #include "platform/error/Error.h"
+#include "subaccounts/modVuvUdedez.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -302,6 +306,9 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
          {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 0, "", "1", "0", nullptr}, {jan1, 2, 0, "", "50", "0", nullptr},
           {jan1, 1, 0, "", "2", "0", nullptr}, {jan1, 1, 1, jan1, "0", "2", "3"}, {feb1, 1, 1, feb1, "5", "0", "11"}},
          57, 2},
+        {"a draft opening line before the last opening does not restart",
+         {{y24, 2, 0, "", "100", "0", nullptr}, {jan1, 2, 1, jan1, "70", "0", "10"}, {feb1, 1, 0, "", "4", "0", nullptr}},
+         74, 0},
         {"on the opening's day, a saved line without a number comes before a numbered opening",
          {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 2, 1, jan1, "70", "0", "10"}, {jan1, 1, 0, jan1, "0", "4", nullptr},
           {feb1, 1, 1, feb1, "5", "0", "11"}},
@@ -310,6 +317,20 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
          {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 0, jan1, "0", "1", nullptr}, {jan1, 2, 0, jan1, "50", "0", nullptr},
           {jan1, 1, 0, jan1, "0", "2", nullptr}, {jan1, 1, 1, jan1, "0", "3", "3"}},
          50, 5},
+        // Registration numbers order as numbers, negative ones too, and a line without one
+        // comes before every number, the smallest integer included.
+        {"of two openings on one day, the one numbered -2 comes after the one numbered -10",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 2, 1, jan1, "50", "0", "-2"}, {jan1, 2, 1, jan1, "60", "0", "-10"},
+          {jan1, 1, 1, jan1, "0", "3", "-5"}},
+         50, 0},
+        {"an opening numbered -1 comes after an opening without a number",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 2, 1, jan1, "70", "0", "-1"}, {jan1, 2, 0, jan1, "40", "0", nullptr},
+          {feb1, 1, 1, feb1, "5", "0", "11"}},
+         75, 0},
+        {"a line numbered -2147483648 comes after an opening without a number",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 1, jan1, "6", "0", "-2147483648"},
+          {jan1, 2, 0, jan1, "50", "0", nullptr}},
+         56, 0},
         {"a journal named ABERTURA opens",
          {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 3, 1, jan1, "70", "0", "10"}}, 70, 0},
         {"a journal named ' Abertura' does not",
@@ -339,6 +360,14 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
         }
     }
     const auto units = [](const QVariant& v) { return std::llround(v.toDouble() * 10000); };
+    // The card's extract over every date: its totals, restarted at each opening line.
+    const auto extract = [this](int subId) {
+        const QDate from(2000, 1, 1), to(2099, 12, 31);
+        const ado::Recordset opening = c.openRecordset(subaccounts::OpeningSql(c.dialect(), subId, from));
+        ado::Recordset lines = c.openRecordset(subaccounts::LinesSql(c.dialect(), subId, from, to));
+        const subaccounts::Extract x = subaccounts::BuildExtract(opening, lines);
+        return std::pair<qint64, qint64>{x.debitos.units(), x.creditos.units()};
+    };
     // The whole list, as the search list reads it, and one sub-account by its id and by
     // its full code, as the card and the line editor read it.
     QHash<int, QVector<QVariant>> whole;
@@ -354,6 +383,12 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
         EXPECT_EQ(units(listed[0]), std::llround(k.debito * 10000));
         EXPECT_EQ(units(listed[1]), std::llround(k.credito * 10000));
         EXPECT_EQ(units(listed[2]), std::llround((k.debito - k.credito) * 10000));
+        // The extract lists the lines that have a date, the line's own or its entry's.
+        if (std::all_of(k.lines.begin(), k.lines.end(), [](const Line& l) { return l.entryDate != nullptr; })) {
+            const auto [debitos, creditos] = extract(sub);
+            EXPECT_EQ(units(listed[0]), debitos) << "as the extract counts";
+            EXPECT_EQ(units(listed[1]), creditos) << "as the extract counts";
+        }
         for (const QString& where : {QStringLiteral("sub_conta_id = %1").arg(sub),
                                      QStringLiteral("codigo_completo = '12%1'").arg(sub, 4, 10, QLatin1Char('0'))}) {
             ado::Recordset r = c.openRecordset(QStringLiteral("SELECT debito, credito, saldo FROM vwZUR_VuvUdedez WHERE ") + where);
@@ -361,6 +396,67 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
             EXPECT_EQ(units(r.value(0)), units(listed[0])) << where.toStdString();
             EXPECT_EQ(units(r.value(1)), units(listed[1])) << where.toStdString();
             EXPECT_EQ(units(r.value(2)), units(listed[2])) << where.toStdString();
+        }
+    }
+}
+
+// A broker's books of several years, each opened on 1 January by an entry with a line on
+// every sub-account: each sub-account's totals, read alone by its id and by its full code
+// as the card and the line editor read them, and in the whole list, are its lines from
+// its last opening line on, counted here from the generated ledger itself.
+TEST_P(SchemaTest, SubAccountTotalsOfAYearlyOpenedLedger) {
+    ledger::Options o;
+    o.accounts = 200;
+    o.subAccounts = 300;
+    o.lines = 6000;
+    o.openings = 3;
+    o.firstYear = 2022;
+    const ledger::Ledger l = ledger::Generate(o);
+    ledger::Load(l, c);
+    // Every line is dated by its entry and has no number, and the loader numbers the lines
+    // in their order: the extract's order is the entry's date, then the line's place.
+    const int opening = 8;  // the generator's 'Abertura'
+    ASSERT_EQ(l.journals[opening - 1].name, QStringLiteral("Abertura"));
+    QVector<QVector<int>> linesOf(l.subAccounts.size());
+    for (int i = 0; i < l.lines.size(); ++i)
+        if (l.lines[i].subAccount >= 0) linesOf[l.lines[i].subAccount] << i;
+    const auto date = [&l](int line) { return l.entries[l.lines[line].entry].date; };
+    QHash<int, std::pair<qint64, qint64>> expected;
+    for (int sub = 0; sub < l.subAccounts.size(); ++sub) {
+        QVector<int> lines = linesOf[sub];
+        std::stable_sort(lines.begin(), lines.end(), [&date](int a, int b) { return date(a) < date(b); });
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (l.entries[l.lines[lines[i]].entry].journal == opening) from = i;
+        qint64 debit = 0, credit = 0;
+        for (qsizetype i = from; i < lines.size(); ++i) {
+            debit += l.lines[lines[i]].debit;
+            credit += l.lines[lines[i]].credit;
+        }
+        expected[l.subAccounts[sub].id] = {debit, credit};
+    }
+    const auto units = [](const QVariant& v) { return util::Money::fromVariant(v).value_or(util::Money()).units(); };
+    int listed = 0;
+    for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
+         !r.eof(); r.moveNext(), ++listed) {
+        const auto [debit, credit] = expected.value(r.value(0).toInt());
+        SCOPED_TRACE(r.value(0).toInt());
+        EXPECT_EQ(units(r.value(1)), debit);
+        EXPECT_EQ(units(r.value(2)), credit);
+        EXPECT_EQ(units(r.value(3)), debit - credit);
+    }
+    EXPECT_EQ(listed, l.subAccounts.size());
+    for (int sub = 0; sub < l.subAccounts.size(); sub += 23) {
+        const ledger::SubAccount& a = l.subAccounts[sub];
+        const auto [debit, credit] = expected.value(a.id);
+        for (const QString& where : {QStringLiteral("sub_conta_id = %1").arg(a.id),
+                                     QStringLiteral("codigo_completo = '%1'").arg(l.accounts[a.account].code + a.subcode)}) {
+            SCOPED_TRACE(where.toStdString());
+            ado::Recordset r = c.openRecordset(QStringLiteral("SELECT debito, credito, saldo FROM vwZUR_VuvUdedez WHERE ") + where);
+            ASSERT_EQ(r.recordCount(), 1);
+            EXPECT_EQ(units(r.value(0)), debit);
+            EXPECT_EQ(units(r.value(1)), credit);
+            EXPECT_EQ(units(r.value(2)), debit - credit);
         }
     }
 }
