@@ -1,8 +1,10 @@
 // The UI trace as a trial that drives the program from outside reads it: every box with its
-// text and how it was answered, the keys it dropped, never a text typed into it.
+// text and how it was answered, the keys it dropped, never a text typed into it, nor a key
+// of a masked field.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QInputDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -30,6 +32,17 @@ TEST(Trace, TellsEachBoxAndHowItWasAnswered) {
                              "Abertura do Exercício"),
               ui::Yes);
     ui::script::showOnScreen(0);
+    // On the screen with a masked field: a letter typed before it showed, letters typed
+    // into it and a Return typed too soon; none of the letters is named, dropped or not.
+    testsupport::TypeIntoNextBox({{-1, Qt::Key_Q},
+                                  {0, Qt::Key_Z},
+                                  {60, Qt::Key_X},
+                                  {120, Qt::Key_Return},
+                                  {ui::kSettleMs + 300, Qt::Key_J},
+                                  {ui::kSettleMs + 360, Qt::Key_Return}});
+    const std::unique_ptr<QInputDialog> masked = ui::NewInputBox("Digite a password:", "Acesso", "", true);
+    EXPECT_EQ(ui::WaitForAnswer(*masked).result, QDialog::Accepted);
+    EXPECT_EQ(masked->textValue().toStdString(), "zxj");
     // Not on the screen: scripted, and with no one to answer.
     ui::script::answer("1234");
     ui::InputBox("Digite a password:", "Acesso", "", true);
@@ -47,6 +60,10 @@ TEST(Trace, TellsEachBoxAndHowItWasAnswered) {
         "box shown\tAbertura do Exercício\ttem a certeza que deseja continuar com a abertura\\?",
         "key dropped\tAbertura do Exercício\tReturn\t(\\d+ ms|before it showed)",
         "box\tAbertura do Exercício\ttem a certeza que deseja continuar com a abertura\\?\tSim\tkey Return\t\\d+ ms",
+        "key dropped\tAcesso\t\\*\tbefore it showed",
+        "window\t\tAcesso",
+        "box shown\tAcesso\tDigite a password:",
+        "key dropped\tAcesso\tReturn\t\\d+ ms",
         "box\tAcesso\tDigite a password:\tOK\tscripted",
         "box\tAbertura do Exercício\tAbertura de contas concluído com sucesso!\\\\nFim.\tOK\tunattended",
     };
@@ -54,7 +71,11 @@ TEST(Trace, TellsEachBoxAndHowItWasAnswered) {
     for (int i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(expected[i])).match(lines[i]).hasMatch())
             << lines[i].toStdString();
-    EXPECT_FALSE(all.contains("1234"));  // what is typed into a box stays out of the trace
+    // What is typed into a box stays out of the trace.
+    EXPECT_FALSE(all.contains("1234"));
+    for (const QString& line : lines)
+        for (const QString& field : line.split('\t'))
+            EXPECT_FALSE(QStringList({"q", "z", "x", "j"}).contains(field, Qt::CaseInsensitive)) << line.toStdString();
 }
 
 }  // namespace
