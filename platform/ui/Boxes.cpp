@@ -218,15 +218,10 @@ bool answers(const QKeyEvent* k, const QWidget* focus) {
 // Watches one box while it waits: drops the keys typed before it was on the screen and the
 // keys that would answer it before it has been there kSettleMs, and notes the input that
 // answered it. A key from the window system reaches the box's window once, and then the
-// widgets inside it: it is judged at the window. A box whose text field is masked (an
-// access code) never names in the trace a key that could be part of what is typed.
+// widgets inside it: it is judged at the window.
 class Watch : public QObject {
 public:
-    explicit Watch(QDialog& box) : box_(&box) {
-        for (const QLineEdit* field : box.findChildren<QLineEdit*>())
-            if (field->echoMode() != QLineEdit::Normal) masked_ = true;
-        QCoreApplication::instance()->installEventFilter(this);
-    }
+    explicit Watch(QDialog& box) : box_(&box) { QCoreApplication::instance()->installEventFilter(this); }
     ~Watch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     QString how() const { return how_; }
@@ -280,10 +275,13 @@ private:
         return qobject_cast<const QLineEdit*>(focus) && !answers(k, focus);
     }
 
-    // The key as the trace and Reply::how name it; in a masked box only the keys that
-    // answer it are named.
+    // The key as the trace and Reply::how name it. A key that types a character is written
+    // "*", in every box: it may be a letter of an access code, typed into its masked field or
+    // typed ahead into whatever box came up instead.
     QString label(const QKeyEvent* k) const {
-        return masked_ && !answers(k, box_->focusWidget()) ? QStringLiteral("*") : keyName(k);
+        const QString text = k->text();
+        const bool character = !text.isEmpty() && text.at(0).isPrint();
+        return character && !answers(k, box_->focusWidget()) ? QStringLiteral("*") : keyName(k);
     }
 
     bool dropped(const QKeyEvent* k) {
@@ -313,7 +311,6 @@ private:
     QSet<int> pressed_;    // pressed once it was taken, not yet released
     QSet<int> held_;       // pressed before, dropped until released
     QString how_;
-    bool masked_ = false;
 };
 
 // The button of a shown box that gives `answer` is pressed, as a user would.

@@ -13,7 +13,7 @@
 // before it has been there for kSettleMs; the letters typed into its text field count from
 // the moment it is on the screen (WaitForAnswer). Every box tells the UI trace
 // (platform/ui/Trace) that it showed, the keys it dropped, and how it was answered; never
-// a key typed into a masked field.
+// a character typed.
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -104,10 +104,10 @@ Reply WaitForAnswer(QDialog& box);
 
 // What the boxes tell the UI trace: a map set on the application object (so that the
 // boxes of every library reach the program's one trace) under this name, with "event"
-// "shown" (title, text), "dropped" (title, key: "*" in a box with a masked field for every
-// key but one that answers it, as it could be part of the code; ms: since it showed, -1
-// before) or "answered" (title, text, answer: the button's caption, how: as Reply::how, or
-// "scripted" and "unattended" for boxes never shown, ms as Reply::shownMs).
+// "shown" (title, text), "dropped" (title, key: its name, or "*" for a key that types a
+// character, which may be a letter of an access code; ms: since it showed, -1 before) or
+// "answered" (title, text, answer: the button's caption, how: as Reply::how, or "scripted"
+// and "unattended" for boxes never shown, ms as Reply::shownMs).
 inline constexpr char kBoxEventProperty[] = "_ui_boxEvent";
 
 struct FileRequest {
