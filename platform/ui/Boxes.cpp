@@ -1,5 +1,6 @@
 #include "platform/ui/Boxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -197,9 +198,27 @@ QString keyName(const QKeyEvent* k) {
     return QKeySequence(k->keyCombination()).toString(QKeySequence::PortableText);
 }
 
-// Watches one box while it waits: drops the keys typed before it was on the screen
-// (kSettleMs) and notes the input that answered it. A key from the window system reaches
-// the box's window once, and then the widgets inside it: it is judged at the window.
+// Keys that answer a box: Return and Enter (its default button), Escape (its Cancel), and
+// Space while a button has the focus. A button's shortcut answers too; it comes as a
+// shortcut event, judged apart.
+bool answers(const QKeyEvent* k, const QWidget* focus) {
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        return qobject_cast<const QAbstractButton*>(focus) != nullptr;
+    default:
+        return false;
+    }
+}
+
+// Watches one box while it waits: drops the keys typed before it was on the screen and the
+// keys that would answer it before it has been there kSettleMs, and notes the input that
+// answered it. A key from the window system reaches the box's window once, and then the
+// widgets inside it: it is judged at the window.
 class Watch : public QObject {
 public:
     explicit Watch(QDialog& box) : box_(&box) { QCoreApplication::instance()->installEventFilter(this); }
@@ -221,7 +240,9 @@ protected:
         if (!w || w->window() != box_) return false;
         switch (type) {
         case QEvent::Paint:
-            if (!shown_.isValid()) {
+            // On the screen: painted into its window once the window system shows it. A
+            // paint of a box not yet shown (a widget drawn into a picture) is not that.
+            if (!shown_.isValid() && box_->isVisible() && box_->windowHandle() && box_->windowHandle()->isExposed()) {
                 shown_.start();
                 tell({{QStringLiteral("event"), QStringLiteral("shown")},
                       {QStringLiteral("title"), box_->windowTitle()},
@@ -246,6 +267,23 @@ protected:
 private:
     bool settled() const { return shown_.isValid() && shown_.elapsed() >= kSettleMs; }
 
+    // A key that edits the text field that has the focus (a letter, a digit, Space,
+    // Backspace, the arrows, Tab to the next control) rather than answer the box: taken as
+    // soon as the box is on the screen. Every other key waits until it has settled.
+    bool typed(const QKeyEvent* k) const {
+        const QWidget* focus = box_->focusWidget();
+        return qobject_cast<const QLineEdit*>(focus) && !answers(k, focus);
+    }
+
+    // The key as the trace and Reply::how name it. A key that types a character is written
+    // "*", in every box: it may be a letter of an access code, typed into its masked field or
+    // typed ahead into whatever box came up instead.
+    QString label(const QKeyEvent* k) const {
+        const QString text = k->text();
+        const bool character = !text.isEmpty() && text.at(0).isPrint();
+        return character && !answers(k, box_->focusWidget()) ? QStringLiteral("*") : keyName(k);
+    }
+
     bool dropped(const QKeyEvent* k) {
         const int key = k->key();
         if (k->type() == QEvent::KeyRelease) {
@@ -254,22 +292,23 @@ private:
             return !pressed_.remove(key);
         }
         if (held_.contains(key) || (k->isAutoRepeat() && !pressed_.contains(key))) return true;
-        if (!settled()) {
+        const bool text = typed(k);
+        if (text ? !shown_.isValid() : !settled()) {
             held_.insert(key);
             tell({{QStringLiteral("event"), QStringLiteral("dropped")},
                   {QStringLiteral("title"), box_->windowTitle()},
-                  {QStringLiteral("key"), keyName(k)},
+                  {QStringLiteral("key"), label(k)},
                   {QStringLiteral("ms"), shownMs()}});
             return true;
         }
         pressed_.insert(key);
-        how_ = QStringLiteral("key ") + keyName(k);
+        if (!text) how_ = QStringLiteral("key ") + label(k);
         return false;
     }
 
     QPointer<QDialog> box_;
-    QElapsedTimer shown_;  // since its first paint
-    QSet<int> pressed_;    // pressed once it had settled, not yet released
+    QElapsedTimer shown_;  // since its first paint on the screen
+    QSet<int> pressed_;    // pressed once it was taken, not yet released
     QSet<int> held_;       // pressed before, dropped until released
     QString how_;
 };

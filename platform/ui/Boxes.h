@@ -9,9 +9,11 @@
 // or by default, is recorded (script::shown()); boxes a real user answers are not. The queue and the record are kept on the application object, so one
 // script serves every library loaded into the process.
 //
-// A box on the screen takes no key pressed before it has been there for kSettleMs
-// (WaitForAnswer). Every box tells the UI trace (platform/ui/Trace) that it showed, the
-// keys it dropped, and how it was answered.
+// A box takes no key pressed before it was on the screen, and no key that answers it
+// before it has been there for kSettleMs; the letters typed into its text field count from
+// the moment it is on the screen (WaitForAnswer). Every box tells the UI trace
+// (platform/ui/Trace) that it showed, the keys it dropped, and how it was answered; never
+// a character typed.
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -68,13 +70,24 @@ std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, int buttons, con
 std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& title,
                                           const QString& defaultText, bool masked);
 
-// A box on the screen takes its answer from keys pressed once it has been painted there
-// for this long. A key typed before (the Return of a quick typist right after the click
-// that brought a question up, or one typed while the program was busy) reaches the box
-// in the moment it appears, before anyone can have read it, and would answer it with its
-// default button. Such keys are dropped, with the repeats of a key held since then and
-// the release of a key pressed before; a key pressed afterwards answers as always.
-// Clicks are taken as they come: a click is aimed at a button that is on the screen.
+// A box is on the screen from its first paint into its window once the window system
+// shows it. A key pressed before cannot be meant for it: the box never takes it.
+//
+// The keys that answer a box (Return, Enter, Escape, a button's shortcut, Space while a
+// button has the focus) it takes only once it has been on the screen for this long. Such
+// a key typed before (the Return of a quick typist right after the click that brought a
+// question up, or one typed while the program was busy) reaches the box in the moment it
+// appears, before anyone can have read it, and would answer it with its default button.
+// A message box has nothing to type into, so it drops every key in that time.
+//
+// The keys that edit the text field that has the focus (letters, digits, Space, Backspace,
+// Delete, the arrows, Home and End, Tab and Shift+Tab to the next control) the box takes
+// from the moment it is on the screen: an input box that follows a question at once (a
+// serial number, an access code) keeps every letter a quick typist puts into it.
+//
+// Keys dropped are dropped with the repeats of a key held since then and the release of a
+// key pressed before; a key pressed afterwards acts as always. Clicks are taken as they
+// come: a click is aimed at a button that is on the screen.
 constexpr int kSettleMs = 500;
 
 // How a box shown on the screen was answered.
@@ -84,15 +97,17 @@ struct Reply {
     qint64 shownMs = -1;  // how long it had been on the screen when answered; -1: never painted
 };
 // Shows a box (NewMessageBox, NewInputBox, a file dialog) and waits for its answer, with
-// the keys typed before it was on the screen dropped (kSettleMs); MessageBox, InputBox
-// and the file dialogs show theirs through it.
+// the keys dropped that came before it was on the screen, or that would answer it before
+// it had been there kSettleMs; MessageBox, InputBox and the file dialogs show theirs
+// through it.
 Reply WaitForAnswer(QDialog& box);
 
 // What the boxes tell the UI trace: a map set on the application object (so that the
 // boxes of every library reach the program's one trace) under this name, with "event"
-// "shown" (title, text), "dropped" (title, key, ms: since it showed, -1 before) or
-// "answered" (title, text, answer: the button's caption, how: as Reply::how, or
-// "scripted" and "unattended" for boxes never shown, ms as Reply::shownMs).
+// "shown" (title, text), "dropped" (title, key: its name, or "*" for a key that types a
+// character, which may be a letter of an access code; ms: since it showed, -1 before) or
+// "answered" (title, text, answer: the button's caption, how: as Reply::how, or "scripted"
+// and "unattended" for boxes never shown, ms as Reply::shownMs).
 inline constexpr char kBoxEventProperty[] = "_ui_boxEvent";
 
 struct FileRequest {

@@ -7,7 +7,9 @@
 //   window       name, caption: a top-level window shown
 //   box shown    title, text: a box painted on the screen
 //   key dropped  title, key, "<n> ms" after the box showed (or "before it showed"): a key
-//                typed before the box was on the screen, which did not answer it
+//                typed before the box was on the screen, or one that would have answered
+//                it before it had been there ui::kSettleMs; a key that types a character
+//                is written "*" (it may be a letter of an access code)
 //   box          title, text, answer (the button's caption), how ("key Return", "click",
 //                "closed", "scripted", "unattended": no one to answer, its default
 //                button), and for a box that was on the screen "<n> ms" it stood there

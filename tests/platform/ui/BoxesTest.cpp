@@ -183,68 +183,95 @@ namespace {
 using testsupport::KeyAt;
 constexpr QEvent::Type Press = QEvent::KeyPress;
 constexpr QEvent::Type Release = QEvent::KeyRelease;
+constexpr int Before = -1;                 // typed before the box was on the screen
 constexpr int Read = ui::kSettleMs + 300;  // a key pressed once the box has been read
 
 // How the last box was answered, as the box service tells the UI trace.
 QString lastHow() { return qApp->property(ui::kBoxEventProperty).toMap().value("how").toString(); }
 
-// Keys typed before a box was on the screen (a quick typist's Return right after the click
-// that asked, a key held down since then) never answer it: the box waits for a key pressed
-// once it has been there a moment, and answers as always to that one. Each box here is
-// shown on the screen and, when no key answers it, takes its scripted answer after 1.5 s.
-TEST_F(Boxes, KeysTypedBeforeABoxWasOnTheScreenNeverAnswerIt) {
+// Keys typed before a box was on the screen (keys typed while the program was busy, a key
+// held down since then) never reach it, and a key that answers a box (Return, Escape, Space
+// on a button) answers only once the box has been there a moment: a quick typist's Return
+// right after the click that asked is dropped. What is typed into an input box's field is
+// kept from the moment the box is on the screen, so an input box that follows a question
+// at once keeps every letter. The times are from the box's first paint. A message box
+// that no key answers takes its scripted answer 1.5 s on; an input box is closed then.
+TEST_F(Boxes, KeysTypedTooSoonNeverAnswerABoxAndTheLettersTypedIntoItAreKept) {
+    constexpr int Input = -1, Masked = -2;
     const struct {
         const char* what;
-        int buttons;
-        int scripted;
+        int buttons;   // a message box's, or an input box (Input, Masked)
+        int scripted;  // a message box's answer when no key answers it
         std::vector<KeyAt> keys;
-        int answer;
+        const char* answer;  // the button's caption; an input box's OK with the text it gives
         const char* how;
     } cases[] = {
-        {"two Returns right away", ui::YesNo + ui::Question, ui::No, {{0, Qt::Key_Return}, {40, Qt::Key_Return}},
-         ui::No, "scripted"},
+        {"a Return before it was on the screen, one right after", ui::YesNo + ui::Question, ui::No,
+         {{Before, Qt::Key_Return}, {40, Qt::Key_Return}}, "Não", "scripted"},
         {"a Return right away, one once read", ui::YesNo + ui::Question, ui::No,
-         {{0, Qt::Key_Return}, {Read, Qt::Key_Return}}, ui::Yes, "key Return"},
+         {{0, Qt::Key_Return}, {Read, Qt::Key_Return}}, "Sim", "key Return"},
         {"Escape right away, Space once read", ui::YesNoCancel + ui::Exclamation, ui::No,
-         {{0, Qt::Key_Escape}, {Read, Qt::Key_Space}}, ui::Yes, "key Space"},
-        {"Escape once read", ui::YesNoCancel + ui::Exclamation, ui::No, {{Read, Qt::Key_Escape}}, ui::Cancel,
+         {{0, Qt::Key_Escape}, {Read, Qt::Key_Space}}, "Sim", "key Space"},
+        {"Escape once read", ui::YesNoCancel + ui::Exclamation, ui::No, {{Read, Qt::Key_Escape}}, "Cancelar",
          "key Esc"},
         {"a Return held down from before, let go once read", ui::YesNo + ui::Question, ui::No,
-         {{0, Qt::Key_Return, Press},
+         {{Before, Qt::Key_Return, Press},
           {Read - 60, Qt::Key_Return, Release, true},
           {Read - 60, Qt::Key_Return, Press, true},
           {Read, Qt::Key_Return, Release}},
-         ui::No, "scripted"},
+         "Não", "scripted"},
         {"a Space pressed before, let go once read", ui::OKCancel + ui::Information, ui::Cancel,
-         {{0, Qt::Key_Space, Press}, {Read, Qt::Key_Space, Release}}, ui::Cancel, "scripted"},
-        {"a Return right away on a notice", ui::OKOnly + ui::Information, ui::OK, {{0, Qt::Key_Return}}, ui::OK,
-         "scripted"},
-        {"a Return once read on a notice", ui::OKOnly + ui::Information, ui::OK, {{Read, Qt::Key_Return}}, ui::OK,
+         {{Before, Qt::Key_Space, Press}, {Read, Qt::Key_Space, Release}}, "Cancelar", "scripted"},
+        {"a letter and a Return right away on a notice", ui::OKOnly + ui::Information, ui::OK,
+         {{0, Qt::Key_A}, {60, Qt::Key_Return}}, "OK", "scripted"},
+        {"a Return once read on a notice", ui::OKOnly + ui::Information, ui::OK, {{Read, Qt::Key_Return}}, "OK",
          "key Return"},
+        {"digits from 100 ms on, 60 ms apart", Input, 0,
+         {{100, Qt::Key_1}, {160, Qt::Key_2}, {220, Qt::Key_3}, {280, Qt::Key_4}, {340, Qt::Key_5},
+          {Read, Qt::Key_Return}},
+         "OK 12345", "key Return"},
+        {"a letter and a Return before it was on the screen", Input, 0,
+         {{Before, Qt::Key_X}, {Before, Qt::Key_Return}, {Read, Qt::Key_Y}, {Read + 50, Qt::Key_Return}}, "OK y",
+         "key Return"},
+        {"a Return right after the letters, one once read", Input, 0,
+         {{0, Qt::Key_A}, {60, Qt::Key_B}, {120, Qt::Key_Return}, {Read, Qt::Key_Return}}, "OK ab", "key Return"},
+        {"a Return right after the letters, none once read", Input, 0,
+         {{0, Qt::Key_A}, {60, Qt::Key_B}, {120, Qt::Key_Return}}, "Cancelar", "closed"},
+        {"a Space between the letters", Input, 0,
+         {{100, Qt::Key_A}, {160, Qt::Key_Space}, {220, Qt::Key_B}, {Read, Qt::Key_Return}}, "OK a b", "key Return"},
+        {"Tab to a button, Space right away, Escape once read", Input, 0,
+         {{100, Qt::Key_A}, {160, Qt::Key_Tab}, {220, Qt::Key_Space}, {Read, Qt::Key_Escape}}, "Cancelar",
+         "key Esc"},
+        {"Escape right away, letters, Return once read", Input, 0,
+         {{50, Qt::Key_Escape}, {100, Qt::Key_K}, {Read, Qt::Key_Return}}, "OK k", "key Return"},
+        {"a masked field: a letter before, the others from 100 ms", Masked, 0,
+         {{Before, Qt::Key_Q}, {100, Qt::Key_Z}, {160, Qt::Key_X}, {Read, Qt::Key_Return}}, "OK zx", "key Return"},
     };
-    ui::script::showOnScreen(1500);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ui::script::clear();
-        ui::script::answer(c.scripted);
-        testsupport::TypeLater(c.keys);
-        EXPECT_EQ(ui::MessageBox("Tem a certeza?", c.buttons, "Encerramento do Exercício"), c.answer);
-        EXPECT_EQ(lastHow(), c.how);
+        testsupport::TypeIntoNextBox(c.keys);
+        QString answer, how;
+        if (c.buttons >= 0) {
+            ui::script::showOnScreen(1500);
+            ui::script::answer(c.scripted);
+            const int a = ui::MessageBox("Tem a certeza?", c.buttons, "Encerramento do Exercício");
+            ui::script::showOnScreen(0);
+            answer = a == ui::Yes ? "Sim" : a == ui::No ? "Não" : a == ui::Cancel ? "Cancelar" : a == ui::OK ? "OK" : "?";
+            how = lastHow();
+        } else {
+            const std::unique_ptr<QInputDialog> box =
+                ui::NewInputBox("introduza o nº de sério relacionado:", "ID de Registo", "", c.buttons == Masked);
+            QTimer::singleShot(Read + 700, box.get(), [&] { box->reject(); });
+            const ui::Reply reply = ui::WaitForAnswer(*box);
+            answer = reply.result == QDialog::Accepted ? "OK " + box->textValue() : "Cancelar";
+            how = reply.how;
+            if (reply.result == QDialog::Accepted) EXPECT_GE(reply.shownMs, Read);
+        }
+        EXPECT_EQ(answer.toStdString(), c.answer);
+        EXPECT_EQ(how.toStdString(), c.how);
         QTest::qWait(100);  // no key of this case left for the next
     }
-    ui::script::showOnScreen(0);
-}
-
-// An input box takes neither the letters nor the Return typed before it was on the screen:
-// its proposed text stays, and it is answered by the keys that follow.
-TEST_F(Boxes, AnInputBoxTakesNoKeyTypedBeforeItWasOnTheScreen) {
-    const std::unique_ptr<QInputDialog> box = ui::NewInputBox("ID de Registo", "Diários", "42", false);
-    testsupport::TypeLater({{0, Qt::Key_X}, {0, Qt::Key_Return}, {Read, Qt::Key_Y}, {Read + 50, Qt::Key_Return}});
-    const ui::Reply reply = ui::WaitForAnswer(*box);
-    EXPECT_EQ(reply.result, QDialog::Accepted);
-    EXPECT_EQ(reply.how, "key Return");
-    EXPECT_GE(reply.shownMs, Read);
-    EXPECT_EQ(box->textValue(), "y");  // the proposed text was selected whole, as always
 }
 
 }  // namespace
