@@ -1,26 +1,39 @@
-// The list of every sub-account with its totals, `SELECT * FROM vwZUR_VuvUdedez` read
-// whole, on the seeded ledger of CONTAB_BENCH_LINES lines (default 1,000,000; 2,000
-// sub-accounts, two years, about one entry in a hundred in the journal 'Abertura' on
-// any day, so most sub-accounts count their lines from an opening line somewhere in the
-// two years). Target: within 1.2 times the list as it was, which summed every line of a
-// sub-account: the same ledger copied into a database of its own ("...Antes") with the
-// view and the lines' indexes as they were then.
+// The sub-accounts' view, vwZUR_VuvUdedez, against the view as it was before it counted
+// from the opening line (every line of a sub-account summed, with the lines' indexes of
+// then), each ledger copied into a database of its own ("...Antes") that holds that view.
 //
-//   ListAgainstBefore  the two read in turn at every iteration, so that both meet the
-//                      same load of the machine; counters: each one's mean ("list_ms",
-//                      "before_ms") and their ratio ("to_before"). Run with
-//                      --benchmark_repetitions=5: each repetition gives its own ratio.
+// On the seeded ledger of CONTAB_BENCH_LINES lines (default 1,000,000; 2,000
+// sub-accounts, two years, about one entry in a hundred in the journal 'Abertura' on any
+// day, so most sub-accounts count their lines from an opening line somewhere in the two
+// years):
+//   ListAgainstBefore       `SELECT * FROM vwZUR_VuvUdedez` read whole. Target: within
+//                           1.2 times the list before.
+// On a broker's books of ten years (the yearly openings' ledger: 20,000 sub-accounts,
+// each year opened on 1 January by an entry with a line on every sub-account, 400,000
+// other lines):
+//   BrokerListAgainstBefore the whole list. Target: within 1.5 times the list before.
+//   BrokerOneById           one sub-account, `WHERE sub_conta_id = ...`, as the line
+//                           editor and the card read it; the baseline reads the
+//                           sub-account, its account and the sums of its own lines (the
+//                           view before, filtered alike). Target: within 3 times.
+//   BrokerOneByCode         the same by `WHERE codigo_completo = '...'`, as the line
+//                           editor reads a typed code. Target: within 3 times.
+// In each case the two are read in turn at every iteration, so that both meet the same
+// load of the machine (the one-sub-account cases go through 200 sub-accounts spread over
+// the ledger, each read by both); counters: each one's mean ("now_ms", "before_ms") and
+// their ratio ("to_before"). Run with --benchmark_repetitions=5: each repetition gives its
+// own ratio.
 //
 // Before anything is timed, every row of the view is compared on each engine with the
 // lines read from the tables and counted again in C++ (from the sub-account's last line
 // in the opening journal, in the order of date, registration number with lines without
 // one first, and line id); any difference stops the benchmark with an error.
 //
-// The embedded database is kept in CONTAB_BENCH_DIR (default: <temp>/contabilidade-bench)
-// and loaded once, its copy made again at every run (the file copied whole; on the server
-// a database made from it as a template); PostgreSQL is used when
-// scripts/pg-server.sh's server is up (CONTAB_TEST_PG_*), its database kept while the
-// server lives.
+// The embedded databases are kept in CONTAB_BENCH_DIR (default:
+// <temp>/contabilidade-bench) and loaded once, their copies made again at every run (the
+// file copied whole; on the server a database made from it as a template); PostgreSQL is
+// used when scripts/pg-server.sh's server is up (CONTAB_TEST_PG_*), its databases kept
+// while the server lives.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -82,6 +95,7 @@ const char* const kBeforeIndexesEmbedded[] = {
     "DROP INDEX IF EXISTS ixDetails_lancamento_linhas",
     "DROP INDEX IF EXISTS ixDetails_lancamento_subconta",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
+    "DROP INDEX IF EXISTS ixDetails_sub_conta_extrato",
     "DROP INDEX IF EXISTS ixVazideviriv_diario",
     "CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
     "CREATE INDEX ixDetails_sub_conta_valores ON tbZUR_Vazideviriv_Details (sub_conta_id, debito, credito)",
@@ -91,6 +105,7 @@ const char* const kBeforeIndexesServer[] = {
     "DROP INDEX IF EXISTS ixDetails_lancamento_subconta",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_data",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_ordem",
+    "DROP INDEX IF EXISTS ixDetails_sub_conta_extrato",
     "DROP INDEX IF EXISTS ixDetails_sub_conta_sem_data",
     "DROP INDEX IF EXISTS ixVazideviriv_diario",
     "CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id)",
@@ -108,12 +123,13 @@ struct Databases {
     ado::ConnectionValues now, before;
 };
 
-// The engine's ledger, and its copy with the view and the indexes as they were.
-Databases databases(Engine e) {
+// The engine's ledger `ledgerDb`, and its copy `beforeName` with the view and the indexes
+// as they were.
+Databases databases(Engine e, const bench::Database& ledgerDb, const QString& beforeName) {
     Databases d;
-    d.now = bench::database(e).values;
+    d.now = ledgerDb.values;
     d.before = d.now;
-    d.before.initialCatalog = bench::sizedName(QStringLiteral("RazaoListaAntes"));
+    d.before.initialCatalog = beforeName;
     {
         // The copy's indexes of the lines are built on a ledger that holds its lines, as
         // the scripts build them on a database in use; the ledger's own grew line by line
@@ -128,7 +144,7 @@ Databases databases(Engine e) {
         const QString file = ado::EmbeddedServer::databaseFile(d.before.initialCatalog);
         // The file copied as it lies, so that both read pages laid out alike.
         for (const char* extra : {"", "-journal", "-wal", "-shm"}) QFile::remove(file + QLatin1String(extra));
-        QFile::copy(bench::database(e).file, file);
+        QFile::copy(ledgerDb.file, file);
     } else {
         d.before.initialCatalog = d.before.initialCatalog.toLower();
         ado::ConnectionValues admin = d.now;
@@ -147,6 +163,7 @@ Databases databases(Engine e) {
     else
         for (const char* sql : kBeforeIndexesServer) b.execute(QString::fromLatin1(sql));
     if (e == Engine::Server) {
+        b.execute(QStringLiteral("DROP FUNCTION IF EXISTS vuvudedez_sem_data(integer, timestamp, bigint, integer)"));
         b.execute(QStringLiteral("DROP FUNCTION IF EXISTS diarios_abertura()"));
         vacuum(b);
         ado::Connection c;
@@ -156,8 +173,23 @@ Databases databases(Engine e) {
     return d;
 }
 
-std::map<Engine, Databases>& all() {
-    static std::map<Engine, Databases> d;
+enum class Shape { Seeded, Broker };
+
+// The yearly openings' ledger of a broker's books.
+const ledger::Ledger& brokerLedger() {
+    static const ledger::Ledger l = [] {
+        ledger::Options o;
+        o.subAccounts = 20000;
+        o.lines = 400000;
+        o.openings = 10;
+        o.firstYear = 2016;
+        return ledger::Generate(o);
+    }();
+    return l;
+}
+
+std::map<std::pair<Shape, Engine>, Databases>& all() {
+    static std::map<std::pair<Shape, Engine>, Databases> d;
     return d;
 }
 
@@ -167,9 +199,9 @@ qint64 units(const QVariant& v) {
 }
 
 // Every sub-account's totals counted again from the lines as the tables hold them.
-bool totalsAreTheLines(Engine e) {
+bool totalsAreTheLines(Shape shape, Engine e) {
     ado::Connection c;
-    c.open(all().at(e).now);
+    c.open(all().at({shape, e}).now);
     struct Line {
         QString date;  // ISO text; empty for none
         qint64 regNo;  // -1 for none
@@ -215,7 +247,8 @@ bool totalsAreTheLines(Engine e) {
                              units(v.value(3)), debit, credit);
         }
     }
-    std::fprintf(stderr, "%s: %d sub-accounts checked, %d wrong.\n", engineName(e), checked, wrong);
+    std::fprintf(stderr, "%s, %s: %d sub-accounts checked, %d wrong.\n", engineName(e),
+                 shape == Shape::Broker ? "broker's books" : "seeded ledger", checked, wrong);
     return wrong == 0 && checked > 0;
 }
 
@@ -227,28 +260,64 @@ int readWhole(ado::Connection& c, const QString& sql) {
     return rows;
 }
 
-void BM_ListAgainstBefore(benchmark::State& state, Engine e) {
+// Reads `sql` on both databases in turn, each time for every one of `values` (%1 in it),
+// and gives each one's mean per reading.
+void againstBefore(benchmark::State& state, Shape shape, Engine e, const QString& sql, const QStringList& values) {
     ado::Connection now, before;
-    now.open(all().at(e).now);
-    before.open(all().at(e).before);
-    const QString list = QStringLiteral("SELECT * FROM vwZUR_VuvUdedez");
-    double listMs = 0, beforeMs = 0;
-    int rows = 0, beforeRows = 0;
+    now.open(all().at({shape, e}).now);
+    before.open(all().at({shape, e}).before);
+    double nowMs = 0, beforeMs = 0;
+    qint64 rows = 0, beforeRows = 0;
     QElapsedTimer t;
     for (auto _ : state) {
-        t.start();
-        beforeRows = readWhole(before, list);
-        beforeMs += double(t.nsecsElapsed()) / 1e6;
-        t.start();
-        rows = readWhole(now, list);
-        listMs += double(t.nsecsElapsed()) / 1e6;
+        for (const QString& v : values) {
+            const QString text = values.size() == 1 && v.isEmpty() ? sql : sql.arg(v);
+            t.start();
+            beforeRows += readWhole(before, text);
+            beforeMs += double(t.nsecsElapsed()) / 1e6;
+            t.start();
+            rows += readWhole(now, text);
+            nowMs += double(t.nsecsElapsed()) / 1e6;
+        }
     }
-    if (rows != beforeRows) state.SkipWithError("the two lists differ in their rows");
-    const double n = double(state.iterations());
-    state.counters["rows"] = rows;
+    if (rows != beforeRows) state.SkipWithError("the two read different rows");
+    const double n = double(state.iterations()) * double(values.size());
+    state.counters["rows"] = double(rows) / n;
     state.counters["before_ms"] = beforeMs / n;
-    state.counters["list_ms"] = listMs / n;
-    state.counters["to_before"] = listMs / beforeMs;
+    state.counters["now_ms"] = nowMs / n;
+    state.counters["to_before"] = nowMs / beforeMs;
+}
+
+// 200 sub-accounts spread over the broker's ledger: their ids, or their full codes as
+// text literals.
+QStringList spreadSubAccounts(bool codes) {
+    const ledger::Ledger& l = brokerLedger();
+    QStringList out;
+    const qsizetype step = std::max<qsizetype>(1, l.subAccounts.size() / 200);
+    for (qsizetype i = step / 2; i < l.subAccounts.size() && out.size() < 200; i += step) {
+        const ledger::SubAccount& s = l.subAccounts[i];
+        out << (codes ? QLatin1Char('\'') + l.accounts[s.account].code + s.subcode + QLatin1Char('\'')
+                      : QString::number(s.id));
+    }
+    return out;
+}
+
+const QString kList = QStringLiteral("SELECT * FROM vwZUR_VuvUdedez");
+
+void BM_ListAgainstBefore(benchmark::State& state, Engine e) { againstBefore(state, Shape::Seeded, e, kList, {QString()}); }
+
+void BM_BrokerListAgainstBefore(benchmark::State& state, Engine e) {
+    againstBefore(state, Shape::Broker, e, kList, {QString()});
+}
+
+void BM_BrokerOneById(benchmark::State& state, Engine e) {
+    static const QStringList ids = spreadSubAccounts(false);
+    againstBefore(state, Shape::Broker, e, kList + QStringLiteral(" WHERE sub_conta_id = %1"), ids);
+}
+
+void BM_BrokerOneByCode(benchmark::State& state, Engine e) {
+    static const QStringList codes = spreadSubAccounts(true);
+    againstBefore(state, Shape::Broker, e, kList + QStringLiteral(" WHERE codigo_completo = %1"), codes);
 }
 
 }  // namespace
@@ -257,17 +326,30 @@ int main(int argc, char** argv) {
     bench::useBenchFolder();
     QCoreApplication app(argc, argv);
     for (Engine e : bench::enginesToMeasure()) {
-        all().emplace(e, databases(e));
-        if (!totalsAreTheLines(e)) {
-            std::fprintf(stderr, "The list's totals are not the lines counted from the opening: nothing was timed.\n");
-            return 1;
-        }
+        all().emplace(std::pair{Shape::Seeded, e},
+                      databases(e, bench::database(e), bench::sizedName(QStringLiteral("RazaoListaAntes"))));
+        all().emplace(std::pair{Shape::Broker, e},
+                      databases(e, bench::ledgerDatabase(e, QStringLiteral("RazaoCorretor"), brokerLedger()),
+                                QStringLiteral("RazaoCorretorAntes")));
+        for (Shape shape : {Shape::Seeded, Shape::Broker})
+            if (!totalsAreTheLines(shape, e)) {
+                std::fprintf(stderr, "The list's totals are not the lines counted from the opening: nothing was timed.\n");
+                return 1;
+            }
     }
-    for (Engine e : bench::enginesToMeasure())
-        benchmark::RegisterBenchmark((std::string("ListAgainstBefore/") + engineName(e)).c_str(), BM_ListAgainstBefore, e)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(3)
-            ->UseRealTime();
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&, Engine);
+    } cases[] = {{"ListAgainstBefore", BM_ListAgainstBefore},
+                 {"BrokerListAgainstBefore", BM_BrokerListAgainstBefore},
+                 {"BrokerOneById", BM_BrokerOneById},
+                 {"BrokerOneByCode", BM_BrokerOneByCode}};
+    for (const auto& k : cases)
+        for (Engine e : bench::enginesToMeasure())
+            benchmark::RegisterBenchmark((std::string(k.name) + "/" + engineName(e)).c_str(), k.run, e)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(3)
+                ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

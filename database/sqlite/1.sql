@@ -267,8 +267,12 @@ GO
 
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
+-- An entry's lines that have a sub-account, with their sub-account, date and number: a
+-- list of sub-accounts reads every opening line from it (vwZUR_VuvUdedez), one short
+-- look-up per opening entry in an index that holds only those lines.
 DROP INDEX IF EXISTS ixDetails_lancamento_linhas;
-DROP INDEX IF EXISTS ixDetails_lancamento_subconta;
+CREATE INDEX IF NOT EXISTS ixDetails_lancamento_subconta ON tbZUR_Vazideviriv_Details (lancamento_id, sub_conta_id, data, reg_no)
+    WHERE sub_conta_id IS NOT NULL;
 -- A sub-account's lines in the extract's order (date, registration number with the lines
 -- without one first, line id) with their entry and amounts: its last opening line and its
 -- totals (vwZUR_VuvUdedez) are read from this index alone, never from the lines

@@ -98,7 +98,14 @@ GO
 --   date of their own that belongs to an opening entry, dated by that entry. The later of
 --   the two wins, ordered as numbers (negative numbers below the rest, a line without a
 --   number below every number). Reading backwards stops at the opening line, so it reads
---   only the lines the totals count anyway.
+--   only the lines the totals count anyway, unless the sub-account's last opening lies
+--   far back or it has none. A list of many sub-accounts then reads less by taking every
+--   opening line once (through ixDetails_lancamento_subconta) and keeping each
+--   sub-account's last: maior_por_chave looks the first few sub-accounts of a statement
+--   up alone with the same search as text ('one'), measures what that took, and either
+--   leaves the rest to the view's own search (it answers Null, so COALESCE runs the
+--   search below) or reads every opening line once ('all', the same order: date, number
+--   with none below every number, line id) and answers the rest from it (0: none).
 -- - the totals (m): its dated lines from the opening's day on, through the same index,
 --   those of that day that come before the opening line left out as they are read, and its
 --   lines without a date of their own counted by their entry's date (every one of them
@@ -144,7 +151,21 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                                    OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) x) AS m
       FROM tbZUR_VuvUdedez s
       LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
-      LEFT JOIN tbZUR_Vazideviriv_Details a ON a.diario_id =
+      LEFT JOIN tbZUR_Vazideviriv_Details a ON a.diario_id = COALESCE(
+          maior_por_chave(s.sub_conta_id,
+             'SELECT o.diario_id FROM (SELECT d.diario_id, d.data, d.reg_no FROM tbZUR_Vazideviriv_Details d
+             WHERE d.sub_conta_id = ?1 AND d.data IS NOT NULL AND +d.lancamento_id IN (SELECT v.lancamento_id
+             FROM tbZUR_Diario_Tipos j CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+             WHERE lower(j.descrit) = ''abertura'') UNION ALL SELECT d.diario_id, v.data, d.reg_no
+             FROM tbZUR_Vazideviriv_Details d CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+             WHERE d.sub_conta_id = ?1 AND d.data IS NULL AND v.data IS NOT NULL AND v.tipo_diario_id IN
+             (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j WHERE lower(j.descrit) = ''abertura'')
+             ORDER BY 2 DESC, 3 DESC, 1 DESC LIMIT 1) o',
+             'SELECT d.sub_conta_id, d.diario_id, COALESCE(d.data, v.data), d.reg_no, d.diario_id
+             FROM tbZUR_Diario_Tipos j CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+             CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
+             WHERE lower(j.descrit) = ''abertura'' AND d.sub_conta_id IS NOT NULL AND COALESCE(d.data, v.data) IS NOT NULL',
+             0),
           (SELECT o.diario_id
            FROM (SELECT d.diario_id AS diario_id, d.data AS data, d.reg_no AS reg_no
                  FROM tbZUR_Vazideviriv_Details d
@@ -161,6 +182,6 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                    AND v.tipo_diario_id IN (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j
                                             WHERE lower(j.descrit) = 'abertura')
                  ORDER BY 2 DESC, 3 DESC, 1 DESC
-                 LIMIT 1) o)
+                 LIMIT 1) o))
       LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = a.lancamento_id) t;
 GO

@@ -2,7 +2,9 @@
 // What the embedded engine adds to every connection so that statements read the same
 // on both engines: the functions the system's statements call (GETDATE, YEAR, LEN, ...),
 // Unicode UPPER/LOWER, a LIKE and a collation that ignore case by Unicode rules, an
-// exact SUM, and somas_agrupadas, exact sums by group made as the rows are read.
+// exact SUM, somas_agrupadas, exact sums by group made as the rows are read, and
+// maior_por_chave, a value chosen per key by a look-up of the key alone or, for a
+// statement that asks for many keys, by one reading of them all.
 #include <QString>
 
 struct sqlite3;

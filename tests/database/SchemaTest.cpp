@@ -400,63 +400,73 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
     }
 }
 
-// A broker's books of several years, each opened on 1 January by an entry with a line on
-// every sub-account: each sub-account's totals, read alone by its id and by its full code
-// as the card and the line editor read them, and in the whole list, are its lines from
-// its last opening line on, counted here from the generated ledger itself.
-TEST_P(SchemaTest, SubAccountTotalsOfAYearlyOpenedLedger) {
-    ledger::Options o;
-    o.accounts = 200;
-    o.subAccounts = 300;
-    o.lines = 6000;
-    o.openings = 3;
-    o.firstYear = 2022;
-    const ledger::Ledger l = ledger::Generate(o);
-    ledger::Load(l, c);
-    // Every line is dated by its entry and has no number, and the loader numbers the lines
-    // in their order: the extract's order is the entry's date, then the line's place.
-    const int opening = 8;  // the generator's 'Abertura'
-    ASSERT_EQ(l.journals[opening - 1].name, QStringLiteral("Abertura"));
-    QVector<QVector<int>> linesOf(l.subAccounts.size());
-    for (int i = 0; i < l.lines.size(); ++i)
-        if (l.lines[i].subAccount >= 0) linesOf[l.lines[i].subAccount] << i;
-    const auto date = [&l](int line) { return l.entries[l.lines[line].entry].date; };
-    QHash<int, std::pair<qint64, qint64>> expected;
-    for (int sub = 0; sub < l.subAccounts.size(); ++sub) {
-        QVector<int> lines = linesOf[sub];
-        std::stable_sort(lines.begin(), lines.end(), [&date](int a, int b) { return date(a) < date(b); });
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (l.entries[l.lines[lines[i]].entry].journal == opening) from = i;
-        qint64 debit = 0, credit = 0;
-        for (qsizetype i = from; i < lines.size(); ++i) {
-            debit += l.lines[lines[i]].debit;
-            credit += l.lines[lines[i]].credit;
+// Two ledgers: a broker's books of several years, each opened on 1 January by an entry
+// with a line on every sub-account, and one whose opening entries are a few among many
+// on any day, so that most sub-accounts have no opening line or one far back (a list of
+// them reads every opening line at once instead of searching each sub-account's lines).
+// Each sub-account's totals, in the whole list, and read alone by its id and by its full
+// code as the card and the line editor read them, are its lines from its last opening
+// line on, counted here from the generated ledger itself.
+TEST_P(SchemaTest, SubAccountTotalsOfGeneratedLedgers) {
+    ledger::Options yearly;
+    yearly.accounts = 200;
+    yearly.subAccounts = 300;
+    yearly.lines = 6000;
+    yearly.openings = 3;
+    yearly.firstYear = 2022;
+    ledger::Options scattered;
+    scattered.accounts = 60;
+    scattered.subAccounts = 30;
+    scattered.lines = 40000;
+    for (const ledger::Options& o : {yearly, scattered}) {
+        SCOPED_TRACE(o.openings > 0 ? "yearly openings" : "openings scattered");
+        const ledger::Ledger l = ledger::Generate(o);
+        ledger::Load(l, c);
+        // Every line is dated by its entry and has no number, and the loader numbers the
+        // lines in their order: the extract's order is the entry's date, then the line's place.
+        const int opening = 8;  // the generator's 'Abertura'
+        ASSERT_EQ(l.journals[opening - 1].name, QStringLiteral("Abertura"));
+        QVector<QVector<int>> linesOf(l.subAccounts.size());
+        for (int i = 0; i < l.lines.size(); ++i)
+            if (l.lines[i].subAccount >= 0) linesOf[l.lines[i].subAccount] << i;
+        const auto date = [&l](int line) { return l.entries[l.lines[line].entry].date; };
+        QHash<int, std::pair<qint64, qint64>> expected;
+        for (int sub = 0; sub < l.subAccounts.size(); ++sub) {
+            QVector<int> lines = linesOf[sub];
+            std::stable_sort(lines.begin(), lines.end(), [&date](int a, int b) { return date(a) < date(b); });
+            qsizetype from = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (l.entries[l.lines[lines[i]].entry].journal == opening) from = i;
+            qint64 debit = 0, credit = 0;
+            for (qsizetype i = from; i < lines.size(); ++i) {
+                debit += l.lines[lines[i]].debit;
+                credit += l.lines[lines[i]].credit;
+            }
+            expected[l.subAccounts[sub].id] = {debit, credit};
         }
-        expected[l.subAccounts[sub].id] = {debit, credit};
-    }
-    const auto units = [](const QVariant& v) { return util::Money::fromVariant(v).value_or(util::Money()).units(); };
-    int listed = 0;
-    for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
-         !r.eof(); r.moveNext(), ++listed) {
-        const auto [debit, credit] = expected.value(r.value(0).toInt());
-        SCOPED_TRACE(r.value(0).toInt());
-        EXPECT_EQ(units(r.value(1)), debit);
-        EXPECT_EQ(units(r.value(2)), credit);
-        EXPECT_EQ(units(r.value(3)), debit - credit);
-    }
-    EXPECT_EQ(listed, l.subAccounts.size());
-    for (int sub = 0; sub < l.subAccounts.size(); sub += 23) {
-        const ledger::SubAccount& a = l.subAccounts[sub];
-        const auto [debit, credit] = expected.value(a.id);
-        for (const QString& where : {QStringLiteral("sub_conta_id = %1").arg(a.id),
-                                     QStringLiteral("codigo_completo = '%1'").arg(l.accounts[a.account].code + a.subcode)}) {
-            SCOPED_TRACE(where.toStdString());
-            ado::Recordset r = c.openRecordset(QStringLiteral("SELECT debito, credito, saldo FROM vwZUR_VuvUdedez WHERE ") + where);
-            ASSERT_EQ(r.recordCount(), 1);
-            EXPECT_EQ(units(r.value(0)), debit);
-            EXPECT_EQ(units(r.value(1)), credit);
-            EXPECT_EQ(units(r.value(2)), debit - credit);
+        const auto units = [](const QVariant& v) { return util::Money::fromVariant(v).value_or(util::Money()).units(); };
+        int listed = 0;
+        for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
+             !r.eof(); r.moveNext(), ++listed) {
+            const auto [debit, credit] = expected.value(r.value(0).toInt());
+            SCOPED_TRACE(r.value(0).toInt());
+            EXPECT_EQ(units(r.value(1)), debit);
+            EXPECT_EQ(units(r.value(2)), credit);
+            EXPECT_EQ(units(r.value(3)), debit - credit);
+        }
+        EXPECT_EQ(listed, l.subAccounts.size());
+        for (int sub = 0; sub < l.subAccounts.size(); sub += 7) {
+            const ledger::SubAccount& a = l.subAccounts[sub];
+            const auto [debit, credit] = expected.value(a.id);
+            for (const QString& where : {QStringLiteral("sub_conta_id = %1").arg(a.id),
+                                         QStringLiteral("codigo_completo = '%1'").arg(l.accounts[a.account].code + a.subcode)}) {
+                SCOPED_TRACE(where.toStdString());
+                ado::Recordset r = c.openRecordset(QStringLiteral("SELECT debito, credito, saldo FROM vwZUR_VuvUdedez WHERE ") + where);
+                ASSERT_EQ(r.recordCount(), 1);
+                EXPECT_EQ(units(r.value(0)), debit);
+                EXPECT_EQ(units(r.value(1)), credit);
+                EXPECT_EQ(units(r.value(2)), debit - credit);
+            }
         }
     }
 }
