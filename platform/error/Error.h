@@ -12,7 +12,7 @@ constexpr long ConnectionClosed = 3709;          // closed or broken connection
 constexpr long LoginRefused = -2147217843;       // wrong login name or password
 constexpr long ServerUnreachable = -2147467259;  // no server at that address
 constexpr long DatabaseMissing = -2147217865;    // the named database does not exist
-constexpr long DatabaseBusy = -2147217871;       // timeout expired: held locked by another connection
+constexpr long DatabaseBusy = -2147217871;       // held locked by another connection: timeout expired
 constexpr long SqlFailed = -2147217900;          // the statement itself failed
 constexpr long NotSupported = 438;               // object has no such member
 constexpr long TypeMismatch = 13;
@@ -76,8 +76,9 @@ inline Error accessError(const QString& detail = QString()) {
 // user, where the error's number says it; empty otherwise. A wait that ran out
 // (DatabaseBusy: the runs' turn, the closings or the counter held by another connection
 // past the server's lock_timeout or statement_timeout, the whole database held by another
-// program's write on the embedded engine) means another workstation is running a year-end run or writing; a closed or
-// broken connection, or no server, that the database did not answer.
+// program's write on the embedded engine) means another workstation is running a
+// year-end run or writing; a closed or broken connection, or no server, that the database
+// did not answer.
 inline QString yearEndCause(long number) {
     if (number == DatabaseBusy)
         return QStringLiteral("A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento "
