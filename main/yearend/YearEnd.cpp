@@ -133,10 +133,6 @@ private:
     QStringList rows_;
 };
 
-// The key of the lock that keeps year-end runs apart: "ZURYEAR" in ASCII, a number that
-// nothing else taking such locks on the ledger's database would choose.
-constexpr qint64 YearEndRunsKey = 0x5A555259454152;
-
 // Runs `body` in one write transaction: committed when it answers Done, else rolled
 // back; an error rolls back and goes on to the caller.
 //
@@ -150,7 +146,7 @@ template <class F>
 YearEndResult inWriteTransaction(ado::Connection& cn, F&& body) {
     cn.beginWriteTrans();
     try {
-        if (const QString turn = cn.dialect().oneAtATime(YearEndRunsKey); !turn.isEmpty()) cn.execute(turn);
+        if (const QString turn = cn.dialect().oneAtATime(RunsTurnKey); !turn.isEmpty()) cn.execute(turn);
         // The passes over the year's lines under the settings of such a pass.
         if (const QString settings = cn.dialect().ledgerPassSettings(); !settings.isEmpty()) cn.execute(settings);
         YearEndResult r = body();

@@ -2,7 +2,8 @@
 // The two year-end runs behind "Encerramento do Exercício" and "Abertura do
 // Exercício". Each run is one write transaction on the given connection, committed only
 // when it ends well: a run that ends with a message, or with an error (thrown), leaves
-// nothing behind. The windows show the messages after the rollback.
+// nothing behind. The windows show the messages, and say that a run ended by an error
+// was not made, after the rollback.
 #include <QString>
 #include <functional>
 
@@ -11,6 +12,11 @@ class Connection;
 }
 
 namespace yearend {
+
+// The key of the turn the runs take on the database before they read anything
+// (Dialect::oneAtATime): "ZURYEAR" in ASCII, a number that nothing else taking such locks
+// on the ledger's database would choose.
+constexpr qint64 RunsTurnKey = 0x5A555259454152;
 
 struct YearEndRequest {
     int year = 0;          // the year to close, or to open

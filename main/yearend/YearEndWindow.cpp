@@ -20,6 +20,7 @@
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
 #include "platform/ui/Boxes.h"
+#include "platform/error/Error.h"
 #include "platform/ui/BusyPointer.h"
 
 namespace yearend {
@@ -161,9 +162,21 @@ void YearEndWindow::Command1_Click() {
         request.setMaximum = [this](int n) { ProgressBar1->setMaximum(n); };
         request.setValue = [this](int n) { ProgressBar1->setValue(n); };
         YearEndResult result;
-        {
+        try {
             ui::BusyScope busy;
             result = run(request);
+        } catch (const std::exception& e) {
+            // The run was rolled back: the year is as it was. The error goes to the log as
+            // any error of the click does; the user, who said "Sim", is told that nothing
+            // was written, and why where the error says it (another workstation's run or
+            // write held the database past the wait, or the database did not answer).
+            const auto [number, description] = sm::Describe(e);
+            sm::ReportError(errors(), QStringLiteral("Command1_Click"), number, description);
+            QString text = texts_.notDone.arg(year);
+            if (const QString cause = err::yearEndCause(number); !cause.isEmpty())
+                text += QStringLiteral("\n\n") + cause;
+            info(text, ui::OKOnly | ui::Critical);
+            return;
         }
         switch (result.status) {
         case YearEndStatus::Done:

@@ -34,6 +34,7 @@ protected:
         QString journal;        // the journal's descrit: 'Encerramento' or 'Abertura'
         int yearOffset;         // proposed year: the server's plus this
         QString noYear, badYear, noJournal, question, success;
+        QString notDone;        // a run ended by an error: nothing written ("%1": the year)
     };
     YearEndWindow(const Texts& texts, QWidget* owner);
     virtual YearEndResult run(const YearEndRequest& request) = 0;

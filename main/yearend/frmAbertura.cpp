@@ -12,7 +12,8 @@ frmAbertura::frmAbertura(QWidget* owner)
                      QStringLiteral("Tem de indicar um ano de abertura válido."),
                      QStringLiteral("Tem de indicar o diário de abertura."),
                      QStringLiteral("tem a certeza que deseja continuar com a abertura?"),
-                     QStringLiteral("Abertura de contas concluído com sucesso!")},
+                     QStringLiteral("Abertura de contas concluído com sucesso!"),
+                     QStringLiteral("A abertura de %1 não foi feita: nada foi gravado.")},
                     owner) {}
 
 YearEndResult frmAbertura::run(const YearEndRequest& request) {

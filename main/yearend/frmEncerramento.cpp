@@ -12,7 +12,9 @@ frmEncerramento::frmEncerramento(QWidget* owner)
                      QStringLiteral("Tem de indicar um ano de encerramento válido."),
                      QStringLiteral("Tem de indicar o diário de encerramento."),
                      QStringLiteral("tem a certeza que deseja continuar com o encerramento?"),
-                     QStringLiteral("Apuramento de contas concluído com sucesso!")},
+                     QStringLiteral("Apuramento de contas concluído com sucesso!"),
+                     QStringLiteral("O encerramento de %1 não foi feito: nada foi gravado e o exercício "
+                                    "continua aberto.")},
                     owner) {}
 
 YearEndResult frmEncerramento::run(const YearEndRequest& request) {

@@ -3,7 +3,8 @@
 // one file per database, its own logins) when the data source is "(local)", and
 // PostgreSQL for any other data source ("host" or "host:port").
 // Every failure is an err::Error: 3709 for a closed or broken connection,
-// err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::DatabaseBusy,
+// err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::DatabaseBusy (a
+// wait for another connection's lock ran out, or on the server the statement_timeout),
 // err::SqlFailed.
 #include <QDateTime>
 #include <QString>

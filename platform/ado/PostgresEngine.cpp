@@ -74,8 +74,11 @@ QVariant plainValue(const QVariant& v) {
 }  // namespace
 
 err::Error statementError(const QString& text, const QString& state) {
-    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT).
-    if (state == QLatin1String("55P03")) return busyError(text);
+    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT). 57014: query_canceled,
+    // which the statement_timeout an administrator may set gives a statement still waiting
+    // for a lock then (this layer never cancels a statement itself): the same "timeout
+    // expired" as a lock wait, and no fault of the statement.
+    if (state == QLatin1String("55P03") || state == QLatin1String("57014")) return busyError(text);
     return sqlError(text);
 }
 

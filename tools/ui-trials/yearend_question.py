@@ -17,7 +17,7 @@ written without the script having answered the question (the database). It print
 counts and writes summary.json, inputs.log, the traces and a sample of screenshots into
 --out.
 
-    tools/ui-trials/yearend_question.py --display :95 --runs 50 --out /work/shots/39-boxes
+    tools/ui-trials/yearend_question.py --display :95 --runs 50 --out "$(mktemp -d)"
 
 Every process it starts (Xvfb, openbox, the programs, the database server) it ends by its
 id; it needs xdotool, xwininfo, xprop, ImageMagick's import, Xvfb, openbox and, for the

@@ -18,17 +18,24 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
+#include <thread>
 
 #include "Shared_Modules/modControls.h"
 #include "main/MainHooks.h"
 #include "main/session/General.h"
 #include "main/yearend/frmAbertura.h"
 #include "main/yearend/frmAutomaticRepair.h"
+#include "main/yearend/YearEnd.h"
+#include "main/yearend/YearEndWindow.h"
 #include "main/yearend/frmEncerramento.h"
+#include "platform/ado/Dialect.h"
+#include "platform/error/Error.h"
 #include "platform/ui/WindowPlacement.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/WhileBoxWaits.h"
 
 namespace {
@@ -203,6 +210,150 @@ TEST_P(WindowsTest, OpeningWindowProposesThisYearAndRuns) {
     EXPECT_EQ(rows("SELECT tipo_diario_id, obs, data FROM tbZUR_Vazideviriv WHERE lancamento_id <> 999999"),
               QStringList{"21|Reabertura|2025-01-01 00:00:00"});
     EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 2);
+}
+
+// A run that ends on an error after "Sim": another workstation holds what the run waits
+// for past this connection's wait (its year-end run's turn, a closing it is recording, the
+// counter of an entry it is finalising; on the embedded engine any write), the server's
+// statement_timeout stops the wait, the server drops the connection, or any other error.
+// The run is rolled back before the box is shown: the box says that the run was not made
+// and nothing was written, with the cause where the error gives it; the error is in the
+// log; the window stays, and runs once the database is free.
+TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
+    using Engine = testdb::Engine;
+    seedChart();
+    addLine(101, "2024-06-30 10:00:00", "30", "0");
+    addLine(201, "2024-06-30 10:00:00", "30", "0");
+    setCounter(7);
+    const bool server = GetParam() == Engine::Server;
+    const QString busy = "A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento ou uma "
+                         "abertura, ou a gravar. Tente de novo dentro de momentos.";
+    const QString noAnswer = "A base de dados não respondeu.";
+
+    enum class How { TurnHeld, ClosingRecorded, CounterHeld, StatementTimeout, WriteHeld, ConnectionDropped, OtherError };
+    const struct {
+        const char* name;
+        How how;
+        bool onServer, onEmbedded;
+        QString cause;
+        const char* logged;  // the error's description in the log; "": the server's own text
+    } failures[] = {
+        {"another workstation's run holds the turn", How::TurnHeld, true, false, busy, ""},
+        {"another workstation records a closing", How::ClosingRecorded, true, false, busy, ""},
+        {"another workstation finalises an entry", How::CounterHeld, true, false, busy, ""},
+        {"the statement_timeout stops the wait", How::StatementTimeout, true, false, busy, ""},
+        {"another program writes", How::WriteHeld, false, true, busy, "database is locked"},
+        {"the server drops the connection", How::ConnectionDropped, true, false, noAnswer,
+         "A ligação à base de dados está fechada."},
+        {"any other error", How::OtherError, true, true, QString(), "disk I/O error"},
+    };
+    const struct {
+        const char* name;
+        std::function<yearend::YearEndWindow*()> open;
+        int year;
+        QString question, notDone, success;
+    } windowKinds[] = {
+        {"closing", []() -> yearend::YearEndWindow* { return new yearend::frmEncerramento; }, 2024,
+         "tem a certeza que deseja continuar com o encerramento?",
+         "O encerramento de 2024 não foi feito: nada foi gravado e o exercício continua aberto.",
+         "Apuramento de contas concluído com sucesso!"},
+        {"opening", []() -> yearend::YearEndWindow* { return new yearend::frmAbertura; }, 2025, "tem a certeza que deseja continuar com a abertura?",
+         "A abertura de 2025 não foi feita: nada foi gravado.", "Abertura de contas concluído com sucesso!"},
+    };
+    const ado::ConnectionValues program = testdb::shared(GetParam()).program;
+    for (const auto& k : windowKinds) {
+        SCOPED_TRACE(k.name);
+        auto* w = k.open();
+        w->show();
+        const QString title = w->windowTitle() + "|";
+        child<QLineEdit>(w, "FXAno")->setText(QString::number(k.year));
+        child<QComboBox>(w, "FXTipo_Diario_ID")->setCurrentIndex(0);
+        const QStringList before = snapshot();
+        for (const auto& f : failures) {
+            if (!(server ? f.onServer : f.onEmbedded)) continue;
+            SCOPED_TRACE(f.name);
+            ado::Connection holder;  // the other workstation
+            holder.open(program);
+            std::thread dropper;
+            // This workstation waits 200 ms for another's lock (on the server its
+            // lock_timeout, as an administrator may set it for the login).
+            db().setBusyWait(ado::BusyWait{200, {}});
+            switch (f.how) {
+            case How::TurnHeld:
+            case How::StatementTimeout:
+            case How::ConnectionDropped:
+                holder.beginTrans();
+                holder.execute(holder.dialect().oneAtATime(yearend::RunsTurnKey));
+                if (f.how == How::StatementTimeout) {
+                    db().setBusyWait({});
+                    exec("SET statement_timeout = 300");
+                } else if (f.how == How::ConnectionDropped) {
+                    // Ended by the server while it waits for the turn.
+                    db().setBusyWait(ado::BusyWait{20000, {}});
+                    const qint64 pid = scalar("SELECT pg_backend_pid()").toLongLong();
+                    dropper = std::thread([program, pid] {
+                        ado::Connection admin;
+                        admin.open(program);
+                        const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = %1 AND NOT granted")
+                                                    .arg(pid);
+                        testsupport::waitUntil([&] { return admin.openRecordset(waiting).value(0).toInt() > 0; });
+                        admin.execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+                    });
+                }
+                break;
+            case How::ClosingRecorded:
+                holder.beginTrans();
+                holder.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2019-01-31 00:00:00', 0)");
+                break;
+            case How::CounterHeld:
+                holder.beginTrans();
+                holder.execute("UPDATE tbZUR_Contadores SET contador = contador WHERE nome = 'reg_no'");
+                break;
+            case How::WriteHeld:
+                holder.beginWriteTrans();
+                holder.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2019-01-31 00:00:00', 0)");
+                break;
+            case How::OtherError:
+                yearend::SetStepHook([](const QString& step) {
+                    if (step.endsWith(":header")) throw err::Error(err::SqlFailed, QStringLiteral("disk I/O error"));
+                });
+                break;
+            }
+            ui::script::clear();
+            reportlog::clear();
+            ui::script::answer(ui::Yes);
+            int depthWhileShown = -1;
+            testsupport::WhileBoxWaits meanwhile(k.notDone, [&] {
+                depthWhileShown = db().transactionDepth();
+            });
+            w->Command1_Click();
+            if (dropper.joinable()) dropper.join();
+            yearend::SetStepHook({});
+            if (holder.transactionDepth() > 0) holder.rollbackTrans();
+            if (!db().isOpen()) db().open(program);
+            if (server) exec("RESET statement_timeout");
+            db().setBusyWait({});
+
+            const QString box = f.cause.isEmpty() ? k.notDone : k.notDone + "\n\n" + f.cause;
+            EXPECT_EQ(boxTexts(), (QStringList{title + k.question + "|36", title + box + "|16"}));
+            EXPECT_EQ(depthWhileShown, 0) << "the box waited inside the run's transaction";
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(w->isVisible());
+            const QStringList reports = reportlog::reports();
+            ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+            const QString where = "Brevo Software|Menu|" + w->objectName() + "|Command1_Click|";
+            if (*f.logged) EXPECT_EQ(reports[0], where + QString::fromUtf8(f.logged));
+            else EXPECT_TRUE(reports[0].startsWith(where) && reports[0].size() > where.size()) << reports[0].toStdString();
+        }
+        // The database free again, the same window runs.
+        ui::script::clear();
+        ui::script::answer(ui::Yes);
+        QPointer<QWidget> alive(w);
+        w->Command1_Click();
+        EXPECT_EQ(boxTexts(), (QStringList{title + k.question + "|36", title + k.success + "|64"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+    }
 }
 
 // A reader at the screen: each box that comes up is read for 0.8 s, then answered with

@@ -451,6 +451,15 @@ TEST_P(ConnectionTest, ALockedDatabaseIsBusyNotMissing) {
     const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(t);
     EXPECT_EQ(errorOf([&] { reader.openRecordset(count); }), err::DatabaseBusy);
     EXPECT_TRUE(reader.isOpen());
+    // On the server a statement_timeout (an administrator's) that stops the wait is the
+    // same busy error, not a failed statement.
+    if (GetParam() == Engine::Server) {
+        reader.setBusyWait({});
+        reader.execute(QStringLiteral("SET statement_timeout = 200"));
+        EXPECT_EQ(errorOf([&] { reader.openRecordset(count); }), err::DatabaseBusy);
+        EXPECT_TRUE(reader.isOpen());
+        reader.execute(QStringLiteral("RESET statement_timeout"));
+    }
     // The embedded engine lets the caller's window repaint while it waits.
     if (GetParam() == Engine::Embedded) EXPECT_GT(waited, 0);
     holder.execute(QStringLiteral("ROLLBACK"));
