@@ -282,6 +282,9 @@ DROP INDEX IF EXISTS ixDetails_sub_conta_valores;
 DROP INDEX IF EXISTS ixDetails_sub_conta_data;
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_extrato ON tbZUR_Vazideviriv_Details
     (sub_conta_id, data, reg_no, diario_id, lancamento_id, debito, credito);
+-- The lines without a date of their own (a draft's), few at any time: the view of the
+-- sub-accounts asks once per reading whether there is any before it looks for them.
+CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_sem_data ON tbZUR_Vazideviriv_Details (sub_conta_id) WHERE data IS NULL;
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);
 CREATE INDEX IF NOT EXISTS ixContas_codigo ON tbZUR_Contas (codigo);

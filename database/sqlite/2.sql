@@ -88,30 +88,32 @@ GO
 -- number (lines without one first) and line id; every line when it has none. An opening
 -- line restates the balance the lines before it hold, so those are not counted again.
 --
--- Everything is worked out for each sub-account alone, from its own lines, so that a
--- look-up of one sub-account (by id or by full code: the line editor, the card) reads
--- that sub-account's lines and never the others':
+-- Each sub-account is worked out from its own lines, so that a look-up of one (by id or
+-- by full code: the line editor, the card) reads that sub-account's lines and never the
+-- others':
 -- - its last opening line (a, with its entry av): its dated lines read backwards in the
 --   extract's order through ixDetails_sub_conta_extrato, which carries each line's entry,
---   up to the first whose entry is in an opening journal (the opening entries are listed
---   once for the statement and kept in memory); beside it the last of its lines without a
---   date of their own that belongs to an opening entry, dated by that entry. The later of
---   the two wins, ordered as numbers (negative numbers below the rest, a line without a
---   number below every number). Reading backwards stops at the opening line, so it reads
---   only the lines the totals count anyway, unless the sub-account's last opening lies
---   far back or it has none. A list of many sub-accounts then reads less by taking every
---   opening line once (through ixDetails_lancamento_subconta) and keeping each
---   sub-account's last: maior_por_chave looks the first few sub-accounts of a statement
---   up alone with the same search as text ('one'), measures what that took, and either
---   leaves the rest to the view's own search (it answers Null, so COALESCE runs the
---   search below) or reads every opening line once ('all', the same order: date, number
---   with none below every number, line id) and answers the rest from it (0: none).
+--   up to the first whose entry is in an opening journal (the opening entries listed once
+--   for the statement); numbers order as numbers, negative ones too, and a line without
+--   one comes below every number. Reading backwards stops at the opening line, so it
+--   reads only the lines the totals count anyway, unless the last opening lies far back
+--   or there is none. maior_por_chave (the engine's, platform/ado/SqliteFunctions) leaves
+--   a statement's first sub-account to this search, looks the next few up itself with
+--   the same search as text ('one', which also takes the lines without a date of their
+--   own that belong to an opening entry, dated by it), and, when those searches proved
+--   long, reads every opening line once ('all', through ixDetails_lancamento_subconta:
+--   the greatest of date, number and line id per sub-account) and answers the rest of a
+--   list from it (0: none); otherwise it leaves them to the search here (Null). While the
+--   ledger holds lines without a date of their own (a draft's, looked for once through
+--   ixDetails_sub_conta_sem_data), the search here, which reads dated lines only, is
+--   never left to: maior_por_chave answers every sub-account itself.
 -- - the totals (m): its dated lines from the opening's day on, through the same index,
---   those of that day that come before the opening line left out as they are read, and its
---   lines without a date of their own counted by their entry's date (every one of them
---   when it has no opening line, even one whose entry has no date); both sums in one pass
---   (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON). The
---   balance is the exact difference of the totals; a whole number when both are.
+--   those of that day that come before the opening line left out as they are read, and
+--   (only while the ledger holds any) its lines without a date of their own counted by
+--   their entry's date (every one of them when it has no opening line, even one whose
+--   entry has no date); the debit, the credit and the balance summed in one pass
+--   (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON; the
+--   balance of each line is exact, so their sum is the exact difference of the totals).
 -- DISTINCT keeps the inner query whole, so the sums are not copied into the outer
 -- expressions and run again, while a condition on the view still reaches the inner query.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
@@ -121,10 +123,7 @@ SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs,
        t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo,
        COALESCE(t.m ->> '$[0][0]', 0) AS debito,
        COALESCE(t.m ->> '$[0][1]', 0) AS credito,
-       CASE WHEN typeof(t.m ->> '$[0][0]') <> 'real' AND typeof(t.m ->> '$[0][1]') <> 'real'
-           THEN COALESCE(t.m ->> '$[0][0]', 0) - COALESCE(t.m ->> '$[0][1]', 0)
-         ELSE (CAST(round(COALESCE(t.m ->> '$[0][0]', 0) * 10000) AS INTEGER)
-               - CAST(round(COALESCE(t.m ->> '$[0][1]', 0) * 10000) AS INTEGER)) / 10000.0 END AS saldo
+       COALESCE(t.m ->> '$[0][2]', 0) AS saldo
 FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              s.system, s.contacto_id, s.created_date, s.created_by,
              c.codigo,
@@ -133,7 +132,7 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
              CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
-             (SELECT somas_agrupadas(0, x.debito, x.credito)
+             (SELECT somas_agrupadas(0, x.debito, x.credito, COALESCE(x.debito, 0) - COALESCE(x.credito, 0))
               FROM (SELECT d.debito, d.credito
                     FROM tbZUR_Vazideviriv_Details d
                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
@@ -144,7 +143,9 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                     SELECT d.debito, d.credito
                     FROM tbZUR_Vazideviriv_Details d
                     LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                    WHERE EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
+                                  WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)
+                      AND d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
                       AND (a.diario_id IS NULL OR v.data > COALESCE(a.data, av.data)
                            OR v.data = COALESCE(a.data, av.data)
                               AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
@@ -153,10 +154,11 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
       LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
       LEFT JOIN tbZUR_Vazideviriv_Details a ON a.diario_id = COALESCE(
           maior_por_chave(s.sub_conta_id,
-             'SELECT o.diario_id FROM (SELECT d.diario_id, d.data, d.reg_no FROM tbZUR_Vazideviriv_Details d
-             WHERE d.sub_conta_id = ?1 AND d.data IS NOT NULL AND +d.lancamento_id IN (SELECT v.lancamento_id
-             FROM tbZUR_Diario_Tipos j CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
-             WHERE lower(j.descrit) = ''abertura'') UNION ALL SELECT d.diario_id, v.data, d.reg_no
+             'SELECT o.diario_id FROM (SELECT d.diario_id, d.data, d.reg_no
+             FROM tbZUR_Vazideviriv_Details d CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+             WHERE d.sub_conta_id = ?1 AND d.data IS NOT NULL AND v.tipo_diario_id IN
+             (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j WHERE lower(j.descrit) = ''abertura'')
+             UNION ALL SELECT d.diario_id, v.data, d.reg_no
              FROM tbZUR_Vazideviriv_Details d CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
              WHERE d.sub_conta_id = ?1 AND d.data IS NULL AND v.data IS NOT NULL AND v.tipo_diario_id IN
              (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j WHERE lower(j.descrit) = ''abertura'')
@@ -165,23 +167,17 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              FROM tbZUR_Diario_Tipos j CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
              CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
              WHERE lower(j.descrit) = ''abertura'' AND d.sub_conta_id IS NOT NULL AND COALESCE(d.data, v.data) IS NOT NULL',
-             0),
-          (SELECT o.diario_id
-           FROM (SELECT d.diario_id AS diario_id, d.data AS data, d.reg_no AS reg_no
-                 FROM tbZUR_Vazideviriv_Details d
-                 WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NOT NULL
-                   AND +d.lancamento_id IN (SELECT v.lancamento_id
-                                            FROM tbZUR_Diario_Tipos j
-                                            CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
-                                            WHERE lower(j.descrit) = 'abertura')
-                 UNION ALL
-                 SELECT d.diario_id, v.data, d.reg_no
-                 FROM tbZUR_Vazideviriv_Details d
-                 CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                 WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL AND v.data IS NOT NULL
-                   AND v.tipo_diario_id IN (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j
-                                            WHERE lower(j.descrit) = 'abertura')
-                 ORDER BY 2 DESC, 3 DESC, 1 DESC
-                 LIMIT 1) o))
+             0,
+             NOT EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
+                         WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)),
+          (SELECT d.diario_id
+           FROM tbZUR_Vazideviriv_Details d
+           WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NOT NULL
+             AND +d.lancamento_id IN (SELECT v.lancamento_id
+                                      FROM tbZUR_Diario_Tipos j
+                                      CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+                                      WHERE lower(j.descrit) = 'abertura')
+           ORDER BY d.data DESC, d.reg_no DESC, d.diario_id DESC
+           LIMIT 1))
       LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = a.lancamento_id) t;
 GO

@@ -624,25 +624,26 @@ QString quoteKeywordCalls(const QString& sql) {
 
 // ---- the greatest row for a key, per statement: looked up alone, or all at once
 
-// maior_por_chave(key, one, all, none): a value chosen for `key` by one of two statements
-// (texts, constant in the calling statement) that give the same answer, `none` when the
-// key has none, or Null when the calling statement had better look the key up itself:
+// maior_por_chave(key, one, all, none, leave): a value chosen for `key` by one of two
+// statements (texts, constant in the calling statement) that give the same answer, `none`
+// when the key has none, or Null when the calling statement had better look the key up
+// itself (only while `leave` is true: the calling statement's own look-up is complete):
 //   one  takes the key as ?1 and gives the value in the first column of its first row
 //        (no row: none);
 //   all  gives rows (key, value, o1, o2, ...) for every key at once; the value of the row
 //        whose (o1, o2, ...) is the greatest, compared as the engine compares values
 //        (Null below numbers, numbers below texts, texts byte by byte), is the key's.
-// The first kOneByOne keys of a statement are looked up with `one`, and the work each
-// took is measured (the engine's steps). When they took little, the statement answers
-// the rest itself (Null here: the caller's own look-up, which runs inside the statement
-// and costs less than a call of `one`); when they took much, `all` is read once and the
-// rest are answered from memory. A statement that asks for one key (the card, the line
-// editor) is answered by `one`; a list reads `all` only when looking each key up would
-// read more. The state is the calling statement's, kept with its constant arguments
-// (sqlite3_set_auxdata) and dropped with it.
+// A statement's first key is left to the statement (Null: its own look-up runs inside it
+// and costs less than preparing `one`). The next kOneByOne keys are looked up with `one`,
+// and the work they took is measured (the engine's steps). When it was much, `all` is read
+// once and the rest are answered from memory; when it was little, the statement answers
+// the rest itself (Null), or, when it may not, `one` goes on. So a statement that asks for
+// one key (the card, the line editor) does its own look-up, and a list reads `all` only
+// when looking each key up reads more. The state is the calling statement's, kept with
+// its constant arguments (sqlite3_set_auxdata) and dropped with it.
 constexpr int kOneByOne = 8;
 // Steps of `one` per key above which every key is read at once.
-constexpr int kStepsOneByOne = 1000;
+constexpr int kStepsOneByOne = 400;
 
 // A value as the engine holds it, kept beyond the row it was read from.
 struct Value {
@@ -726,6 +727,7 @@ struct KeyHash {
 };
 
 struct ByKey {
+    bool firstLeft = false;
     int asked = 0;
     enum Mode { OneByOne, Caller, All } mode = OneByOne;
     sqlite3_stmt* one = nullptr;
@@ -786,10 +788,20 @@ void byKeyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         st = static_cast<ByKey*>(sqlite3_get_auxdata(ctx, 2));
         if (!st) return sqlite3_result_error_nomem(ctx);
     }
-    if (st->mode == ByKey::OneByOne && st->asked == kOneByOne) {
-        const int steps = st->one ? sqlite3_stmt_status(st->one, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
-        if (steps <= kStepsOneByOne * kOneByOne) st->mode = ByKey::Caller;
-        else if (!readAll(ctx, db, *st, argv[2])) return;
+    const bool leave = sqlite3_value_int(argv[4]) != 0;
+    if (st->mode == ByKey::OneByOne) {
+        if (leave && !st->firstLeft) {
+            st->firstLeft = true;
+            return sqlite3_result_null(ctx);
+        }
+        if (st->asked == kOneByOne) {
+            const int steps = st->one ? sqlite3_stmt_status(st->one, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+            if (steps > kStepsOneByOne * kOneByOne) {
+                if (!readAll(ctx, db, *st, argv[2])) return;
+            } else if (leave) {
+                st->mode = ByKey::Caller;
+            }
+        }
     }
     if (st->mode == ByKey::Caller) return sqlite3_result_null(ctx);
     if (st->mode == ByKey::All) {
@@ -841,7 +853,7 @@ bool registerFunctions(sqlite3* db) {
                                         sumInverse, nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_function_v2(db, "somas_agrupadas", -1, det, nullptr, nullptr, groupsStep,
                                     groupsFinal, nullptr) == SQLITE_OK && ok;
-    ok = sqlite3_create_function_v2(db, "maior_por_chave", 4, SQLITE_UTF8, nullptr, byKeyFn, nullptr, nullptr,
+    ok = sqlite3_create_function_v2(db, "maior_por_chave", 5, SQLITE_UTF8, nullptr, byKeyFn, nullptr, nullptr,
                                     nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_collation_v2(db, CollationName, SQLITE_UTF8, nullptr, collate,
                                      nullptr) == SQLITE_OK && ok;

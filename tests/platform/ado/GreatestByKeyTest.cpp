@@ -1,7 +1,8 @@
-// The embedded engine's maior_por_chave: the first keys of a statement are looked up alone;
-// then a statement whose look-ups were cheap answers the rest itself (Null), and one
-// whose look-ups were dear reads every key at once and answers the rest from that, with
-// the value of each key's greatest row in the engine's order of values.
+// The embedded engine's maior_por_chave: a statement's first key is left to the statement
+// (Null), the next are looked up alone; then a statement whose look-ups were cheap answers
+// the rest itself (Null), and one whose look-ups were dear reads every key at once and
+// answers the rest from that, with the value of each key's greatest row in the engine's
+// order of values.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -36,11 +37,12 @@ protected:
             "INSERT INTO r SELECT k, 'x', '2024-01-01', 0 FROM n");
     }
     // Each key's value as the statement gives it, in key order.
-    QStringList answers(const char* one, const char* all) {
-        return rows(QStringLiteral("SELECT k, COALESCE(maior_por_chave(k, '%1', '%2', 'none'), 'caller') FROM keys ORDER BY k")
-                        .arg(QLatin1String(one), QLatin1String(all)));
+    QStringList answers(const char* one, const char* all, int leave = 1) {
+        return rows(QStringLiteral("SELECT k, COALESCE(maior_por_chave(k, '%1', '%2', 'none', %3), 'caller') FROM keys ORDER BY k")
+                        .arg(QLatin1String(one), QLatin1String(all))
+                        .arg(leave));
     }
-    // The greatest row of each key looked up alone.
+    // The greatest row of each key looked up alone; the first as the statement's own.
     QStringList expected(int from, int to) {
         QStringList out;
         for (int k = from; k <= to; ++k)
@@ -55,13 +57,15 @@ const char* const kAll = "SELECT k, v, o1, o2 FROM r";
 const char* const kOneDear = "SELECT v FROM r WHERE k = ?1 ORDER BY o1 DESC, o2 DESC LIMIT 1";
 
 TEST_F(GreatestByKeyTest, DearLookUpsGiveWayToOneReadingOfEveryKey) {
-    EXPECT_EQ(answers(kOneDear, kAll), expected(1, 40));
+    QStringList all = expected(1, 40);
+    all[0] = QStringLiteral("i:1|t:caller");
+    EXPECT_EQ(answers(kOneDear, kAll), all);
     // The keys after the first eight come from the reading of every key: here it tells
     // its rows apart.
     const QStringList mixed = answers(kOneDear, "SELECT k, ''all:'' || v, o1, o2 FROM r");
     ASSERT_EQ(mixed.size(), 40);
-    EXPECT_EQ(mixed.mid(0, 8), expected(1, 8));
-    EXPECT_EQ(mixed[8], QStringLiteral("i:9|t:all:a9"));
+    EXPECT_EQ(mixed.mid(1, 8), expected(2, 9));
+    EXPECT_EQ(mixed[9], QStringLiteral("i:10|t:all:c10"));
     EXPECT_EQ(mixed[35], QStringLiteral("i:36|t:none"));
     EXPECT_EQ(mixed[39], QStringLiteral("i:40|t:none"));
 }
@@ -70,17 +74,20 @@ TEST_F(GreatestByKeyTest, CheapLookUpsLeaveTheRestToTheStatement) {
     run("CREATE INDEX ixR ON r (k, o1, o2)");
     const QStringList got = answers(kOneDear, kAll);
     ASSERT_EQ(got.size(), 40);
-    EXPECT_EQ(got.mid(0, 8), expected(1, 8));
-    for (int i = 8; i < 40; ++i) EXPECT_EQ(got[i], QStringLiteral("i:%1|t:caller").arg(i + 1));
-    // A statement that asks for one key is answered by its look-up.
-    EXPECT_EQ(rows(QStringLiteral("SELECT k, maior_por_chave(k, '%1', '%2', 'none') FROM keys WHERE k = 36")
+    EXPECT_EQ(got[0], QStringLiteral("i:1|t:caller"));
+    EXPECT_EQ(got.mid(1, 8), expected(2, 9));
+    for (int i = 9; i < 40; ++i) EXPECT_EQ(got[i], QStringLiteral("i:%1|t:caller").arg(i + 1));
+    // A statement that may not look keys up itself gets every key from the look-ups.
+    EXPECT_EQ(answers(kOneDear, kAll, 0), expected(1, 40));
+    // Key 36, the second of its statement, has no value.
+    EXPECT_EQ(rows(QStringLiteral("SELECT k, maior_por_chave(k, '%1', '%2', 'none', 1) FROM keys WHERE k IN (1, 36) ORDER BY k")
                        .arg(QLatin1String(kOneDear), QLatin1String(kAll))),
-              QStringList{QStringLiteral("i:36|t:none")});
+              (QStringList{QStringLiteral("i:1|n"), QStringLiteral("i:36|t:none")}));
 }
 
 TEST_F(GreatestByKeyTest, AStatementThatFailsSaysWhy) {
     QString error;
-    rows(QStringLiteral("SELECT maior_por_chave(k, 'SELECT v FROM nowhere', '%1', 0) FROM keys").arg(QLatin1String(kAll)),
+    rows(QStringLiteral("SELECT maior_por_chave(k, 'SELECT v FROM nowhere', '%1', 0, 0) FROM keys").arg(QLatin1String(kAll)),
          &error);
     EXPECT_TRUE(error.contains(QLatin1String("nowhere"))) << error.toStdString();
 }
