@@ -403,7 +403,8 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
 // Two ledgers: a broker's books of several years, each opened on 1 January by an entry
 // with a line on every sub-account, and one whose opening entries are a few among many
 // on any day, so that most sub-accounts have no opening line or one far back (a list of
-// them reads every opening line at once instead of searching each sub-account's lines).
+// them reads every opening line at once instead of searching each sub-account's lines),
+// with drafts among its entries.
 // Each sub-account's totals, in the whole list, and read alone by its id and by its full
 // code as the card and the line editor read them, are its lines from its last opening
 // line on, counted here from the generated ledger itself.
@@ -422,6 +423,11 @@ TEST_P(SchemaTest, SubAccountTotalsOfGeneratedLedgers) {
         SCOPED_TRACE(o.openings > 0 ? "yearly openings" : "openings scattered");
         const ledger::Ledger l = ledger::Generate(o);
         ledger::Load(l, c);
+        // In the second, the open entries' lines lose their own date, as a draft's have
+        // none: they count by their entry's, the same day.
+        if (o.openings == 0)
+            c.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET data = NULL WHERE lancamento_id IN "
+                                     "(SELECT lancamento_id FROM tbZUR_Vazideviriv WHERE finalizado = 0)"));
         // Every line is dated by its entry and has no number, and the loader numbers the
         // lines in their order: the extract's order is the entry's date, then the line's place.
         const int opening = 8;  // the generator's 'Abertura'
