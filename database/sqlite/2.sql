@@ -108,9 +108,9 @@ GO
 --   ixDetails_sub_conta_sem_data), the search here, which reads dated lines only, is
 --   never left to: maior_por_chave answers every sub-account itself.
 -- - the totals (m): its dated lines from the opening's day on, through the same index,
---   those of that day that come before the opening line left out as they are read, and
---   (only while the ledger holds any) its lines without a date of their own counted by
---   their entry's date (every one of them when it has no opening line, even one whose
+--   those of that day that come before the opening line left out as they are read, and,
+--   only while the ledger holds any (the second form, asked once per reading), its lines
+--   without a date of their own counted by their entry's date (every one of them when it has no opening line, even one whose
 --   entry has no date); the debit, the credit and the balance summed in one pass
 --   (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON; the
 --   balance of each line is exact, so their sum is the exact difference of the totals).
@@ -132,7 +132,9 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                ELSE COALESCE(c.codigo, '') || ' - ' || COALESCE(c.descrit, '') END COLLATE UNICODE_NOCASE AS codigo_descrit,
              CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
-             (SELECT somas_agrupadas(0, x.debito, x.credito, COALESCE(x.debito, 0) - COALESCE(x.credito, 0))
+             CASE WHEN EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
+                                  WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)
+               THEN (SELECT somas_agrupadas(0, x.debito, x.credito, COALESCE(x.debito, 0) - COALESCE(x.credito, 0))
               FROM (SELECT d.debito, d.credito
                     FROM tbZUR_Vazideviriv_Details d
                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
@@ -143,13 +145,17 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                     SELECT d.debito, d.credito
                     FROM tbZUR_Vazideviriv_Details d
                     LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                    WHERE EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
-                                  WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)
-                      AND d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
+                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
                       AND (a.diario_id IS NULL OR v.data > COALESCE(a.data, av.data)
                            OR v.data = COALESCE(a.data, av.data)
                               AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                                   OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) x) AS m
+                                   OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) x)
+               ELSE (SELECT somas_agrupadas(0, d.debito, d.credito, COALESCE(d.debito, 0) - COALESCE(d.credito, 0))
+                    FROM tbZUR_Vazideviriv_Details d
+                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
+                      AND (a.diario_id IS NULL OR d.data > COALESCE(a.data, av.data)
+                           OR a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                           OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)) END AS m
       FROM tbZUR_VuvUdedez s
       LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
       LEFT JOIN tbZUR_Vazideviriv_Details a ON a.diario_id = COALESCE(
