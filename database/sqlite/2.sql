@@ -110,10 +110,13 @@ GO
 -- - the totals (m): its dated lines from the opening's day on, through the same index,
 --   those of that day that come before the opening line left out as they are read, and,
 --   only while the ledger holds any (the second form, asked once per reading), its lines
---   without a date of their own counted by their entry's date (every one of them when it has no opening line, even one whose
---   entry has no date); the debit, the credit and the balance summed in one pass
---   (somas_agrupadas with no key: exact sums, as SUM adds, read back from its JSON; the
---   balance of each line is exact, so their sum is the exact difference of the totals).
+--   without a date of their own counted by their entry's date (every one of them when it
+--   has no opening line, even one whose entry has no date); the debit, the credit and the
+--   balance summed in one pass (somas_agrupadas with no key: exact sums, as SUM adds, read
+--   back from its JSON). A line's balance is its debit less its credit as the engine
+--   subtracts them: exact for a line with one of the two, and for any line below
+--   100.000.000.000,00, where the engine's sums are exact at all; so the balance is the
+--   exact difference of the totals, as the list's JSON is read three times, not six.
 -- DISTINCT keeps the inner query whole, so the sums are not copied into the outer
 -- expressions and run again, while a condition on the view still reaches the inner query.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;

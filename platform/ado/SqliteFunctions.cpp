@@ -633,6 +633,8 @@ QString quoteKeywordCalls(const QString& sql) {
 //   all  gives rows (key, value, o1, o2, ...) for every key at once; the value of the row
 //        whose (o1, o2, ...) is the greatest, compared as the engine compares values
 //        (Null below numbers, numbers below texts, texts byte by byte), is the key's.
+//        Keys are whole numbers (ids); a key of any other kind is always looked up with
+//        `one`.
 // A statement's first key is left to the statement (Null: its own look-up runs inside it
 // and costs less than preparing `one`). The next kOneByOne keys are looked up with `one`,
 // and the work they took is measured (the engine's steps). When it was much, `all` is read
@@ -700,32 +702,6 @@ int compareValues(sqlite3_value* v, const Value& x) {
     }
 }
 
-// A key: whole numbers (ids) as they are, any other value by its type and bytes.
-struct Key {
-    sqlite3_int64 whole = 0;
-    std::string other;  // empty for a whole number
-    bool operator==(const Key& k) const { return whole == k.whole && other == k.other; }
-    static Key of(sqlite3_value* v) {
-        Key k;
-        const int type = sqlite3_value_type(v);
-        if (type == SQLITE_INTEGER) {
-            k.whole = sqlite3_value_int64(v);
-            return k;
-        }
-        Value x;
-        x.set(v);
-        k.other.assign(1, char(type));
-        if (type == SQLITE_FLOAT) k.other.append(reinterpret_cast<const char*>(&x.r), sizeof x.r);
-        else k.other += x.bytes;
-        return k;
-    }
-};
-struct KeyHash {
-    size_t operator()(const Key& k) const {
-        return k.other.empty() ? std::hash<sqlite3_int64>()(k.whole) : std::hash<std::string>()(k.other);
-    }
-};
-
 struct ByKey {
     bool firstLeft = false;
     int asked = 0;
@@ -735,7 +711,7 @@ struct ByKey {
         Value value;
         std::vector<Value> order;
     };
-    std::unordered_map<Key, Best, KeyHash> best;
+    std::unordered_map<sqlite3_int64, Best> best;  // by key: whole numbers (ids)
 
     ~ByKey() { sqlite3_finalize(one); }
 };
@@ -757,7 +733,8 @@ bool readAll(sqlite3_context* ctx, sqlite3* db, ByKey& st, sqlite3_value* sql) {
     }
     int rc;
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        ByKey::Best& b = st.best[Key::of(sqlite3_column_value(all, 0))];
+        if (sqlite3_column_type(all, 0) != SQLITE_INTEGER) continue;  // a key asked for is a whole number
+        ByKey::Best& b = st.best[sqlite3_column_int64(all, 0)];
         bool greater = b.order.empty();
         for (int c = 2; !greater && c < columns; ++c) {
             const int cmp = compareValues(sqlite3_column_value(all, c), b.order[size_t(c - 2)]);
@@ -804,8 +781,8 @@ void byKeyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
     }
     if (st->mode == ByKey::Caller) return sqlite3_result_null(ctx);
-    if (st->mode == ByKey::All) {
-        const auto found = st->best.find(Key::of(argv[0]));
+    if (st->mode == ByKey::All && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const auto found = st->best.find(sqlite3_value_int64(argv[0]));
         return found == st->best.end() || found->second.value.type == SQLITE_NULL ? sqlite3_result_value(ctx, argv[3])
                                                                                  : found->second.value.result(ctx);
     }
