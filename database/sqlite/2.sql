@@ -91,7 +91,8 @@ GO
 -- Each sub-account is worked out from its own lines, so that a look-up of one (by id or
 -- by full code: the line editor, the card) reads that sub-account's lines and never the
 -- others':
--- - its last opening line (a, with its entry av): its dated lines read backwards in the
+-- - its last opening line (a; its entry av, looked up only for such a line without a
+--   date of its own, which takes its entry's): its dated lines read backwards in the
 --   extract's order through ixDetails_sub_conta_extrato, which carries each line's entry,
 --   up to the first whose entry is in an opening journal (the opening entries listed once
 --   for the statement); numbers order as numbers, negative ones too, and a line without
@@ -112,11 +113,8 @@ GO
 --   only while the ledger holds any (the second form, asked once per reading), its lines
 --   without a date of their own counted by their entry's date (every one of them when it
 --   has no opening line, even one whose entry has no date); the debit, the credit and the
---   balance summed in one pass (somas_agrupadas with no key: exact sums, as SUM adds, read
---   back from its JSON). A line's balance is its debit less its credit as the engine
---   subtracts them: exact for a line with one of the two, and for any line below
---   100.000.000.000,00, where the engine's sums are exact at all; so the balance is the
---   exact difference of the totals, as the list's JSON is read three times, not six.
+--   balance summed in one pass (somas_e_saldo, the engine's: exact sums, as SUM adds, the
+--   balance the exact difference of the two totals, read back from its JSON).
 -- DISTINCT keeps the inner query whole, so the sums are not copied into the outer
 -- expressions and run again, while a condition on the view still reaches the inner query.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
@@ -137,7 +135,7 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
              CASE WHEN EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
                                   WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)
-               THEN (SELECT somas_agrupadas(0, x.debito, x.credito, COALESCE(x.debito, 0) - COALESCE(x.credito, 0))
+               THEN (SELECT somas_e_saldo(x.debito, x.credito)
               FROM (SELECT d.debito, d.credito
                     FROM tbZUR_Vazideviriv_Details d
                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
@@ -153,7 +151,7 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                            OR v.data = COALESCE(a.data, av.data)
                               AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
                                    OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) x)
-               ELSE (SELECT somas_agrupadas(0, d.debito, d.credito, COALESCE(d.debito, 0) - COALESCE(d.credito, 0))
+               ELSE (SELECT somas_e_saldo(d.debito, d.credito)
                     FROM tbZUR_Vazideviriv_Details d
                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
                       AND (a.diario_id IS NULL OR d.data > COALESCE(a.data, av.data)
@@ -188,5 +186,5 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                                       WHERE lower(j.descrit) = 'abertura')
            ORDER BY d.data DESC, d.reg_no DESC, d.diario_id DESC
            LIMIT 1))
-      LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = a.lancamento_id) t;
+      LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = CASE WHEN a.data IS NULL THEN a.lancamento_id END) t;
 GO

@@ -441,6 +441,25 @@ void groupsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
+// Writes one sum as somas_agrupadas gives it; false (the statement failed) for a sum that
+// gives no value.
+bool appendSum(sqlite3_context* ctx, QByteArray& out, const SumState& s) {
+    const SumOutcome o = outcomeOf(&s);
+    switch (o.kind) {
+    case SumOutcome::Null: out += "null"; return true;
+    case SumOutcome::Whole: out += QByteArray::number(qlonglong(o.whole)); return true;
+    case SumOutcome::Real:
+        // Read back as the double nearest to it, the one o.real holds; a whole total
+        // that came from fractions stays a real, as SUM returns it.
+        out += unitsDigits(s.total());
+        out += "e-4";
+        return true;
+    case SumOutcome::TooLarge:
+    case SumOutcome::NotExact: outcomeError(ctx, &s, o.kind); return false;
+    }
+    return false;
+}
+
 // Keys in the engine's order: Null first, then by value, key by key.
 bool keysBefore(const Groups& g, size_t a, size_t b) {
     const sqlite3_int64 *ka = g.keysAt(a), *kb = g.keysAt(b);
@@ -476,23 +495,62 @@ void groupsFinal(sqlite3_context* ctx) {
         const SumState* s = g->sumsAt(order[n]);
         for (int i = 0; i < g->values(); ++i) {
             if (i || g->keys()) out += ',';
-            const SumOutcome o = outcomeOf(&s[i]);
-            switch (o.kind) {
-            case SumOutcome::Null: out += "null"; break;
-            case SumOutcome::Whole: out += QByteArray::number(qlonglong(o.whole)); break;
-            case SumOutcome::Real:
-                // Read back as the double nearest to it, the one o.real holds; a whole
-                // total that came from fractions stays a real, as SUM returns it.
-                out += unitsDigits(s[i].total());
-                out += "e-4";
-                break;
-            case SumOutcome::TooLarge:
-            case SumOutcome::NotExact: return outcomeError(ctx, &s[i], o.kind);
-            }
+            if (!appendSum(ctx, out, s[i])) return;
         }
         out += ']';
     }
     out += ']';
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// ---- a sub-account's totals and balance in one pass
+
+// somas_e_saldo(debito, credito): the sums of the two amounts of the rows read, as SUM
+// sums each, and of each row's balance, COALESCE(debito, 0) - COALESCE(credito, 0), as
+// one group without keys of somas_agrupadas: '[[debits, credits, balance]]', '[]' when
+// no row was read. The balance is the difference of the two exact totals (a row counts
+// in it as a fraction when either amount is one), so it is exact for any amounts, and
+// a row costs two sums rather than three.
+struct BalanceState {
+    SumState debit, credit;
+    sqlite3_int64 rows;
+    sqlite3_int64 fractionRows;
+};
+
+void balanceStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* b = static_cast<BalanceState*>(sqlite3_aggregate_context(ctx, sizeof(BalanceState)));
+    if (!b) return sqlite3_result_error_nomem(ctx);
+    const sqlite3_int64 fractions = b->debit.fractions + b->credit.fractions;
+    for (SumState* s : {&b->debit, &b->credit}) {
+        sqlite3_value* v = argv[s == &b->debit ? 0 : 1];
+        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+        switch (addTo(*s, v)) {
+        case AddResult::Added: break;
+        case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
+        case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
+        }
+    }
+    ++b->rows;
+    if (b->debit.fractions + b->credit.fractions != fractions) ++b->fractionRows;
+}
+
+void balanceFinal(sqlite3_context* ctx) {
+    const auto* b = static_cast<const BalanceState*>(sqlite3_aggregate_context(ctx, 0));
+    if (!b || b->rows == 0) return sqlite3_result_text(ctx, "[]", 2, SQLITE_STATIC);
+    SumState balance{};
+    Units total;
+    if (__builtin_sub_overflow(b->debit.total(), b->credit.total(), &total))
+        return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
+    balance.setTotal(total);
+    balance.count = b->rows;
+    balance.fractions = b->fractionRows;
+    QByteArray out = "[[";
+    if (!appendSum(ctx, out, b->debit)) return;
+    out += ',';
+    if (!appendSum(ctx, out, b->credit)) return;
+    out += ',';
+    if (!appendSum(ctx, out, balance)) return;
+    out += "]]";
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -830,6 +888,8 @@ bool registerFunctions(sqlite3* db) {
                                         sumInverse, nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_function_v2(db, "somas_agrupadas", -1, det, nullptr, nullptr, groupsStep,
                                     groupsFinal, nullptr) == SQLITE_OK && ok;
+    ok = sqlite3_create_function_v2(db, "somas_e_saldo", 2, det, nullptr, nullptr, balanceStep, balanceFinal,
+                                    nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_function_v2(db, "maior_por_chave", 5, SQLITE_UTF8, nullptr, byKeyFn, nullptr, nullptr,
                                     nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_collation_v2(db, CollationName, SQLITE_UTF8, nullptr, collate,

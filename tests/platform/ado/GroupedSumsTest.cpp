@@ -33,27 +33,79 @@ protected:
     }
 };
 
+// Rows of t in eight groups of (a, b), each a case of the sums.
+const char* const kGroups =
+    "INSERT INTO t VALUES "
+    // whole numbers only: a whole sum
+    "(1, 1, 10, 5), (1, 1, -3, NULL), "
+    // amounts whose binary sum drifts
+    "(1, 2, 0.1, 0.2), (1, 2, 0.2, 0.1), (1, 2, 0.3, -0.3), "
+    // Null keys, alone and with others
+    "(NULL, NULL, 1.5, 1), (NULL, 2, 2.25, NULL), (2, NULL, 7, 0.0001), (2, NULL, 8, 0.0002), "
+    // no value at all in a column: Null
+    "(3, 1, NULL, NULL), (3, 1, NULL, 4.5), "
+    // beyond 2^53 ten-thousandths, and near the largest amounts
+    "(4, 1, 999999999999.99, 123456789012.3456), (4, 1, 999999999999.99, 0.0001), "
+    "(4, 1, -0.01, 0.0001), "
+    // negative keys, and keys beyond 32 bits
+    "(-5, 9000000000, 1.1, 2.2), (-5, 9000000000, 2.2, 3.3)";
+
 using GroupedSumsTest = testenv::UnderEachLocale<GroupedSumsFixture>;
 
 TEST_P(GroupedSumsTest, SameGroupsAndSumsAsGroupBy) {
-    run("INSERT INTO t VALUES "
-        // whole numbers only: a whole sum
-        "(1, 1, 10, 5), (1, 1, -3, NULL), "
-        // amounts whose binary sum drifts
-        "(1, 2, 0.1, 0.2), (1, 2, 0.2, 0.1), (1, 2, 0.3, -0.3), "
-        // Null keys, alone and with others
-        "(NULL, NULL, 1.5, 1), (NULL, 2, 2.25, NULL), (2, NULL, 7, 0.0001), (2, NULL, 8, 0.0002), "
-        // no value at all in a column: Null
-        "(3, 1, NULL, NULL), (3, 1, NULL, 4.5), "
-        // beyond 2^53 ten-thousandths, and near the largest amounts
-        "(4, 1, 999999999999.99, 123456789012.3456), (4, 1, 999999999999.99, 0.0001), "
-        "(4, 1, -0.01, 0.0001), "
-        // negative keys, and keys beyond 32 bits
-        "(-5, 9000000000, 1.1, 2.2), (-5, 9000000000, 2.2, 3.3)");
+    run(kGroups);
     const QStringList expected = byGroupBy();
     ASSERT_EQ(expected.size(), 8);
     EXPECT_EQ(firstDifference(grouped(), expected), "");
     EXPECT_EQ(firstDifference(grouped(QStringLiteral("a > 1")), byGroupBy(QStringLiteral("a > 1"))), "");
+}
+
+// somas_e_saldo gives each group's two sums as SUM gives them and its balance, the debits
+// less the credits (Null as 0), as the exact difference of the two, of the type of the sum
+// of each row's difference.
+TEST_P(GroupedSumsTest, TwoAmountsAndTheirBalanceInOnePass) {
+    run(kGroups);
+    const QStringList groups = rows(QStringLiteral("SELECT DISTINCT a, b FROM t ORDER BY a, b"));
+    ASSERT_EQ(groups.size(), 8);
+    for (const QString& group : groups) {
+        // "i:1|n": a IS 1 AND b IS NULL
+        QStringList keys = group.split(QLatin1Char('|'));
+        for (QString& k : keys) k = k == QLatin1String("n") ? QStringLiteral("NULL") : k.mid(2);
+        const QString where = QStringLiteral("a IS %1 AND b IS %2").arg(keys.value(0), keys.value(1));
+        QString gotError, expectedError;
+        const QStringList got = rows(
+            QStringLiteral("SELECT m ->> '$[0][0]', m ->> '$[0][1]', m ->> '$[0][2]' FROM (SELECT somas_e_saldo(x, y) AS m FROM t WHERE %1)")
+                .arg(where),
+            &gotError);
+        // The difference summed exactly: the debits and the credits taken away, as rows of
+        // their own.
+        const QStringList expected = rows(
+            QStringLiteral("SELECT SUM(x), SUM(y), (SELECT SUM(v) FROM (SELECT x AS v FROM t WHERE %1 UNION ALL SELECT -y FROM t WHERE %1)) FROM t WHERE %1")
+                .arg(where),
+            &expectedError);
+        EXPECT_EQ(got, expected) << qPrintable(where);
+        // Group 4's balance has more digits than a double holds: both fail alike.
+        EXPECT_EQ(gotError, expectedError) << qPrintable(where);
+        EXPECT_EQ(got.isEmpty(), group.startsWith(QLatin1String("i:4|"))) << qPrintable(where);
+    }
+    // Where each row's difference is exact, the balance is their sum, type and all.
+    EXPECT_EQ(rows(QStringLiteral("SELECT somas_e_saldo(x, y) ->> '$[0][2]' FROM t WHERE a < 4")),
+              rows(QStringLiteral("SELECT SUM(COALESCE(x, 0) - COALESCE(y, 0)) FROM t WHERE a < 4")));
+
+    // Rows with no amount at all: two Nulls and a whole 0, as each row's difference sums.
+    run("INSERT INTO t VALUES (8, 1, NULL, NULL)");
+    EXPECT_EQ(rows(QStringLiteral("SELECT somas_e_saldo(x, y) FROM t WHERE a = 8")),
+              QStringList{QStringLiteral("t:[[null,null,0]]")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT somas_e_saldo(x, y) FROM t WHERE a = 9")), QStringList{QStringLiteral("t:[]")});
+
+    // Totals no double holds, and a balance past every amount, fail the statement.
+    run("INSERT INTO t VALUES (7, 1, 9000000000000000000, 0), (7, 1, 9000000000000000000, 0), "
+        "(6, 1, 1e31, 0), (6, 1, 0, -1e31)");
+    for (const char* where : {"a = 7", "a = 6"}) {
+        QString error;
+        rows(QStringLiteral("SELECT somas_e_saldo(x, y) FROM t WHERE %1").arg(QLatin1String(where)), &error);
+        EXPECT_FALSE(error.isEmpty()) << where;
+    }
 }
 
 TEST_P(GroupedSumsTest, ManyRowsInManyGroups) {
