@@ -91,8 +91,7 @@ GO
 -- Each sub-account is worked out from its own lines, so that a look-up of one (by id or
 -- by full code: the line editor, the card) reads that sub-account's lines and never the
 -- others':
--- - its last opening line (a; its entry av, looked up only for such a line without a
---   date of its own, which takes its entry's): its dated lines read backwards in the
+-- - its last opening line (a, with its entry av): its dated lines read backwards in the
 --   extract's order through ixDetails_sub_conta_extrato, which carries each line's entry,
 --   up to the first whose entry is in an opening journal (the opening entries listed once
 --   for the statement); numbers order as numbers, negative ones too, and a line without
@@ -186,5 +185,5 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
                                       WHERE lower(j.descrit) = 'abertura')
            ORDER BY d.data DESC, d.reg_no DESC, d.diario_id DESC
            LIMIT 1))
-      LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = CASE WHEN a.data IS NULL THEN a.lancamento_id END) t;
+      LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = a.lancamento_id) t;
 GO
