@@ -521,10 +521,10 @@ void balanceStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* b = static_cast<BalanceState*>(sqlite3_aggregate_context(ctx, sizeof(BalanceState)));
     if (!b) return sqlite3_result_error_nomem(ctx);
     const sqlite3_int64 fractions = b->debit.fractions + b->credit.fractions;
-    for (SumState* s : {&b->debit, &b->credit}) {
-        sqlite3_value* v = argv[s == &b->debit ? 0 : 1];
-        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
-        switch (addTo(*s, v)) {
+    SumState* const sums[] = {&b->debit, &b->credit};
+    for (int i = 0; i < 2; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+        switch (addTo(*sums[i], argv[i])) {
         case AddResult::Added: break;
         case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
         case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
