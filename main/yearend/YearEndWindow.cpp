@@ -19,8 +19,8 @@
 #include "Shared_Modules/modFechos.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
-#include "platform/ui/Boxes.h"
 #include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
 
 namespace yearend {
@@ -34,6 +34,21 @@ bool wholeYear(const QString& text, int& year) {
     if (!ok || y < 1901 || y > 9999) return false;
     year = y;
     return true;
+}
+
+// The cause of a run that failed, as its box tells the user, where the error's number
+// says it; empty otherwise. A wait that ran out (DatabaseBusy: the runs' turn, the
+// closings or the counter held by another connection past the server's lock_timeout or
+// statement_timeout, the whole database held by another program's write on the embedded
+// engine) means another workstation is running a year-end run or writing; a closed or
+// broken connection, or no server, that the database did not answer.
+QString causeOf(long number) {
+    if (number == err::DatabaseBusy)
+        return QStringLiteral("A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento "
+                              "ou uma abertura, ou a gravar. Tente de novo dentro de momentos.");
+    if (number == err::ConnectionClosed || number == err::ServerUnreachable)
+        return QStringLiteral("A base de dados não respondeu.");
+    return QString();
 }
 
 }  // namespace
@@ -173,7 +188,7 @@ void YearEndWindow::Command1_Click() {
             const auto [number, description] = sm::Describe(e);
             sm::ReportError(errors(), QStringLiteral("Command1_Click"), number, description);
             QString text = texts_.notDone.arg(year);
-            if (const QString cause = err::yearEndCause(number); !cause.isEmpty())
+            if (const QString cause = causeOf(number); !cause.isEmpty())
                 text += QStringLiteral("\n\n") + cause;
             info(text, ui::OKOnly | ui::Critical);
             return;

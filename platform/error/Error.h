@@ -72,20 +72,4 @@ inline Error accessError(const QString& detail = QString()) {
     return Error(75, QStringLiteral("Erro de acesso ao caminho ou ficheiro") + detail);
 }
 
-// The cause of a year-end run (closing or opening) that failed, as its box tells the
-// user, where the error's number says it; empty otherwise. A wait that ran out
-// (DatabaseBusy: the runs' turn, the closings or the counter held by another connection
-// past the server's lock_timeout or statement_timeout, the whole database held by another
-// program's write on the embedded engine) means another workstation is running a
-// year-end run or writing; a closed or broken connection, or no server, that the database
-// did not answer.
-inline QString yearEndCause(long number) {
-    if (number == DatabaseBusy)
-        return QStringLiteral("A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento "
-                              "ou uma abertura, ou a gravar. Tente de novo dentro de momentos.");
-    if (number == ConnectionClosed || number == ServerUnreachable)
-        return QStringLiteral("A base de dados não respondeu.");
-    return QString();
-}
-
 }  // namespace err
