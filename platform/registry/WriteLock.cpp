@@ -74,6 +74,13 @@ bool waitingForTheDisk(qint64 pid) {
 // after the lock is let go, none keeps missing it.
 void pause() { QThread::msleep(1 + QRandomGenerator::global()->bounded(10)); }
 
+// The most that one interval between two looks at the lock counts towards a hold's time
+// without progress. A look comes that late only when this process was held up, and the
+// holder most likely with it (the machine suspended or its virtual processors stopped,
+// a load that left no processor free): the holder could not progress either, so that
+// time is not held against it.
+constexpr qint64 kLongestLookMs = 100;
+
 }  // namespace
 
 WriteLock::WriteLock(QString fileName) : fileName_(std::move(fileName)) {}
@@ -113,8 +120,9 @@ WriteLock::Result WriteLock::take(int stuckHolderMs) {
     const mode_t mode = files::newFileMode(QFileInfo(fileName_).absolutePath());
     QByteArray seen;
     bool first = true;
-    QElapsedTimer still;  // how long the hold seen last has shown no progress
-    still.start();
+    qint64 stillMs = 0;  // how long the hold seen last has shown no progress
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     for (;;) {
         // Made with the mode asked, whatever the process's umask; one already there (an
         // earlier version's, open to all) loses what it may not have.
@@ -155,11 +163,12 @@ WriteLock::Result WriteLock::take(int stuckHolderMs) {
         ::close(fd);
         // Progress: another hold than the one seen last (its record changed), or its
         // holder waiting for the disk.
+        const qint64 sinceLast = qMin(sinceLook.restart(), kLongestLookMs);
         if (first || now != seen || waitingForTheDisk(parse(now).pid)) {
             first = false;
             seen = now;
-            still.restart();
-        } else if (still.elapsed() > stuckHolderMs) {
+            stillMs = 0;
+        } else if ((stillMs += sinceLast) > stuckHolderMs) {
             return Result::HeldElsewhere;
         }
         pause();

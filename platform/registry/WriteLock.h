@@ -12,7 +12,11 @@
 // before, or the holder waiting for the disk (a sync of a file under a heavy load of
 // writes can take many seconds). It gives up only on one hold kept for longer than
 // StuckHolderMs with no such sign (a hung or stopped program): the write then fails
-// within that time instead of hanging. A live holder's lock is never taken from it.
+// within about that time instead of hanging. That time is counted from the writer's own
+// looks at the lock, a few milliseconds apart: a stretch in which it could not look (the
+// machine suspended, its virtual processors stopped for a while) counts as one short
+// interval, because the holder was stopped with it. A live holder's lock is never taken
+// from it.
 #include <QString>
 
 namespace reg {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 
 #include "platform/paths/Paths.h"
 #include "platform/registry/Registry.h"
@@ -185,6 +186,8 @@ TEST_F(Registry, AnUnreadableStoreFailsEveryOperation) {
 // only the writer below enabled, and keeps at the store's lock while the others write.
 constexpr int kWriters = 8;
 constexpr int kWrites = 100;
+// The bound a waiting writer below keeps to, shorter than the store's own.
+constexpr int kWaiterBoundMs = 2000;
 
 TEST_F(Registry, EightProcessesSettingValuesAtOnceLoseNone) {
     ASSERT_TRUE(reg::createKey(reg::HKEY_LOCAL_MACHINE, kBranch));
@@ -253,6 +256,50 @@ TEST_F(Registry, AChangeNeverGoesOnWithoutTheLock) {
     EXPECT_TRUE(set(kBranch, "v", "depois"));
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(query(kBranch, "v"), QStringLiteral("depois") + QChar(u'\0'));
+}
+
+// Every process stopped at once for longer than the bound (a suspended machine, its
+// virtual processors stopped): a writer waiting for a live holder goes on waiting once
+// they run again, and takes the lock when the holder lets it go.
+TEST_F(Registry, AWriterStoppedWithTheHolderGoesOnWaitingForIt) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("CONTAB_TEST_STORE_DIR"), paths::commonDataFolder());
+    QProcess holder;
+    ASSERT_TRUE(testenv::startLockHolder(holder, QStringLiteral("Registry.DISABLED_HoldsTheStoreLock"), env));
+    QProcess waiter;
+    testenv::startApart(waiter, QStringLiteral("Registry.DISABLED_WaitsForTheStoreLock"), env);
+    ASSERT_TRUE(waiter.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("waiting") && waiter.waitForReadyRead(20000)) out += waiter.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("waiting"));
+    QThread::msleep(300);  // it has looked at the lock
+    // Our own children, by their handles.
+    ::kill(pid_t(waiter.processId()), SIGSTOP);
+    ::kill(pid_t(holder.processId()), SIGSTOP);
+    QThread::msleep(kWaiterBoundMs + 1000);
+    ::kill(pid_t(holder.processId()), SIGCONT);
+    ::kill(pid_t(waiter.processId()), SIGCONT);
+    QThread::msleep(500);  // it looks again, many times, at the same hold
+    holder.closeWriteChannel();  // the holder lets go
+    EXPECT_TRUE(waiter.waitForFinished(20000));
+    out += waiter.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("held")) << out.toStdString();
+    EXPECT_TRUE(holder.waitForFinished(20000));
+    for (QProcess* p : {&waiter, &holder}) {
+        if (p->state() == QProcess::NotRunning) continue;
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+TEST_F(Registry, DISABLED_WaitsForTheStoreLock) {
+    const QByteArray dir = qgetenv("CONTAB_TEST_STORE_DIR");
+    if (dir.isEmpty()) GTEST_SKIP();
+    qputenv("CONTAB_COMMON_DATA_DIR", dir);
+    reg::WriteLock lock(reg::storeFile() + QStringLiteral(".lock"));
+    fputs("waiting\n", stdout);
+    fflush(stdout);
+    fputs(lock.take(kWaiterBoundMs) == reg::WriteLock::Result::Held ? "held\n" : "gave up\n", stdout);
 }
 
 TEST_F(Registry, DISABLED_HoldsTheStoreLock) {
