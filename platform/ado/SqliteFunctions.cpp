@@ -205,19 +205,28 @@ AddResult addTo(SumState& s, sqlite3_value* v, int sign = 1) {
 const char* const ValueOutOfRangeMessage = "numeric overflow";
 const char* const TotalOutOfRangeMessage = "numeric overflow: the total is out of range";
 
-void addOrFail(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+// Adds a value to a sum (Null adds nothing); false, with the statement failed, when the
+// value or the total is out of range. Inlined: it runs for every amount a list reads.
+Q_ALWAYS_INLINE bool addOrFail(sqlite3_context* ctx, SumState& s, sqlite3_value* v, int sign = 1) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return true;
+    switch (addTo(s, v, sign)) {
+    case AddResult::Added: return true;
+    case AddResult::ValueOutOfRange: sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1); return false;
+    case AddResult::TotalOutOfRange: sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1); return false;
+    }
+    return false;
+}
+
+// SUM's step and inverse step: the value added to, or taken from, the window's sum.
+void sumStepBy(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     if (sqlite3_value_type(v) == SQLITE_NULL) return;
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
     if (!s) return sqlite3_result_error_nomem(ctx);
-    switch (addTo(*s, v, sign)) {
-    case AddResult::Added: return;
-    case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
-    case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
-    }
+    addOrFail(ctx, *s, v, sign);
 }
 
-void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { addOrFail(ctx, argv[0], 1); }
-void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { addOrFail(ctx, argv[0], -1); }
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumStepBy(ctx, argv[0], 1); }
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumStepBy(ctx, argv[0], -1); }
 
 // The digits of `units`, and its exact decimal text as ten-thousandths: -12347500 and
 // -1234.7500.
@@ -430,15 +439,8 @@ void groupsStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
     }
     SumState* s = g.find(key, nulls);
-    for (int i = 0; i < g.values(); ++i) {
-        sqlite3_value* v = argv[1 + g.keys() + i];
-        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
-        switch (addTo(s[i], v)) {
-        case AddResult::Added: break;
-        case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
-        case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
-        }
-    }
+    for (int i = 0; i < g.values(); ++i)
+        if (!addOrFail(ctx, s[i], argv[1 + g.keys() + i])) return;
 }
 
 // Writes one sum as somas_agrupadas gives it; false (the statement failed) for a sum that
@@ -522,14 +524,8 @@ void balanceStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!b) return sqlite3_result_error_nomem(ctx);
     const sqlite3_int64 fractions = b->debit.fractions + b->credit.fractions;
     SumState* const sums[] = {&b->debit, &b->credit};
-    for (int i = 0; i < 2; ++i) {
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
-        switch (addTo(*sums[i], argv[i])) {
-        case AddResult::Added: break;
-        case AddResult::ValueOutOfRange: return sqlite3_result_error(ctx, ValueOutOfRangeMessage, -1);
-        case AddResult::TotalOutOfRange: return sqlite3_result_error(ctx, TotalOutOfRangeMessage, -1);
-        }
-    }
+    for (int i = 0; i < 2; ++i)
+        if (!addOrFail(ctx, *sums[i], argv[i])) return;
     ++b->rows;
     if (b->debit.fractions + b->credit.fractions != fractions) ++b->fractionRows;
 }
