@@ -215,13 +215,23 @@ bool answers(const QKeyEvent* k, const QWidget* focus) {
     }
 }
 
+// An input box whose text is masked asks for an access code: which keys reached it, and
+// when, would tell the code's length and its corrections.
+bool masked(const QDialog& box) {
+    auto* input = qobject_cast<const QInputDialog*>(&box);
+    return input && input->textEchoMode() != QLineEdit::Normal;
+}
+
 // Watches one box while it waits: drops the keys typed before it was on the screen and the
 // keys that would answer it before it has been there kSettleMs, and notes the input that
 // answered it. A key from the window system reaches the box's window once, and then the
-// widgets inside it: it is judged at the window.
+// widgets inside it: it is judged at the window. A masked box tells the trace none of its
+// keys, and only a key that answers it is its how.
 class Watch : public QObject {
 public:
-    explicit Watch(QDialog& box) : box_(&box) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit Watch(QDialog& box) : box_(&box), masked_(masked(box)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~Watch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     QString how() const { return how_; }
@@ -295,31 +305,39 @@ private:
         const bool text = typed(k);
         if (text ? !shown_.isValid() : !settled()) {
             held_.insert(key);
-            tell({{QStringLiteral("event"), QStringLiteral("dropped")},
-                  {QStringLiteral("title"), box_->windowTitle()},
-                  {QStringLiteral("key"), label(k)},
-                  {QStringLiteral("ms"), shownMs()}});
+            if (!masked_)
+                tell({{QStringLiteral("event"), QStringLiteral("dropped")},
+                      {QStringLiteral("title"), box_->windowTitle()},
+                      {QStringLiteral("key"), label(k)},
+                      {QStringLiteral("ms"), shownMs()}});
             return true;
         }
         pressed_.insert(key);
-        if (!text) how_ = QStringLiteral("key ") + label(k);
+        if (!text && (!masked_ || answers(k, box_->focusWidget()))) how_ = QStringLiteral("key ") + label(k);
         return false;
     }
 
     QPointer<QDialog> box_;
+    const bool masked_;
     QElapsedTimer shown_;  // since its first paint on the screen
     QSet<int> pressed_;    // pressed once it was taken, not yet released
     QSet<int> held_;       // pressed before, dropped until released
     QString how_;
 };
 
-// The button of a shown box that gives `answer` is pressed, as a user would.
-void pressLater(QDialog* box, int answer) {
+// The button of a shown box that gives `answer` is pressed, as a user would: a message
+// box's button for that ui::Answer; an input box's OK with that text, its Cancel for an
+// invalid QVariant.
+void pressLater(QDialog* box, const QVariant& answer) {
     QTimer::singleShot(onScreenMs(), box, [box, answer] {
         box->setProperty(kScriptedPress, true);
         if (auto* m = qobject_cast<QMessageBox*>(box)) {
             for (QAbstractButton* b : m->buttons())
-                if (b->property(kAnswer).toInt() == answer) return b->click();
+                if (b->property(kAnswer).toInt() == answer.toInt()) return b->click();
+        }
+        if (auto* input = qobject_cast<QInputDialog*>(box); input && answer.isValid()) {
+            input->setTextValue(answer.toString());
+            return input->accept();
         }
         box->reject();
     });
@@ -468,9 +486,18 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     const QString shownTitle = titleOr(title);
     // The trace names the button, never the text typed (an access code).
     if (auto a = takeScripted()) {
-        const QString answer = a->isValid() ? a->toString() : QString();
+        QString answer = a->isValid() ? a->toString() : QString();
+        bool accepted = a->isValid();
+        Reply reply{0, QStringLiteral("scripted")};
+        if (onScreenMs() > 0) {
+            const std::unique_ptr<QInputDialog> dialog = NewInputBox(prompt, shownTitle, defaultText, masked);
+            pressLater(dialog.get(), *a);
+            reply = WaitForAnswer(*dialog);
+            accepted = reply.result == QDialog::Accepted;
+            answer = accepted ? dialog->textValue() : QString();
+        }
         record(QStringLiteral("InputBox"), prompt, shownTitle, 0, answer);
-        tellAnswered(shownTitle, prompt, caption(a->isValid() ? OK : Cancel), QStringLiteral("scripted"));
+        tellAnswered(shownTitle, prompt, caption(accepted ? OK : Cancel), reply.how, reply.shownMs);
         return answer;
     }
     if (!interactive()) {

@@ -13,7 +13,8 @@
 // before it has been there for kSettleMs; the letters typed into its text field count from
 // the moment it is on the screen (WaitForAnswer). Every box tells the UI trace
 // (platform/ui/Trace) that it showed, the keys it dropped, and how it was answered; never
-// a character typed.
+// a character typed. A masked input box (an access code) tells no key at all, dropped or
+// taken: only that it showed and how it was answered, with the key that answered it.
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -93,7 +94,8 @@ constexpr int kSettleMs = 500;
 // How a box shown on the screen was answered.
 struct Reply {
     int result = 0;       // QDialog::exec()'s result
-    QString how;          // "key Return", "click", "closed" (its close button), "scripted"
+    QString how;          // "key Return", "click", "closed" (its close button), "scripted";
+                          // a masked input box names no key but one that answers it
     qint64 shownMs = -1;  // how long it had been on the screen when answered; -1: never painted
 };
 // Shows a box (NewMessageBox, NewInputBox, a file dialog) and waits for its answer, with
@@ -105,7 +107,8 @@ Reply WaitForAnswer(QDialog& box);
 // What the boxes tell the UI trace: a map set on the application object (so that the
 // boxes of every library reach the program's one trace) under this name, with "event"
 // "shown" (title, text), "dropped" (title, key: its name, or "*" for a key that types a
-// character, which may be a letter of an access code; ms: since it showed, -1 before) or
+// character, which may be a letter of an access code; ms: since it showed, -1 before;
+// never for a masked input box, whose keys would tell an access code's length) or
 // "answered" (title, text, answer: the button's caption, how: as Reply::how, or "scripted"
 // and "unattended" for boxes never shown, ms as Reply::shownMs).
 inline constexpr char kBoxEventProperty[] = "_ui_boxEvent";
@@ -138,9 +141,10 @@ void answer(const QVariant& a);
 QVector<Shown> shown();
 // Answers still queued.
 int pending();
-// Message boxes answered from the queue are shown on the screen as a user sees them and
-// wait, in their own loop, until their button for the queued answer is pressed
-// `answerAfterMs` later: for tests of what goes on around a waiting box. 0 stops it.
+// Message boxes and input boxes answered from the queue are shown on the screen as a user
+// sees them and wait, in their own loop, until their button for the queued answer is
+// pressed `answerAfterMs` later (an input box's OK with the queued text): for tests of what
+// goes on around a waiting box, and of the keys a box takes. 0 stops it.
 void showOnScreen(int answerAfterMs);
 // Forgets the queue and the record.
 void clear();

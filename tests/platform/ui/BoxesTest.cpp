@@ -246,6 +246,9 @@ TEST_F(Boxes, KeysTypedTooSoonNeverAnswerABoxAndTheLettersTypedIntoItAreKept) {
          {{50, Qt::Key_Escape}, {100, Qt::Key_K}, {Read, Qt::Key_Return}}, "OK k", "key Return"},
         {"a masked field: a letter before, the others from 100 ms", Masked, 0,
          {{Before, Qt::Key_Q}, {100, Qt::Key_Z}, {160, Qt::Key_X}, {Read, Qt::Key_Return}}, "OK zx", "key Return"},
+        // Only a key that answers a masked box is its how: a key typed into it names no key.
+        {"a masked field: Tab to a button, a letter and Shift once read, no key that answers", Masked, 0,
+         {{100, Qt::Key_Z}, {160, Qt::Key_Tab}, {Read, Qt::Key_W}, {Read + 60, Qt::Key_Shift}}, "Cancelar", "closed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
