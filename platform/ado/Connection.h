@@ -4,7 +4,8 @@
 // PostgreSQL for any other data source ("host" or "host:port").
 // Every failure is an err::Error: 3709 for a closed or broken connection,
 // err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::DatabaseBusy (a
-// wait for another connection's lock ran out, or on the server the statement_timeout),
+// wait for another connection's lock ran out), err::StatementStopped (on the server: a
+// statement stopped by the statement_timeout or cancelled by an administrator),
 // err::SqlFailed.
 #include <QDateTime>
 #include <QString>

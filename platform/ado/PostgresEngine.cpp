@@ -74,11 +74,15 @@ QVariant plainValue(const QVariant& v) {
 }  // namespace
 
 err::Error statementError(const QString& text, const QString& state) {
-    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT). 57014: query_canceled,
-    // which the statement_timeout an administrator may set gives a statement still waiting
-    // for a lock then (this layer never cancels a statement itself): the same "timeout
-    // expired" as a lock wait, and no fault of the statement.
-    if (state == QLatin1String("55P03") || state == QLatin1String("57014")) return busyError(text);
+    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT): another connection
+    // holds what the statement waits for, and the same statement may go through later.
+    if (state == QLatin1String("55P03")) return busyError(text);
+    // 57014: query_canceled. This layer never cancels a statement itself: the server
+    // stopped it, because it ran past the statement_timeout an administrator set (for the
+    // database, the login or the server), waiting or working, or because an administrator
+    // cancelled it. No lock wait: with nothing held elsewhere the same statement stops
+    // again, so it is told apart from the busy error; the server's text says which.
+    if (state == QLatin1String("57014")) return err::Error(err::StatementStopped, text);
     return sqlError(text);
 }
 

@@ -55,8 +55,9 @@ private:
 };
 
 // The error of a failed statement with the server's SQLSTATE: err::DatabaseBusy for a
-// lock not granted in time (lock_timeout) or a statement stopped by the statement_timeout,
-// else err::SqlFailed.
+// lock not granted in time (lock_timeout), err::StatementStopped for a statement the
+// server stopped (its statement_timeout, or an administrator's cancel) with the server's
+// text, else err::SqlFailed.
 err::Error statementError(const QString& text, const QString& state);
 
 // The error an open that failed with the driver's `message` stands for.

@@ -13,6 +13,7 @@ constexpr long LoginRefused = -2147217843;       // wrong login name or password
 constexpr long ServerUnreachable = -2147467259;  // no server at that address
 constexpr long DatabaseMissing = -2147217865;    // the named database does not exist
 constexpr long DatabaseBusy = -2147217871;       // held locked by another connection: timeout expired
+constexpr long StatementStopped = -2147217842;   // stopped by the server: its time limit ran out, or cancelled
 constexpr long SqlFailed = -2147217900;          // the statement itself failed
 constexpr long NotSupported = 438;               // object has no such member
 constexpr long TypeMismatch = 13;

@@ -451,12 +451,13 @@ TEST_P(ConnectionTest, ALockedDatabaseIsBusyNotMissing) {
     const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(t);
     EXPECT_EQ(errorOf([&] { reader.openRecordset(count); }), err::DatabaseBusy);
     EXPECT_TRUE(reader.isOpen());
-    // On the server a statement_timeout (an administrator's) that stops the wait is the
-    // same busy error, not a failed statement.
+    // On the server a statement_timeout (an administrator's) that stops the wait is a
+    // statement the server stopped: not the busy error, since the limit stops a long
+    // statement just the same with nothing held, nor a failed statement.
     if (GetParam() == Engine::Server) {
         reader.setBusyWait({});
         reader.execute(QStringLiteral("SET statement_timeout = 200"));
-        EXPECT_EQ(errorOf([&] { reader.openRecordset(count); }), err::DatabaseBusy);
+        EXPECT_EQ(errorOf([&] { reader.openRecordset(count); }), err::StatementStopped);
         EXPECT_TRUE(reader.isOpen());
         reader.execute(QStringLiteral("RESET statement_timeout"));
     }
