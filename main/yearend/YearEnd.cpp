@@ -133,6 +133,18 @@ private:
     QStringList rows_;
 };
 
+// Commits the run. The connection lost while the COMMIT travels leaves its outcome
+// unknown (CommitOutcomeUnknown); every other failure is the database's refusal (busy on
+// the embedded engine, refused by the server), after which nothing was written.
+void commitRun(ado::Connection& cn) {
+    try {
+        cn.commitTrans();
+    } catch (const err::Error& e) {
+        if (e.number() == err::ConnectionClosed) throw CommitOutcomeUnknown(e.number(), e.description());
+        throw;
+    }
+}
+
 // Runs `body` in one write transaction: committed when it answers Done, else rolled
 // back; an error rolls back and goes on to the caller.
 //
@@ -152,7 +164,7 @@ YearEndResult inWriteTransaction(ado::Connection& cn, F&& body) {
         YearEndResult r = body();
         if (r.status == YearEndStatus::Done) {
             Step(QStringLiteral("yearend:commit"));
-            cn.commitTrans();
+            commitRun(cn);
         } else {
             cn.rollbackTrans();
             r.header = 0;

@@ -37,15 +37,25 @@ bool wholeYear(const QString& text, int& year) {
 }
 
 // The cause of a run that failed, as its box tells the user, where the error's number
-// says it; empty otherwise. A wait that ran out (DatabaseBusy: the runs' turn, the
-// closings or the counter held by another connection past the server's lock_timeout or
-// statement_timeout, the whole database held by another program's write on the embedded
-// engine) means another workstation is running a year-end run or writing; a closed or
-// broken connection, or no server, that the database did not answer.
+// says it; empty otherwise.
+// - A wait that ran out (DatabaseBusy: the runs' turn, the closings or the counter held by
+//   another connection past the server's lock_timeout, the whole database held by another
+//   program's write on the embedded engine): another workstation is running a year-end run
+//   or writing, and the run goes through once it is done.
+// - A statement the server stopped (StatementStopped: the statement_timeout an
+//   administrator set ran out, waiting or working, or an administrator cancelled it): no
+//   other workstation need be involved, and a run stopped by the time limit stops again
+//   at every try. The box says so and sends the user to the administrator, whose limit it
+//   is to set; the run never lifts it.
+// - A closed or broken connection, or no server: the database did not answer.
 QString causeOf(long number) {
     if (number == err::DatabaseBusy)
         return QStringLiteral("A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento "
                               "ou uma abertura, ou a gravar. Tente de novo dentro de momentos.");
+    if (number == err::StatementStopped)
+        return QStringLiteral("O servidor da base de dados interrompeu o trabalho: uma instrução excedeu o tempo "
+                              "limite ou foi cancelada por um administrador. Fale com o administrador da base de "
+                              "dados.");
     if (number == err::ConnectionClosed || number == err::ServerUnreachable)
         return QStringLiteral("A base de dados não respondeu.");
     return QString();
@@ -181,15 +191,24 @@ void YearEndWindow::Command1_Click() {
             ui::BusyScope busy;
             result = run(request);
         } catch (const std::exception& e) {
-            // The run was rolled back: the year is as it was. The error goes to the log as
-            // any error of the click does; the user, who said "Sim", is told that nothing
-            // was written, and why where the error says it (another workstation's run or
-            // write held the database past the wait, or the database did not answer).
+            // The error goes to the log as any error of the click does. The run was rolled
+            // back: the year is as it was, and the user, who said "Sim", is told that
+            // nothing was written, and why where the error says it (another workstation's
+            // run or write held the database past the wait, the server stopped a
+            // statement, or the database did not answer). Only a connection lost while the
+            // COMMIT was on its way leaves the outcome unknown: the run may have been
+            // written, and the windows do not look for earlier runs, so the box says so and
+            // sends the user to the journal before a second run.
             const auto [number, description] = sm::Describe(e);
             sm::ReportError(errors(), QStringLiteral("Command1_Click"), number, description);
-            QString text = texts_.notDone.arg(year);
-            if (const QString cause = causeOf(number); !cause.isEmpty())
-                text += QStringLiteral("\n\n") + cause;
+            QString text;
+            if (dynamic_cast<const CommitOutcomeUnknown*>(&e)) {
+                text = texts_.unknownOutcome.arg(year);
+            } else {
+                text = texts_.notDone.arg(year);
+                if (const QString cause = causeOf(number); !cause.isEmpty())
+                    text += QStringLiteral("\n\n") + cause;
+            }
             info(text, ui::OKOnly | ui::Critical);
             return;
         }

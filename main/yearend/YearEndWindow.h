@@ -35,6 +35,7 @@ protected:
         int yearOffset;         // proposed year: the server's plus this
         QString noYear, badYear, noJournal, question, success;
         QString notDone;        // a run ended by an error: nothing written ("%1": the year)
+        QString unknownOutcome; // the connection lost during the run's COMMIT ("%1": the year)
     };
     YearEndWindow(const Texts& texts, QWidget* owner);
     virtual YearEndResult run(const YearEndRequest& request) = 0;

@@ -14,7 +14,10 @@ frmEncerramento::frmEncerramento(QWidget* owner)
                      QStringLiteral("tem a certeza que deseja continuar com o encerramento?"),
                      QStringLiteral("Apuramento de contas concluído com sucesso!"),
                      QStringLiteral("O encerramento de %1 não foi feito: nada foi gravado e o exercício "
-                                    "continua aberto.")},
+                                    "continua aberto."),
+                     QStringLiteral("Não se sabe se o encerramento de %1 foi gravado: a ligação à base de "
+                                    "dados perdeu-se enquanto era gravado. Antes de o fazer de novo, procure no "
+                                    "diário o lançamento do encerramento.")},
                     owner) {}
 
 YearEndResult frmEncerramento::run(const YearEndRequest& request) {

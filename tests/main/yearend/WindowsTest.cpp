@@ -214,11 +214,14 @@ TEST_P(WindowsTest, OpeningWindowProposesThisYearAndRuns) {
 
 // A run that ends on an error after "Sim": another workstation holds what the run waits
 // for past this connection's wait (its year-end run's turn, a closing it is recording, the
-// counter of an entry it is finalising; on the embedded engine any write), the server's
-// statement_timeout stops the wait, the server drops the connection, or any other error.
-// The run is rolled back before the box is shown: the box says that the run was not made
-// and nothing was written, with the cause where the error gives it; the error is in the
-// log; the window stays, and runs once the database is free.
+// counter of an entry it is finalising; on the embedded engine any write, or a read that
+// keeps the COMMIT waiting), the server's statement_timeout stops the wait or a long pass
+// with nothing held, the server drops the connection, or any other error. The run is
+// rolled back before the box is shown: the box says that the run was not made and nothing
+// was written, with the cause where the error gives it; the error is in the log; the
+// window stays, and runs once the database is free. The connection lost while the COMMIT
+// is on its way leaves the outcome unknown, and the box says so instead; an error before
+// the COMMIT was sent, the link's included, still wrote nothing.
 TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
     using Engine = testdb::Engine;
     seedChart();
@@ -229,36 +232,51 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
     const QString busy = "A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento ou uma "
                          "abertura, ou a gravar. Tente de novo dentro de momentos.";
     const QString noAnswer = "A base de dados não respondeu.";
+    const QString stopped = "O servidor da base de dados interrompeu o trabalho: uma instrução excedeu o tempo "
+                            "limite ou foi cancelada por um administrador. Fale com o administrador da base de dados.";
+    const char* const closed = "A ligação à base de dados está fechada.";
 
-    enum class How { TurnHeld, ClosingRecorded, CounterHeld, StatementTimeout, WriteHeld, ConnectionDropped, OtherError };
+    enum class How {
+        TurnHeld, ClosingRecorded, CounterHeld, StatementTimeout, LongPass, WriteHeld, CommitHeld,
+        ConnectionDropped, LinkLostAtCommit, CommitStepFails, OtherError
+    };
     const struct {
         const char* name;
         How how;
         bool onServer, onEmbedded;
         QString cause;
         const char* logged;  // the error's description in the log; "": the server's own text
+        bool unknownOutcome = false;  // the box says the run may have been written
     } failures[] = {
         {"another workstation's run holds the turn", How::TurnHeld, true, false, busy, ""},
         {"another workstation records a closing", How::ClosingRecorded, true, false, busy, ""},
         {"another workstation finalises an entry", How::CounterHeld, true, false, busy, ""},
-        {"the statement_timeout stops the wait", How::StatementTimeout, true, false, busy, ""},
+        {"the statement_timeout stops the wait", How::StatementTimeout, true, false, stopped, ""},
+        {"the statement_timeout stops a long pass, nothing held", How::LongPass, true, false, stopped, ""},
         {"another program writes", How::WriteHeld, false, true, busy, "database is locked"},
-        {"the server drops the connection", How::ConnectionDropped, true, false, noAnswer,
-         "A ligação à base de dados está fechada."},
+        {"another program's read keeps the COMMIT waiting", How::CommitHeld, false, true, busy, "database is locked"},
+        {"the server drops the connection", How::ConnectionDropped, true, false, noAnswer, closed},
+        {"the connection is lost when the COMMIT is sent", How::LinkLostAtCommit, true, false, QString(), closed, true},
+        {"the link fails just before the COMMIT", How::CommitStepFails, true, true, noAnswer, closed},
         {"any other error", How::OtherError, true, true, QString(), "disk I/O error"},
     };
     const struct {
         const char* name;
         std::function<yearend::YearEndWindow*()> open;
         int year;
-        QString question, notDone, success;
+        QString question, notDone, unknownOutcome, success;
     } windowKinds[] = {
         {"closing", []() -> yearend::YearEndWindow* { return new yearend::frmEncerramento; }, 2024,
          "tem a certeza que deseja continuar com o encerramento?",
          "O encerramento de 2024 não foi feito: nada foi gravado e o exercício continua aberto.",
+         "Não se sabe se o encerramento de 2024 foi gravado: a ligação à base de dados perdeu-se enquanto era "
+         "gravado. Antes de o fazer de novo, procure no diário o lançamento do encerramento.",
          "Apuramento de contas concluído com sucesso!"},
         {"opening", []() -> yearend::YearEndWindow* { return new yearend::frmAbertura; }, 2025, "tem a certeza que deseja continuar com a abertura?",
-         "A abertura de 2025 não foi feita: nada foi gravado.", "Abertura de contas concluído com sucesso!"},
+         "A abertura de 2025 não foi feita: nada foi gravado.",
+         "Não se sabe se a abertura de 2025 foi gravada: a ligação à base de dados perdeu-se enquanto era gravada. "
+         "Antes de a fazer de novo, procure no diário o lançamento da abertura.",
+         "Abertura de contas concluído com sucesso!"},
     };
     const ado::ConnectionValues program = testdb::shared(GetParam()).program;
     for (const auto& k : windowKinds) {
@@ -309,9 +327,42 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
                 holder.beginTrans();
                 holder.execute("UPDATE tbZUR_Contadores SET contador = contador WHERE nome = 'reg_no'");
                 break;
+            case How::LongPass:
+                // Nothing held anywhere: a pass longer than the time limit set for it.
+                yearend::SetStepHook([](const QString& step) {
+                    if (!step.endsWith(":line")) return;
+                    exec("SET statement_timeout = 200");
+                    exec("SELECT pg_sleep(0.5)");
+                });
+                break;
             case How::WriteHeld:
                 holder.beginWriteTrans();
                 holder.execute("INSERT INTO tbFechos (data, anulado) VALUES ('2019-01-31 00:00:00', 0)");
+                break;
+            case How::CommitHeld:
+                // A read begun while the run writes: the COMMIT waits for it, then gives up.
+                yearend::SetStepHook([&holder](const QString& step) {
+                    if (step != "yearend:commit") return;
+                    holder.beginTrans();
+                    holder.openRecordset("SELECT COUNT(*) FROM tbFechos");
+                });
+                break;
+            case How::LinkLostAtCommit: {
+                // The server ends the session once everything is written, before the
+                // COMMIT: commitTrans itself finds the link gone.
+                const qint64 pid = scalar("SELECT pg_backend_pid()").toLongLong();
+                yearend::SetStepHook([&holder, pid](const QString& step) {
+                    if (step != "yearend:commit") return;
+                    holder.execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+                    const QString gone = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = %1").arg(pid);
+                    testsupport::waitUntil([&] { return holder.openRecordset(gone).value(0).toInt() == 0; });
+                });
+                break;
+            }
+            case How::CommitStepFails:
+                yearend::SetStepHook([closed](const QString& step) {
+                    if (step == "yearend:commit") throw err::Error(err::ConnectionClosed, QString::fromUtf8(closed));
+                });
                 break;
             case How::OtherError:
                 yearend::SetStepHook([](const QString& step) {
@@ -322,8 +373,11 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
             ui::script::clear();
             reportlog::clear();
             ui::script::answer(ui::Yes);
+            const QString box = f.unknownOutcome ? k.unknownOutcome
+                                : f.cause.isEmpty()  ? k.notDone
+                                                     : k.notDone + "\n\n" + f.cause;
             int depthWhileShown = -1;
-            testsupport::WhileBoxWaits meanwhile(k.notDone, [&] {
+            testsupport::WhileBoxWaits meanwhile(box, [&] {
                 depthWhileShown = db().transactionDepth();
             });
             w->Command1_Click();
@@ -334,7 +388,6 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
             if (server) exec("RESET statement_timeout");
             db().setBusyWait({});
 
-            const QString box = f.cause.isEmpty() ? k.notDone : k.notDone + "\n\n" + f.cause;
             EXPECT_EQ(boxTexts(), (QStringList{title + k.question + "|36", title + box + "|16"}));
             EXPECT_EQ(depthWhileShown, 0) << "the box waited inside the run's transaction";
             EXPECT_EQ(snapshot(), before);
