@@ -131,14 +131,15 @@ void buildStatements(Ledger& l) {
 }  // namespace
 
 QString Ledger::fingerprint() const {
-    return QStringLiteral("razao-v3-%1-%2-%3-%4-%5%6%7")
+    return QStringLiteral("razao-v3-%1-%2-%3-%4-%5%6%7%8")
         .arg(options.seed)
         .arg(options.accounts)
         .arg(options.subAccounts)
         .arg(options.lines)
         .arg(options.firstYear)
         .arg(options.closing ? QStringLiteral("-fecho") : QString())
-        .arg(options.openings > 0 ? QStringLiteral("-aberturas%1").arg(options.openings) : QString());
+        .arg(options.openings > 0 ? QStringLiteral("-aberturas%1").arg(options.openings) : QString())
+        .arg(options.absentShare > 0 ? QStringLiteral("-ausentes%1").arg(options.absentShare) : QString());
 }
 
 Ledger Generate(const Options& options) {
@@ -257,11 +258,17 @@ Ledger Generate(const Options& options) {
     }
     if (options.openings > 0) {
         // Each year opened by one entry with a line on every sub-account, after the
-        // year's other entries.
+        // year's other entries; a sub-account left out is opened only before its year.
+        QVector<int> absentFrom(l.subAccounts.size(), options.firstYear + options.openings);
+        if (options.absentShare > 0)
+            for (int& from : absentFrom)
+                if (rnd.percent(options.absentShare))
+                    from = options.firstYear + (rnd.percent(50) ? 0 : 1 + rnd.below(std::max(1, options.openings - 1)));
         for (int year = options.firstYear; year < options.firstYear + options.openings; ++year) {
             const int entry = int(l.entries.size());
             l.entries.push_back({entry + 1, QDateTime(QDate(year, 1, 1), QTime(0, 0)), kOpeningJournal, 1});
             for (int s = 0; s < l.subAccounts.size(); ++s) {
+                if (year >= absentFrom[s]) continue;
                 const qint64 amount = (1 + rnd.below64(2000000)) * 100 + (rnd.percent(10) ? rnd.below(100) : 0);
                 const bool debit = rnd.percent(60);
                 l.lines.push_back({entry, l.subAccounts[s].account, s, debit ? amount : 0, debit ? 0 : amount});

@@ -26,6 +26,9 @@
 // journal 'Abertura'; each year begins on 1 January with one entry in 'Abertura' holding a
 // line on every sub-account (a debit or a credit), written after the year's other entries
 // (so that the other lines of that midnight come before it); there are no closing entries.
+// With Options::absentShare, that share (in percent) of the sub-accounts is left out of
+// the openings, as a sub-account at zero is: half of them from the first year, the rest
+// from a random later year (opened in the years before it).
 //
 // Statement layout: per line type (1 assets "A", 2 equity and liabilities "P", 3 costs
 // "CA", 4 income "GA") a root, one assignable line per two-digit account number (1 to 7)
@@ -51,6 +54,7 @@ struct Options {
     int firstYear = 2023;  // the entries fill this year and the next
     bool closing = false;  // the closing's ledger (above)
     int openings = 0;      // the yearly openings' ledger (above): its number of years
+    int absentShare = 0;   // with `openings`: the share of sub-accounts left out (above)
 };
 
 struct Journal {

@@ -267,12 +267,8 @@ GO
 
 -- Lookups the windows and reports make often.
 CREATE INDEX IF NOT EXISTS ixDetails_lancamento ON tbZUR_Vazideviriv_Details (lancamento_id);
--- An entry's lines that have a sub-account, with their sub-account, date and number: a
--- list of sub-accounts reads every opening line from it (vwZUR_VuvUdedez), one short
--- look-up per opening entry in an index that holds only those lines.
 DROP INDEX IF EXISTS ixDetails_lancamento_linhas;
-CREATE INDEX IF NOT EXISTS ixDetails_lancamento_subconta ON tbZUR_Vazideviriv_Details (lancamento_id, sub_conta_id, data, reg_no)
-    WHERE sub_conta_id IS NOT NULL;
+DROP INDEX IF EXISTS ixDetails_lancamento_subconta;
 -- A sub-account's lines in the extract's order (date, registration number with the lines
 -- without one first, line id) with their entry and amounts: its last opening line and its
 -- totals (vwZUR_VuvUdedez) are read from this index alone, never from the lines
@@ -283,7 +279,7 @@ DROP INDEX IF EXISTS ixDetails_sub_conta_data;
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_extrato ON tbZUR_Vazideviriv_Details
     (sub_conta_id, data, reg_no, diario_id, lancamento_id, debito, credito);
 -- The lines without a date of their own (a draft's), few at any time: the view of the
--- sub-accounts asks once per reading whether there is any before it looks for them.
+-- sub-accounts looks a sub-account's up here, dated by their entry.
 CREATE INDEX IF NOT EXISTS ixDetails_sub_conta_sem_data ON tbZUR_Vazideviriv_Details (sub_conta_id) WHERE data IS NULL;
 CREATE INDEX IF NOT EXISTS ixDetails_conta ON tbZUR_Vazideviriv_Details (conta_id);
 CREATE INDEX IF NOT EXISTS ixVuvUdedez_conta ON tbZUR_VuvUdedez (conta_id);

@@ -88,36 +88,36 @@ GO
 -- number (lines without one first) and line id; every line when it has none. An opening
 -- line restates the balance the lines before it hold, so those are not counted again.
 --
--- Each sub-account is worked out from its own lines, so that a look-up of one (by id or
--- by full code: the line editor, the card) reads that sub-account's lines and never the
--- others':
+-- Each sub-account is worked out from its own lines, so that a look-up of one by its id
+-- (the line editor, the card) reads that sub-account's lines and never the others':
 -- - its last opening line (a, with its entry av): its dated lines read backwards in the
 --   extract's order through ixDetails_sub_conta_extrato, which carries each line's entry,
---   up to the first whose entry is in an opening journal (the opening entries listed once
+--   up to the first whose entry is one of the opening entries (aberturas, gathered once
 --   for the statement); numbers order as numbers, negative ones too, and a line without
 --   one comes below every number. Reading backwards stops at the opening line, so it
 --   reads only the lines the totals count anyway, unless the last opening lies far back
---   or there is none. maior_por_chave (the engine's, platform/ado/SqliteFunctions) leaves
---   a statement's first sub-account to this search, looks the next few up itself with
---   the same search as text ('one', which also takes the lines without a date of their
---   own that belong to an opening entry, dated by it), and, when those searches proved
---   long, reads every opening line once ('all', through ixDetails_lancamento_subconta:
---   the greatest of date, number and line id per sub-account) and answers the rest of a
---   list from it (0: none); otherwise it leaves them to the search here (Null). While the
---   ledger holds lines without a date of their own (a draft's, looked for once through
---   ixDetails_sub_conta_sem_data), the search here, which reads dated lines only, is
---   never left to: maior_por_chave answers every sub-account itself.
+--   or there is none; with none, no line is joined. A line without a date of its own (a
+--   draft's, found through ixDetails_sub_conta_sem_data, which holds only those) that
+--   belongs to an opening entry, dated by it, is the opening line instead when no dated
+--   opening line comes after it.
 -- - the totals (m): its dated lines from the opening's day on, through the same index,
 --   those of that day that come before the opening line left out as they are read, and,
---   only while the ledger holds any (the second form, asked once per reading), its lines
---   without a date of their own counted by their entry's date (every one of them when it
---   has no opening line, even one whose entry has no date); the debit, the credit and the
---   balance summed in one pass (somas_e_saldo, the engine's: exact sums, as SUM adds, the
---   balance the exact difference of the two totals, read back from its JSON).
+--   only while the ledger holds lines without a date of their own (asked once per
+--   reading), those too, dated by their entry (every one of them when there is no opening
+--   line, even one whose entry has no date). Passing every line through the second form
+--   costs a list some 8% more, so the first form stays for the ledger without such lines.
+--   The debit, the credit and the balance are summed in one pass (somas_e_saldo, the
+--   engine's: exact sums, as SUM adds, the balance the exact difference of the two
+--   totals, read back from its JSON).
 -- DISTINCT keeps the inner query whole, so the sums are not copied into the outer
 -- expressions and run again, while a condition on the view still reaches the inner query.
 DROP VIEW IF EXISTS vwZUR_VuvUdedez;
 CREATE VIEW vwZUR_VuvUdedez AS
+WITH aberturas (lancamento_id) AS
+    (SELECT v.lancamento_id
+     FROM tbZUR_Diario_Tipos j
+     CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
+     WHERE lower(j.descrit) = 'abertura')
 SELECT t.sub_conta_id, t.conta_id, t.subcodigo, t.descrit, t.obs,
        t.system, t.contacto_id, t.created_date, t.created_by,
        t.codigo, t.conta_descrit, t.codigo_descrit, t.codigo_completo,
@@ -133,56 +133,43 @@ FROM (SELECT DISTINCT s.sub_conta_id, s.conta_id, s.subcodigo, s.descrit, s.obs,
              CASE WHEN c.codigo IS NULL AND s.subcodigo IS NULL THEN NULL
                ELSE COALESCE(c.codigo, '') || COALESCE(s.subcodigo, '') END COLLATE UNICODE_NOCASE AS codigo_completo,
              CASE WHEN EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
-                                  WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)
+                               WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)
                THEN (SELECT somas_e_saldo(x.debito, x.credito)
-              FROM (SELECT d.debito, d.credito
-                    FROM tbZUR_Vazideviriv_Details d
-                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
-                      AND (a.diario_id IS NULL OR d.data > COALESCE(a.data, av.data)
-                           OR a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                           OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)
-                    UNION ALL
-                    SELECT d.debito, d.credito
-                    FROM tbZUR_Vazideviriv_Details d
-                    LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL
-                      AND (a.diario_id IS NULL OR v.data > COALESCE(a.data, av.data)
-                           OR v.data = COALESCE(a.data, av.data)
-                              AND (a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                                   OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id))) x)
+                     FROM (SELECT d.data, d.reg_no, d.diario_id, d.debito, d.credito
+                           FROM tbZUR_Vazideviriv_Details d
+                           WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
+                           UNION ALL
+                           SELECT v.data, d.reg_no, d.diario_id, d.debito, d.credito
+                           FROM tbZUR_Vazideviriv_Details d INDEXED BY ixDetails_sub_conta_sem_data
+                           LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
+                           WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NULL) x
+                     WHERE a.diario_id IS NULL OR x.data > COALESCE(a.data, av.data)
+                        OR x.data = COALESCE(a.data, av.data)
+                           AND (a.reg_no IS NULL AND (x.reg_no IS NOT NULL OR x.diario_id >= a.diario_id)
+                                OR x.reg_no > a.reg_no OR x.reg_no = a.reg_no AND x.diario_id >= a.diario_id))
                ELSE (SELECT somas_e_saldo(d.debito, d.credito)
-                    FROM tbZUR_Vazideviriv_Details d
-                    WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
-                      AND (a.diario_id IS NULL OR d.data > COALESCE(a.data, av.data)
-                           OR a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
-                           OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)) END AS m
+                     FROM tbZUR_Vazideviriv_Details d
+                     WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= COALESCE(a.data, av.data, '')
+                       AND (a.diario_id IS NULL OR d.data > COALESCE(a.data, av.data)
+                            OR a.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id >= a.diario_id)
+                            OR d.reg_no > a.reg_no OR d.reg_no = a.reg_no AND d.diario_id >= a.diario_id)) END AS m
       FROM tbZUR_VuvUdedez s
       LEFT JOIN tbZUR_Contas c ON c.conta_id = s.conta_id
       LEFT JOIN tbZUR_Vazideviriv_Details a ON a.diario_id = COALESCE(
-          maior_por_chave(s.sub_conta_id,
-             'SELECT o.diario_id FROM (SELECT d.diario_id, d.data, d.reg_no
-             FROM tbZUR_Vazideviriv_Details d CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-             WHERE d.sub_conta_id = ?1 AND d.data IS NOT NULL AND v.tipo_diario_id IN
-             (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j WHERE lower(j.descrit) = ''abertura'')
-             UNION ALL SELECT d.diario_id, v.data, d.reg_no
-             FROM tbZUR_Vazideviriv_Details d CROSS JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id
-             WHERE d.sub_conta_id = ?1 AND d.data IS NULL AND v.data IS NOT NULL AND v.tipo_diario_id IN
-             (SELECT j.tipo_diario_id FROM tbZUR_Diario_Tipos j WHERE lower(j.descrit) = ''abertura'')
-             ORDER BY 2 DESC, 3 DESC, 1 DESC LIMIT 1) o',
-             'SELECT d.sub_conta_id, d.diario_id, COALESCE(d.data, v.data), d.reg_no, d.diario_id
-             FROM tbZUR_Diario_Tipos j CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
-             CROSS JOIN tbZUR_Vazideviriv_Details d ON d.lancamento_id = v.lancamento_id
-             WHERE lower(j.descrit) = ''abertura'' AND d.sub_conta_id IS NOT NULL AND COALESCE(d.data, v.data) IS NOT NULL',
-             0,
-             NOT EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details n INDEXED BY ixDetails_sub_conta_sem_data
-                         WHERE n.data IS NULL AND n.sub_conta_id IS NOT NULL)),
+          (SELECT u.diario_id
+           FROM tbZUR_Vazideviriv_Details u INDEXED BY ixDetails_sub_conta_sem_data
+           CROSS JOIN tbZUR_Vazideviriv uv ON uv.lancamento_id = u.lancamento_id
+           WHERE u.sub_conta_id = s.sub_conta_id AND u.data IS NULL AND uv.data IS NOT NULL
+             AND +u.lancamento_id IN aberturas
+             AND NOT EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details d
+                             WHERE d.sub_conta_id = s.sub_conta_id AND d.data >= uv.data AND +d.lancamento_id IN aberturas
+                               AND (d.data > uv.data OR u.reg_no IS NULL AND (d.reg_no IS NOT NULL OR d.diario_id > u.diario_id)
+                                    OR d.reg_no > u.reg_no OR d.reg_no = u.reg_no AND d.diario_id > u.diario_id))
+           ORDER BY uv.data DESC, u.reg_no DESC, u.diario_id DESC
+           LIMIT 1),
           (SELECT d.diario_id
            FROM tbZUR_Vazideviriv_Details d
-           WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NOT NULL
-             AND +d.lancamento_id IN (SELECT v.lancamento_id
-                                      FROM tbZUR_Diario_Tipos j
-                                      CROSS JOIN tbZUR_Vazideviriv v ON v.tipo_diario_id = j.tipo_diario_id
-                                      WHERE lower(j.descrit) = 'abertura')
+           WHERE d.sub_conta_id = s.sub_conta_id AND d.data IS NOT NULL AND +d.lancamento_id IN aberturas
            ORDER BY d.data DESC, d.reg_no DESC, d.diario_id DESC
            LIMIT 1))
       LEFT JOIN tbZUR_Vazideviriv av ON av.lancamento_id = a.lancamento_id) t;

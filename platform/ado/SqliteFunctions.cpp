@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ado::sqlite {
@@ -676,184 +675,6 @@ QString quoteKeywordCalls(const QString& sql) {
     return out;
 }
 
-// ---- the greatest row for a key, per statement: looked up alone, or all at once
-
-// maior_por_chave(key, one, all, none, leave): a value chosen for `key` by one of two
-// statements (texts, constant in the calling statement) that give the same answer, `none`
-// when the key has none, or Null when the calling statement had better look the key up
-// itself (only while `leave` is true: the calling statement's own look-up is complete):
-//   one  takes the key as ?1 and gives the value in the first column of its first row
-//        (no row: none);
-//   all  gives rows (key, value, o1, o2, ...) for every key at once; the value of the row
-//        whose (o1, o2, ...) is the greatest, compared as the engine compares values
-//        (Null below numbers, numbers below texts, texts byte by byte), is the key's.
-//        Keys are whole numbers (ids); a key of any other kind is always looked up with
-//        `one`.
-// A statement's first key is left to the statement (Null: its own look-up runs inside it
-// and costs less than preparing `one`). The next kOneByOne keys are looked up with `one`,
-// and the work they took is measured (the engine's steps). When it was much, `all` is read
-// once and the rest are answered from memory; when it was little, the statement answers
-// the rest itself (Null), or, when it may not, `one` goes on. So a statement that asks for
-// one key (the card, the line editor) does its own look-up, and a list reads `all` only
-// when looking each key up reads more. The state is the calling statement's, kept with
-// its constant arguments (sqlite3_set_auxdata) and dropped with it.
-constexpr int kOneByOne = 8;
-// Steps of `one` per key above which every key is read at once.
-constexpr int kStepsOneByOne = 400;
-
-// A value as the engine holds it, kept beyond the row it was read from.
-struct Value {
-    int type = SQLITE_NULL;
-    sqlite3_int64 i = 0;
-    double r = 0;
-    std::string bytes;
-
-    // Takes `v`, reusing the storage already held.
-    void set(sqlite3_value* v) {
-        type = sqlite3_value_type(v);
-        if (type == SQLITE_INTEGER) i = sqlite3_value_int64(v);
-        else if (type == SQLITE_FLOAT) r = sqlite3_value_double(v);
-        else if (type != SQLITE_NULL) {
-            const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-            bytes.assign(static_cast<const char*>(p), size_t(sqlite3_value_bytes(v)));
-        }
-    }
-    void result(sqlite3_context* ctx) const {
-        switch (type) {
-        case SQLITE_INTEGER: return sqlite3_result_int64(ctx, i);
-        case SQLITE_FLOAT: return sqlite3_result_double(ctx, r);
-        case SQLITE_TEXT: return sqlite3_result_text(ctx, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-        case SQLITE_BLOB: return sqlite3_result_blob(ctx, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-        default: return sqlite3_result_null(ctx);
-        }
-    }
-};
-
-// `v` against `x` in the engine's order of values, with the binary collation: Null below
-// numbers, numbers (whole or not) below texts, texts below blobs.
-int compareValues(sqlite3_value* v, const Value& x) {
-    const auto rank = [](int t) { return t == SQLITE_NULL ? 0 : t == SQLITE_INTEGER || t == SQLITE_FLOAT ? 1 : t == SQLITE_TEXT ? 2 : 3; };
-    const int type = sqlite3_value_type(v);
-    if (rank(type) != rank(x.type)) return rank(type) < rank(x.type) ? -1 : 1;
-    switch (rank(type)) {
-    case 0: return 0;
-    case 1: {
-        if (type == SQLITE_INTEGER && x.type == SQLITE_INTEGER) {
-            const sqlite3_int64 a = sqlite3_value_int64(v);
-            return a < x.i ? -1 : a > x.i;
-        }
-        const long double a = type == SQLITE_INTEGER ? (long double)sqlite3_value_int64(v) : sqlite3_value_double(v);
-        const long double b = x.type == SQLITE_INTEGER ? (long double)x.i : x.r;
-        return a < b ? -1 : a > b;
-    }
-    default: {
-        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-        const size_t n = size_t(sqlite3_value_bytes(v));
-        const int c = std::memcmp(p, x.bytes.data(), std::min(n, x.bytes.size()));
-        if (c != 0) return c < 0 ? -1 : 1;
-        return n < x.bytes.size() ? -1 : n > x.bytes.size();
-    }
-    }
-}
-
-struct ByKey {
-    bool firstLeft = false;
-    int asked = 0;
-    enum Mode { OneByOne, Caller, All } mode = OneByOne;
-    sqlite3_stmt* one = nullptr;
-    struct Best {
-        Value value;
-        std::vector<Value> order;
-    };
-    std::unordered_map<sqlite3_int64, Best> best;  // by key: whole numbers (ids)
-
-    ~ByKey() { sqlite3_finalize(one); }
-};
-
-void byKeyFree(void* p) { delete static_cast<ByKey*>(p); }
-
-// Reads `all` whole into the state. False (the error set on ctx) when it fails.
-bool readAll(sqlite3_context* ctx, sqlite3* db, ByKey& st, sqlite3_value* sql) {
-    sqlite3_stmt* all = nullptr;
-    if (sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_value_text(sql)), -1, &all, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        return false;
-    }
-    const int columns = sqlite3_column_count(all);
-    if (columns < 2) {
-        sqlite3_finalize(all);
-        sqlite3_result_error(ctx, "maior_por_chave: the statement for every key gives fewer than two columns", -1);
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        if (sqlite3_column_type(all, 0) != SQLITE_INTEGER) continue;  // a key asked for is a whole number
-        ByKey::Best& b = st.best[sqlite3_column_int64(all, 0)];
-        bool greater = b.order.empty();
-        for (int c = 2; !greater && c < columns; ++c) {
-            const int cmp = compareValues(sqlite3_column_value(all, c), b.order[size_t(c - 2)]);
-            if (cmp != 0) {
-                if (cmp < 0) break;
-                greater = true;
-            }
-        }
-        if (!greater) continue;
-        b.value.set(sqlite3_column_value(all, 1));
-        b.order.resize(size_t(columns - 2));
-        for (int c = 2; c < columns; ++c) b.order[size_t(c - 2)].set(sqlite3_column_value(all, c));
-    }
-    sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        return false;
-    }
-    st.mode = ByKey::All;
-    return true;
-}
-
-void byKeyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3* db = sqlite3_context_db_handle(ctx);
-    auto* st = static_cast<ByKey*>(sqlite3_get_auxdata(ctx, 2));
-    if (!st) {
-        sqlite3_set_auxdata(ctx, 2, new ByKey, byKeyFree);
-        st = static_cast<ByKey*>(sqlite3_get_auxdata(ctx, 2));
-        if (!st) return sqlite3_result_error_nomem(ctx);
-    }
-    const bool leave = sqlite3_value_int(argv[4]) != 0;
-    if (st->mode == ByKey::OneByOne) {
-        if (leave && !st->firstLeft) {
-            st->firstLeft = true;
-            return sqlite3_result_null(ctx);
-        }
-        if (st->asked == kOneByOne) {
-            const int steps = st->one ? sqlite3_stmt_status(st->one, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
-            if (steps > kStepsOneByOne * kOneByOne) {
-                if (!readAll(ctx, db, *st, argv[2])) return;
-            } else if (leave) {
-                st->mode = ByKey::Caller;
-            }
-        }
-    }
-    if (st->mode == ByKey::Caller) return sqlite3_result_null(ctx);
-    if (st->mode == ByKey::All && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-        const auto found = st->best.find(sqlite3_value_int64(argv[0]));
-        return found == st->best.end() || found->second.value.type == SQLITE_NULL ? sqlite3_result_value(ctx, argv[3])
-                                                                                 : found->second.value.result(ctx);
-    }
-    ++st->asked;
-    if (!st->one &&
-        sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), -1, &st->one, nullptr) != SQLITE_OK)
-        return sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-    sqlite3_reset(st->one);
-    sqlite3_bind_value(st->one, 1, argv[0]);
-    const int rc = sqlite3_step(st->one);
-    if (rc == SQLITE_ROW && sqlite3_column_type(st->one, 0) != SQLITE_NULL)
-        sqlite3_result_value(ctx, sqlite3_column_value(st->one, 0));
-    else if (rc == SQLITE_ROW || rc == SQLITE_DONE) sqlite3_result_value(ctx, argv[3]);
-    else sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-    sqlite3_reset(st->one);
-}
-
 bool registerFunctions(sqlite3* db) {
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     struct Fn {
@@ -885,8 +706,6 @@ bool registerFunctions(sqlite3* db) {
     ok = sqlite3_create_function_v2(db, "somas_agrupadas", -1, det, nullptr, nullptr, groupsStep,
                                     groupsFinal, nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_function_v2(db, "somas_e_saldo", 2, det, nullptr, nullptr, balanceStep, balanceFinal,
-                                    nullptr) == SQLITE_OK && ok;
-    ok = sqlite3_create_function_v2(db, "maior_por_chave", 5, SQLITE_UTF8, nullptr, byKeyFn, nullptr, nullptr,
                                     nullptr) == SQLITE_OK && ok;
     ok = sqlite3_create_collation_v2(db, CollationName, SQLITE_UTF8, nullptr, collate,
                                      nullptr) == SQLITE_OK && ok;

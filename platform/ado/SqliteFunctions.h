@@ -2,10 +2,8 @@
 // What the embedded engine adds to every connection so that statements read the same
 // on both engines: the functions the system's statements call (GETDATE, YEAR, LEN, ...),
 // Unicode UPPER/LOWER, a LIKE and a collation that ignore case by Unicode rules, an
-// exact SUM, somas_agrupadas, exact sums by group made as the rows are read,
-// somas_e_saldo, a sub-account's two totals and its balance in one pass, and
-// maior_por_chave, a value chosen per key by a look-up of the key alone or, for a
-// statement that asks for many keys, by one reading of them all.
+// exact SUM, somas_agrupadas, exact sums by group made as the rows are read, and
+// somas_e_saldo, a sub-account's two totals and its balance in one pass.
 #include <QString>
 
 struct sqlite3;

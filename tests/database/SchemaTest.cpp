@@ -400,11 +400,11 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
     }
 }
 
-// Two ledgers: a broker's books of several years, each opened on 1 January by an entry
-// with a line on every sub-account, and one whose opening entries are a few among many
-// on any day, so that most sub-accounts have no opening line or one far back (a list of
-// them reads every opening line at once instead of searching each sub-account's lines),
-// with drafts among its entries.
+// Three ledgers: a broker's books of several years, each opened on 1 January by an entry
+// with a line on every sub-account; the same books whose openings hold only the
+// sub-accounts with a balance; and one whose opening entries are a few among many on any
+// day, so that most sub-accounts have no opening line or one far back, with drafts among
+// its entries.
 // Each sub-account's totals, in the whole list, and read alone by its id and by its full
 // code as the card and the line editor read them, are its lines from its last opening
 // line on, counted here from the generated ledger itself.
@@ -415,12 +415,16 @@ TEST_P(SchemaTest, SubAccountTotalsOfGeneratedLedgers) {
     yearly.lines = 6000;
     yearly.openings = 3;
     yearly.firstYear = 2022;
+    // The openings hold only the sub-accounts with a balance: many sub-accounts have no
+    // opening line, or their last one years back.
+    ledger::Options balancesOnly = yearly;
+    balancesOnly.absentShare = 67;
     ledger::Options scattered;
     scattered.accounts = 60;
     scattered.subAccounts = 30;
     scattered.lines = 40000;
-    for (const ledger::Options& o : {yearly, scattered}) {
-        SCOPED_TRACE(o.openings > 0 ? "yearly openings" : "openings scattered");
+    for (const ledger::Options& o : {yearly, balancesOnly, scattered}) {
+        SCOPED_TRACE(o.openings == 0 ? "openings scattered" : o.absentShare > 0 ? "openings of balances only" : "yearly openings");
         const ledger::Ledger l = ledger::Generate(o);
         ledger::Load(l, c);
         // In the second, the open entries' lines lose their own date, as a draft's have
@@ -474,6 +478,116 @@ TEST_P(SchemaTest, SubAccountTotalsOfGeneratedLedgers) {
                 EXPECT_EQ(units(r.value(2)), debit - credit);
             }
         }
+    }
+}
+
+// A line may carry the id 0 (an import or a repair can write one). A sub-account without
+// an opening line counts every line of its own and never another's, whatever ids the
+// lines carry and whether or not lines without a date of their own are about: the whole
+// list, each sub-account read alone by its id, and the lines counted here from the
+// tables agree.
+TEST_P(SchemaTest, SubAccountsWithoutAnOpeningLineCountTheirOwnLines) {
+    ledger::Options o;
+    o.accounts = 60;
+    o.subAccounts = 30;
+    o.lines = 600;
+    o.openings = 2;
+    o.firstYear = 2023;
+    ledger::Load(ledger::Generate(o), c);
+    const QString openings = QStringLiteral(
+        "(SELECT v.lancamento_id FROM tbZUR_Vazideviriv v JOIN tbZUR_Diario_Tipos j ON j.tipo_diario_id = "
+        "v.tipo_diario_id WHERE lower(j.descrit) = 'abertura')");
+    // Ten sub-accounts lose their opening lines; a line of another, dated mid-year, takes
+    // the id 0.
+    const QString without = QStringLiteral("(SELECT sub_conta_id FROM tbZUR_VuvUdedez ORDER BY sub_conta_id LIMIT 10)");
+    c.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details WHERE sub_conta_id IN %1 AND lancamento_id IN %2")
+                  .arg(without, openings));
+    c.execute(QStringLiteral(
+        "UPDATE tbZUR_Vazideviriv_Details SET diario_id = 0 WHERE diario_id = (SELECT MIN(d.diario_id) "
+        "FROM tbZUR_Vazideviriv_Details d WHERE d.data >= '2024-06-01' AND d.sub_conta_id NOT IN %1)").arg(without));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE diario_id = 0")).toInt(), 1);
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT sub_conta_id) FROM tbZUR_Vazideviriv_Details "
+                                    "WHERE sub_conta_id IN %1").arg(without)).toInt(), 10);
+
+    const auto units = [](const QVariant& v) { return util::Money::fromVariant(v).value_or(util::Money()).units(); };
+    // Each sub-account's lines in the extract's order (date, the line's own or else its
+    // entry's, lines without any date first; number, lines without one first; id),
+    // counted from the last one in an opening journal that has a date, else all.
+    const auto recount = [&] {
+        struct Line {
+            QString date;
+            qint64 regNo;
+            bool hasRegNo;
+            qint64 id;
+            bool opening;
+            qint64 debit, credit;
+        };
+        QHash<qint64, std::vector<Line>> bySub;
+        for (ado::Recordset r = c.openRecordset(QStringLiteral(
+                 "SELECT d.sub_conta_id, COALESCE(d.data, v.data), d.reg_no, d.diario_id, t.descrit, d.debito, d.credito "
+                 "FROM tbZUR_Vazideviriv_Details d LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
+                 "LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id WHERE d.sub_conta_id IS NOT NULL"));
+             !r.eof(); r.moveNext())
+            bySub[r.value(0).toLongLong()].push_back(
+                {r.value(1).isNull() ? QString() : r.value(1).toDateTime().toString(Qt::ISODate), r.value(2).toLongLong(),
+                 !r.value(2).isNull(), r.value(3).toLongLong(),
+                 !r.value(4).isNull() && r.value(4).toString().toLower() == QLatin1String("abertura"),
+                 units(r.value(5)), units(r.value(6))});
+        QHash<qint64, std::pair<qint64, qint64>> totals;
+        for (auto it = bySub.begin(); it != bySub.end(); ++it) {
+            std::vector<Line>& lines = it.value();
+            std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+                if (a.date != b.date) return a.date < b.date;
+                if (a.hasRegNo != b.hasRegNo) return !a.hasRegNo;
+                if (a.regNo != b.regNo) return a.regNo < b.regNo;
+                return a.id < b.id;
+            });
+            size_t from = 0;
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].opening && !lines[i].date.isEmpty()) from = i;
+            qint64 debit = 0, credit = 0;
+            for (size_t i = from; i < lines.size(); ++i) {
+                debit += lines[i].debit;
+                credit += lines[i].credit;
+            }
+            totals[it.key()] = {debit, credit};
+        }
+        return totals;
+    };
+    const auto agree = [&] {
+        const auto expected = recount();
+        int listed = 0;
+        for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
+             !r.eof(); r.moveNext(), ++listed) {
+            const qint64 id = r.value(0).toLongLong();
+            SCOPED_TRACE(id);
+            const auto [debit, credit] = expected.value(id);
+            EXPECT_EQ(units(r.value(1)), debit) << "in the list";
+            EXPECT_EQ(units(r.value(2)), credit) << "in the list";
+            EXPECT_EQ(units(r.value(3)), debit - credit) << "in the list";
+            ado::Recordset one = c.openRecordset(
+                QStringLiteral("SELECT debito, credito, saldo FROM vwZUR_VuvUdedez WHERE sub_conta_id = %1").arg(id));
+            ASSERT_EQ(one.recordCount(), 1);
+            EXPECT_EQ(units(one.value(0)), debit) << "read alone";
+            EXPECT_EQ(units(one.value(1)), credit) << "read alone";
+            EXPECT_EQ(units(one.value(2)), debit - credit) << "read alone";
+        }
+        EXPECT_EQ(listed, scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_VuvUdedez")).toInt());
+    };
+    {
+        SCOPED_TRACE("every line with a date of its own");
+        agree();
+    }
+    // The open entries' lines lose their own date, as a draft's have none, one line of a
+    // sub-account without an opening line among them.
+    c.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET data = NULL WHERE lancamento_id IN "
+                             "(SELECT lancamento_id FROM tbZUR_Vazideviriv WHERE finalizado = 0) OR diario_id = "
+                             "(SELECT MIN(diario_id) FROM tbZUR_Vazideviriv_Details WHERE sub_conta_id IN %1)").arg(without));
+    ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE data IS NULL AND sub_conta_id IN %1")
+                         .arg(without)).toInt(), 0);
+    {
+        SCOPED_TRACE("lines without a date of their own");
+        agree();
     }
 }
 
