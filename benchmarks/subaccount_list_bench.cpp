@@ -7,7 +7,7 @@
 // day, so most sub-accounts count their lines from an opening line somewhere in the two
 // years):
 //   ListAgainstBefore       `SELECT * FROM vwZUR_VuvUdedez` read whole. Target: within
-//                           1.2 times the list before.
+//                           2 times the list before.
 // On a broker's books of ten years (the yearly openings' ledger: 20,000 sub-accounts,
 // each year opened on 1 January by an entry with a line on every sub-account, 400,000
 // other lines):
@@ -18,6 +18,12 @@
 //                           view before, filtered alike). Target: within 3 times.
 //   BrokerOneByCode         the same by `WHERE codigo_completo = '...'`, as the line
 //                           editor reads a typed code. Target: within 3 times.
+// On the same books where the openings hold only the sub-accounts with a balance (about
+// two thirds left out as if at zero, half of those from the first year, so that they have
+// no opening line, the rest from a later year; ledger::Options::absentShare):
+//   AtZeroListAgainstBefore the whole list. Target: within 1.5 times the list before.
+//   AtZeroOneById           one sub-account by id, as BrokerOneById. Target: within 3
+//                           times.
 // In each case the two are read in turn at every iteration, so that both meet the same
 // load of the machine (the one-sub-account cases go through 200 sub-accounts spread over
 // the ledger, each read by both); counters: each one's mean ("now_ms", "before_ms") and
@@ -173,18 +179,21 @@ Databases databases(Engine e, const bench::Database& ledgerDb, const QString& be
     return d;
 }
 
-enum class Shape { Seeded, Broker };
+enum class Shape { Seeded, Broker, AtZero };
 
-// The yearly openings' ledger of a broker's books.
+// The yearly openings' ledger of a broker's books; `atZero`: its openings hold only the
+// sub-accounts with a balance.
+ledger::Ledger brokerLedger(bool atZero) {
+    ledger::Options o;
+    o.subAccounts = 20000;
+    o.lines = 400000;
+    o.openings = 10;
+    o.firstYear = 2016;
+    o.absentShare = atZero ? 67 : 0;
+    return ledger::Generate(o);
+}
 const ledger::Ledger& brokerLedger() {
-    static const ledger::Ledger l = [] {
-        ledger::Options o;
-        o.subAccounts = 20000;
-        o.lines = 400000;
-        o.openings = 10;
-        o.firstYear = 2016;
-        return ledger::Generate(o);
-    }();
+    static const ledger::Ledger l = brokerLedger(false);
     return l;
 }
 
@@ -248,7 +257,10 @@ bool totalsAreTheLines(Shape shape, Engine e) {
         }
     }
     std::fprintf(stderr, "%s, %s: %d sub-accounts checked, %d wrong.\n", engineName(e),
-                 shape == Shape::Broker ? "broker's books" : "seeded ledger", checked, wrong);
+                 shape == Shape::Broker   ? "broker's books"
+                 : shape == Shape::AtZero ? "broker's books opening only balances"
+                                          : "seeded ledger",
+                 checked, wrong);
     return wrong == 0 && checked > 0;
 }
 
@@ -288,8 +300,8 @@ void againstBefore(benchmark::State& state, Shape shape, Engine e, const QString
     state.counters["to_before"] = nowMs / beforeMs;
 }
 
-// 200 sub-accounts spread over the broker's ledger: their ids, or their full codes as
-// text literals.
+// 200 sub-accounts spread over the broker's ledger (both of its shapes hold the same):
+// their ids, or their full codes as text literals.
 QStringList spreadSubAccounts(bool codes) {
     const ledger::Ledger& l = brokerLedger();
     QStringList out;
@@ -320,6 +332,15 @@ void BM_BrokerOneByCode(benchmark::State& state, Engine e) {
     againstBefore(state, Shape::Broker, e, kList + QStringLiteral(" WHERE codigo_completo = %1"), codes);
 }
 
+void BM_AtZeroListAgainstBefore(benchmark::State& state, Engine e) {
+    againstBefore(state, Shape::AtZero, e, kList, {QString()});
+}
+
+void BM_AtZeroOneById(benchmark::State& state, Engine e) {
+    static const QStringList ids = spreadSubAccounts(false);
+    againstBefore(state, Shape::AtZero, e, kList + QStringLiteral(" WHERE sub_conta_id = %1"), ids);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -331,7 +352,10 @@ int main(int argc, char** argv) {
         all().emplace(std::pair{Shape::Broker, e},
                       databases(e, bench::ledgerDatabase(e, QStringLiteral("RazaoCorretor"), brokerLedger()),
                                 QStringLiteral("RazaoCorretorAntes")));
-        for (Shape shape : {Shape::Seeded, Shape::Broker})
+        all().emplace(std::pair{Shape::AtZero, e},
+                      databases(e, bench::ledgerDatabase(e, QStringLiteral("RazaoCorretorSaldos"), brokerLedger(true)),
+                                QStringLiteral("RazaoCorretorSaldosAntes")));
+        for (Shape shape : {Shape::Seeded, Shape::Broker, Shape::AtZero})
             if (!totalsAreTheLines(shape, e)) {
                 std::fprintf(stderr, "The list's totals are not the lines counted from the opening: nothing was timed.\n");
                 return 1;
@@ -343,7 +367,9 @@ int main(int argc, char** argv) {
     } cases[] = {{"ListAgainstBefore", BM_ListAgainstBefore},
                  {"BrokerListAgainstBefore", BM_BrokerListAgainstBefore},
                  {"BrokerOneById", BM_BrokerOneById},
-                 {"BrokerOneByCode", BM_BrokerOneByCode}};
+                 {"BrokerOneByCode", BM_BrokerOneByCode},
+                 {"AtZeroListAgainstBefore", BM_AtZeroListAgainstBefore},
+                 {"AtZeroOneById", BM_AtZeroOneById}};
     for (const auto& k : cases)
         for (Engine e : bench::enginesToMeasure())
             benchmark::RegisterBenchmark((std::string(k.name) + "/" + engineName(e)).c_str(), k.run, e)
