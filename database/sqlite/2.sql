@@ -105,7 +105,7 @@ GO
 --   only while the ledger holds lines without a date of their own (asked once per
 --   reading), those too, dated by their entry (every one of them when there is no opening
 --   line, even one whose entry has no date). Passing every line through the second form
---   costs a list some 8% more, so the first form stays for the ledger without such lines.
+--   costs a list some 9% more, so the first form stays for the ledger without such lines.
 --   The debit, the credit and the balance are summed in one pass (somas_e_saldo, the
 --   engine's: exact sums, as SUM adds, the balance the exact difference of the two
 --   totals, read back from its JSON).
