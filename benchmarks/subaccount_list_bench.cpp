@@ -211,44 +211,11 @@ qint64 units(const QVariant& v) {
 bool totalsAreTheLines(Shape shape, Engine e) {
     ado::Connection c;
     c.open(all().at({shape, e}).now);
-    struct Line {
-        QString date;  // ISO text; empty for none
-        qint64 regNo;  // -1 for none
-        qint64 id;
-        bool opening;
-        qint64 debit, credit;
-    };
-    QHash<qint64, QVector<Line>> bySub;
-    ado::Recordset r = c.openRecordset(QStringLiteral(
-        "SELECT d.sub_conta_id, COALESCE(d.data, v.data) AS data, d.reg_no, d.diario_id, t.descrit AS diario, "
-        "d.debito, d.credito FROM tbZUR_Vazideviriv_Details d "
-        "LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
-        "LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id WHERE d.sub_conta_id IS NOT NULL"));
-    for (; !r.eof(); r.moveNext()) {
-        const QVariant date = r.value(1), reg = r.value(2), diario = r.value(4);
-        bySub[r.value(0).toLongLong()].push_back(
-            {date.isNull() ? QString() : date.toDateTime().toString(Qt::ISODate), reg.isNull() ? -1 : reg.toLongLong(),
-             r.value(3).toLongLong(), !diario.isNull() && diario.toString().toLower() == QLatin1String("abertura"),
-             units(r.value(5)), units(r.value(6))});
-    }
+    const QHash<qint64, std::pair<qint64, qint64>> counted = ledger::TotalsFromLastOpening(c);
     int checked = 0, wrong = 0;
     for (ado::Recordset v = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
          !v.eof(); v.moveNext(), ++checked) {
-        QVector<Line> lines = bySub.value(v.value(0).toLongLong());
-        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-            if (a.date != b.date) return a.date < b.date;
-            if (a.regNo != b.regNo) return a.regNo < b.regNo;
-            return a.id < b.id;
-        });
-        // Lines without a date come first; an opening line has one.
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i].opening && !lines[i].date.isEmpty()) from = i;
-        qint64 debit = 0, credit = 0;
-        for (qsizetype i = from; i < lines.size(); ++i) {
-            debit += lines[i].debit;
-            credit += lines[i].credit;
-        }
+        const auto [debit, credit] = counted.value(v.value(0).toLongLong());
         if (units(v.value(1)) != debit || units(v.value(2)) != credit || units(v.value(3)) != debit - credit) {
             if (++wrong <= 5)
                 std::fprintf(stderr, "%s: sub-account %lld: %lld/%lld/%lld in the view, %lld/%lld counted\n",

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "Shared_Modules/Money.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
 
@@ -417,6 +418,50 @@ bool EnsureLoaded(const Ledger& l, ado::Connection& c) {
     if (r.value(0).toLongLong() > 0) return false;
     Load(l, c);
     return true;
+}
+
+QHash<qint64, std::pair<qint64, qint64>> TotalsFromLastOpening(ado::Connection& c) {
+    struct Row {
+        QString date;  // ISO text; empty for none
+        bool numbered;
+        qint64 regNo;
+        qint64 id;
+        bool opening;
+        qint64 debit, credit;
+    };
+    const auto units = [](const QVariant& v) { return util::Money::fromVariant(v).value_or(util::Money()).units(); };
+    QHash<qint64, std::vector<Row>> bySub;
+    for (ado::Recordset r = c.openRecordset(QStringLiteral(
+             "SELECT d.sub_conta_id, COALESCE(d.data, v.data), d.reg_no, d.diario_id, t.descrit, d.debito, d.credito "
+             "FROM tbZUR_Vazideviriv_Details d LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
+             "LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id WHERE d.sub_conta_id IS NOT NULL"));
+         !r.eof(); r.moveNext()) {
+        const QVariant date = r.value(1), reg = r.value(2), journal = r.value(4);
+        bySub[r.value(0).toLongLong()].push_back(
+            {date.isNull() ? QString() : date.toDateTime().toString(Qt::ISODate), !reg.isNull(), reg.toLongLong(),
+             r.value(3).toLongLong(), !journal.isNull() && journal.toString().toLower() == QLatin1String("abertura"),
+             units(r.value(5)), units(r.value(6))});
+    }
+    QHash<qint64, std::pair<qint64, qint64>> totals;
+    for (auto it = bySub.begin(); it != bySub.end(); ++it) {
+        std::vector<Row>& rows = it.value();
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            if (a.date != b.date) return a.date < b.date;
+            if (a.numbered != b.numbered) return !a.numbered;
+            if (a.regNo != b.regNo) return a.regNo < b.regNo;
+            return a.id < b.id;
+        });
+        size_t from = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].opening && !rows[i].date.isEmpty()) from = i;
+        qint64 debit = 0, credit = 0;
+        for (size_t i = from; i < rows.size(); ++i) {
+            debit += rows[i].debit;
+            credit += rows[i].credit;
+        }
+        totals[it.key()] = {debit, credit};
+    }
+    return totals;
 }
 
 }  // namespace ledger

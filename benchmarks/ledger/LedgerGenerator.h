@@ -37,8 +37,10 @@
 // income); the first three-digit account under each links on its own, the others take
 // their parent's; the rest of the chart has no links.
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVector>
+#include <utility>
 
 namespace ado {
 class Connection;
@@ -118,5 +120,14 @@ void Load(const Ledger& ledger, ado::Connection& c);
 // Loads it unless the database already holds this very ledger (kept between runs).
 // True when it had to load.
 bool EnsureLoaded(const Ledger& ledger, ado::Connection& c);
+
+// Each sub-account's debit and credit totals (ten-thousandths, by sub_conta_id) counted
+// here from the lines as the connection's tables hold them, as the card's extract counts
+// them: in the order of date (the line's own, else its entry's; lines without any date
+// first), registration number (lines without one first) and line id, from the last line
+// that has a date and belongs to an entry of an opening journal (named "abertura" in any
+// case), that line included; every line when there is none. Sub-accounts without lines
+// are left out.
+QHash<qint64, std::pair<qint64, qint64>> TotalsFromLastOpening(ado::Connection& c);
 
 }  // namespace ledger

@@ -484,8 +484,8 @@ TEST_P(SchemaTest, SubAccountTotalsOfGeneratedLedgers) {
 // A line may carry the id 0 (an import or a repair can write one). A sub-account without
 // an opening line counts every line of its own and never another's, whatever ids the
 // lines carry and whether or not lines without a date of their own are about: the whole
-// list, each sub-account read alone by its id, and the lines counted here from the
-// tables agree.
+// list, each sub-account read alone by its id, and the lines counted again from the
+// tables (ledger::TotalsFromLastOpening) agree.
 TEST_P(SchemaTest, SubAccountsWithoutAnOpeningLineCountTheirOwnLines) {
     ledger::Options o;
     o.accounts = 60;
@@ -510,52 +510,8 @@ TEST_P(SchemaTest, SubAccountsWithoutAnOpeningLineCountTheirOwnLines) {
                                     "WHERE sub_conta_id IN %1").arg(without)).toInt(), 10);
 
     const auto units = [](const QVariant& v) { return util::Money::fromVariant(v).value_or(util::Money()).units(); };
-    // Each sub-account's lines in the extract's order (date, the line's own or else its
-    // entry's, lines without any date first; number, lines without one first; id),
-    // counted from the last one in an opening journal that has a date, else all.
-    const auto recount = [&] {
-        struct Line {
-            QString date;
-            qint64 regNo;
-            bool hasRegNo;
-            qint64 id;
-            bool opening;
-            qint64 debit, credit;
-        };
-        QHash<qint64, std::vector<Line>> bySub;
-        for (ado::Recordset r = c.openRecordset(QStringLiteral(
-                 "SELECT d.sub_conta_id, COALESCE(d.data, v.data), d.reg_no, d.diario_id, t.descrit, d.debito, d.credito "
-                 "FROM tbZUR_Vazideviriv_Details d LEFT JOIN tbZUR_Vazideviriv v ON v.lancamento_id = d.lancamento_id "
-                 "LEFT JOIN tbZUR_Diario_Tipos t ON t.tipo_diario_id = v.tipo_diario_id WHERE d.sub_conta_id IS NOT NULL"));
-             !r.eof(); r.moveNext())
-            bySub[r.value(0).toLongLong()].push_back(
-                {r.value(1).isNull() ? QString() : r.value(1).toDateTime().toString(Qt::ISODate), r.value(2).toLongLong(),
-                 !r.value(2).isNull(), r.value(3).toLongLong(),
-                 !r.value(4).isNull() && r.value(4).toString().toLower() == QLatin1String("abertura"),
-                 units(r.value(5)), units(r.value(6))});
-        QHash<qint64, std::pair<qint64, qint64>> totals;
-        for (auto it = bySub.begin(); it != bySub.end(); ++it) {
-            std::vector<Line>& lines = it.value();
-            std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-                if (a.date != b.date) return a.date < b.date;
-                if (a.hasRegNo != b.hasRegNo) return !a.hasRegNo;
-                if (a.regNo != b.regNo) return a.regNo < b.regNo;
-                return a.id < b.id;
-            });
-            size_t from = 0;
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].opening && !lines[i].date.isEmpty()) from = i;
-            qint64 debit = 0, credit = 0;
-            for (size_t i = from; i < lines.size(); ++i) {
-                debit += lines[i].debit;
-                credit += lines[i].credit;
-            }
-            totals[it.key()] = {debit, credit};
-        }
-        return totals;
-    };
     const auto agree = [&] {
-        const auto expected = recount();
+        const auto expected = ledger::TotalsFromLastOpening(c);
         int listed = 0;
         for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
              !r.eof(); r.moveNext(), ++listed) {
