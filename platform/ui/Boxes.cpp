@@ -358,6 +358,23 @@ Answered showMessage(const QString& text, int buttons, const QString& title, std
     return {answers.contains(Cancel) ? int(Cancel) : answers.back(), reply};
 }
 
+struct InputAnswer {
+    bool accepted;
+    QString text;  // empty unless accepted
+    Reply reply;
+};
+
+// An input box shown on the screen until it is answered: by the user, or with `scripted`
+// (valid: its OK with that text; invalid: its Cancel) when given.
+InputAnswer showInput(const QString& prompt, const QString& title, const QString& defaultText, bool masked,
+                      std::optional<QVariant> scripted = {}) {
+    const std::unique_ptr<QInputDialog> dialog = NewInputBox(prompt, title, defaultText, masked);
+    if (scripted) pressLater(dialog.get(), *scripted);
+    const Reply reply = WaitForAnswer(*dialog);
+    const bool accepted = reply.result == QDialog::Accepted;
+    return {accepted, accepted ? dialog->textValue() : QString(), reply};
+}
+
 QString fileDialog(bool save, const FileRequest& r) {
     const QString kind = save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile");
     const QString title = titleOr(r.title);
@@ -486,19 +503,11 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     const QString shownTitle = titleOr(title);
     // The trace names the button, never the text typed (an access code).
     if (auto a = takeScripted()) {
-        QString answer = a->isValid() ? a->toString() : QString();
-        bool accepted = a->isValid();
-        Reply reply{0, QStringLiteral("scripted")};
-        if (onScreenMs() > 0) {
-            const std::unique_ptr<QInputDialog> dialog = NewInputBox(prompt, shownTitle, defaultText, masked);
-            pressLater(dialog.get(), *a);
-            reply = WaitForAnswer(*dialog);
-            accepted = reply.result == QDialog::Accepted;
-            answer = accepted ? dialog->textValue() : QString();
-        }
-        record(QStringLiteral("InputBox"), prompt, shownTitle, 0, answer);
-        tellAnswered(shownTitle, prompt, caption(accepted ? OK : Cancel), reply.how, reply.shownMs);
-        return answer;
+        InputAnswer r{a->isValid(), a->isValid() ? a->toString() : QString(), {0, QStringLiteral("scripted")}};
+        if (onScreenMs() > 0) r = showInput(prompt, shownTitle, defaultText, masked, *a);
+        record(QStringLiteral("InputBox"), prompt, shownTitle, 0, r.text);
+        tellAnswered(shownTitle, prompt, caption(r.accepted ? OK : Cancel), r.reply.how, r.reply.shownMs);
+        return r.text;
     }
     if (!interactive()) {
         // The default button is OK, which answers the proposed text.
@@ -506,11 +515,9 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         tellAnswered(shownTitle, prompt, caption(OK), QStringLiteral("unattended"));
         return defaultText;
     }
-    const std::unique_ptr<QInputDialog> dialog = NewInputBox(prompt, shownTitle, defaultText, masked);
-    const Reply reply = WaitForAnswer(*dialog);
-    const bool accepted = reply.result == QDialog::Accepted;
-    tellAnswered(shownTitle, prompt, caption(accepted ? OK : Cancel), reply.how, reply.shownMs);
-    return accepted ? dialog->textValue() : QString();
+    const InputAnswer r = showInput(prompt, shownTitle, defaultText, masked);
+    tellAnswered(shownTitle, prompt, caption(r.accepted ? OK : Cancel), r.reply.how, r.reply.shownMs);
+    return r.text;
 }
 
 QString OpenFileName(const FileRequest& request) { return fileDialog(false, request); }
