@@ -9,9 +9,12 @@
 // or by default, is recorded (script::shown()); boxes a real user answers are not. The queue and the record are kept on the application object, so one
 // script serves every library loaded into the process.
 //
-// A box takes no key pressed before it was on the screen, and no key that answers it
-// before it has been there for kSettleMs; the letters typed into its text field count from
-// the moment it is on the screen (WaitForAnswer). Every box tells the UI trace
+// A box judges each key by the moment the key reaches it, against its first paint on the
+// screen, not by the moment it was pressed: it drops a key that reaches it before that
+// paint, and a key that answers it before it has been there for kSettleMs; the letters
+// typed into its text field count from the paint (WaitForAnswer). A key pressed while the
+// program was busy, just before the box appeared, can reach it after the paint: it then
+// counts as typed afterwards, and a letter lands in the field. Every box tells the UI trace
 // (platform/ui/Trace) that it showed, the keys it dropped, and how it was answered; never
 // a character typed. A masked input box (an access code) tells no key at all, dropped or
 // taken: only that it showed and how it was answered, with the key that answered it.
@@ -72,7 +75,11 @@ std::unique_ptr<QInputDialog> NewInputBox(const QString& prompt, const QString& 
                                           const QString& defaultText, bool masked);
 
 // A box is on the screen from its first paint into its window once the window system
-// shows it. A key pressed before cannot be meant for it: the box never takes it.
+// shows it. A key that reaches it before then is dropped. Keys are judged as they reach
+// the box, not as they were pressed: keys pressed while the program was busy wait in its
+// queue, and those that reach the box after the paint (seen at the screen: letters
+// pressed up to some 170 ms before an input box's window was mapped) are taken as typed
+// afterwards, under the rules below.
 //
 // The keys that answer a box (Return, Enter, Escape, a button's shortcut, Space while a
 // button has the focus) it takes only once it has been on the screen for this long. Such

@@ -10,8 +10,11 @@
 //                that reached the box and that it did not take: one that reached its
 //                window before the box was on the screen, or one that would have
 //                answered it before it had been there ui::kSettleMs. Only keys that reach
-//                a box are written: a key typed before the box's window was mapped goes
-//                to another window, never reaches the box, and is not written. A key that
+//                a box are written, judged by when they reach it, not when they were
+//                pressed: a key handled before the box's window was mapped went to
+//                another window and is not written here; a key pressed while the program
+//                was busy that reaches the box after its first paint is taken as typed
+//                then (a letter lands in its field) and is not written either. A key that
 //                types a character is written "*" (it may be a letter of an access code
 //                typed ahead). A masked input box (an access code) writes no key at all,
 //                dropped or taken: their number and times would tell the code's length
