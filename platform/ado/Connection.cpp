@@ -1,12 +1,15 @@
 #include "platform/ado/Connection.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <chrono>
 
 #include "platform/ado/Dialect.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/Errors.h"
 #include "platform/ado/PostgresEngine.h"
+#include "platform/ado/ProcessMemory.h"
 #include "platform/ado/SqliteEngine.h"
 
 namespace ado {
@@ -15,62 +18,139 @@ bool isEmbedded(const QString& dataSource) {
     return dataSource.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// The servers whose link could not be opened again lately: until when every connection
+// of the program to them fails at once, on the steady clock, in ms. On the application's
+// thread the times are shared by every copy of this layer in the process; elsewhere each
+// copy keeps its own.
+class ReopenHoldOff {
+public:
+    static qint64 now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static bool holds(const QString& server) { return until(server) > now(); }
+    static void start(const QString& server) { set(server, now() + ReopenHoldOffMs); }
+
+private:
+    static QString key(const QString& server) { return QStringLiteral("until:") + server.toLower(); }
+    static qint64 until(const QString& server) {
+        if (QObject* shared = processMemory(QStringLiteral("ado-reopen-hold-off")))
+            return shared->property(key(server).toUtf8().constData()).toLongLong();
+        return local().value(key(server));
+    }
+    static void set(const QString& server, qint64 until) {
+        if (QObject* shared = processMemory(QStringLiteral("ado-reopen-hold-off")))
+            shared->setProperty(key(server).toUtf8().constData(), until);
+        else
+            local().insert(key(server), until);
+    }
+    static QHash<QString, qint64>& local() {
+        static QHash<QString, qint64> times;
+        return times;
+    }
+};
+
+std::unique_ptr<Connection::Engine> openEngine(const ConnectionValues& values, const BusyWait& busyWait) {
+    if (isEmbedded(values.dataSource)) {
+        // As a server does: the login first, then the database.
+        if (!EmbeddedServer::checkLogin(values.user, values.password, busyWait)) throw loginError(values.user);
+        const QString file = EmbeddedServer::databaseFile(values.initialCatalog);
+        if (file.isEmpty() || !QFileInfo(file).isFile()) throw databaseMissingError(values.initialCatalog);
+        return std::make_unique<SqliteEngine>(file, values.initialCatalog, values.timeoutSeconds, busyWait);
+    }
+    auto engine = std::make_unique<PostgresEngine>(values);
+    if (busyWait.milliseconds > 0) engine->setBusyWait(busyWait);
+    return engine;
+}
+
+}  // namespace
+
 Connection::Connection() = default;
 Connection::~Connection() { close(); }
 
 void Connection::open(const ConnectionValues& values) {
     close();
     values_ = values;
-    if (isEmbedded(values.dataSource)) {
-        // As a server does: the login first, then the database.
-        if (!EmbeddedServer::checkLogin(values.user, values.password, busyWait_))
-            throw loginError(values.user);
-        const QString file = EmbeddedServer::databaseFile(values.initialCatalog);
-        if (file.isEmpty() || !QFileInfo(file).isFile())
-            throw databaseMissingError(values.initialCatalog);
-        engine_ = std::make_unique<SqliteEngine>(file, values.initialCatalog, values.timeoutSeconds,
-                                                 busyWait_);
-    } else {
-        engine_ = std::make_unique<PostgresEngine>(values);
-        if (busyWait_.milliseconds > 0) guard([&](Engine& e) { e.setBusyWait(busyWait_); });
+    try {
+        engine_ = openEngine(values, busyWait_);
+    } catch (const LinkLost&) {
+        engine_.reset();
+        throw closedError();
     }
+    opened_ = true;
 }
 
 void Connection::setBusyWait(const BusyWait& wait) {
     busyWait_ = wait;
-    if (engine_ && engine_->isOpen()) guard([&](Engine& e) { e.setBusyWait(wait); });
+    if (!opened_ || !engine_ || !engine_->isOpen()) return;
+    try {
+        guard([&](Engine& e) { e.setBusyWait(wait); });
+    } catch (const LinkLost&) {
+        // The link opened again at the next use takes this wait.
+    }
 }
 
 void Connection::close() {
     depth_ = 0;
+    opened_ = linkFailed_ = statementFailed_ = false;
     engine_.reset();
 }
 
-State Connection::state() const {
-    return engine_ && engine_->isOpen() ? State::Open : State::Closed;
-}
+State Connection::state() const { return opened_ ? State::Open : State::Closed; }
 
 const ConnectionValues& Connection::values() const { return values_; }
 
-Connection::Engine& Connection::live() {
-    if (!engine_ || !engine_->isOpen()) {
-        depth_ = 0;
+Connection::Engine& Connection::ready() {
+    if (!opened_ || !engine_) throw closedError();
+    if (depth_ > 0) {
+        // The transaction has failed whole: nothing of it goes on a link opened again.
+        if (linkFailed_ || !engine_->isOpen()) {
+            linkFailed_ = true;
+            throw notWrittenError();
+        }
+        return *engine_;
+    }
+    if (engine_->linkAlive()) return *engine_;
+    if (isEmbedded(values_.dataSource)) {
+        close();
         throw closedError();
     }
+    reopen();
     return *engine_;
 }
 
-// Runs a call on the engine; a lost link leaves the connection closed, no transaction.
+void Connection::reopen() {
+    // The lost link's engine goes, with the statements it kept prepared; the new one
+    // makes every setting of an open again.
+    engine_->close();
+    if (ReopenHoldOff::holds(values_.dataSource)) throw notWrittenError();
+    try {
+        engine_ = openEngine(values_, busyWait_);
+    } catch (const err::Error&) {
+        // Unreachable, refused or missing: nothing was sent, and for the next seconds no
+        // connection of the program waits for that server again.
+        ReopenHoldOff::start(values_.dataSource);
+        throw notWrittenError();
+    }
+}
+
+// Runs a call on the engine. Inside a transaction a lost link fails the transaction
+// whole, and any failed statement keeps it from being committed.
 template <class F>
 auto Connection::guard(F&& call) -> decltype(call(std::declval<Engine&>())) {
-    Engine& e = live();
+    Engine& e = ready();
     try {
         return call(e);
-    } catch (const err::Error& error) {
-        if (error.number() == err::ConnectionClosed || !e.isOpen()) {
-            depth_ = 0;
-            throw closedError();
+    } catch (const LinkLost&) {
+        if (depth_ > 0) {
+            linkFailed_ = true;
+            throw notWrittenError();
         }
+        throw;
+    } catch (const err::Error&) {
+        if (depth_ > 0) statementFailed_ = true;
         throw;
     }
 }
@@ -131,50 +211,112 @@ Recordset Connection::openProcedure(const QString& name, const QVariantList& arg
 }
 
 Recordset Connection::openReadOnlyQuery(const QString& sql) {
-    return guard([&](Engine& e) {
-        if (depth_ > 0) throw sqlError(QStringLiteral("A read-only query runs outside a transaction."));
-        return e.queryReadOnly(sql);
-    });
+    if (opened_ && depth_ > 0) throw sqlError(QStringLiteral("A read-only query runs outside a transaction."));
+    return guard([&](Engine& e) { return e.queryReadOnly(sql); });
 }
 
 bool Connection::tableExists(const QString& name) {
     return guard([&](Engine& e) { return e.tableExists(name); });
 }
 
-void Connection::beginTrans() {
-    guard([&](Engine& e) {
-        if (depth_ == 0) e.begin(false);
-        ++depth_;
-    });
+void Connection::runBatch(const QString& batch) {
+    guard([&](Engine& e) { e.runBatch(batch); });
 }
 
-void Connection::beginWriteTrans() {
-    guard([&](Engine& e) {
-        if (depth_ == 0) e.begin(true);
+void Connection::begin(bool write) {
+    if (depth_ > 0) {
+        ready();  // a transaction that has failed takes nothing more
         ++depth_;
-    });
+        return;
+    }
+    Engine& e = ready();
+    try {
+        e.begin(write);
+    } catch (const LinkLost&) {
+        // Only the BEGIN had left.
+        throw notWrittenError();
+    }
+    depth_ = 1;
 }
+
+void Connection::beginTrans() { begin(false); }
+
+void Connection::beginWriteTrans() { begin(true); }
 
 void Connection::commitTrans() {
-    guard([&](Engine& e) {
-        if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
-        if (depth_ == 1) e.commit();
+    if (!opened_) throw closedError();
+    if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
+    if (depth_ > 1) {
         --depth_;
-    });
+        return;
+    }
+    // The outermost commit ends the transaction, whatever comes of it.
+    depth_ = 0;
+    const bool linkFailed = std::exchange(linkFailed_, false);
+    const bool statementFailed = std::exchange(statementFailed_, false);
+    if (linkFailed || !engine_ || !engine_->isOpen()) throw notWrittenError();
+    if (statementFailed) {
+        try {
+            engine_->rollback();
+        } catch (const err::Error&) {
+        }
+        throw rolledBackError();
+    }
+    try {
+        engine_->commit();
+    } catch (const LinkLost&) {
+        throw;
+    } catch (const err::Error&) {
+        // Refused (on the embedded engine a COMMIT that found the database busy leaves
+        // the transaction open): nothing of it is kept.
+        try {
+            engine_->rollback();
+        } catch (const err::Error&) {
+        }
+        throw;
+    }
 }
 
 void Connection::rollbackTrans() {
-    guard([&](Engine& e) {
-        if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
-        depth_ = 0;
-        e.rollback();
-    });
+    if (!opened_) throw closedError();
+    if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
+    depth_ = 0;
+    statementFailed_ = false;
+    // A transaction whose link was lost was rolled back by the server with it.
+    if (std::exchange(linkFailed_, false) || !engine_ || !engine_->isOpen()) return;
+    try {
+        engine_->rollback();
+    } catch (const LinkLost&) {
+    }
 }
 
-int Connection::transactionDepth() const { return state() == State::Open ? depth_ : 0; }
+int Connection::transactionDepth() const { return opened_ ? depth_ : 0; }
 
 QVariant Connection::lastIdentity() {
-    return guard([&](Engine& e) { return e.lastIdentity(depth_ > 0); });
+    if (!opened_ || !engine_) throw closedError();
+    if (depth_ > 0) return guard([&](Engine& e) { return e.lastIdentity(true); });
+    // Outside a transaction the identity belongs to the link of the insert: a link lost
+    // since then leaves the row written and its identity unknown, and no other link's
+    // session is asked.
+    if (!engine_->linkAlive()) throw unknownOutcomeError();
+    try {
+        return engine_->lastIdentity(false);
+    } catch (const LinkLost&) {
+        throw unknownOutcomeError();
+    }
+}
+
+std::optional<bool> Connection::transactionCommitted(const QString& id) {
+    if (id.isEmpty() || dialect().isEmbedded()) return std::nullopt;
+    try {
+        const QVariant status =
+            openRecordset(QStringLiteral("SELECT pg_xact_status(CAST(? AS xid8))"), {id}).value(0);
+        if (status.toString() == QLatin1String("committed")) return true;
+        if (status.toString() == QLatin1String("aborted")) return false;
+    } catch (const err::Error&) {
+    }
+    // In progress (the old link's session not ended yet), too old, or no answer.
+    return std::nullopt;
 }
 
 QDateTime Connection::serverDate() {
@@ -185,10 +327,6 @@ QDateTime Connection::serverDate() {
 const Dialect& Connection::dialect() const {
     if (engine_) return engine_->dialect();
     return isEmbedded(values_.dataSource) ? Dialect::embedded() : Dialect::server();
-}
-
-Connection::Engine* Connection::engine() const {
-    return engine_ && engine_->isOpen() ? engine_.get() : nullptr;
 }
 
 }  // namespace ado

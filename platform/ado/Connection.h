@@ -2,7 +2,8 @@
 // One small connection API over both database engines: the embedded engine (SQLite,
 // one file per database, its own logins) when the data source is "(local)", and
 // PostgreSQL for any other data source ("host" or "host:port").
-// Every failure is an err::Error: 3709 for a closed or broken connection,
+// Every failure is an err::Error: 3709 for a closed or broken connection (an
+// ado::LinkLost when the server's link was lost, saying what became of the work),
 // err::LoginRefused, err::ServerUnreachable, err::DatabaseMissing, err::DatabaseBusy (a
 // wait for another connection's lock ran out), err::StatementStopped (on the server: a
 // statement stopped by the statement_timeout or cancelled by an administrator),
@@ -14,6 +15,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/ado/Recordset.h"
@@ -47,6 +49,20 @@ constexpr int CheckWaitMilliseconds = 3000;
 
 enum class State { Closed = 0, Open = 1 };
 
+// A server's link that is lost is opened again by the Connection itself, at its next use
+// outside a transaction: before it sends a BEGIN, a statement outside a transaction or a
+// COMMIT, it reads what the server sent meanwhile, and a link that was closed or ended by
+// the server (a restarted server, an administrator) is opened again with the same values
+// and busy wait, quietly. A link lost while a statement travels fails that statement
+// (never sent twice), as an ado::LinkLost that says whether the work is not written or of
+// unknown outcome. A transaction whose link is lost has failed whole: it stays open at its
+// depth, every later statement in it fails, rollbackTrans() ends it quietly and
+// commitTrans() fails. When the server cannot be reached the open fails within the
+// timeout, and for the next seconds (ReopenHoldOffMs) every connection of the program to
+// that server fails at once instead of waiting again. The embedded engine has no link to
+// lose.
+constexpr int ReopenHoldOffMs = 5000;
+
 class Connection {
 public:
     Connection();
@@ -58,6 +74,8 @@ public:
     // unreachable server throws and leaves the connection closed.
     void open(const ConnectionValues& values);
     void close();
+    // Open from a successful open() until close(), also while a lost server link waits to
+    // be opened again at the next use.
     State state() const;
     bool isOpen() const { return state() == State::Open; }
     // The values of the last open (password included: never log them).
@@ -74,7 +92,10 @@ public:
     // with its plan, while the connection stays open (up to 64 such statements). Values
     // as openProcedure's.
     Recordset openRecordset(const QString& sql, const QVariantList& values);
-    // Runs a statement; returns the rows it touched.
+    // Runs a statement; returns the rows it touched. On the server, a write outside a
+    // transaction (INSERT, UPDATE, DELETE, in any call) is sent as a transaction of its
+    // own whose number the server gives before the write leaves, so that a write whose
+    // answer is lost can be asked about (transactionCommitted).
     long execute(const QString& sql);
     // Runs the statements in order as one write transaction of their own (all of them or
     // none), or as part of the caller's transaction when one is open. The server gets
@@ -95,6 +116,9 @@ public:
 
     // Transactions nest by depth, as the server's transaction count does: only the
     // outermost begin and commit reach the engine; a rollback undoes everything.
+    // A transaction in which a statement failed is never committed: commitTrans() rolls
+    // it back and fails (err::SqlFailed), and so does a COMMIT the server refuses. A failed
+    // outermost commitTrans() has ended the transaction (depth 0).
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
@@ -103,18 +127,29 @@ public:
     // immediate transaction); used where a counter row is read and advanced.
     void beginWriteTrans();
 
-    // The identity of the last row this connection inserted (the "@@Identity").
+    // The identity of the last row this connection inserted (the "@@Identity"), read on
+    // the insert's own link: outside a transaction a link lost since the insert throws
+    // LinkLost (unknown outcome: the row may be written, its id is not known), never an
+    // identity of another session.
     QVariant lastIdentity();
+    // What became of the server's transaction `id` (LinkLost::transactionId()), asked on
+    // the link opened again: true committed, false rolled back or never committed,
+    // nullopt when the server cannot be reached or cannot tell yet.
+    std::optional<bool> transactionCommitted(const QString& id);
     // The server's current date and time, to the second.
     QDateTime serverDate();
 
     const Dialect& dialect() const;
-    // Engine handle for the layers below (platform/ado only); null when closed.
+    // Runs one batch of a script (ado::runBatch only).
+    void runBatch(const QString& batch);
     class Engine;
-    Engine* engine() const;
 
 private:
-    Engine& live();
+    // The engine the next statement runs on: outside a transaction, the server's link
+    // looked at and opened again when lost.
+    Engine& ready();
+    void reopen();
+    void begin(bool write);
     template <class F>
     auto guard(F&& call) -> decltype(call(std::declval<Engine&>()));
 
@@ -122,6 +157,9 @@ private:
     ConnectionValues values_;
     BusyWait busyWait_;
     int depth_ = 0;
+    bool opened_ = false;           // open() succeeded, close() not called since
+    bool linkFailed_ = false;       // the open transaction lost its link
+    bool statementFailed_ = false;  // a statement of the open transaction failed
 };
 
 }  // namespace ado

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QCoreApplication>
-#include <QThread>
 #include <QVariantHash>
 #include <QPasswordDigestor>
 #include <sodium.h>
@@ -18,6 +16,7 @@
 #include <thread>
 
 #include "platform/ado/Errors.h"
+#include "platform/ado/ProcessMemory.h"
 #include "platform/ado/SqliteEngine.h"
 #include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
@@ -119,14 +118,8 @@ class VerifiedLogins {
 public:
     // Null off the application's thread, or without an application.
     static VerifiedLogins* forThisThread() {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() != app->thread()) return nullptr;
-        static const QString name = QStringLiteral("ado-verified-logins");
-        QObject* holder = app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
-        if (!holder) {
-            holder = new QObject(app);
-            holder->setObjectName(name);
-        }
+        QObject* holder = processMemory(QStringLiteral("ado-verified-logins"));
+        if (!holder) return nullptr;
         static VerifiedLogins memory;
         memory.holder_ = holder;
         if (memory.key().isEmpty()) memory.forget();

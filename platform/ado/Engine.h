@@ -1,7 +1,7 @@
 #pragma once
 // What a Connection asks of the engine below it (platform/ado only). Every call may
-// throw err::Error; an engine that finds its link to the server lost marks itself
-// closed and throws error 3709.
+// throw err::Error; an engine that finds its link to the server lost closes it and
+// throws LinkLost: NotWritten when the statement never left, Unknown once it had.
 #include <QString>
 #include <QVariant>
 
@@ -15,6 +15,9 @@ public:
     virtual ~Engine() = default;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
+    // Reads what the server sent while the link was idle: false (and closed) when the
+    // link is gone or the server ended the session.
+    virtual bool linkAlive() { return isOpen(); }
     // Runs the statements of `sql` in order; the rows of the first one that returns
     // columns are read whole.
     virtual Recordset query(const QString& sql) = 0;
@@ -36,7 +39,10 @@ public:
     // and reads its rows whole.
     virtual Recordset procedure(const QString& name, const QVariantList& args) = 0;
     virtual void begin(bool takeWriteLock) = 0;
+    // Commits; a transaction the database ended instead (a failed statement) is rolled
+    // back and throws err::SqlFailed.
     virtual void commit() = 0;
+    // Ends the open transaction, if the database still holds one.
     virtual void rollback() = 0;
     // Null when this connection has inserted no row with an identity.
     virtual QVariant lastIdentity(bool inTransaction) = 0;

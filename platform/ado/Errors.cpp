@@ -6,6 +6,18 @@ err::Error closedError() {
     return err::Error(err::ConnectionClosed, QString::fromUtf8("A ligação à base de dados está fechada."));
 }
 
+LinkLost notWrittenError() {
+    return LinkLost(WriteOutcome::NotWritten,
+                    QString::fromUtf8("A ligação à base de dados perdeu-se: nada foi gravado."));
+}
+
+LinkLost unknownOutcomeError(const QString& transactionId) {
+    return LinkLost(WriteOutcome::Unknown,
+                    QString::fromUtf8("A ligação à base de dados perdeu-se depois de o trabalho seguir para o "
+                                      "servidor: não se sabe se foi gravado."),
+                    transactionId);
+}
+
 err::Error loginError(const QString& user) {
     return err::Error(err::LoginRefused, QStringLiteral("Login failed for user '%1'.").arg(user));
 }
@@ -27,6 +39,11 @@ err::Error unreachableError(const QString& dataSource) {
 }
 
 err::Error sqlError(const QString& text) { return err::Error(err::SqlFailed, text); }
+
+err::Error rolledBackError() {
+    return err::Error(err::SqlFailed, QString::fromUtf8("Uma instrução da transacção falhou: a transacção foi desfeita "
+                                                        "e nada dela foi gravado."));
+}
 
 err::Error itemNotFoundError() {
     return err::Error(ItemNotFound, QString::fromUtf8("Não existe na colecção nenhum item com o nome ou o número pedido."));

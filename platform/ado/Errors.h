@@ -9,6 +9,36 @@ namespace ado {
 
 // Error 3709: the connection is closed or was lost.
 err::Error closedError();
+
+// What became of the work a statement carried when its link to the server was lost.
+enum class WriteOutcome {
+    // Nothing of it reached the database: the link was found dead before the statement (an
+    // autocommit write, or the COMMIT) left, or a statement of the transaction failed
+    // before its COMMIT, or the link could not be opened again.
+    NotWritten,
+    // The statement left, and the link was lost before its answer came: the server may
+    // have done it or not. transactionId() names the transaction when the server gave it
+    // before (Connection::transactionCommitted asks what became of it).
+    Unknown,
+};
+
+// A statement whose link to the server was lost: error 3709, as closedError(), with
+// what became of its work. Only the server engine loses links.
+class __attribute__((visibility("default"))) LinkLost : public err::Error {
+public:
+    LinkLost(WriteOutcome outcome, const QString& description, const QString& transactionId = QString())
+        : err::Error(err::ConnectionClosed, description), outcome_(outcome), transactionId_(transactionId) {}
+    WriteOutcome outcome() const { return outcome_; }
+    const QString& transactionId() const { return transactionId_; }
+
+private:
+    WriteOutcome outcome_;
+    QString transactionId_;
+};
+// The link lost with nothing written, or after the statement (or the COMMIT of
+// `transactionId`) left.
+LinkLost notWrittenError();
+LinkLost unknownOutcomeError(const QString& transactionId = QString());
 // A refused login name or password.
 err::Error loginError(const QString& user);
 // The named database does not exist (or is no plain database name).
@@ -20,6 +50,9 @@ err::Error busyError(const QString& text);
 err::Error unreachableError(const QString& dataSource);
 // The statement itself failed.
 err::Error sqlError(const QString& text);
+// A transaction in which a statement failed, rolled back at its commit: nothing of it
+// was written (err::SqlFailed).
+err::Error rolledBackError();
 
 // Recordset errors.
 constexpr long ItemNotFound = 3265;

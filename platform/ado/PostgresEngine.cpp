@@ -1,17 +1,16 @@
 #include "platform/ado/PostgresEngine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlField>
-#include <QSqlRecord>
+#include <QDateTime>
 
-#include "platform/ado/ConnectionNames.h"
 #include "platform/ado/Dialect.h"
-#include "platform/ado/Errors.h"
+#include "platform/ado/LinkHook.h"
 
 namespace ado {
 namespace {
@@ -31,257 +30,106 @@ bool splitAddress(const QString& dataSource, QString& host, int& port) {
 // The double nearest to a numeric's exact text. The digits are read in place; a text of
 // another form (NaN, infinities, a very long one) goes through Qt's own reading, which
 // gives the same nearest double.
-double numericValue(const QVariant& v) {
-    const QString text = v.toString();
-    char buf[64];
-    const qsizetype n = text.size();
-    if (n > 0 && n < qsizetype(sizeof buf)) {
-        const QChar* c = text.constData();
+double numericValue(const char* text, int n) {
+    if (n > 0 && n < 64) {
         bool plain = true;
-        for (qsizetype i = 0; i < n && plain; ++i) {
-            const char16_t u = c[i].unicode();
-            plain = (u >= '0' && u <= '9') || u == '.' || u == '-';
-            buf[i] = char(u);
+        for (int i = 0; i < n && plain; ++i) {
+            const char c = text[i];
+            plain = (c >= '0' && c <= '9') || c == '.' || c == '-';
         }
         double d = 0;
         if (plain) {
-            const auto r = std::from_chars(buf, buf + n, d);
-            if (r.ec == std::errc() && r.ptr == buf + n) return d;
+            const auto r = std::from_chars(text, text + n, d);
+            if (r.ec == std::errc() && r.ptr == text + n) return d;
         }
     }
-    return text.toDouble();
+    return QString::fromLatin1(text, n).toDouble();
 }
 
-QVariant plainValue(const QVariant& v) {
-    if (v.isNull()) return QVariant();
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Bool:
-        return qlonglong(v.toBool() ? 1 : 0);
-    case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0));
-    default:
-        return v;
+// How a column's text is read, by the type the server gives it.
+enum class Kind { Text, Whole, Decimal, Truth, Day, Time, Moment, MomentWithZone, Bytes };
+
+Kind kindOf(Oid type) {
+    switch (type) {
+    case 16: return Kind::Truth;                        // bool
+    case 17: return Kind::Bytes;                        // bytea
+    case 20: case 21: case 23: case 26: case 24:        // int8, int2, int4, oid, regproc
+    case 28: case 29: return Kind::Whole;               // xid, cid
+    case 700: case 701: case 1700: return Kind::Decimal;  // float4, float8, numeric
+    case 1082: return Kind::Day;
+    case 1083: return Kind::Time;
+    case 1114: return Kind::Moment;
+    case 1184: return Kind::MomentWithZone;
+    default: return Kind::Text;
     }
 }
 
-}  // namespace
-
-err::Error statementError(const QString& text, const QString& state) {
-    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT): another connection
-    // holds what the statement waits for, and the same statement may go through later.
-    if (state == QLatin1String("55P03")) return busyError(text);
-    // 57014: query_canceled. This layer never cancels a statement itself: the server
-    // stopped it, because it ran past the statement_timeout an administrator set (for the
-    // database, the login or the server), waiting or working, or because an administrator
-    // cancelled it. No lock wait: with nothing held elsewhere the same statement stops
-    // again, so it is told apart from the busy error; the server's text says which.
-    if (state == QLatin1String("57014")) return err::Error(err::StatementStopped, text);
-    return sqlError(text);
+// "yyyy-MM-dd HH:mm:ss[.fff]"; the server writes dates in ISO (set at the open).
+QDateTime momentOf(const QString& text) {
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
+    return QDateTime(day, time);
 }
 
-err::Error openError(const QString& message, const ConnectionValues& values) {
-    const QString m = message.toLower();
-    if (m.contains(QLatin1String("authentication failed")) ||
-        m.contains(QLatin1String("no pg_hba.conf entry")) ||
-        (m.contains(QLatin1String("role \"")) && m.contains(QLatin1String("does not exist"))) ||
-        m.contains(QLatin1String("password")))
-        return loginError(values.user);
-    if (m.contains(QLatin1String("database \"")) && m.contains(QLatin1String("does not exist")))
-        return databaseMissingError(values.initialCatalog);
-    return unreachableError(values.dataSource);
-}
-
-PostgresEngine::PostgresEngine(const ConnectionValues& v) : name_(uniqueConnectionName()) {
-    QString host;
-    int port = 0;
-    if (!splitAddress(v.dataSource, host, port)) throw unreachableError(v.dataSource);
-    // An empty login name would fall back to the operating-system user: refused here.
-    if (v.user.isEmpty()) throw loginError(v.user);
-    database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    database_.setHostName(host);
-    database_.setPort(port);
-    database_.setDatabaseName(v.initialCatalog);
-    database_.setUserName(v.user);
-    database_.setPassword(v.password);
-    if (v.timeoutSeconds > 0)
-        database_.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(2, v.timeoutSeconds)));
-    database_.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!database_.open()) {
-        const QSqlError e = database_.lastError();
-        close();
-        throw openError(e.databaseText() + QLatin1Char(' ') + e.driverText(), v);
+QVariant cellValue(const PGresult* r, int row, int col, Kind kind) {
+    if (PQgetisnull(r, row, col)) return QVariant();
+    const char* text = PQgetvalue(r, row, col);
+    const int n = PQgetlength(r, row, col);
+    switch (kind) {
+    case Kind::Whole: {
+        qlonglong v = 0;
+        const auto res = std::from_chars(text, text + n, v);
+        if (res.ec == std::errc() && res.ptr == text + n) return v;
+        return QString::fromLatin1(text, n).toLongLong();
     }
-    open_ = true;
-    // Notices (a DROP ... IF EXISTS that found nothing) are no concern of the callers.
-    // No statement is compiled to machine code (jit): the server decides it by the
-    // statement's estimated cost, which for the sub-accounts' list of a firm with tens of
-    // thousands of them passes its threshold, and the compiling then takes longer (over
-    // half a second) than the whole reading; no statement of the system reads long
-    // enough to win it back.
-    QSqlQuery(database_).exec(QStringLiteral("SET client_min_messages TO warning; SET jit = off"));
-    // Every text literal is written with its apostrophes doubled and nothing else: a
-    // backslash is an ordinary character only while standard_conforming_strings is on,
-    // which a server or database may have turned off. A server that does not keep it on
-    // is refused.
-    QSqlQuery scs(database_);
-    if (!scs.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
-        !scs.exec(QStringLiteral("SHOW standard_conforming_strings")) || !scs.next() ||
-        scs.value(0).toString() != QLatin1String("on")) {
-        close();
-        throw err::Error(err::ServerUnreachable,
-                         QStringLiteral("The server at %1 does not keep standard_conforming_strings "
-                                        "on; the connection is refused.")
-                             .arg(v.dataSource));
+    case Kind::Decimal:
+        // Amounts come as exact text and are handed on as double.
+        return numericValue(text, n);
+    case Kind::Truth:
+        return qlonglong(text[0] == 't' ? 1 : 0);
+    case Kind::Day:
+        return QDateTime(QDate::fromString(QString::fromLatin1(text, n), Qt::ISODate), QTime(0, 0));
+    case Kind::Time:
+        return QTime::fromString(QString::fromLatin1(text, n), Qt::ISODateWithMs);
+    case Kind::Moment:
+        return momentOf(QString::fromLatin1(text, n));
+    case Kind::MomentWithZone: {
+        QString t = QString::fromLatin1(text, n);
+        t[10] = QLatin1Char('T');
+        // "+01" as "+01:00", which the ISO reading wants.
+        if (t.size() > 3 && (t.at(t.size() - 3) == QLatin1Char('+') || t.at(t.size() - 3) == QLatin1Char('-')))
+            t += QLatin1String(":00");
+        return QDateTime::fromString(t, Qt::ISODateWithMs).toLocalTime();
     }
-    // Every transaction of the session at read committed, whatever level the server, the
-    // database or the login gives by default (an administrator may choose repeatable read
-    // or serializable). The writes rely on it: a write that tests a closed period first
-    // locks the closings (after its entry's header, or the year-end runs' turn) and must
-    // then read the closings committed while it waited, and a counter advanced by another
-    // workstation meanwhile is advanced again from what that one committed. At a higher
-    // level every read sees the database as it stood at the transaction's first statement,
-    // before the lock: a closing recorded meanwhile would go unseen, the runs' turns would
-    // order nothing, and the counter's advance would fail on the other's update.
-    if (!scs.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"))) {
-        const QSqlError e = scs.lastError();
-        close();
-        throw statementError(e.databaseText().trimmed(), e.nativeErrorCode());
+    case Kind::Bytes: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        const QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return out;
     }
-}
-
-PostgresEngine::~PostgresEngine() { close(); }
-
-void PostgresEngine::close() {
-    open_ = false;
-    prepared_.clear();
-    if (database_.isValid()) database_.close();
-    database_ = QSqlDatabase();
-    if (!name_.isEmpty()) QSqlDatabase::removeDatabase(name_);
-    name_.clear();
-}
-
-// A failure that comes from a lost link rather than from the statement: the class of
-// connection errors, a server shut down, or no state at all with the link found dead.
-bool PostgresEngine::linkLost(const QSqlError& error) {
-    const QString state = error.nativeErrorCode();
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")))
-        return true;
-    if (!state.isEmpty()) return false;
-    QSqlQuery probe(database_);
-    if (probe.exec(QStringLiteral("SELECT 1"))) return false;
-    const QString probeState = probe.lastError().nativeErrorCode();
-    return probeState.isEmpty() || probeState.startsWith(QLatin1String("08"));
-}
-
-void PostgresEngine::fail(const QSqlError& error) {
-    if (linkLost(error)) {
-        close();
-        throw closedError();
+    case Kind::Text:
+        break;
     }
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.text();
-    throw statementError(text, error.nativeErrorCode());
+    return QString::fromUtf8(text, n);
 }
 
-pg_conn* PostgresEngine::handle() const {
-    if (!open_) throw closedError();
-    const QVariant h = database_.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0) ||
-        !*static_cast<PGconn* const*>(h.constData()))
-        throw closedError();
-    return *static_cast<PGconn* const*>(h.constData());
-}
-
-void PostgresEngine::failNative(const QString& text, const QString& state) {
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")) ||
-        PQstatus(handle()) != CONNECTION_OK) {
-        close();
-        throw closedError();
+Recordset rowsOf(const PGresult* r) {
+    if (!r) return Recordset();
+    const int cols = PQnfields(r);
+    const int rows = PQntuples(r);
+    QStringList names;
+    std::vector<Kind> kinds(size_t(cols), Kind::Text);
+    for (int c = 0; c < cols; ++c) {
+        names << QString::fromUtf8(PQfname(r, c));
+        kinds[size_t(c)] = kindOf(PQftype(r, c));
     }
-    throw statementError(text.trimmed(), state);
+    QVector<QVariant> cells;
+    cells.reserve(qsizetype(rows) * cols);
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < cols; ++c) cells.push_back(cellValue(r, row, c, kinds[size_t(c)]));
+    return Recordset::fromCells(names, std::move(cells));
 }
-
-namespace {
-// A server result, freed when done with.
-struct Result {
-    PGresult* r;
-    ~Result() { PQclear(r); }
-    QString error() const { return QString::fromUtf8(PQresultErrorMessage(r)); }
-    QString state() const { return QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)); }
-};
-}  // namespace
-
-Recordset PostgresEngine::queryReadOnly(const QString& sql) {
-    PGconn* conn = handle();
-    run(QStringLiteral("BEGIN"));
-    bool prepared = false;
-    try {
-        run(QStringLiteral("SET TRANSACTION READ ONLY"));
-        // Prepared by the server itself, which refuses a text of more than one statement.
-        const QByteArray text = sql.toUtf8();
-        Result p{PQprepare(conn, "ado_read_only", text.constData(), 0, nullptr)};
-        if (PQresultStatus(p.r) != PGRES_COMMAND_OK) failNative(p.error(), p.state());
-        prepared = true;
-        Recordset rows = query(QStringLiteral("EXECUTE ado_read_only"));
-        run(QStringLiteral("COMMIT"));
-        run(QStringLiteral("DEALLOCATE ado_read_only"));
-        return rows;
-    } catch (const err::Error& e) {
-        if (e.number() == err::ConnectionClosed || !open_) throw;
-        try {
-            run(QStringLiteral("ROLLBACK"));
-            if (prepared) run(QStringLiteral("DEALLOCATE ado_read_only"));
-        } catch (const err::Error&) {
-        }
-        throw;
-    }
-}
-
-bool PostgresEngine::tableExists(const QString& name) {
-    PGconn* conn = handle();
-    const QByteArray n = name.toUtf8();
-    const char* values[] = {n.constData()};
-    // The name travels apart from the statement; unquoted names are folded to lower
-    // case, as the scripts create them.
-    Result r{PQexecParams(conn,
-                          "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                          "ON n.oid = c.relnamespace WHERE c.relname = lower($1) "
-                          "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
-                          "AND n.nspname = ANY (pg_catalog.current_schemas(false))",
-                          1, nullptr, values, nullptr, nullptr, 0)};
-    if (PQresultStatus(r.r) != PGRES_TUPLES_OK) failNative(r.error(), r.state());
-    return PQntuples(r.r) > 0;
-}
-
-void PostgresEngine::setBusyWait(const BusyWait& wait) {
-    if (wait.milliseconds > 0)
-        run(QStringLiteral("SET lock_timeout = %1").arg(wait.milliseconds));
-    else
-        run(QStringLiteral("RESET lock_timeout"));
-}
-
-QSqlQuery PostgresEngine::run(const QString& sql) {
-    if (!open_) throw closedError();
-    QSqlQuery q(database_);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql)) fail(q.lastError());
-    return q;
-}
-
-Recordset PostgresEngine::query(const QString& sql) {
-    QSqlQuery q = run(sql);
-    return read(q);
-}
-
-namespace {
 
 // The statement with its "?" marks numbered as the server wants them ($1, $2 ...); a
 // mark inside a quoted text or name or inside a comment is left alone.
@@ -318,164 +166,513 @@ QString numberedMarks(const QString& sql) {
     return out;
 }
 
-// A value as an untyped literal: the server reads it as the type of the place it takes.
-QString untypedLiteral(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
-    QString text;
+// True when the statement's first word makes it a write (INSERT, UPDATE or DELETE);
+// blanks, comments and opening brackets before it are passed over.
+bool startsWithWrite(const QString& sql) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && sql.at(j).isLetter()) ++j;
+    const QStringView word = QStringView(sql).mid(i, j - i);
+    for (const char* w : {"insert", "update", "delete"})
+        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// A value as the text the server reads for a value of no given type.
+QByteArray valueText(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        text = QString::number(v.toDouble(), 'g', 17);
-        break;
+        return QByteArray::number(v.toDouble(), 'g', 17);
     default:
-        text = v.toString();
+        return v.toString().toUtf8();
     }
-    // standard_conforming_strings is on (checked at the open): doubled apostrophes only.
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// Values sent apart from the statement, each as text (null for Null).
+struct Values {
+    explicit Values(const QVariantList& values) {
+        texts.reserve(size_t(values.size()));
+        for (const QVariant& v : values) texts.push_back(v.isValid() && !v.isNull() ? valueText(v) : QByteArray());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            pointers.push_back(values[i].isValid() && !values[i].isNull() ? texts[size_t(i)].constData() : nullptr);
+    }
+    int count() const { return int(pointers.size()); }
+    const char* const* data() const { return pointers.data(); }
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+};
+
+QString errorText(const PGresult* r) { return QString::fromUtf8(PQresultErrorMessage(r)).trimmed(); }
+QString stateOf(const PGresult* r) { return QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)); }
+
+bool failed(const PGresult* r) {
+    switch (PQresultStatus(r)) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+    case PGRES_SINGLE_TUPLE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+LinkHook& linkHook() {
+    static LinkHook hook;
+    return hook;
 }
 
 }  // namespace
 
+void SetLinkHook(LinkHook hook) { linkHook() = std::move(hook); }
+
+err::Error statementError(const QString& text, const QString& state) {
+    // 55P03: lock_not_available (a lock_timeout ran out, or NOWAIT): another connection
+    // holds what the statement waits for, and the same statement may go through later.
+    if (state == QLatin1String("55P03")) return busyError(text);
+    // 57014: query_canceled. This layer never cancels a statement itself: the server
+    // stopped it, because it ran past the statement_timeout an administrator set (for the
+    // database, the login or the server), waiting or working, or because an administrator
+    // cancelled it. No lock wait: with nothing held elsewhere the same statement stops
+    // again, so it is told apart from the busy error; the server's text says which.
+    if (state == QLatin1String("57014")) return err::Error(err::StatementStopped, text);
+    return sqlError(text);
+}
+
+err::Error openError(const QString& message, const ConnectionValues& values) {
+    const QString m = message.toLower();
+    if (m.contains(QLatin1String("authentication failed")) ||
+        m.contains(QLatin1String("no pg_hba.conf entry")) ||
+        (m.contains(QLatin1String("role \"")) && m.contains(QLatin1String("does not exist"))) ||
+        m.contains(QLatin1String("password")))
+        return loginError(values.user);
+    if (m.contains(QLatin1String("database \"")) && m.contains(QLatin1String("does not exist")))
+        return databaseMissingError(values.initialCatalog);
+    return unreachableError(values.dataSource);
+}
+
+PostgresEngine::Replies::~Replies() {
+    for (PGresult* r : all_) PQclear(r);
+}
+
+PGresult* PostgresEngine::Replies::firstFailure() const {
+    for (PGresult* r : all_)
+        if (failed(r)) return r;
+    return nullptr;
+}
+
+PGresult* PostgresEngine::Replies::rows() const {
+    for (PGresult* r : all_)
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) return r;
+    return nullptr;
+}
+
+long PostgresEngine::Replies::touched(int skipLast) const {
+    if (int(all_.size()) <= skipLast) return 0;
+    const char* n = PQcmdTuples(all_[all_.size() - 1 - size_t(skipLast)]);
+    long v = 0;
+    std::from_chars(n, n + std::strlen(n), v);
+    return v;
+}
+
+PostgresEngine::PostgresEngine(const ConnectionValues& v) {
+    QString host;
+    int port = 0;
+    if (!splitAddress(v.dataSource, host, port)) throw unreachableError(v.dataSource);
+    // An empty login name would fall back to the operating-system user: refused here.
+    if (v.user.isEmpty()) throw loginError(v.user);
+    // Each value travels on its own, never inside a connection text (a database name is
+    // never read as one: expand_dbname 0).
+    const QByteArray h = host.toUtf8(), p = QByteArray::number(port), d = v.initialCatalog.toUtf8(),
+                     u = v.user.toUtf8(), w = v.password.toUtf8(),
+                     t = QByteArray::number(v.timeoutSeconds > 0 ? qMax(2, v.timeoutSeconds) : 0);
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
+    const char* values[] = {h.constData(), p.constData(), d.constData(), u.constData(),
+                            w.constData(), t.constData(), "UTF8",        nullptr};
+    conn_ = PQconnectdbParams(keys, values, 0);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const QString message = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)) : QString();
+        close();
+        throw openError(message, v);
+    }
+    PQsetNoticeReceiver(conn_, &PostgresEngine::receiveNotice, this);
+    const LinkLost lost = notWrittenError();
+    try {
+        // Notices (a DROP ... IF EXISTS that found nothing) are no concern of the callers.
+        // No statement is compiled to machine code (jit): the server decides it by the
+        // statement's estimated cost, which for the sub-accounts' list of a firm with tens
+        // of thousands of them passes its threshold, and the compiling then takes longer
+        // (over half a second) than the whole reading; no statement of the system reads
+        // long enough to win it back. Dates are read as ISO texts.
+        trip(QStringLiteral("SET client_min_messages TO warning; SET DateStyle TO ISO"), lost);
+        try {
+            trip(QStringLiteral("SET jit = off"), lost);
+        } catch (const LinkLost&) {
+            throw;
+        } catch (const err::Error&) {
+            // A server without jit compiles nothing anyway.
+        }
+        // Every text literal is written with its apostrophes doubled and nothing else: a
+        // backslash is an ordinary character only while standard_conforming_strings is
+        // on, which a server or database may have turned off. A server that does not keep
+        // it on is refused.
+        bool conforming = false;
+        try {
+            trip(QStringLiteral("SET standard_conforming_strings = on"), lost);
+            Replies shown = trip(QStringLiteral("SHOW standard_conforming_strings"), lost);
+            conforming = shown.rows() && PQntuples(shown.rows()) == 1 &&
+                         std::strcmp(PQgetvalue(shown.rows(), 0, 0), "on") == 0;
+        } catch (const LinkLost&) {
+            throw;
+        } catch (const err::Error&) {
+        }
+        if (!conforming)
+            throw err::Error(err::ServerUnreachable,
+                             QStringLiteral("The server at %1 does not keep standard_conforming_strings "
+                                            "on; the connection is refused.")
+                                 .arg(v.dataSource));
+        // Every transaction of the session at read committed, whatever level the server,
+        // the database or the login gives by default (an administrator may choose
+        // repeatable read or serializable). The writes rely on it: a write that tests a
+        // closed period first locks the closings (after its entry's header, or the
+        // year-end runs' turn) and must then read the closings committed while it waited,
+        // and a counter advanced by another workstation meanwhile is advanced again from
+        // what that one committed. At a higher level every read sees the database as it
+        // stood at the transaction's first statement, before the lock: a closing recorded
+        // meanwhile would go unseen, the runs' turns would order nothing, and the
+        // counter's advance would fail on the other's update.
+        trip(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"), lost);
+    } catch (const LinkLost&) {
+        close();
+        throw unreachableError(v.dataSource);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+PostgresEngine::~PostgresEngine() { close(); }
+
+void PostgresEngine::close() { dropLink(); }
+
+void PostgresEngine::dropLink() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    prepared_.clear();
+    transactionId_.clear();
+}
+
+void PostgresEngine::receiveNotice(void* engine, const PGresult* notice) {
+    // A message the server sends while the link is idle comes here: the end of the
+    // session (a terminated backend, a server shutting down) among them. Other notices
+    // are no concern of the callers.
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+        static_cast<PostgresEngine*>(engine)->ended_ = true;
+}
+
+bool PostgresEngine::linkAlive() {
+    if (!conn_) return false;
+    // What is waiting on the socket is read until nothing is left: a session the server
+    // ended leaves its last message and then the socket's end, and either is enough.
+    for (int reads = 0; reads < 64 && PQstatus(conn_) == CONNECTION_OK && !ended_; ++reads) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        const int ready = ::poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        if (!PQconsumeInput(conn_)) break;
+        PQisBusy(conn_);  // parses what came
+        while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+    }
+    if (PQstatus(conn_) == CONNECTION_OK && !ended_ && PQtransactionStatus(conn_) != PQTRANS_UNKNOWN) return true;
+    dropLink();
+    return false;
+}
+
+bool PostgresEngine::inTransaction() const {
+    return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Send& send,
+                                             const LinkLost& ifLostAfter) {
+    if (!conn_) throw notWrittenError();
+    const LinkHook& hook = linkHook();
+    auto step = [&](LinkStep s) {
+        return hook ? hook({s, statement, PQbackendPID(conn_), inTransaction()}) : LinkAction::Keep;
+    };
+    if (hook && step(LinkStep::Sending) == LinkAction::Drop) {
+        dropLink();
+        throw notWrittenError();
+    }
+    if (!send(conn_)) {
+        // Nothing left: the link is gone (or the statement could not be sent at all).
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            dropLink();
+            throw notWrittenError();
+        }
+        throw sqlError(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+    }
+    if (hook && step(LinkStep::Sent) == LinkAction::Drop) {
+        // The whole answer is awaited, so that the server has done the statement, and is
+        // then lost with the link.
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        dropLink();
+        throw ifLostAfter;
+    }
+    Replies replies;
+    while (PGresult* r = PQgetResult(conn_)) replies.add(r);
+    const PGresult* refused = replies.firstFailure();
+    // A link that broke on the way, or a session the server ended meanwhile (57P01 an
+    // administrator's or a shutdown's, 57P02 a crash, 57P03 not accepting): the answer
+    // does not prove that the statement was not done.
+    if (PQstatus(conn_) != CONNECTION_OK || (refused && stateOf(refused).startsWith(QLatin1String("57P0")))) {
+        dropLink();
+        throw ifLostAfter;
+    }
+    if (refused) throw statementError(errorText(refused), stateOf(refused));
+    if (hook && step(LinkStep::Answered) == LinkAction::Drop) dropLink();
+    return replies;
+}
+
+PostgresEngine::Replies PostgresEngine::trip(const QString& sql, const LinkLost& ifLostAfter) {
+    const QByteArray text = sql.toUtf8();
+    return trip(sql, [&](PGconn* c) { return PQsendQuery(c, text.constData()); }, ifLostAfter);
+}
+
+// A COMMIT the server answered as a ROLLBACK: the transaction had failed, nothing of it
+// is kept.
+bool PostgresEngine::answeredRollback(const Replies& replies) {
+    PGresult* last = replies.last();
+    return last && std::strcmp(PQcmdStatus(last), "ROLLBACK") == 0;
+}
+
+QString PostgresEngine::beginNumbered() {
+    // The number is given now, before anything of the transaction is written, so that a
+    // COMMIT whose answer is lost can be asked about on another link.
+    Replies begun = trip(QStringLiteral("BEGIN; SELECT pg_current_xact_id()"), notWrittenError());
+    const PGresult* r = begun.rows();
+    return r && PQntuples(r) == 1 ? QString::fromLatin1(PQgetvalue(r, 0, 0)) : QString();
+}
+
+void PostgresEngine::rollbackQuietly() {
+    transactionId_.clear();
+    if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    try {
+        trip(QStringLiteral("ROLLBACK"), notWrittenError());
+    } catch (const err::Error&) {
+        // A link lost meanwhile takes the transaction with it.
+    }
+}
+
+PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql) {
+    const QString id = beginNumbered();
+    try {
+        // The write and its COMMIT in one trip: the server stops at a refused statement,
+        // which leaves the transaction open for the rollback below.
+        Replies replies = trip(sql + QStringLiteral(";\nCOMMIT"), unknownOutcomeError(id));
+        if (answeredRollback(replies)) throw rolledBackError();
+        return replies;
+    } catch (const LinkLost&) {
+        throw;
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+PostgresEngine::Replies PostgresEngine::writeAlone(const QString& statement, const Send& send) {
+    const QString id = beginNumbered();
+    try {
+        Replies replies = trip(statement, send, notWrittenError());
+        Replies committed = trip(QStringLiteral("COMMIT"), unknownOutcomeError(id));
+        if (answeredRollback(committed)) throw rolledBackError();
+        return replies;
+    } catch (const LinkLost&) {
+        throw;
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+Recordset PostgresEngine::query(const QString& sql) {
+    if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(sql).rows());
+    Replies replies = trip(sql, notWrittenError());
+    return rowsOf(replies.rows());
+}
+
+long PostgresEngine::execute(const QString& sql) {
+    if (!inTransaction() && startsWithWrite(sql)) return writeAlone(sql).touched(1);
+    return trip(sql, notWrittenError()).touched();
+}
+
+void PostgresEngine::runBatch(const QString& sql) { trip(sql, notWrittenError()); }
+
+void PostgresEngine::executeAll(const QStringList& statements, bool inTransaction) {
+    // One trip of several statements: the server runs them in order and stops at the
+    // first that fails. Outside a transaction they are one of their own.
+    const QString text = statements.join(QStringLiteral(";\n"));
+    if (inTransaction || this->inTransaction())
+        trip(text, notWrittenError());
+    else
+        writeAlone(text);
+}
+
 Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values) {
-    PGconn* conn = handle();
     // Up to this many statements stay prepared; one more lets them all go.
     constexpr size_t MaxPrepared = 64;
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         if (prepared_.size() >= MaxPrepared) {
-            run(QStringLiteral("DEALLOCATE ALL"));
+            trip(QStringLiteral("DEALLOCATE ALL"), notWrittenError());
             prepared_.clear();
         }
-        const QString name = QStringLiteral("ado_values_%1").arg(++lastPrepared_);
+        const QByteArray name = QByteArray("ado_values_") + QByteArray::number(++lastPrepared_);
         // Prepared by the server itself, which refuses a text of more than one statement.
         const QByteArray text = numberedMarks(sql).toUtf8();
-        Result p{PQprepare(conn, name.toUtf8().constData(), text.constData(), 0, nullptr)};
-        if (PQresultStatus(p.r) != PGRES_COMMAND_OK) failNative(p.error(), p.state());
-        it = prepared_.emplace(sql, name).first;
+        trip(sql, [&](PGconn* c) { return PQsendPrepare(c, name.constData(), text.constData(), 0, nullptr); },
+             notWrittenError());
+        it = prepared_.emplace(sql, QString::fromLatin1(name)).first;
     }
-    // The values go as literals of no type, which the server checks against the
-    // statement's own count and types of values.
-    QStringList literals;
-    for (const QVariant& v : values) literals << untypedLiteral(v);
-    return query(QStringLiteral("EXECUTE ") + it->second +
-                 (literals.isEmpty() ? QString() : QStringLiteral(" (") + literals.join(QStringLiteral(", ")) +
-                                                       QLatin1Char(')')));
+    // The values go as texts of no type, which the server checks against the statement's
+    // own count and types of values.
+    const Values bound(values);
+    const QByteArray name = it->second.toLatin1();
+    const Send send = [&](PGconn* c) {
+        return PQsendQueryPrepared(c, name.constData(), bound.count(), bound.data(), nullptr, nullptr, 0);
+    };
+    if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(sql, send).rows());
+    return rowsOf(trip(sql, send, notWrittenError()).rows());
 }
 
 Recordset PostgresEngine::procedure(const QString& name, const QVariantList& args) {
-    if (!open_) throw closedError();
     QStringList marks;
-    for (int i = 0; i < args.size(); ++i) marks << QStringLiteral("?");
-    QSqlQuery q(database_);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1(%2)").arg(name, marks.join(QStringLiteral(", ")))))
-        fail(q.lastError());
-    for (const QVariant& a : args) q.addBindValue(a);
-    if (!q.exec()) fail(q.lastError());
-    return read(q);
+    for (int i = 0; i < args.size(); ++i) marks << QStringLiteral("$%1").arg(i + 1);
+    const QString sql = QStringLiteral("SELECT * FROM %1(%2)").arg(name, marks.join(QStringLiteral(", ")));
+    const QByteArray text = sql.toUtf8();
+    const Values bound(args);
+    return rowsOf(trip(sql,
+                       [&](PGconn* c) {
+                           return PQsendQueryParams(c, text.constData(), bound.count(), nullptr, bound.data(),
+                                                    nullptr, nullptr, 0);
+                       },
+                       notWrittenError())
+                      .rows());
 }
 
-Recordset PostgresEngine::read(QSqlQuery& q) {
-    if (!q.isSelect()) return Recordset();
-    const QSqlRecord rec = q.record();
-    const int cols = rec.count();
-    QStringList names;
-    QVector<bool> decimal(cols);
-    for (int i = 0; i < cols; ++i) {
-        names << rec.fieldName(i);
-        decimal[i] = rec.field(i).metaType().id() == QMetaType::Double;
+Recordset PostgresEngine::queryReadOnly(const QString& sql) {
+    trip(QStringLiteral("BEGIN READ ONLY"), notWrittenError());
+    try {
+        // Sent with its values apart (none), which the server takes only for a text of one
+        // statement.
+        const QByteArray text = sql.toUtf8();
+        Recordset rows = rowsOf(
+            trip(sql,
+                 [&](PGconn* c) {
+                     return PQsendQueryParams(c, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                 },
+                 notWrittenError())
+                .rows());
+        trip(QStringLiteral("COMMIT"), notWrittenError());
+        return rows;
+    } catch (const LinkLost&) {
+        throw;
+    } catch (...) {
+        rollbackQuietly();
+        throw;
     }
-    QVector<QVariant> cells;
-    while (q.next()) {
-        for (int i = 0; i < cols; ++i) {
-            const QVariant v = q.value(i);
-            // numeric comes as exact text; amounts are handed on as double.
-            cells.push_back(decimal[i] && !v.isNull() ? QVariant(numericValue(v)) : plainValue(v));
-        }
+}
+
+bool PostgresEngine::tableExists(const QString& name) {
+    const QByteArray n = name.toUtf8();
+    const char* values[] = {n.constData()};
+    // The name travels apart from the statement; unquoted names are folded to lower
+    // case, as the scripts create them.
+    const char* sql =
+        "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+        "ON n.oid = c.relnamespace WHERE c.relname = lower($1) "
+        "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+        "AND n.nspname = ANY (pg_catalog.current_schemas(false))";
+    Replies r = trip(QString::fromLatin1(sql),
+                     [&](PGconn* c) { return PQsendQueryParams(c, sql, 1, nullptr, values, nullptr, nullptr, 0); },
+                     notWrittenError());
+    return r.rows() && PQntuples(r.rows()) > 0;
+}
+
+void PostgresEngine::setBusyWait(const BusyWait& wait) {
+    if (wait.milliseconds > 0)
+        trip(QStringLiteral("SET lock_timeout = %1").arg(wait.milliseconds), notWrittenError());
+    else
+        trip(QStringLiteral("RESET lock_timeout"), notWrittenError());
+}
+
+void PostgresEngine::begin(bool) { transactionId_ = beginNumbered(); }
+
+void PostgresEngine::commit() {
+    const QString id = std::exchange(transactionId_, QString());
+    // A link found dead before the COMMIT leaves: the server rolls the transaction back.
+    if (!linkAlive()) throw notWrittenError();
+    // A transaction the server ended on a failed statement commits nothing: the COMMIT
+    // would be answered as a ROLLBACK, without an error.
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        rollbackQuietly();
+        throw rolledBackError();
     }
-    if (q.lastError().isValid()) fail(q.lastError());
-    return Recordset::fromCells(names, std::move(cells));
+    Replies replies = trip(QStringLiteral("COMMIT"), unknownOutcomeError(id));
+    if (answeredRollback(replies)) throw rolledBackError();
 }
 
-long PostgresEngine::execute(const QString& sql) {
-    QSqlQuery q = run(sql);
-    return q.numRowsAffected();
+void PostgresEngine::rollback() {
+    transactionId_.clear();
+    if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    trip(QStringLiteral("ROLLBACK"), notWrittenError());
 }
-
-void PostgresEngine::runBatch(const QString& sql) { run(sql); }
-
-void PostgresEngine::executeAll(const QStringList& statements, bool) {
-    // One query of several statements: the server runs them as one transaction of their
-    // own, or inside the open one, and stops at the first that fails (rolling back an
-    // implicit transaction).
-    PGconn* conn = handle();
-    const QByteArray text = statements.join(QStringLiteral(";\n")).toUtf8();
-    if (!PQsendQuery(conn, text.constData())) failNative(QString::fromUtf8(PQerrorMessage(conn)), QString());
-    bool failed = false;
-    QString error, state;
-    while (PGresult* r = PQgetResult(conn)) {
-        const Result result{r};
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failed) {
-            failed = true;
-            error = result.error();
-            state = result.state();
-        }
-    }
-    if (failed) failNative(error, state);
-}
-
-void PostgresEngine::begin(bool) { run(QStringLiteral("BEGIN")); }
-void PostgresEngine::commit() { run(QStringLiteral("COMMIT")); }
-void PostgresEngine::rollback() { run(QStringLiteral("ROLLBACK")); }
 
 QVariant PostgresEngine::lastIdentity(bool inTransaction) {
     if (!inTransaction) {
         // lastval() fails before the first identity of the session: no identity.
         try {
-            Recordset r = query(dialect().identityQuery());
+            Recordset r = rowsOf(trip(dialect().identityQuery(), unknownOutcomeError()).rows());
             return r.recordCount() ? r.value(0) : QVariant();
-        } catch (const err::Error& e) {
-            if (e.number() == err::ConnectionClosed) throw;
+        } catch (const LinkLost&) {
+            throw;
+        } catch (const err::Error&) {
             return QVariant();
         }
     }
     // Inside a transaction that failure must not abort the caller's work, hence the
     // savepoint; the savepoint, the read and the release travel in one round trip, and a
     // failed read stops the rest of them.
-    PGconn* conn = handle();
-    const QByteArray text = (QStringLiteral("SAVEPOINT ado_last_identity; ") + dialect().identityQuery() +
-                             QStringLiteral("; RELEASE SAVEPOINT ado_last_identity"))
-                                .toUtf8();
-    if (!PQsendQuery(conn, text.constData())) failNative(QString::fromUtf8(PQerrorMessage(conn)), QString());
-    QVariant id;
-    bool failed = false;
-    QString error, state;
-    while (PGresult* r = PQgetResult(conn)) {
-        const Result result{r};
-        switch (PQresultStatus(r)) {
-        case PGRES_TUPLES_OK:
-            if (PQntuples(r) > 0 && PQnfields(r) > 0 && !PQgetisnull(r, 0, 0))
-                id = QVariant(QByteArray(PQgetvalue(r, 0, 0)).toLongLong());
-            break;
-        case PGRES_COMMAND_OK:
-            break;
-        default:
-            if (!failed) {
-                failed = true;
-                error = result.error();
-                state = result.state();
-            }
-            break;
-        }
+    try {
+        Replies r = trip(QStringLiteral("SAVEPOINT ado_last_identity; ") + dialect().identityQuery() +
+                             QStringLiteral("; RELEASE SAVEPOINT ado_last_identity"),
+                         notWrittenError());
+        const PGresult* rows = r.rows();
+        if (rows && PQntuples(rows) > 0 && PQnfields(rows) > 0 && !PQgetisnull(rows, 0, 0))
+            return QVariant(QByteArray(PQgetvalue(rows, 0, 0)).toLongLong());
+        return QVariant();
+    } catch (const LinkLost&) {
+        throw;
+    } catch (const err::Error&) {
+        trip(QStringLiteral("ROLLBACK TO SAVEPOINT ado_last_identity"), notWrittenError());
+        return QVariant();
     }
-    if (!failed) return id;
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")) ||
-        PQstatus(conn) != CONNECTION_OK)
-        failNative(error, state);
-    run(QStringLiteral("ROLLBACK TO SAVEPOINT ado_last_identity"));
-    return QVariant();
 }
 
 const Dialect& PostgresEngine::dialect() const { return Dialect::server(); }

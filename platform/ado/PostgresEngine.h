@@ -1,14 +1,17 @@
 #pragma once
-// The server engine: PostgreSQL through QtSql. Logins are the server's roles.
-#include <QSqlDatabase>
-#include <QSqlError>
+// The server engine: PostgreSQL through its own client library (libpq). Logins are the
+// server's roles.
+#include <QString>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/ado/Engine.h"
+#include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 
-class QSqlQuery;
 struct pg_conn;
+struct pg_result;
 
 namespace ado {
 
@@ -18,8 +21,9 @@ public:
     explicit PostgresEngine(const ConnectionValues& values);
     ~PostgresEngine() override;
 
-    bool isOpen() const override { return open_; }
+    bool isOpen() const override { return conn_ != nullptr; }
     void close() override;
+    bool linkAlive() override;
     Recordset query(const QString& sql) override;
     Recordset queryValues(const QString& sql, const QVariantList& values) override;
     long execute(const QString& sql) override;
@@ -36,22 +40,55 @@ public:
     const Dialect& dialect() const override;
 
 private:
-    QSqlQuery run(const QString& sql);
-    Recordset read(QSqlQuery& q);
-    [[noreturn]] void fail(const QSqlError& error);
-    // The driver's own handle, for what QtSql cannot do (a statement prepared by the
-    // server, values sent apart from the text).
-    pg_conn* handle() const;
-    // A failure reported by the server through the handle.
-    [[noreturn]] void failNative(const QString& text, const QString& state);
-    bool linkLost(const QSqlError& error);
+    // The answers of one trip to the server, freed with it.
+    class Replies {
+    public:
+        Replies() = default;
+        Replies(Replies&& other) noexcept : all_(std::move(other.all_)) {}
+        Replies(const Replies&) = delete;
+        Replies& operator=(const Replies&) = delete;
+        ~Replies();
+        void add(pg_result* r) { all_.push_back(r); }
+        // The first refusal; null when none.
+        pg_result* firstFailure() const;
+        // The first answer with rows; null when none has.
+        pg_result* rows() const;
+        // The rows the last statement before `skipLast` answers touched.
+        long touched(int skipLast = 0) const;
+        pg_result* last() const { return all_.empty() ? nullptr : all_.back(); }
 
-    QString name_;
-    QSqlDatabase database_;
-    bool open_ = false;
+    private:
+        std::vector<pg_result*> all_;
+    };
+    using Send = std::function<int(pg_conn*)>;
+
+    // One trip: `send` hands the statement to the client library, then every answer is
+    // read. A link lost before it leaves throws notWrittenError(); once it has left,
+    // `ifLostAfter`: unknownOutcomeError() only for a trip that carries a COMMIT (or an
+    // identity read), as nothing else writes without one. A statement refused by the
+    // server throws statementError().
+    Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
+    Replies trip(const QString& sql, const LinkLost& ifLostAfter);
+    bool inTransaction() const;
+    // A write outside a transaction, as a transaction of its own whose number the server
+    // gives before the write leaves: its COMMIT travels with it (`sql`) or after it.
+    Replies writeAlone(const QString& sql);
+    Replies writeAlone(const QString& statement, const Send& send);
+    QString beginNumbered();
+    static bool answeredRollback(const Replies& replies);
+    // Ends a transaction the server still holds after a refused statement.
+    void rollbackQuietly();
+    void dropLink();
+    static void receiveNotice(void* engine, const pg_result* notice);
+
+    pg_conn* conn_ = nullptr;
+    // The server said, while the link was idle, that it ends the session.
+    bool ended_ = false;
     // The statements queryValues ran, prepared on the server: their names by their text.
     std::map<QString, QString> prepared_;
     quint64 lastPrepared_ = 0;
+    // The server's number of the open transaction, from its BEGIN.
+    QString transactionId_;
 };
 
 // The error of a failed statement with the server's SQLSTATE: err::DatabaseBusy for a

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include "platform/ado/Connection.h"
-#include "platform/ado/Engine.h"
 #include "platform/ado/Errors.h"
 
 namespace ado {
@@ -52,19 +51,9 @@ bool holdsStatement(const QString& batch) {
 }  // namespace
 
 void runBatch(Connection& connection, const QString& batch) {
-    Connection::Engine* e = connection.engine();
-    if (!e) throw closedError();
+    if (!connection.isOpen()) throw closedError();
     if (!holdsStatement(batch)) return;
-    try {
-        e->runBatch(batch);
-    } catch (const err::Error&) {
-        // A lost link closes the connection as every other call does.
-        if (!e->isOpen()) {
-            connection.close();
-            throw closedError();
-        }
-        throw;
-    }
+    connection.runBatch(batch);
 }
 
 void runScript(Connection& connection, const QString& text) {

@@ -176,24 +176,6 @@ TEST_P(ConnectionTest, EveryCallOnAClosedConnectionIsError3709) {
     }
 }
 
-TEST_P(ConnectionTest, LostServerConnectionBecomesError3709) {
-    if (GetParam() == Engine::Embedded) GTEST_SKIP() << "Only a server connection can be lost.";
-    connection.beginTrans();
-    const qlonglong pid = connection.openRecordset(QStringLiteral("SELECT pg_backend_pid() AS pid"))
-                              .value(0).toLongLong();
-    ado::ConnectionValues admin = testdb::serverAdmin();
-    ado::Connection killer;
-    killer.open(admin);
-    killer.openRecordset(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-    EXPECT_EQ(errorOf([&] { connection.openRecordset(QStringLiteral("SELECT 1")); }),
-              err::ConnectionClosed);
-    EXPECT_EQ(connection.state(), ado::State::Closed);
-    EXPECT_EQ(connection.transactionDepth(), 0);
-    EXPECT_EQ(errorOf([&] { connection.execute(QStringLiteral("SELECT 1")); }), err::ConnectionClosed);
-    connection.open(db->program);  // and it opens again
-    EXPECT_TRUE(connection.isOpen());
-}
-
 TEST_P(ConnectionTest, StatementErrorsKeepTheConnection) {
     EXPECT_EQ(errorOf([&] { connection.execute(QStringLiteral("SELECT * FROM no_such_table")); }),
               err::SqlFailed);

@@ -1,0 +1,49 @@
+#pragma once
+// What the user is told of a write whose link to the database server was lost, in one
+// place for every write of every window.
+//
+// A write lost with its link is either not written (the link was found dead before the
+// write or its COMMIT left, or a statement of its transaction failed before the COMMIT)
+// or of unknown outcome (the link was lost once it had left). The unknown one is asked
+// about on the link opened again: the server numbers each write's transaction before it
+// leaves, and answers whether that transaction committed. The user gets one box: not
+// written; written; or, when the server cannot be reached to ask, that nobody knows and
+// where to look before doing it again. Each write is reported once to the error log,
+// error 3709 included, which the reporting rules otherwise skip. The window then shows
+// what is stored, and never shows as saved what is not known to be.
+#include <QString>
+#include <exception>
+#include <optional>
+
+#include "Shared_Modules/modErrors.h"
+
+namespace ado {
+class Connection;
+}
+
+namespace sm {
+
+enum class WriteFate { Written, NotWritten, Unknown };
+
+// What the boxes say of one write.
+struct WriteTexts {
+    QString notWritten;  // nothing of it is in the database
+    QString written;     // it is, though its answer was lost
+    QString unknown;     // nobody can tell yet, and where to look before doing it again
+    QString title;       // the boxes' title
+};
+
+// The usual texts for a write named by `subject` ("a linha", "o lançamento"), whose
+// participle agrees with it (`feminine`), and what to look for where before doing it
+// again (`lookFor`: "a linha no lançamento").
+WriteTexts WriteTextsOf(const QString& subject, bool feminine, const QString& lookFor,
+                        const QString& title = QString());
+
+// When `e` is a write lost with its link (ado::LinkLost): reports it once (by `ctx`,
+// error 3709 included), asks on `cn` what became of a write of unknown outcome, shows
+// the one box and answers what became of it. For any other error: nullopt, for the
+// caller's own handling.
+std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception& e, const ErrorContext& ctx,
+                                       const QString& procedure, const WriteTexts& texts);
+
+}  // namespace sm

@@ -1,0 +1,41 @@
+#pragma once
+// A TCP relay on 127.0.0.1 in front of a server, in a thread of its own, standing for the
+// network between a workstation and the database: it passes everything on until told to
+// cut the links it carries, or to become a black hole for new ones (taken, then never
+// answered), as a host that went away does.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace lostlinks {
+
+class LinkRelay {
+public:
+    LinkRelay(const std::string& host, int port);
+    ~LinkRelay();
+    LinkRelay(const LinkRelay&) = delete;
+    LinkRelay& operator=(const LinkRelay&) = delete;
+
+    int port() const { return port_; }
+    // New links pass on (false: they are held and never answered).
+    void setPassing(bool passing);
+    // Closes every link it carries, and returns once they are closed.
+    void cutAll();
+
+private:
+    void run();
+
+    std::string host_;
+    int targetPort_;
+    int listener_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> passing_{true};
+    std::atomic<int> cuts_{0};
+    std::atomic<int> cutsDone_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace lostlinks
