@@ -20,6 +20,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "chart/frmFindBalanco.h"
 #include "chart/frmMain.h"
@@ -270,25 +271,60 @@ void frmItem::DoFill_Conta(int Ref_ID) {
 
 void frmItem::DoGravar() {
     sm::guarded(Errors(), QStringLiteral("DoGravar"), [&] {
-        auto info = [this](const QString& text) { ui::MessageBox(text, ui::OKOnly | ui::Information, windowTitle()); };
-        // A description of blanks only is no description.
-        if (FXDescrit->text().trimmed().isEmpty()) {
-            info(QStringLiteral("Tem de indicar uma descrição para a conta."));
-            return;
+        try {
+            save();
+        } catch (const std::exception& e) {
+            const auto fate = sm::TellLostWrite(
+                sm::Module().SqlServer, e, Errors(), QStringLiteral("DoGravar"),
+                sm::WriteTextsOf(QStringLiteral("a conta"), true, QStringLiteral("a conta no plano de contas"),
+                                 windowTitle()));
+            if (!fate) throw;
+            afterLostSave(*fate);
         }
-        const bool ticked = FXAtribuicao->isChecked();
-        if (ticked && sm::Tag(FXConta_Activo).isEmpty() && sm::Tag(FXConta_Passivo).isEmpty()) {
-            info(QString::fromUtf8(kNoLine));
-            return;
-        }
-        const QString descrit = sm::SqlField(FXDescrit->text(), sm::SqlText);
-        const QString atribuicao = sm::ControlSql(FXAtribuicao, sm::SqlText);
-        const QString activo = ticked ? sm::SqlField(sm::Tag(FXConta_Activo), sm::SqlText) : QStringLiteral("null");
-        const QString passivo = ticked ? sm::SqlField(sm::Tag(FXConta_Passivo), sm::SqlText) : QStringLiteral("null");
-        const QString apuramento = sm::SqlField(FXApuramento->text(), sm::SqlText);
-        if (isNew_) saveNew(descrit, atribuicao, activo, passivo, apuramento);
-        else saveExisting(descrit, atribuicao, activo, passivo, apuramento);
     });
+}
+
+void frmItem::save() {
+    auto info = [this](const QString& text) { ui::MessageBox(text, ui::OKOnly | ui::Information, windowTitle()); };
+    // A description of blanks only is no description.
+    if (FXDescrit->text().trimmed().isEmpty()) {
+        info(QStringLiteral("Tem de indicar uma descrição para a conta."));
+        return;
+    }
+    const bool ticked = FXAtribuicao->isChecked();
+    if (ticked && sm::Tag(FXConta_Activo).isEmpty() && sm::Tag(FXConta_Passivo).isEmpty()) {
+        info(QString::fromUtf8(kNoLine));
+        return;
+    }
+    const QString descrit = sm::SqlField(FXDescrit->text(), sm::SqlText);
+    const QString atribuicao = sm::ControlSql(FXAtribuicao, sm::SqlText);
+    const QString activo = ticked ? sm::SqlField(sm::Tag(FXConta_Activo), sm::SqlText) : QStringLiteral("null");
+    const QString passivo = ticked ? sm::SqlField(sm::Tag(FXConta_Passivo), sm::SqlText) : QStringLiteral("null");
+    const QString apuramento = sm::SqlField(FXApuramento->text(), sm::SqlText);
+    if (isNew_) saveNew(descrit, atribuicao, activo, passivo, apuramento);
+    else saveExisting(descrit, atribuicao, activo, passivo, apuramento);
+}
+
+void frmItem::afterLostSave(sm::WriteFate fate) {
+    // Not written: the editor keeps what the user typed for another save, and the browser
+    // already shows what is stored.
+    if (fate == sm::WriteFate::NotWritten) return;
+    const QString code = isNew_ ? FXCodigo->text() + FXCodigo_Sub->text() : FXCodigo->text();
+    const std::optional<int> stored =
+        StoredAccountId(isNew_ ? QStringLiteral("codigo = ") + sm::SqlField(code, sm::SqlText)
+                               : QStringLiteral("conta_id = ") + QString::number(Conta_ID));
+    const int shown = isNew_ ? stored.value_or(0) : Conta_ID;
+    if (fate == sm::WriteFate::Written) {
+        // As after a save.
+        Conta_ID = shown;
+        if (stored) showInBrowser(QLatin1Char('#') + code, shown);
+        Unload();
+        return;
+    }
+    // Nobody knows yet: the editor stays open, as its change is not known to be stored,
+    // and the browser shows what is stored once the database can be read, else what it
+    // showed before.
+    if (stored) showInBrowser(QLatin1Char('#') + code, shown);
 }
 
 bool frmItem::accountType(QString& tipo) {
@@ -333,10 +369,13 @@ bool frmItem::saveNew(const QString& descrit, const QString& atribuicao, const Q
     }
     QString tipo;
     if (!accountType(tipo)) return false;
-    db.execute(QStringLiteral("INSERT INTO tbZUR_Contas (codigo, descrit, atribuicao, conta_activo, conta_passivo, "
-                              "apuramento, tipo_id) VALUES (%1, %2, %3, %4, %5, %6, %7)")
-                   .arg(literal, descrit, atribuicao, activo, passivo, apuramento, tipo));
-    Conta_ID = db.lastIdentity().toInt();
+    // The identity comes back with the insert itself: no second statement can lose it.
+    ado::Recordset added =
+        db.openRecordset(QStringLiteral("INSERT INTO tbZUR_Contas (codigo, descrit, atribuicao, conta_activo, "
+                                        "conta_passivo, apuramento, tipo_id) VALUES (%1, %2, %3, %4, %5, %6, %7) "
+                                        "RETURNING conta_id")
+                             .arg(literal, descrit, atribuicao, activo, passivo, apuramento, tipo));
+    Conta_ID = added.eof() ? 0 : added.value(0).toInt();
     refreshBrowser(QLatin1Char('#') + code);
     return true;
 }
@@ -357,6 +396,11 @@ bool frmItem::saveExisting(const QString& descrit, const QString& atribuicao, co
 }
 
 void frmItem::refreshBrowser(const QString& key) {
+    showInBrowser(key, Conta_ID);
+    Unload();
+}
+
+void frmItem::showInBrowser(const QString& key, int contaId) {
     if (frmMain* b = browser()) {
         b->Fill_Tree();
         sm::KeyedTree* tree = b->TreeView1;
@@ -364,10 +408,9 @@ void frmItem::refreshBrowser(const QString& key) {
         if (QTreeWidgetItem* n = tree->node(key)) {
             tree->setNodeSelected(n, true);
             tree->ensureVisible(n);
-            b->ShowConta(Conta_ID);
+            b->ShowConta(contaId);
         }
     }
-    Unload();
 }
 
 bool frmItem::FXCodigo_Sub_Validate() {

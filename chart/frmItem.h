@@ -4,9 +4,11 @@
 // save that rebuilds the browser with the saved account selected. The browser makes a
 // fresh editor for every command and sets MainForm first.
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 
 class QAction;
 class QCheckBox;
@@ -37,7 +39,8 @@ public:
     void DoInsert(int Parent_ID);
     void DoRemove(int Conta_ID);
     // Saves (OK): validates, writes, refreshes the browser and closes; stays open after a
-    // message.
+    // message. A save whose link to the server was lost says what became of it (one box);
+    // the editor closes only when the account is known to be stored.
     void DoGravar();
     // The statement line chosen in the picker (its ref_id).
     void DoFill_Conta(int Ref_ID);
@@ -85,6 +88,16 @@ private:
     void browserBusy(bool busy);
     // After a save: the tree rebuilt, the node keyed `key` selected and shown; then closes.
     void refreshBrowser(const QString& key);
+    // The browser's tree rebuilt, the node keyed `key` selected and the account shown.
+    void showInBrowser(const QString& key, int contaId);
+    // DoGravar's checks and write.
+    void save();
+    // The editor and the browser after a save whose link was lost, by what became of it.
+    void afterLostSave(sm::WriteFate fate);
+    // DoRemove's question, tests and delete; `codigo` is the account's code once read.
+    void remove(int id, QVariant& codigo);
+    // After the account is gone: its node leaves the browser; then closes.
+    void removed(const QVariant& codigo);
     void Unload();
     // Shown modeless, centred on the browser (or the screen).
     void DoShow();

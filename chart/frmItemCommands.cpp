@@ -6,6 +6,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "chart/frmItem.h"
 #include "chart/frmMain.h"
@@ -71,51 +72,74 @@ void frmItem::DoInsert(int Parent_ID) {
 
 void frmItem::DoRemove(int id) {
     browserBusy(true);
+    QVariant codigo;
     withPointer(
         QStringLiteral("DoRemove"),
         [&] {
-            auto& db = sm::Module().SqlServer;
-            ado::Recordset rs =
-                db.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Contas WHERE conta_id = ") + QString::number(id));
-            if (rs.eof()) {
+            try {
+                remove(id, codigo);
+            } catch (const std::exception& e) {
+                const auto fate = sm::TellLostWrite(
+                    sm::Module().SqlServer, e, Errors(), QStringLiteral("DoRemove"),
+                    sm::WriteTextsOf(QStringLiteral("a remoção da conta"), true,
+                                     QStringLiteral("a conta no plano de contas"), windowTitle()));
+                if (!fate) throw;
                 browserBusy(false);
-                return;
+                // What is stored decides: the node goes only with the account. Not
+                // written, or the database not readable now, the browser keeps what it
+                // showed.
+                if (*fate != sm::WriteFate::NotWritten &&
+                    StoredAccountId(QStringLiteral("conta_id = ") + QString::number(id)) == 0)
+                    removed(codigo);
             }
-            const QVariant codigo = rs.value(QStringLiteral("codigo"));
-            const QVariant descrit = rs.value(QStringLiteral("descrit"));
-            if (ui::MessageBox(QStringLiteral("Deseja mesmo remover a conta '") + text(codigo) + QStringLiteral(" - ") +
-                                   text(descrit) + QStringLiteral("'?"),
-                               ui::YesNo | ui::Question, QStringLiteral("Remover Conta")) != ui::Yes) {
-                browserBusy(false);
-                return;
-            }
-            auto refuse = [&](const QString& message) {
-                ui::MessageBox(message, ui::OKOnly | ui::Information, windowTitle());
-                browserBusy(false);
-            };
-            QString dependant = DependantMessage(id, codigo);
-            if (!dependant.isEmpty()) return refuse(dependant);
-            // The tests again inside the delete itself: what another workstation added
-            // since keeps the account.
-            if (DeleteAccount(id, codigo) == 0) {
-                dependant = DependantMessage(id, codigo);
-                if (!dependant.isEmpty()) return refuse(dependant);
-                // Removed meanwhile elsewhere: the browser follows all the same.
-            }
-            if (frmMain* b = browser()) {
-                sm::KeyedTree* tree = b->TreeView1;
-                const QString key = QLatin1Char('#') + text(codigo);
-                if (tree->contains(key)) {
-                    tree->removeNode(key);
-                    // With no node left selected the pane is emptied.
-                    QTreeWidgetItem* selected = tree->selectedNode();
-                    b->ShowConta(selected ? sm::KeyedTree::tagLong(selected) : 0);
-                }
-            }
-            browserBusy(false);
-            Unload();
         },
         [&] { browserBusy(false); });
+}
+
+void frmItem::remove(int id, QVariant& codigo) {
+    auto& db = sm::Module().SqlServer;
+    ado::Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Contas WHERE conta_id = ") + QString::number(id));
+    if (rs.eof()) {
+        browserBusy(false);
+        return;
+    }
+    codigo = rs.value(QStringLiteral("codigo"));
+    const QVariant descrit = rs.value(QStringLiteral("descrit"));
+    if (ui::MessageBox(QStringLiteral("Deseja mesmo remover a conta '") + text(codigo) + QStringLiteral(" - ") +
+                           text(descrit) + QStringLiteral("'?"),
+                       ui::YesNo | ui::Question, QStringLiteral("Remover Conta")) != ui::Yes) {
+        browserBusy(false);
+        return;
+    }
+    auto refuse = [&](const QString& message) {
+        ui::MessageBox(message, ui::OKOnly | ui::Information, windowTitle());
+        browserBusy(false);
+    };
+    QString dependant = DependantMessage(id, codigo);
+    if (!dependant.isEmpty()) return refuse(dependant);
+    // The tests again inside the delete itself: what another workstation added
+    // since keeps the account.
+    if (DeleteAccount(id, codigo) == 0) {
+        dependant = DependantMessage(id, codigo);
+        if (!dependant.isEmpty()) return refuse(dependant);
+        // Removed meanwhile elsewhere: the browser follows all the same.
+    }
+    removed(codigo);
+}
+
+void frmItem::removed(const QVariant& codigo) {
+    if (frmMain* b = browser()) {
+        sm::KeyedTree* tree = b->TreeView1;
+        const QString key = QLatin1Char('#') + text(codigo);
+        if (tree->contains(key)) {
+            tree->removeNode(key);
+            // With no node left selected the pane is emptied.
+            QTreeWidgetItem* selected = tree->selectedNode();
+            b->ShowConta(selected ? sm::KeyedTree::tagLong(selected) : 0);
+        }
+    }
+    browserBusy(false);
+    Unload();
 }
 
 }  // namespace chart

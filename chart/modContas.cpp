@@ -7,6 +7,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
 #include "Shared_Modules/modSession.h"
+#include "platform/error/Error.h"
 
 namespace chart {
 
@@ -100,6 +101,19 @@ long DeleteAccount(int contaId, const QVariant& codigo) {
                        "AND NOT EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details WHERE conta_id = %1) "
                        "AND NOT EXISTS (SELECT 1 FROM tbZUR_Contas AS descendentes WHERE %2)")
             .arg(QString::number(contaId), DescendantCondition(codigo, QStringLiteral("descendentes"))));
+}
+
+std::optional<int> StoredAccountId(const QString& condition) {
+    try {
+        ado::Recordset rs = sm::Module().SqlServer.openRecordset(
+            QStringLiteral("SELECT conta_id FROM tbZUR_Contas WHERE ") + condition +
+            QStringLiteral(" ORDER BY conta_id DESC LIMIT 1"));
+        return rs.eof() ? 0 : rs.value(0).toInt();
+    } catch (const err::Error& e) {
+        // The read of a lost link fails quietly, as every read does.
+        if (e.number() != err::ConnectionClosed) throw;
+        return std::nullopt;
+    }
 }
 
 }  // namespace chart

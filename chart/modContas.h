@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "Shared_Modules/modErrors.h"
 
@@ -52,5 +53,10 @@ QString DependantMessage(int contaId, const QVariant& codigo);
 // Deletes the account unless one of those keeps it, in one statement, so that what
 // another workstation added meanwhile still keeps it. Returns the rows deleted.
 long DeleteAccount(int contaId, const QVariant& codigo);
+
+// After a write whose link to the server was lost: the conta_id of the stored account
+// that `condition` finds (the newest, for a code), 0 when none is stored; nullopt when the
+// database cannot be read now, so that the windows keep what they showed.
+std::optional<int> StoredAccountId(const QString& condition);
 
 }  // namespace chart

@@ -17,6 +17,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "layouts/frmMain.h"
 #include "platform/error/Error.h"
@@ -91,6 +92,21 @@ void unlock(QWidget* w) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
     w->setPalette(p);
+}
+
+// After a write whose link to the server was lost: the ref_id of the stored line that
+// `condition` finds (the newest, for a code), 0 when none is stored; nullopt when the
+// database cannot be read now, so that the window keeps what it showed.
+std::optional<int> storedLine(const QString& condition) {
+    try {
+        ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT ref_id FROM tbZUR_Balanco_Lumet WHERE ") +
+                                               condition + QStringLiteral(" ORDER BY ref_id DESC LIMIT 1"));
+        return rs.eof() ? 0 : whole(rs.value(0));
+    } catch (const err::Error& e) {
+        // The read of a lost link fails quietly, as every read does.
+        if (e.number() != err::ConnectionClosed) throw;
+        return std::nullopt;
+    }
 }
 
 const QString kMsgDescription = QStringLiteral("Tem de indicar uma descrição para a conta.");
@@ -204,6 +220,11 @@ bool frmItem::eventFilter(QObject* watched, QEvent* event) {
 void frmItem::showEvent(QShowEvent* event) {
     Form_Load();
     QWidget::showEvent(event);
+}
+
+sm::WriteTexts frmItem::lostTexts(bool removal) const {
+    return sm::WriteTextsOf(removal ? QStringLiteral("a remoção da conta") : QStringLiteral("a conta"), true,
+                            QStringLiteral("a conta na estrutura contabilística"), windowTitle());
 }
 
 int frmItem::Message(const QString& text, int icon) {
@@ -371,71 +392,100 @@ void frmItem::DoInsert(int& Parent_Ref_ID, int& Tipo_ID_) {
 void frmItem::Save() {
     Hourglass busy(MainForm);
     sm::guarded(Errors(), QStringLiteral("Command1_Click"), [&] {
-        if (FXDescrit->text().trimmed().isEmpty()) {
-            Message(kMsgDescription, ui::Information);
+        try {
+            Write();
+        } catch (const std::exception& e) {
+            const auto fate = sm::TellLostWrite(db(), e, Errors(), QStringLiteral("Command1_Click"), lostTexts(false));
+            if (!fate) throw;
+            AfterLostSave(*fate);
+        }
+    });
+}
+
+void frmItem::Write() {
+    if (FXDescrit->text().trimmed().isEmpty()) {
+        Message(kMsgDescription, ui::Information);
+        return;
+    }
+    const QString d = sm::SqlField(FXDescrit->text(), sm::SqlText);
+    const QString a = sm::ControlSql(FXAtribuicao, sm::FieldAuto);
+    const QString f = sm::SqlField(FXFormula->toPlainText(), sm::SqlText);
+
+    if (!IsNew) {
+        const QString code = FXCodigo->text();
+        const QString c = sm::SqlField(code, sm::SqlText);
+        if (FXAtribuicao->isChecked() &&
+            count(QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Balanco_Lumet WHERE ") +
+                  lowerLinesCondition(code)) != 0) {
+            Message(QStringLiteral("A conta %1 tem outras contas dependentes! Não pode definir esta conta como "
+                                   "atribuível à estrutura do plano de contas.")
+                        .arg(c),
+                    ui::Information);
             return;
         }
-        const QString d = sm::SqlField(FXDescrit->text(), sm::SqlText);
-        const QString a = sm::ControlSql(FXAtribuicao, sm::FieldAuto);
-        const QString f = sm::SqlField(FXFormula->toPlainText(), sm::SqlText);
-
-        if (!IsNew) {
-            const QString code = FXCodigo->text();
-            const QString c = sm::SqlField(code, sm::SqlText);
-            if (FXAtribuicao->isChecked() &&
-                count(QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Balanco_Lumet WHERE ") +
-                      lowerLinesCondition(code)) != 0) {
-                Message(QStringLiteral("A conta %1 tem outras contas dependentes! Não pode definir esta conta como "
-                                       "atribuível à estrutura do plano de contas.")
-                            .arg(c),
-                        ui::Information);
-                return;
-            }
-            const long touched = db().execute(
-                QStringLiteral("UPDATE tbZUR_Balanco_Lumet SET descrit = %1, atribuicao = %2, formula = %3 WHERE ref_id = %4")
-                    .arg(d, a, f, number(Ref_ID)));
-            if (touched == 0) {
-                // Removed meanwhile: say so, and show the tree as it now is.
-                Message(QStringLiteral("A conta já não existe na base de dados."), ui::Information);
-                RefillAndReselect(QString());
-                Unload();
-                return;
-            }
-            RefillAndReselect(QStringLiteral("#") + code);
-        } else {
-            // The field's rules hold even when the focus never left it.
-            const QString refusal = SubCodeRefusal();
-            if (!refusal.isEmpty()) {
-                Message(refusal, ui::Critical);
-                ui::FocusBack(FXCodigo_Sub);
-                return;
-            }
-            SubCodeLeft();
-            const QString code = FXCodigo->text() + FXCodigo_Sub->text();
-            const QString c = sm::SqlField(code, sm::SqlText);
-            ado::Recordset rs =
-                db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Balanco_Lumet WHERE upper(codigo) = upper(%1)").arg(c));
-            const bool taken = !rs.eof();
-            rs.close();
-            if (taken) {
-                Message(QStringLiteral("O código %1 já existe na base de dados! Tem de indicar um código de conta "
-                                       "diferente.")
-                            .arg(c),
-                        ui::Information);
-                return;
-            }
-            // Never a line without a type: with no type selected, the editor's own.
-            QString t = sm::ControlSql(FXTipo_ID, sm::FieldAuto);
-            if (t == QLatin1String("null")) t = number(Tipo_ID);
-            db().execute(QStringLiteral("INSERT INTO tbZUR_Balanco_Lumet (codigo, descrit, tipo_id, atribuicao, formula) "
-                                        "VALUES (%1, %2, %3, %4, %5)")
-                             .arg(c, d, t, a, f));
-            const QVariant last = db().lastIdentity();
-            if (last.isValid()) Ref_ID = whole(last);
-            RefillAndReselect(QStringLiteral("#") + code);
+        const long touched = db().execute(
+            QStringLiteral("UPDATE tbZUR_Balanco_Lumet SET descrit = %1, atribuicao = %2, formula = %3 WHERE ref_id = %4")
+                .arg(d, a, f, number(Ref_ID)));
+        if (touched == 0) {
+            // Removed meanwhile: say so, and show the tree as it now is.
+            Message(QStringLiteral("A conta já não existe na base de dados."), ui::Information);
+            RefillAndReselect(QString());
+            Unload();
+            return;
         }
+        RefillAndReselect(QStringLiteral("#") + code);
+    } else {
+        // The field's rules hold even when the focus never left it.
+        const QString refusal = SubCodeRefusal();
+        if (!refusal.isEmpty()) {
+            Message(refusal, ui::Critical);
+            ui::FocusBack(FXCodigo_Sub);
+            return;
+        }
+        SubCodeLeft();
+        const QString code = FXCodigo->text() + FXCodigo_Sub->text();
+        const QString c = sm::SqlField(code, sm::SqlText);
+        ado::Recordset rs =
+            db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Balanco_Lumet WHERE upper(codigo) = upper(%1)").arg(c));
+        const bool taken = !rs.eof();
+        rs.close();
+        if (taken) {
+            Message(QStringLiteral("O código %1 já existe na base de dados! Tem de indicar um código de conta "
+                                   "diferente.")
+                        .arg(c),
+                    ui::Information);
+            return;
+        }
+        // Never a line without a type: with no type selected, the editor's own.
+        QString t = sm::ControlSql(FXTipo_ID, sm::FieldAuto);
+        if (t == QLatin1String("null")) t = number(Tipo_ID);
+        // The identity comes back with the insert itself: no second statement can lose it.
+        ado::Recordset added =
+            db().openRecordset(QStringLiteral("INSERT INTO tbZUR_Balanco_Lumet (codigo, descrit, tipo_id, atribuicao, "
+                                              "formula) VALUES (%1, %2, %3, %4, %5) RETURNING ref_id")
+                                   .arg(c, d, t, a, f));
+        if (!added.eof()) Ref_ID = whole(added.value(0));
+        RefillAndReselect(QStringLiteral("#") + code);
+    }
+    Unload();
+}
+
+void frmItem::AfterLostSave(sm::WriteFate fate) {
+    // Not written: the editor keeps what the user typed for another save, and the tree
+    // already shows what is stored.
+    if (fate == sm::WriteFate::NotWritten) return;
+    const QString code = IsNew ? FXCodigo->text() + FXCodigo_Sub->text() : FXCodigo->text();
+    const std::optional<int> stored =
+        storedLine(IsNew ? QStringLiteral("codigo = ") + sm::SqlField(code, sm::SqlText)
+                         : QStringLiteral("ref_id = ") + number(Ref_ID));
+    if (stored) RefillAndReselect(QStringLiteral("#") + code);
+    if (fate == sm::WriteFate::Written) {
+        // As after a save.
+        if (IsNew && stored) Ref_ID = *stored;
         Unload();
-    });
+    }
+    // Unknown: the editor stays open, as its change is not known to be stored; the tree
+    // shows what is stored once the database can be read, else what it showed before.
 }
 
 void frmItem::RefillAndReselect(const QString& key) {
@@ -450,46 +500,62 @@ void frmItem::DoRemove(int& pRef_ID) {
     Hourglass busy(MainForm);
     sm::guarded(Errors(), QStringLiteral("DoRemove"), [&] {
         const int id = pRef_ID;
-        ado::Recordset rs =
-            db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Balanco_Lumet WHERE ref_id = ") + number(id));
-        if (rs.eof()) return;
-        const QString code = rs.value(QStringLiteral("codigo")).toString();
-        const QString descrit = rs.value(QStringLiteral("descrit")).toString();
-        const int tipo = whole(rs.value(QStringLiteral("tipo_id")));
-        rs.close();
-
-        if (ui::MessageBox(QStringLiteral("Deseja mesmo remover a conta '%1 - %2'?").arg(code, descrit),
-                           ui::YesNo | ui::Question | ui::DefaultButton1,
-                           QStringLiteral("Remover Conta")) != ui::Yes)
-            return;
-
-        // Whatever the line's flag: accounts may still name it, and lines may hang below.
-        const auto refusal = [&]() -> QString {
-            if (count(QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Contas WHERE ") + accountsCondition(code)) != 0)
-                return QStringLiteral(
-                    "Não é possível remover esta conta porque a mesma tem registos dependentes no plano de contas.");
-            if (count(QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Balanco_Lumet WHERE ") +
-                      lowerLinesCondition(code)) != 0)
-                return QStringLiteral("Não é possível remover esta conta porque a mesma outras contas dependentes.");
-            return QString();
-        };
-        QString refused = refusal();
-        if (refused.isEmpty()) {
-            // The tests again, in the statement itself: a dependant added meanwhile keeps
-            // the line.
-            const long removed = db().execute(
-                QStringLiteral("DELETE FROM tbZUR_Balanco_Lumet WHERE ref_id = %1 AND NOT EXISTS (SELECT 1 FROM "
-                               "tbZUR_Contas WHERE %2) AND NOT EXISTS (SELECT 1 FROM tbZUR_Balanco_Lumet b WHERE %3)")
-                    .arg(number(id), accountsCondition(code), lowerLinesCondition(code, QStringLiteral("b"))));
-            if (removed == 0) refused = refusal();
+        QString code;
+        int tipo = 0;
+        try {
+            Remove(id, code, tipo);
+        } catch (const std::exception& e) {
+            const auto fate = sm::TellLostWrite(db(), e, Errors(), QStringLiteral("DoRemove"), lostTexts(true));
+            if (!fate) throw;
+            // What is stored decides: the node goes only with the line. Not written, or
+            // the database not readable now, the tree keeps what it showed.
+            if (*fate != sm::WriteFate::NotWritten && storedLine(QStringLiteral("ref_id = ") + number(id)) == 0) {
+                if (MainForm) MainForm->DropNode(Build.treeOf(tipo), QStringLiteral("#") + code);
+                Unload();
+            }
         }
-        if (!refused.isEmpty()) {
-            Message(refused, ui::Information);
-            return;
-        }
-        if (MainForm) MainForm->DropNode(Build.treeOf(tipo), QStringLiteral("#") + code);
-        Unload();
     });
+}
+
+void frmItem::Remove(int id, QString& code, int& tipo) {
+    ado::Recordset rs =
+        db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Balanco_Lumet WHERE ref_id = ") + number(id));
+    if (rs.eof()) return;
+    code = rs.value(QStringLiteral("codigo")).toString();
+    const QString descrit = rs.value(QStringLiteral("descrit")).toString();
+    tipo = whole(rs.value(QStringLiteral("tipo_id")));
+    rs.close();
+
+    if (ui::MessageBox(QStringLiteral("Deseja mesmo remover a conta '%1 - %2'?").arg(code, descrit),
+                       ui::YesNo | ui::Question | ui::DefaultButton1, QStringLiteral("Remover Conta")) != ui::Yes)
+        return;
+
+    // Whatever the line's flag: accounts may still name it, and lines may hang below.
+    const auto refusal = [&]() -> QString {
+        if (count(QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Contas WHERE ") + accountsCondition(code)) != 0)
+            return QStringLiteral(
+                "Não é possível remover esta conta porque a mesma tem registos dependentes no plano de contas.");
+        if (count(QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Balanco_Lumet WHERE ") + lowerLinesCondition(code)) !=
+            0)
+            return QStringLiteral("Não é possível remover esta conta porque a mesma outras contas dependentes.");
+        return QString();
+    };
+    QString refused = refusal();
+    if (refused.isEmpty()) {
+        // The tests again, in the statement itself: a dependant added meanwhile keeps
+        // the line.
+        const long removed = db().execute(
+            QStringLiteral("DELETE FROM tbZUR_Balanco_Lumet WHERE ref_id = %1 AND NOT EXISTS (SELECT 1 FROM "
+                           "tbZUR_Contas WHERE %2) AND NOT EXISTS (SELECT 1 FROM tbZUR_Balanco_Lumet b WHERE %3)")
+                .arg(number(id), accountsCondition(code), lowerLinesCondition(code, QStringLiteral("b"))));
+        if (removed == 0) refused = refusal();
+    }
+    if (!refused.isEmpty()) {
+        Message(refused, ui::Information);
+        return;
+    }
+    if (MainForm) MainForm->DropNode(Build.treeOf(tipo), QStringLiteral("#") + code);
+    Unload();
 }
 
 }  // namespace LAYOUTS_NS

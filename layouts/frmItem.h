@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "layouts/BuildParameters.h"
 
 class QCheckBox;
@@ -38,7 +39,9 @@ public:
     // Prepares a new line under Parent_Ref_ID (0: a root line of type Tipo_ID) and shows
     // the window, or refuses the parent with a message and unloads.
     void DoInsert(int& Parent_Ref_ID, int& Tipo_ID);
-    // Asks, tests what depends on the line, deletes it and drops its node.
+    // Asks, tests what depends on the line, deletes it and drops its node. A removal whose
+    // link to the server was lost says what became of it (one box); the node goes only
+    // when the line is known to be gone.
     void DoRemove(int& pRef_ID);
 
     // The window's load: the type list, and the line when it is not new. Runs once,
@@ -86,7 +89,17 @@ private:
     QString SubCodeRefusal() const;
     // After the sub-code passed: the build's upper-casing.
     void SubCodeLeft();
+    // "&OK": a save whose link to the server was lost says what became of it (one box);
+    // the editor closes only when the line is known to be stored.
     void Save();
+    // Save's checks and write.
+    void Write();
+    // The editor and the tree after a save whose link was lost, by what became of it.
+    void AfterLostSave(sm::WriteFate fate);
+    // DoRemove's question, tests and delete; `code` and `tipo` are the line's once read.
+    void Remove(int id, QString& code, int& tipo);
+    // What the box of a lost save or removal says.
+    sm::WriteTexts lostTexts(bool removal) const;
     void RefillAndReselect(const QString& key);
     int Message(const QString& text, int icon);
 
