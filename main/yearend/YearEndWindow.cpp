@@ -51,7 +51,7 @@ bool wholeYear(const QString& text, int& year) {
 //   at every try. The box says so and sends the user to the administrator, whose limit it
 //   is to set; the run never lifts it.
 // - A closed or broken connection, or no server: the database did not answer. (A link
-//   to the server lost during the run has its own box: lostLinkTexts.)
+//   to the server lost during the run has the one box of lost writes instead.)
 QString causeOf(long number) {
     if (number == err::DatabaseBusy)
         return QStringLiteral("A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento "
