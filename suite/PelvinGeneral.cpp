@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modRegistry.h"
 #include "platform/ado/Connection.h"
 #include "platform/com/Com.h"
@@ -105,7 +107,10 @@ public:
         FXEstado->setCurrentIndex(FXEstado->findData(1));
     }
 
-    // Saves the new communication; true when it was written.
+    // Saves the new communication; true when it was written. A save whose link to the
+    // server was lost gets the one box that says what became of it: written, the window
+    // closes as after a save (the caller is called back, the id unknown); not written, or
+    // unknown while the server cannot be asked, it stays open with what was typed.
     bool save() {
         if (FXAssunto->text().trimmed().isEmpty()) {
             ui::MessageBox(QStringLiteral("Tem de indicar o assunto."), ui::OKOnly | ui::Exclamation, kTitle);
@@ -114,10 +119,14 @@ public:
         }
         QVariant id;
         try {
+            // A database that could not be opened with the window (or whose embedded
+            // connection was closed) is opened now; a server's lost link is opened again by
+            // the connection itself.
             if (!db_ || !db_->isOpen()) db_ = openProgramDatabase();
             if (!db_) throw err::Error(err::ConnectionClosed, QStringLiteral("Sem ligação à base de dados."));
             const auto text = [](const QString& t) { return sm::SqlField(t, sm::SqlTextEmpty); };
-            db_->execute(
+            // The new id comes back with the insert, on its own link.
+            ado::Recordset inserted = db_->openRecordset(
                 QStringLiteral("INSERT INTO tbContactos_Comunicacoes (estado_id, datahora, assunto, mensagem, "
                                "user_code, group_code, contacto_id, recebido_por) VALUES (") +
                 QString::number(FXEstado->currentData().toInt()) + QStringLiteral(", ") +
@@ -126,16 +135,25 @@ public:
                 text(ui::PlainTextToRtf(FXMensagem->toPlainText())) + QStringLiteral(", ") +
                 text(FXUserCode->text().trimmed()) + QStringLiteral(", ") + text(FXGroupCode->text().trimmed()) +
                 QStringLiteral(", ") + QString::number(contacto_) + QStringLiteral(", ") +
-                text(PelvinGeneral::user()) + QStringLiteral(")"));
-            id = db_->lastIdentity();
+                text(PelvinGeneral::user()) + QStringLiteral(") RETURNING comunicacao_id"));
+            if (!inserted.eof()) id = inserted.value(0);
         } catch (const std::exception& e) {
-            const auto d = sm::Describe(e);
-            sm::ReportError(windowErrors(), QStringLiteral("Gravar"), d.first, d.second);
-            ui::MessageBox(QStringLiteral("Não foi possível gravar o assunto pendente."),
-                           ui::OKOnly | ui::Critical, kTitle);
-            return false;
+            const std::optional<sm::WriteFate> fate =
+                db_ ? sm::TellLostWrite(*db_, e, windowErrors(), QStringLiteral("Gravar"),
+                                        sm::WriteTextsOf(QStringLiteral("o assunto pendente"), false,
+                                                         QStringLiteral("o assunto nos Assuntos Pendentes"), kTitle))
+                    : std::nullopt;
+            if (!fate) {
+                const auto d = sm::Describe(e);
+                sm::ReportError(windowErrors(), QStringLiteral("Gravar"), d.first, d.second);
+                ui::MessageBox(QStringLiteral("Não foi possível gravar o assunto pendente."),
+                               ui::OKOnly | ui::Critical, kTitle);
+                return false;
+            }
+            if (*fate != sm::WriteFate::Written) return false;
+            // Written, though its id did not come back: the caller lists it again.
         }
-        id_ = id;
+        if (id.isValid()) id_ = id;
         saved_ = true;
         if (caller_) com::callBack(caller_, QStringLiteral("RemoteKey"), QVariantList{id_, 0});
         close();

@@ -8,10 +8,12 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
+#include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 
@@ -24,6 +26,47 @@ std::function<void(const QString&)> g_stepHook;
 sm::ErrorContext postingErrors() { return session::MenuContext(QStringLiteral("modGeneral")); }
 
 ado::Connection& db() { return session::Session().SqlServer; }
+
+// What the boxes say of a movement, and of the entry, whose link was lost.
+sm::WriteTexts movementTexts() {
+    return sm::WriteTextsOf(QStringLiteral("o movimento"), false,
+                            QStringLiteral("o movimento na conta corrente do contacto"), QStringLiteral("ZUR"));
+}
+sm::WriteTexts entryTexts() {
+    return sm::WriteTextsOf(QStringLiteral("o lançamento"), false, QStringLiteral("o lançamento no diário"),
+                            QStringLiteral("ZUR"));
+}
+
+// The guard of a stage that writes, as sm::guarded with the posting's reporting: a write
+// lost with its link (or a read of the stage, which then writes nothing) gets its one box
+// and is reported once; the stage answers true only when `mayBeWritten` and the server
+// says the write was made.
+template <class F>
+bool guardedWrite(const QString& procedure, const sm::WriteTexts& texts, bool mayBeWritten, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        if (const auto fate = sm::TellLostWrite(db(), e, postingErrors(), procedure, texts)) {
+            g_open.lostWriteTold = true;
+            return mayBeWritten && *fate == sm::WriteFate::Written;
+        }
+        const auto d = sm::Describe(e);
+        sm::ReportError(postingErrors(), procedure, d.first, d.second);
+        return false;
+    }
+}
+
+// After a closed-period test answered "closed": a link it lost while reading the
+// closings fails the next statement too (at once inside a transaction, whose link stays
+// failed), and goes on as the loss it is. Any other failure leaves the answer as it was.
+void throwIfLinkLost(ado::Connection& cn) {
+    try {
+        cn.openRecordset(QStringLiteral("SELECT 1"));
+    } catch (const ado::LinkLost&) {
+        throw;
+    } catch (const err::Error&) {
+    }
+}
 
 // A movement's literals (its two statements travel together as one write transaction).
 QString amount(util::Money m) { return sm::SqlField(m.toVariant(), sm::SqlNumber); }
@@ -193,7 +236,7 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
         g_open.entryDate = entryDate;
     }
     ado::Connection& cn = db();
-    const bool recorded = sm::guarded(postingErrors(), QStringLiteral("WriteInContasCorrentes"), false, [&] {
+    const bool recorded = guardedWrite(QStringLiteral("WriteInContasCorrentes"), movementTexts(), true, [&] {
         if (!validSuffix(tableSuffix))
             throw err::Error(err::InvalidArgument,
                              QStringLiteral("Sufixo de tabela inválido: \"%1\".").arg(tableSuffix));
@@ -251,8 +294,9 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
         return WriteInZUR();
     }
 
-    // The first leg: the type says how many legs to expect.
-    return sm::guarded(postingErrors(), QStringLiteral("WriteInContasCorrentes"), false, [&] {
+    // The first leg: the type says how many legs to expect. The posting stops here when
+    // the type cannot be read: its entry will not be written.
+    return guardedWrite(QStringLiteral("WriteInContasCorrentes"), entryTexts(), false, [&] {
         ado::Recordset rs = cn.openRecordset(TypeQuery, {typeId});
         if (rs.eof()) {
             postingMessage(QStringLiteral("ERRO 001: não foi possível abrir o tipo do lançamento na conta ZUR."), false);
@@ -272,9 +316,21 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
     });
 }
 
+bool InClosedPeriod(ado::Connection& cn, const QDateTime& day) {
+    if (!sm::IsClosedDate(day, cn)) return false;
+    throwIfLinkLost(cn);
+    return true;
+}
+
+bool InClosedPeriodForWrite(ado::Connection& cn, const QVariantList& dates) {
+    if (!sm::IsClosedForWrite(cn, dates)) return false;
+    throwIfLinkLost(cn);
+    return true;
+}
+
 bool WriteInZUR() {
     ado::Connection& cn = db();
-    const bool ok = sm::guarded(postingErrors(), QStringLiteral("WriteInZUR"), false, [&] {
+    const bool ok = guardedWrite(QStringLiteral("WriteInZUR"), entryTexts(), true, [&] {
         try {
             return post();
         } catch (...) {
@@ -431,7 +487,7 @@ bool post() {
     // An entry dated inside a closed period is refused before anything of it is written;
     // tested in the transaction, holding the closings, so that a closing recorded by
     // another program until now counts and one recorded later waits for the commit.
-    if (sm::IsClosedForWrite(cn, {t.entryDate})) {
+    if (InClosedPeriodForWrite(cn, {t.entryDate})) {
         rollback(cn);
         sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
         return false;

@@ -10,14 +10,20 @@
 //                            and the numbered lines in one write transaction.
 //
 // Everything runs on the main program's connection (session::Session().SqlServer).
-// The posting's own errors are boxes titled "ZUR"; any other error is reported as
-// "modGeneral" and the call answers false. See docs/posting-and-year-end.md.
+// The posting's own errors are boxes titled "ZUR"; a write whose link to the server was
+// lost gets the one box that says what became of it (sm::TellLostWrite); any other error
+// is reported as "modGeneral" and the call answers false. See docs/posting-and-year-end.md.
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 
 #include "Shared_Modules/Money.h"
+
+namespace ado {
+class Connection;
+}
 
 namespace yearend {
 
@@ -35,6 +41,9 @@ struct OpenTransaction {
     QString description;       // first leg's description (plain text)
     int relatedId = 0;         // first leg's related id
     QDateTime entryDate;       // date of the last leg received
+    // A write of this transaction (a movement or the entry) lost its link, and its box
+    // told the user what became of it: the caller shows no box of its own for the run.
+    bool lostWriteTold = false;
 };
 
 const OpenTransaction& CurrentTransaction();
@@ -47,7 +56,8 @@ void ResetOpenTransaction();
 // `description` is plain text; `tableSuffix` is empty or letters, digits and "_"
 // (anything else is refused before writing). A missing `date` is the server's time; a
 // missing `author` the session's user. True when the movement was recorded and either
-// the transaction is still being gathered or its posting succeeded.
+// the transaction is still being gathered or its posting succeeded. A movement whose
+// link was lost answers false unless the server says it was written.
 bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Money debit, util::Money credit,
                             const QString& description, const QString& tableSuffix,
                             const std::optional<QDateTime>& date = std::nullopt,
@@ -56,8 +66,17 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
 // Posts the open transaction as one finalised system entry. False when any stage ended
 // it (its box shown, or its error reported); then nothing of the entry was written. An
 // entry dated inside a closed period is refused with the closed-period box, tested once
-// its write transaction has begun.
+// its write transaction has begun. An entry whose link was lost answers true only when
+// the server says it was written.
 bool WriteInZUR();
+
+// The closed-period tests of the posting, the repair tool and the year-end runs
+// (sm::IsClosedDate before the write, sm::IsClosedForWrite inside its transaction). Those
+// count a failure to read the closings as a closed period; a link lost on the way is
+// thrown instead, as the ado::LinkLost of a write not written, so that the user hears of
+// the lost link rather than of a closed period.
+bool InClosedPeriod(ado::Connection& cn, const QDateTime& day);
+bool InClosedPeriodForWrite(ado::Connection& cn, const QVariantList& dates);
 
 // A hook called before each write of the posting and of the year-end runs, with the
 // step's name ("posting:header", "closing:line", ...). Only tests set one: it may throw

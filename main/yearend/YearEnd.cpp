@@ -10,7 +10,6 @@
 
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modContadores.h"
-#include "Shared_Modules/modFechos.h"
 #include "Shared_Modules/modData.h"
 #include "main/yearend/Posting.h"
 #include "platform/ado/Connection.h"
@@ -133,18 +132,6 @@ private:
     QStringList rows_;
 };
 
-// Commits the run. The connection lost while the COMMIT travels leaves its outcome
-// unknown (CommitOutcomeUnknown); every other failure is the database's refusal (busy on
-// the embedded engine, refused by the server), after which nothing was written.
-void commitRun(ado::Connection& cn) {
-    try {
-        cn.commitTrans();
-    } catch (const err::Error& e) {
-        if (e.number() == err::ConnectionClosed) throw CommitOutcomeUnknown(e.number(), e.description());
-        throw;
-    }
-}
-
 // Runs `body` in one write transaction: committed when it answers Done, else rolled
 // back; an error rolls back and goes on to the caller.
 //
@@ -164,7 +151,7 @@ YearEndResult inWriteTransaction(ado::Connection& cn, F&& body) {
         YearEndResult r = body();
         if (r.status == YearEndStatus::Done) {
             Step(QStringLiteral("yearend:commit"));
-            commitRun(cn);
+            cn.commitTrans();
         } else {
             cn.rollbackTrans();
             r.header = 0;
@@ -459,7 +446,7 @@ private:
 
 YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 12, 31), QTime(0, 0))}))
+        if (InClosedPeriodForWrite(cn, {QDateTime(QDate(request.year, 12, 31), QTime(0, 0))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         return Closing(cn, request).run();
     });
@@ -467,7 +454,7 @@ YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
 
 YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 1, 1), QTime(0, 0))}))
+        if (InClosedPeriodForWrite(cn, {QDateTime(QDate(request.year, 1, 1), QTime(0, 0))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         YearEndResult result;
         ado::Recordset rs = balances(

@@ -3,12 +3,11 @@
 // Exercício". Each run is one write transaction on the given connection, committed only
 // when it ends well: a run that ends with a message, or with an error (thrown), leaves
 // nothing behind. The windows show the messages, and say that a run ended by an error
-// was not made, after the rollback; or, when the connection was lost while the run's
-// COMMIT was on its way, that nobody knows whether it was written.
+// was not made, after the rollback. A run whose link to the server was lost throws its
+// ado::LinkLost: not written, or of unknown outcome once its COMMIT had left, which the
+// windows ask the server about (sm::TellLostWrite).
 #include <QString>
 #include <functional>
-
-#include "platform/error/Error.h"
 
 namespace ado {
 class Connection;
@@ -20,16 +19,6 @@ namespace yearend {
 // (Dialect::oneAtATime): "ZURYEAR" in ASCII, a number that nothing else taking such locks
 // on the ledger's database would choose.
 constexpr qint64 RunsTurnKey = 0x5A555259454152;
-
-// The connection was lost (err::ConnectionClosed) while the run's COMMIT was on its way
-// to the server: the server may have written the run before the link went, or not, and
-// nothing on this side can tell. The same number and description as the connection's
-// error. A COMMIT the database answered with a refusal was not applied, and goes on as
-// the error it was.
-class CommitOutcomeUnknown : public err::Error {
-public:
-    using err::Error::Error;
-};
 
 struct YearEndRequest {
     int year = 0;          // the year to close, or to open

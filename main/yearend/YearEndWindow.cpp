@@ -17,8 +17,11 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modLostWrites.h"
+#include "main/yearend/Posting.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
+#include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
@@ -47,7 +50,8 @@ bool wholeYear(const QString& text, int& year) {
 //   other workstation need be involved, and a run stopped by the time limit stops again
 //   at every try. The box says so and sends the user to the administrator, whose limit it
 //   is to set; the run never lifts it.
-// - A closed or broken connection, or no server: the database did not answer.
+// - A closed or broken connection, or no server: the database did not answer. (A link
+//   to the server lost during the run has the one box of lost writes instead.)
 QString causeOf(long number) {
     if (number == err::DatabaseBusy)
         return QStringLiteral("A base de dados está ocupada: outro posto de trabalho está a fazer um encerramento "
@@ -60,6 +64,9 @@ QString causeOf(long number) {
         return QStringLiteral("A base de dados não respondeu.");
     return QString();
 }
+
+// The cause of a run whose link to the server was lost before its COMMIT left.
+QString linkLostCause() { return QStringLiteral("A ligação à base de dados perdeu-se."); }
 
 }  // namespace
 
@@ -174,7 +181,24 @@ void YearEndWindow::Command1_Click() {
         const QDateTime day = texts_.yearOffset < 0 ? QDateTime(QDate(year, 12, 31), QTime(0, 0))
                                                     : QDateTime(QDate(year, 1, 1), QTime(0, 0));
         ado::Connection& cn = session::Session().SqlServer;
-        if (sm::IsClosedDate(day, cn)) {
+        // What the one box says of a run whose link to the server was lost.
+        const auto lostTexts = [&] {
+            sm::WriteTexts lost;
+            lost.notWritten = texts_.notDone.arg(year) + QStringLiteral("\n\n") + linkLostCause();
+            lost.written = texts_.written.arg(year);
+            lost.unknown = texts_.unknownOutcome.arg(year);
+            lost.title = windowTitle();
+            return lost;
+        };
+        bool closed = false;
+        try {
+            closed = InClosedPeriod(cn, day);
+        } catch (const ado::LinkLost& e) {
+            // The run's first read: nothing was written.
+            sm::TellLostWrite(cn, e, errors(), QStringLiteral("Command1_Click"), lostTexts());
+            return;
+        }
+        if (closed) {
             sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         }
@@ -191,24 +215,24 @@ void YearEndWindow::Command1_Click() {
             ui::BusyScope busy;
             result = run(request);
         } catch (const std::exception& e) {
-            // The error goes to the log as any error of the click does. The run was rolled
-            // back: the year is as it was, and the user, who said "Sim", is told that
-            // nothing was written, and why where the error says it (another workstation's
-            // run or write held the database past the wait, the server stopped a
-            // statement, or the database did not answer). Only a connection lost while the
-            // COMMIT was on its way leaves the outcome unknown: the run may have been
-            // written, and the windows do not look for earlier runs, so the box says so and
-            // sends the user to the journal before a second run.
+            // The run was rolled back: the year is as it was, and the user, who said
+            // "Sim", is told that nothing was written, and why where the error says it
+            // (another workstation's run or write held the database past the wait, the
+            // server stopped a statement, or the database did not answer). A run whose
+            // link to the server was lost is told by the one box for lost writes: not
+            // written; or, when the link went once the COMMIT had left, what the server
+            // says of the run's transaction on the link opened again (the windows do not
+            // look for earlier runs, so a user told "nada foi gravado" of a run that was
+            // would make it twice). Either way the error goes to the log once.
+            if (const auto fate = sm::TellLostWrite(cn, e, errors(), QStringLiteral("Command1_Click"), lostTexts())) {
+                // Written: as after a run that ended well, its box already shown.
+                if (*fate == sm::WriteFate::Written) close();
+                return;
+            }
             const auto [number, description] = sm::Describe(e);
             sm::ReportError(errors(), QStringLiteral("Command1_Click"), number, description);
-            QString text;
-            if (dynamic_cast<const CommitOutcomeUnknown*>(&e)) {
-                text = texts_.unknownOutcome.arg(year);
-            } else {
-                text = texts_.notDone.arg(year);
-                if (const QString cause = causeOf(number); !cause.isEmpty())
-                    text += QStringLiteral("\n\n") + cause;
-            }
+            QString text = texts_.notDone.arg(year);
+            if (const QString cause = causeOf(number); !cause.isEmpty()) text += QStringLiteral("\n\n") + cause;
             info(text, ui::OKOnly | ui::Critical);
             return;
         }

@@ -34,8 +34,12 @@ protected:
         QString journal;        // the journal's descrit: 'Encerramento' or 'Abertura'
         int yearOffset;         // proposed year: the server's plus this
         QString noYear, badYear, noJournal, question, success;
-        QString notDone;        // a run ended by an error: nothing written ("%1": the year)
-        QString unknownOutcome; // the connection lost during the run's COMMIT ("%1": the year)
+        // A run ended by an error: nothing written ("%1": the year, as in the two below).
+        QString notDone;
+        // The link to the server lost once the run's COMMIT had left: the server says the
+        // run was written, or it cannot be asked.
+        QString written;
+        QString unknownOutcome;
     };
     YearEndWindow(const Texts& texts, QWidget* owner);
     virtual YearEndResult run(const YearEndRequest& request) = 0;

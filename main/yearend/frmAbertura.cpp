@@ -14,6 +14,8 @@ frmAbertura::frmAbertura(QWidget* owner)
                      QStringLiteral("tem a certeza que deseja continuar com a abertura?"),
                      QStringLiteral("Abertura de contas concluído com sucesso!"),
                      QStringLiteral("A abertura de %1 não foi feita: nada foi gravado."),
+                     QStringLiteral("A abertura de %1 foi gravada, embora a ligação à base de dados se tenha "
+                                    "perdido enquanto era gravada."),
                      QStringLiteral("Não se sabe se a abertura de %1 foi gravada: a ligação à base de dados "
                                     "perdeu-se enquanto era gravada. Antes de a fazer de novo, procure no diário "
                                     "o lançamento da abertura.")},

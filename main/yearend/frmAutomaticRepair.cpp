@@ -21,6 +21,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "main/MainHooks.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
@@ -214,10 +215,10 @@ void frmAutomaticRepair::Command2_Click() {
 }
 
 void frmAutomaticRepair::Command1_Click() {
-    sm::guarded(errors(), QStringLiteral("Command1_Click"), [&] {
-        ado::Connection& cn = session::Session().SqlServer;
+    ado::Connection& cn = session::Session().SqlServer;
+    try {
         const QDateTime when = FXData->dateTime();
-        if (sm::IsClosedDate(when, cn)) {
+        if (InClosedPeriod(cn, when)) {
             sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         }
@@ -290,9 +291,22 @@ void frmAutomaticRepair::Command1_Click() {
                 return;
             }
         }
-        ui::MessageBox(QStringLiteral("Lançamento processado com sucesso."), ui::OKOnly | ui::Information);
+        // A write of the run whose link was lost, and which the server says was made, has
+        // had its box already: the one box the user gets for it.
+        if (!CurrentTransaction().lostWriteTold)
+            ui::MessageBox(QStringLiteral("Lançamento processado com sucesso."), ui::OKOnly | ui::Information);
         processed();
-    });
+    } catch (const std::exception& e) {
+        // The run's own reads (the closings, the firm, the receipt) lost with their link
+        // leave nothing recorded: a run not made, told as such. The movements and the
+        // entry tell their own losses (Posting.cpp).
+        if (!sm::TellLostWrite(cn, e, errors(), QStringLiteral("Command1_Click"),
+                               sm::WriteTextsOf(QStringLiteral("o lançamento"), false,
+                                                QStringLiteral("o lançamento no diário")))) {
+            const auto d = sm::Describe(e);
+            sm::ReportError(errors(), QStringLiteral("Command1_Click"), d.first, d.second);
+        }
+    }
 }
 
 }  // namespace yearend

@@ -15,6 +15,8 @@ frmEncerramento::frmEncerramento(QWidget* owner)
                      QStringLiteral("Apuramento de contas concluído com sucesso!"),
                      QStringLiteral("O encerramento de %1 não foi feito: nada foi gravado e o exercício "
                                     "continua aberto."),
+                     QStringLiteral("O encerramento de %1 foi gravado, embora a ligação à base de dados se tenha "
+                                    "perdido enquanto era gravado."),
                      QStringLiteral("Não se sabe se o encerramento de %1 foi gravado: a ligação à base de "
                                     "dados perdeu-se enquanto era gravado. Antes de o fazer de novo, procure no "
                                     "diário o lançamento do encerramento.")},

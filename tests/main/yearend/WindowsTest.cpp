@@ -219,9 +219,10 @@ TEST_P(WindowsTest, OpeningWindowProposesThisYearAndRuns) {
 // with nothing held, the server drops the connection, or any other error. The run is
 // rolled back before the box is shown: the box says that the run was not made and nothing
 // was written, with the cause where the error gives it; the error is in the log; the
-// window stays, and runs once the database is free. The connection lost while the COMMIT
-// is on its way leaves the outcome unknown, and the box says so instead; an error before
-// the COMMIT was sent, the link's included, still wrote nothing.
+// window stays, and runs once the database is free. A link to the server lost before the
+// COMMIT left (the session ended while the run waits, or once it has written everything)
+// wrote nothing, and the box says the link was lost; the runs whose COMMIT left before
+// the link went are in LostLinksTest.
 TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
     using Engine = testdb::Engine;
     seedChart();
@@ -235,6 +236,8 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
     const QString stopped = "O servidor da base de dados interrompeu o trabalho: uma instrução excedeu o tempo "
                             "limite ou foi cancelada por um administrador. Fale com o administrador da base de dados.";
     const char* const closed = "A ligação à base de dados está fechada.";
+    const QString linkLost = "A ligação à base de dados perdeu-se.";
+    const char* const lostAndNotWritten = "A ligação à base de dados perdeu-se: nada foi gravado. (não gravado)";
 
     enum class How {
         TurnHeld, ClosingRecorded, CounterHeld, StatementTimeout, LongPass, WriteHeld, CommitHeld,
@@ -246,7 +249,6 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
         bool onServer, onEmbedded;
         QString cause;
         const char* logged;  // the error's description in the log; "": the server's own text
-        bool unknownOutcome = false;  // the box says the run may have been written
     } failures[] = {
         {"another workstation's run holds the turn", How::TurnHeld, true, false, busy, ""},
         {"another workstation records a closing", How::ClosingRecorded, true, false, busy, ""},
@@ -255,8 +257,9 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
         {"the statement_timeout stops a long pass, nothing held", How::LongPass, true, false, stopped, ""},
         {"another program writes", How::WriteHeld, false, true, busy, "database is locked"},
         {"another program's read keeps the COMMIT waiting", How::CommitHeld, false, true, busy, "database is locked"},
-        {"the server drops the connection", How::ConnectionDropped, true, false, noAnswer, closed},
-        {"the connection is lost when the COMMIT is sent", How::LinkLostAtCommit, true, false, QString(), closed, true},
+        {"the server drops the connection", How::ConnectionDropped, true, false, linkLost, lostAndNotWritten},
+        {"the connection is lost before the COMMIT is sent", How::LinkLostAtCommit, true, false, linkLost,
+         lostAndNotWritten},
         {"the link fails just before the COMMIT", How::CommitStepFails, true, true, noAnswer, closed},
         {"any other error", How::OtherError, true, true, QString(), "disk I/O error"},
     };
@@ -264,18 +267,14 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
         const char* name;
         std::function<yearend::YearEndWindow*()> open;
         int year;
-        QString question, notDone, unknownOutcome, success;
+        QString question, notDone, success;
     } windowKinds[] = {
         {"closing", []() -> yearend::YearEndWindow* { return new yearend::frmEncerramento; }, 2024,
          "tem a certeza que deseja continuar com o encerramento?",
          "O encerramento de 2024 não foi feito: nada foi gravado e o exercício continua aberto.",
-         "Não se sabe se o encerramento de 2024 foi gravado: a ligação à base de dados perdeu-se enquanto era "
-         "gravado. Antes de o fazer de novo, procure no diário o lançamento do encerramento.",
          "Apuramento de contas concluído com sucesso!"},
         {"opening", []() -> yearend::YearEndWindow* { return new yearend::frmAbertura; }, 2025, "tem a certeza que deseja continuar com a abertura?",
          "A abertura de 2025 não foi feita: nada foi gravado.",
-         "Não se sabe se a abertura de 2025 foi gravada: a ligação à base de dados perdeu-se enquanto era gravada. "
-         "Antes de a fazer de novo, procure no diário o lançamento da abertura.",
          "Abertura de contas concluído com sucesso!"},
     };
     const ado::ConnectionValues program = testdb::shared(GetParam()).program;
@@ -373,9 +372,7 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
             ui::script::clear();
             reportlog::clear();
             ui::script::answer(ui::Yes);
-            const QString box = f.unknownOutcome ? k.unknownOutcome
-                                : f.cause.isEmpty()  ? k.notDone
-                                                     : k.notDone + "\n\n" + f.cause;
+            const QString box = f.cause.isEmpty() ? k.notDone : k.notDone + "\n\n" + f.cause;
             int depthWhileShown = -1;
             testsupport::WhileBoxWaits meanwhile(box, [&] {
                 depthWhileShown = db().transactionDepth();
@@ -388,7 +385,7 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
             if (server) exec("RESET statement_timeout");
             db().setBusyWait({});
 
-            EXPECT_EQ(boxTexts(), (QStringList{title + k.question + "|36", title + box + "|16"}));
+            EXPECT_EQ(boxTexts(), (QStringList{title + k.question + "|36", title + box + "|16"})) << boxTexts().join("\n").toStdString();
             EXPECT_EQ(depthWhileShown, 0) << "the box waited inside the run's transaction";
             EXPECT_EQ(snapshot(), before);
             EXPECT_TRUE(w->isVisible());
