@@ -104,8 +104,14 @@ GO
 --   those of that day that come before the opening line left out as they are read, and,
 --   only while the ledger holds lines without a date of their own (asked once per
 --   reading), those too, dated by their entry (every one of them when there is no opening
---   line, even one whose entry has no date). Passing every line through the second form
---   costs a list some 9% more, so the first form stays for the ledger without such lines.
+--   line, even one whose entry has no date). The condition "from the opening line on" is
+--   written in each form, alike: passing every line of a ledger without such lines
+--   through the second form alone made the broker's list (20,000 sub-accounts, ten yearly
+--   openings, 400,000 other lines) 5-7% slower (wall-time medians, both views read in
+--   turn; 1.06 on both shapes of its openings) and 7-9% more instructions, over the 5%
+--   that writing the condition once is worth, so the first form stays for such a ledger.
+--   The schema test checks the same cases on a ledger without lines lacking a date of
+--   their own and again with them, so a change in either form fails it.
 --   The debit, the credit and the balance are summed in one pass (somas_e_saldo, the
 --   engine's: exact sums, as SUM adds, the balance the exact difference of the two
 --   totals, read back from its JSON).

@@ -256,6 +256,10 @@ TEST_P(SchemaTest, SubAccountTotalsAreTheirOwnLines) {
 // (the line's own, else its entry's), registration number (lines without one first) and
 // line id, as the card's extract counts them: the opening line restates the balance the
 // earlier lines hold, so those are left out. Every line counts when there is none.
+// The view counts the lines of a ledger that holds lines without a date of their own (a
+// draft's) another way than those of a ledger without any, so the cases whose lines all
+// have a date of their own are checked first on a ledger that holds only those; then the
+// other cases are added and every case is checked again.
 TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
     c.execute(QStringLiteral("INSERT INTO tbZUR_Diario_Tipos (tipo_diario_id, descrit) VALUES (1, 'Diário Geral'), "
                              "(2, 'Abertura'), (3, 'ABERTURA'), (4, ' Abertura')"));
@@ -317,6 +321,14 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
          {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 0, jan1, "0", "1", nullptr}, {jan1, 2, 0, jan1, "50", "0", nullptr},
           {jan1, 1, 0, jan1, "0", "2", nullptr}, {jan1, 1, 1, jan1, "0", "3", "3"}},
          50, 5},
+        {"an opening line without a number: a numbered line of its day counts whatever its line id",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 1, jan1, "0", "3", "3"}, {jan1, 1, 0, jan1, "0", "2", nullptr},
+          {jan1, 2, 0, jan1, "50", "0", nullptr}, {jan1, 1, 0, jan1, "0", "1", nullptr}},
+         50, 4},
+        {"on the opening's day, lines of the opening's own number count by line id",
+         {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 1, 1, jan1, "0", "1", "10"}, {jan1, 2, 1, jan1, "70", "0", "10"},
+          {jan1, 1, 1, jan1, "0", "2", "10"}, {jan1, 1, 1, jan1, "0", "4", "9"}, {feb1, 1, 1, feb1, "5", "0", "11"}},
+         75, 2},
         // Registration numbers order as numbers, negative ones too, and a line without one
         // comes before every number, the smallest integer included.
         {"of two openings on one day, the one numbered -2 comes after the one numbered -10",
@@ -336,10 +348,11 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
         {"a journal named ' Abertura' does not",
          {{y24, 1, 1, y24, "100", "0", "1"}, {jan1, 4, 1, jan1, "70", "0", "10"}}, 170, 0},
     };
-    int entryId = 0, lineId = 0, sub = 0;
+    int entryId = 0, lineId = 0;
     const auto text = [](const char* v) { return v ? QStringLiteral("'%1'").arg(QLatin1String(v)) : QStringLiteral("NULL"); };
-    for (const Case& k : cases) {
-        ++sub;
+    // Case i's lines go to the sub-account i + 1, coded by that number in four digits
+    // under the account 12.
+    const auto load = [&](int sub, const Case& k) {
         c.execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (sub_conta_id, conta_id, subcodigo, system) "
                                  "VALUES (%1, 1, '%2', 0)").arg(sub).arg(sub, 4, 10, QLatin1Char('0')));
         for (const Line& l : k.lines) {
@@ -358,7 +371,7 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
                                l.regNo ? QLatin1String(l.regNo) : QLatin1String("NULL"),
                                *l.date ? text(l.date) : QStringLiteral("NULL")));
         }
-    }
+    };
     const auto units = [](const QVariant& v) { return std::llround(v.toDouble() * 10000); };
     // The card's extract over every date: its totals, restarted at each opening line.
     const auto extract = [this](int subId) {
@@ -370,14 +383,7 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
     };
     // The whole list, as the search list reads it, and one sub-account by its id and by
     // its full code, as the card and the line editor read it.
-    QHash<int, QVector<QVariant>> whole;
-    for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
-         !r.eof(); r.moveNext())
-        whole[r.value(0).toInt()] = {r.value(1), r.value(2), r.value(3)};
-    sub = 0;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        ++sub;
+    const auto check = [&](int sub, const Case& k, const QHash<int, QVector<QVariant>>& whole) {
         const QVector<QVariant> listed = whole.value(sub);
         ASSERT_EQ(listed.size(), 3);
         EXPECT_EQ(units(listed[0]), std::llround(k.debito * 10000));
@@ -397,6 +403,27 @@ TEST_P(SchemaTest, SubAccountTotalsCountFromTheLastOpeningLine) {
             EXPECT_EQ(units(r.value(1)), units(listed[1])) << where.toStdString();
             EXPECT_EQ(units(r.value(2)), units(listed[2])) << where.toStdString();
         }
+    };
+    const auto ownDates = [](const Case& k) {
+        return std::all_of(k.lines.begin(), k.lines.end(), [](const Line& l) { return *l.date != '\0'; });
+    };
+    const int count = int(std::size(cases));
+    for (const bool undated : {false, true}) {
+        SCOPED_TRACE(undated ? "lines without a date of their own in the ledger" : "every line with a date of its own");
+        for (int i = 0; i < count; ++i)
+            if (ownDates(cases[i]) == !undated) load(i + 1, cases[i]);
+        ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE data IS NULL")).toInt() > 0,
+                  undated);
+        QHash<int, QVector<QVariant>> whole;
+        for (ado::Recordset r = c.openRecordset(QStringLiteral("SELECT sub_conta_id, debito, credito, saldo FROM vwZUR_VuvUdedez"));
+             !r.eof(); r.moveNext())
+            whole[r.value(0).toInt()] = {r.value(1), r.value(2), r.value(3)};
+        for (int i = 0; i < count; ++i) {
+            if (!undated && !ownDates(cases[i])) continue;
+            SCOPED_TRACE(cases[i].name);
+            check(i + 1, cases[i], whole);
+        }
+        EXPECT_EQ(whole.size(), undated ? count : std::count_if(std::begin(cases), std::end(cases), ownDates));
     }
 }
 
