@@ -37,11 +37,12 @@ void remember(const QString& name, const QString& value) {
 // same user (made at another workstation, perhaps open there): it is not opened, and the
 // user is told where to find it.
 sm::WriteTexts newEntryTexts(const QString& title) {
-    const QString where = QStringLiteral("em Pesquisar Documentos um lançamento seu vazio com a data de hoje");
-    sm::WriteTexts t = sm::WriteTextsOf(QStringLiteral("o lançamento novo"), false, where, title);
+    sm::WriteTexts t = sm::WriteTextsOf(
+        QStringLiteral("o lançamento novo"), false,
+        QStringLiteral("em Pesquisar Documentos um lançamento seu, vazio, com a data de hoje"), title);
     t.written = QStringLiteral("O lançamento novo foi gravado, embora a ligação à base de dados se tenha perdido "
-                               "enquanto era gravado. Não foi aberto: encontra-o ") +
-                where + QStringLiteral(".");
+                               "enquanto era gravado. Não foi aberto: abra-o em Pesquisar Documentos (é um "
+                               "lançamento seu, vazio, com a data de hoje).");
     return t;
 }
 
@@ -82,6 +83,8 @@ void frmMain::DoInsert(QObject*) {
         }
         if (id == 0) {
             ui::RestorePointer();
+            // A window that shows no entry has nothing to save as it closes.
+            if (Lancamento_ID == 0) setGravar(false);
             Unload();
             return;
         }
