@@ -336,6 +336,29 @@ TEST_P(LostLinkTest, AWriteLostWithItsLinkIsToldOnceAndTheWindowShowsWhatIsStore
              EXPECT_EQ(r.t.storedHeader("finalizado", r.id).toInt(), 1);
              finalised(r);
          }},
+        // The restart key saves, finalises and opens the next entry: a lost save stops it.
+        {"the restart key, its save", How::EndBackend, [] { return firstOfTransaction(1); },
+         [openEntry](Trial& r) {
+             r.id = r.t.balancedEntry(1);
+             openEntry(r);
+             r.w->FXTipo_Diario_ID->setCurrentIndex(r.w->FXTipo_Diario_ID->findText("Bancos"));
+         },
+         [](Trial& r) { r.w->KeyDown(r.w->FXObs, 114); }, {}, kEntry + "O lançamento não foi gravado" + kLost,
+         [finalised](Trial& r) {
+             EXPECT_EQ(r.t.storedHeader("tipo_diario_id", r.id).toInt(), 1);
+             EXPECT_EQ(r.t.storedHeader("finalizado", r.id).toInt(), 0);
+             finalised(r);
+             EXPECT_TRUE(r.w->IsLoaded());
+             EXPECT_EQ(r.w->NextForm(), nullptr);
+             EXPECT_TRUE(r.w->Toolbar1Button("gravar")->isEnabled());
+         },
+         [](Trial& r) {
+             EXPECT_EQ(r.t.storedHeader("tipo_diario_id", r.id).toInt(), 3);
+             EXPECT_EQ(r.t.storedHeader("finalizado", r.id).toInt(), 1);
+             EXPECT_FALSE(r.w->IsLoaded());
+             ASSERT_NE(r.w->NextForm(), nullptr);
+             EXPECT_TRUE(r.w->NextForm()->isVisible());
+         }},
         {"finalising, its numbers", How::EndBackend, [] { return firstOfTransaction(2); },
          [openEntry](Trial& r) {
              r.id = r.t.balancedEntry(1);
