@@ -181,7 +181,7 @@ private:
     Outcome reopen();
     Outcome finalised();
     Outcome shown(Outcome outcome);
-    void closeRemoved();
+    void closeQuietly();
     void markEdited(const QString& handler);
     void setGravar(bool enabled);
     void setFinalizarEnabled(bool enabled);

@@ -82,10 +82,9 @@ void frmMain::DoInsert(QObject*) {
             // entry to show.
         }
         if (id == 0) {
-            ui::RestorePointer();
-            // A window that shows no entry has nothing to save as it closes.
-            if (Lancamento_ID == 0) setGravar(false);
-            Unload();
+            // No entry to show: the window closes, leaving the entry it showed as a new
+            // one would have replaced it.
+            closeQuietly();
             return;
         }
         int line = 0;
@@ -305,7 +304,7 @@ void frmMain::DoRemove(int) {
         cn.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv WHERE Lancamento_ID = ") + id);
         cn.commitTrans();
         depth = -1;
-        closeRemoved();
+        closeQuietly();
     } catch (const std::exception& e) {
         RollbackFrom(cn, depth);
         ui::RestorePointer();
@@ -316,7 +315,7 @@ void frmMain::DoRemove(int) {
                 sm::WriteTextsOf(QStringLiteral("a remoção do lançamento"), true,
                                  QStringLiteral("o lançamento em Pesquisar Documentos"),
                                  QStringLiteral("Remover lançamento")))) {
-            if (*fate == sm::WriteFate::Written) closeRemoved();
+            if (*fate == sm::WriteFate::Written) closeQuietly();
             return;
         }
         const auto d = sm::Describe(e);
@@ -324,7 +323,9 @@ void frmMain::DoRemove(int) {
     }
 }
 
-void frmMain::closeRemoved() {
+// Closes the window without the questions of closing: its entry is gone, or it is to show
+// none.
+void frmMain::closeQuietly() {
     setGravar(false);
     hide();
     ui::RestorePointer();

@@ -7,6 +7,8 @@
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modControls.h"
+#include "journal/entries/General.h"
+#include "platform/com/Com.h"
 #include "journal/lines/frmMainDetails.h"
 #include "tests/journal/entries/EntriesFixture.h"
 #include "tests/support/LinkRelay.h"
@@ -445,6 +447,35 @@ TEST_P(LostLinkTest, AWriteLostWithItsLinkIsToldOnceAndTheWindowShowsWhatIsStore
         EXPECT_TRUE(reportlog::reports().size() == 1);
         c.afterRetry(r);
     }
+}
+
+// A caller's new entry that is not written opens no window: the window that showed an
+// entry closes, without the questions of closing, and one not yet shown stays unshown.
+TEST_P(LostLinkTest, ACallersNewEntryThatIsNotWrittenOpensNoWindow) {
+    journal::General g;
+    com::call(&g, "ObjectNew", {QStringLiteral(" ")});
+    journal::frmMain* w = g.ExistingWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    w->FXObs->setText("por gravar");
+    for (const char* loaded : {"a window showing an entry", "a closed window"}) {
+        SCOPED_TRACE(loaded);
+        boxes();
+        {
+            LoseLink lose(How::DropBeforeSending, lostlinks::holding("INSERT INTO tbZUR_Vazideviriv ("));
+            com::call(&g, "ObjectNew", {QStringLiteral(" ")});
+            EXPECT_TRUE(lose.happened());
+        }
+        EXPECT_EQ(boxes(), QStringList{kEntry + "O lançamento novo não foi gravado" + kLost});
+        EXPECT_FALSE(w->IsLoaded());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv")).toInt(), 1);
+    }
+    com::call(&g, "ObjectNew", {QStringLiteral(" ")});
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Lancamento_ID, stored(QStringLiteral("SELECT max(lancamento_id) FROM tbZUR_Vazideviriv")).toInt());
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv")).toInt(), 2);
 }
 
 // A finalisation whose answer is lost once committed, with the server out of reach when
