@@ -95,8 +95,13 @@ void General::ObjectNew(const QVariant&, const QVariant&, const QVariant&, const
         w->clCurrentIndex = sm::OptionalWholeNumber(clCurrentIndex);
         w->clCurrentObject = sm::OptionalWholeNumber(clCurrentObject);
         w->clLast_Related_ID = sm::OptionalWholeNumber(clLast_Related_ID);
-        if (!w->IsLoaded()) w->StartNew = true;
-        else w->DoInsert(nullptr);
+        if (!w->IsLoaded()) {
+            w->StartNew = true;
+        } else {
+            w->DoInsert(nullptr);
+            // No new entry came to be opened: the window has closed, and stays closed.
+            if (!w->IsLoaded()) return;
+        }
         showFor(Caller);
     });
 }

@@ -26,6 +26,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modParentsForm.h"
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
@@ -634,8 +635,18 @@ void frmMain::FXRelated_ID_DblClick() {
             return;
         }
         const QString serial = WholeNumberLiteral(answer);
-        sm::Module().SqlServer.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") + serial +
-                                       QStringLiteral(" WHERE lancamento_id = ") + QString::number(Lancamento_ID));
+        ado::Connection& cn = sm::Module().SqlServer;
+        try {
+            cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") + serial +
+                       QStringLiteral(" WHERE lancamento_id = ") + QString::number(Lancamento_ID));
+        } catch (const std::exception& e) {
+            // Lost with its link: the field shows the number only once it is known stored.
+            const auto fate = sm::TellLostWrite(
+                cn, e, Revuzavovev(), QStringLiteral("FXRelated_ID_DblClick"),
+                sm::WriteTextsOf(QStringLiteral("o Nº de Série"), false, QStringLiteral("o Nº de Série no lançamento")));
+            if (!fate) throw;
+            if (*fate != sm::WriteFate::Written) return;
+        }
         // Shown, so that the next save writes it back rather than clearing it.
         const QSignalBlocker block(FXRelated_ID);
         sm::ControlSet(FXRelated_ID, serial == QLatin1String("null") ? QVariant() : QVariant(serial.toLongLong()), 0);

@@ -179,6 +179,9 @@ private:
     void callBack();
     Outcome finalise();
     Outcome reopen();
+    Outcome finalised();
+    Outcome shown(Outcome outcome);
+    void closeQuietly();
     void markEdited(const QString& handler);
     void setGravar(bool enabled);
     void setFinalizarEnabled(bool enabled);
@@ -201,6 +204,8 @@ private:
     bool finalizado_ = false;
     bool unlocked_ = false;
     bool itemClicked_ = false;
+    // The last DoGravar failed on a lost link, and its box said so.
+    bool lostSaveTold_ = false;
     QPointer<LineEditor> detailsForm_;
     QList<QPointer<LineEditor>> editors_;
     QPointer<frmMain> nextForm_;

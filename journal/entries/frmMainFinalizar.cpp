@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "Shared_Modules/modCode.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
 #include "journal/entries/modEntries.h"
@@ -17,6 +18,16 @@ namespace journal {
 namespace {
 
 ado::Connection& db() { return sm::Module().SqlServer; }
+
+// What the boxes say of a finalisation or a reopening lost with its link.
+sm::WriteTexts finaliseTexts(bool reopening, const QString& title) {
+    return reopening ? sm::WriteTextsOf(QStringLiteral("a reabertura do lançamento"), true,
+                                        QStringLiteral("o lançamento em Pesquisar Documentos e veja se ficou reaberto"),
+                                        title)
+                     : sm::WriteTextsOf(QStringLiteral("a finalização do lançamento"), true,
+                                        QStringLiteral("o lançamento em Pesquisar Documentos e veja se ficou finalizado"),
+                                        title);
+}
 
 }  // namespace
 
@@ -45,8 +56,10 @@ frmMain::Outcome frmMain::finalise() {
             }
         }
         if (!DoGravar()) {
-            ui::MessageBox(QStringLiteral("Não foi possível finalizar este lançamento."), ui::OKOnly | ui::Critical,
-                           windowTitle());
+            // A save lost with its link has said so already.
+            if (!lostSaveTold_)
+                ui::MessageBox(QStringLiteral("Não foi possível finalizar este lançamento."), ui::OKOnly | ui::Critical,
+                               windowTitle());
             ui::RestorePointer();
             return Outcome::Refused;
         }
@@ -98,33 +111,50 @@ frmMain::Outcome frmMain::finalise() {
                     return Outcome::Refused;
                 case FinaliseStatus::HeaderGone:
                     break;
-                case FinaliseStatus::Finalised: {
-                    int all = 0;
-                    DoFillVazideviriv(all);
-                    ui::ShowBusy();
-                    finalizado_ = true;
-                    setGravar(false);
-                    outcome = Outcome::Finalised;
+                case FinaliseStatus::Finalised:
+                    outcome = finalised();
                     break;
-                }
                 }
             }
         }
         header.close();
-        DoPaint();
-        // The window repaints once, with its list and its state together.
-        QApplication::processEvents();
-        setGravar(false);
-        setFinalizarEnabled(true);
-        ui::RestorePointer();
-        return outcome;
+        return shown(outcome);
     } catch (const std::exception& e) {
         ui::RestorePointer();
+        // Lost with its link: one found written is shown as finalised, with the numbers its
+        // lines were given; otherwise the window shows the entry as it was.
+        if (const auto fate = sm::TellLostWrite(db(), e, Revuzavovev(), QStringLiteral("DoFinalizar"),
+                                                finaliseTexts(finalizado_, windowTitle()))) {
+            if (*fate == sm::WriteFate::Written) return shown(finalised());
+            setFinalizarEnabled(true);
+            return Outcome::Refused;
+        }
         const auto d = sm::Describe(e);
         sm::ReportError(Revuzavovev(), QStringLiteral("DoFinalizar"), d.first, d.second);
         setFinalizarEnabled(true);
         return Outcome::Refused;
     }
+}
+
+// The entry as finalising stored it: its lines with their numbers.
+frmMain::Outcome frmMain::finalised() {
+    int all = 0;
+    DoFillVazideviriv(all);
+    ui::ShowBusy();
+    finalizado_ = true;
+    setGravar(false);
+    return Outcome::Finalised;
+}
+
+// The window in the state the outcome left the entry in.
+frmMain::Outcome frmMain::shown(Outcome outcome) {
+    DoPaint();
+    // The window repaints once, with its list and its state together.
+    QApplication::processEvents();
+    setGravar(false);
+    setFinalizarEnabled(true);
+    ui::RestorePointer();
+    return outcome;
 }
 
 // Reopened when the user said yes; refused when a closed period keeps the entry.
@@ -136,8 +166,8 @@ frmMain::Outcome frmMain::reopen() {
     // the entry finalised.
     ado::Connection& cn = db();
     const int depth = cn.transactionDepth();
-    cn.beginWriteTrans();
     try {
+        cn.beginWriteTrans();
         if (IsClosedEntryLocked(cn, QDateTime(), Lancamento_ID)) {
             RollbackFrom(cn, depth);
             ui::RestorePointer();
@@ -147,6 +177,15 @@ frmMain::Outcome frmMain::reopen() {
         cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv SET finalizado = 0 WHERE lancamento_id = ") +
                    QString::number(Lancamento_ID));
         cn.commitTrans();
+    } catch (const std::exception& e) {
+        RollbackFrom(cn, depth);
+        ui::RestorePointer();
+        // Lost with its link: one found written is reopened as any reopening; otherwise the
+        // entry stays finalised.
+        const auto fate = sm::TellLostWrite(cn, e, Revuzavovev(), QStringLiteral("DoFinalizar"),
+                                            finaliseTexts(true, windowTitle()));
+        if (!fate) throw;
+        if (*fate != sm::WriteFate::Written) return Outcome::Refused;
     } catch (...) {
         RollbackFrom(cn, depth);
         throw;
@@ -160,7 +199,8 @@ frmMain::Outcome frmMain::reopen() {
 void frmMain::DoRestart() {
     sm::guarded(Revuzavovev(), QStringLiteral("DoRestart"), [&] {
         try {
-            DoGravar();
+            // A save lost with its link has said so: nothing more is tried.
+            if (!DoGravar() && lostSaveTold_) return;
             const Outcome outcome = finalise();
             // A refusal keeps the entry; so does a reopened one, which the user goes on with.
             if (outcome == Outcome::Refused || outcome == Outcome::Reopened) return;

@@ -8,6 +8,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
@@ -31,6 +32,25 @@ void remember(const QString& name, const QString& value) {
         sm::DefinirValorString(settingsKey(), name, value, false);
 }
 
+// What the boxes say of a new entry lost with its link. Its number comes back only with
+// the row, so a new entry found written cannot be told from another empty entry of the
+// same user (made at another workstation, perhaps open there): it is not opened, and the
+// user is told where to find it.
+sm::WriteTexts newEntryTexts(const QString& title) {
+    sm::WriteTexts t = sm::WriteTextsOf(
+        QStringLiteral("o lançamento novo"), false,
+        QStringLiteral("em Pesquisar Documentos um lançamento seu, vazio, com a data de hoje"), title);
+    t.written = QStringLiteral("O lançamento novo foi gravado, embora a ligação à base de dados se tenha perdido "
+                               "enquanto era gravado. Não foi aberto: abra-o em Pesquisar Documentos (é um "
+                               "lançamento seu, vazio, com a data de hoje).");
+    return t;
+}
+
+sm::WriteTexts entryTexts(const QString& title) {
+    return sm::WriteTextsOf(QStringLiteral("o lançamento"), false,
+                            QStringLiteral("o lançamento em Pesquisar Documentos"), title);
+}
+
 }  // namespace
 
 void ShowLockedMessage(const QString& owner) {
@@ -45,14 +65,26 @@ void frmMain::DoInsert(QObject*) {
     sm::guarded(Revuzavovev(), QStringLiteral("DoInsert"), [&] {
         ui::ShowBusy();
         ado::Connection& cn = db();
-        cn.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, lancamento_no, tipo_diario_id, created_by, obs, "
-                                  "valor, finalizado) VALUES (GETDATE(), null, null, ") +
-                   sm::SqlField(sm::Module().SessionUser, sm::SqlText) + QStringLiteral(", null, 0, 0)"));
-        const QVariant last = cn.lastIdentity();
-        const int id = isNull(last) ? 0 : last.toInt();
-        if (id == 0) {
+        // The row's number comes back with the insert itself.
+        int id = 0;
+        try {
+            ado::Recordset rs = cn.openRecordset(
+                QStringLiteral("INSERT INTO tbZUR_Vazideviriv (data, lancamento_no, tipo_diario_id, created_by, obs, "
+                               "valor, finalizado) VALUES (GETDATE(), null, null, ") +
+                sm::SqlField(sm::Module().SessionUser, sm::SqlText) +
+                QStringLiteral(", null, 0, 0) RETURNING lancamento_id"));
+            if (!rs.eof() && !isNull(rs.value(0))) id = rs.value(0).toInt();
+        } catch (const std::exception& e) {
             ui::RestorePointer();
-            Unload();
+            if (!sm::TellLostWrite(cn, e, Revuzavovev(), QStringLiteral("DoInsert"), newEntryTexts(windowTitle())))
+                throw;
+            // Nothing is opened, whatever became of it: without its number there is no
+            // entry to show.
+        }
+        if (id == 0) {
+            // No entry to show: the window closes, leaving the entry it showed as a new
+            // one would have replaced it.
+            closeQuietly();
             return;
         }
         int line = 0;
@@ -134,7 +166,9 @@ void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
 bool frmMain::DoGravar() {
     ado::Connection& cn = db();
     int depth = -1;
-    // A closed period refuses the save and leaves "gravar" as it was.
+    lostSaveTold_ = false;
+    // A save that is refused or fails leaves "gravar" as it was: what it would have
+    // written is not stored.
     const bool gravarWas = Toolbar1Button(QStringLiteral("gravar"))->isEnabled();
     const auto refuseClosed = [&] {
         setGravar(gravarWas);
@@ -142,11 +176,18 @@ bool frmMain::DoGravar() {
         ShowLockedMessage(QString());
         return false;
     };
+    // After the commit: the next new entry offers this one's journal and date.
+    const auto saved = [&] {
+        if (FXTipo_Diario_ID->currentIndex() >= 0)
+            remember(QStringLiteral("LastDiario_ID"), util::ValueText(FXTipo_Diario_ID->currentData()));
+        remember(QStringLiteral("LastData"), util::FormatDate(FXData->dateTime(), QStringLiteral("dd-mm-yyyy")));
+        setGravar(false);
+    };
     try {
         if (Lancamento_ID == 0 && IsClosedEntry(FXData->dateTime(), 0)) return refuseClosed();
         ui::ShowBusy();
         setGravar(false);
-        bool saved = false;
+        bool done = false;
         if (Lancamento_ID == 0) {
             ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações."), ui::OKOnly | ui::Critical,
                            windowTitle());
@@ -178,23 +219,33 @@ bool frmMain::DoGravar() {
                            QStringLiteral(", referencia = ") + R + QStringLiteral(", obs = ") + O +
                            QStringLiteral(", lancamento_no = ") + N + QStringLiteral(" WHERE Lancamento_ID = ") + id);
             }
-            setGravar(false);
             cn.execute(QStringLiteral("UPDATE tbZUR_Vazideviriv_Details SET related_id = ") +
                        WholeNumberLiteral(FXRelated_ID->text()) + QStringLiteral(", tipo_id = ") +
                        sm::ControlSql(FXTipo, 0) + QStringLiteral(" WHERE Lancamento_ID = ") + id);
             cn.commitTrans();
             depth = -1;
-            if (FXTipo_Diario_ID->currentIndex() >= 0)
-                remember(QStringLiteral("LastDiario_ID"), util::ValueText(FXTipo_Diario_ID->currentData()));
-            remember(QStringLiteral("LastData"), util::FormatDate(FXData->dateTime(), QStringLiteral("dd-mm-yyyy")));
-            saved = true;
+            saved();
+            done = true;
         }
         DoFillContador();
         ui::RestorePointer();
-        return saved;
+        return done;
     } catch (const std::exception& e) {
         RollbackFrom(cn, depth);
+        setGravar(gravarWas);
         ui::RestorePointer();
+        // A save lost with its link: the one box says what became of it; one found
+        // written is a save like any other (the window shows what it wrote).
+        if (const auto fate = sm::TellLostWrite(cn, e, Revuzavovev(), QStringLiteral("DoGravar"),
+                                                entryTexts(windowTitle()))) {
+            if (*fate == sm::WriteFate::Written) {
+                saved();
+                DoFillContador();
+                return true;
+            }
+            lostSaveTold_ = true;
+            return false;
+        }
         const auto d = sm::Describe(e);
         ui::MessageBox(QStringLiteral("Erro: Não foi possível gravar as alterações. ") + d.second, ui::OKOnly);
         sm::ReportError(Revuzavovev(), QStringLiteral("DoGravar"), d.first, d.second);
@@ -253,16 +304,32 @@ void frmMain::DoRemove(int) {
         cn.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv WHERE Lancamento_ID = ") + id);
         cn.commitTrans();
         depth = -1;
-        setGravar(false);
-        hide();
-        ui::RestorePointer();
-        Unload();
+        closeQuietly();
     } catch (const std::exception& e) {
         RollbackFrom(cn, depth);
         ui::RestorePointer();
+        // A removal lost with its link: one found done closes the window as any removal
+        // does; otherwise the window goes on showing the entry.
+        if (const auto fate = sm::TellLostWrite(
+                cn, e, Revuzavovev(), QStringLiteral("DoRemove"),
+                sm::WriteTextsOf(QStringLiteral("a remoção do lançamento"), true,
+                                 QStringLiteral("o lançamento em Pesquisar Documentos"),
+                                 QStringLiteral("Remover lançamento")))) {
+            if (*fate == sm::WriteFate::Written) closeQuietly();
+            return;
+        }
         const auto d = sm::Describe(e);
         sm::ReportError(Revuzavovev(), QStringLiteral("DoRemove"), d.first, d.second);
     }
+}
+
+// Closes the window without the questions of closing: its entry is gone, or it is to show
+// none.
+void frmMain::closeQuietly() {
+    setGravar(false);
+    hide();
+    ui::RestorePointer();
+    Unload();
 }
 
 }  // namespace journal

@@ -37,10 +37,14 @@ struct Line {
 FinaliseResult FinaliseEntry(ado::Connection& cn, const FinaliseInput& in) {
     const QString id = QString::number(in.lancamentoId);
     FinaliseResult result;
+    const int depth = cn.transactionDepth();
     cn.beginWriteTrans();
-    // A refusal has written nothing: ending the transaction only releases the lock.
+    // A refusal has written nothing: its transaction is rolled back, which releases the
+    // lock (a commit would fail after a failed read of the closings, which counts as
+    // closed). Inside a caller's transaction the caller ends it.
     const auto refuse = [&](FinaliseStatus status) {
-        cn.commitTrans();
+        if (depth == 0) cn.rollbackTrans();
+        else cn.commitTrans();
         result.status = status;
         return result;
     };

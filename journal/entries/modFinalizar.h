@@ -45,7 +45,8 @@ struct FinaliseResult {
 };
 
 // Begins a write transaction (nested in one already open), writes, and commits; a
-// refusal writes nothing. Any error rolls the whole transaction back and is rethrown.
+// refusal writes nothing and rolls its own transaction back. Any error rolls the whole
+// transaction back and is rethrown.
 FinaliseResult FinaliseEntry(ado::Connection& connection, const FinaliseInput& input);
 
 }  // namespace journal

@@ -22,6 +22,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/frmMain.h"
 #include "journal/entries/modEntries.h"
@@ -381,6 +382,7 @@ void frmMainDetails::DoPaint() {
 
 bool frmMainDetails::DoGravar() {
     ado::Connection& c = sm::Module().SqlServer;
+    int inserted = 0;  // a new line's id, once its insert has answered
     try {
         const auto refuse = [&](const QString& message, QWidget* focus) {
             ui::MessageBox(message, ui::OKOnly | ui::Critical, kCaption);
@@ -426,9 +428,21 @@ bool frmMainDetails::DoGravar() {
         }
 
         if (!isNew_ && Diario_ID == 0) return false;
-        return write();
+        return write(inserted);
     } catch (const std::exception& e) {
         rollbackOpen(c);
+        // Lost with its link: one found written is a save like any other; otherwise the
+        // editor stays open with what the user typed, to be saved again.
+        if (const auto fate = sm::TellLostWrite(c, e, Revuzavovev(), QStringLiteral("DoGravar"),
+                                                sm::WriteTextsOf(QStringLiteral("a linha"), true,
+                                                                 QStringLiteral("a linha no lançamento"), kCaption))) {
+            if (*fate != sm::WriteFate::Written) return false;
+            if (isNew_) {
+                Diario_ID = inserted;
+                isNew_ = false;
+            }
+            return true;
+        }
         const auto d = sm::Describe(e);
         ui::MessageBox(QStringLiteral("Erro: Não foi possível gravar as alterações. ") + d.second, ui::OKOnly);
         sm::ReportError(Revuzavovev(), QStringLiteral("DoGravar"), d.first, d.second);
@@ -438,8 +452,9 @@ bool frmMainDetails::DoGravar() {
 
 // Inserts or updates the line in one transaction that first takes the lock of the
 // entry's header: a line is never added to, or changed in, an entry finalised meanwhile,
-// and a new line's identity is read before the insert counts as done.
-bool frmMainDetails::write() {
+// and a new line's identity comes back with its insert, before the insert counts as done
+// (`inserted`).
+bool frmMainDetails::write(int& inserted) {
     ado::Connection& c = sm::Module().SqlServer;
     const bool vat = FXIVA->isChecked();
     const QString conta = sm::SqlField(sm::Tag(FXConta), sm::SqlNumber);
@@ -462,17 +477,20 @@ bool frmMainDetails::write() {
         return false;
     }
     if (isNew_) {
-        c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, codigo, "
-                                 "descrit, ref, debito, credito, iva, iva_tx_id, iva_base_tributavel, iva_apuramento) "
-                                 "VALUES (") +
-                  QStringList{QString::number(Lancamento_ID), conta, subConta, codigo, descrit, ref, debito, credito}.join(
-                      QStringLiteral(", ")) +
-                  (vat ? QStringLiteral(", 1, ") + QStringList{taxa, base, apuramento}.join(QStringLiteral(", ")) +
-                             QStringLiteral(")")
-                       : QStringLiteral(", 0, Null, Null, Null)")));
-        const QVariant last = c.lastIdentity();
+        ado::Recordset rs = c.openRecordset(
+            QStringLiteral("INSERT INTO tbZUR_Vazideviriv_Details (lancamento_id, conta_id, sub_conta_id, codigo, "
+                           "descrit, ref, debito, credito, iva, iva_tx_id, iva_base_tributavel, iva_apuramento) "
+                           "VALUES (") +
+            QStringList{QString::number(Lancamento_ID), conta, subConta, codigo, descrit, ref, debito, credito}.join(
+                QStringLiteral(", ")) +
+            (vat ? QStringLiteral(", 1, ") + QStringList{taxa, base, apuramento}.join(QStringLiteral(", ")) +
+                       QStringLiteral(")")
+                 : QStringLiteral(", 0, Null, Null, Null)")) +
+            QStringLiteral(" RETURNING diario_id"));
+        const QVariant key = rs.eof() ? QVariant() : rs.value(0);
+        if (key.isValid() && !key.isNull()) inserted = toLong(key);
         c.commitTrans();
-        if (last.isValid() && !last.isNull()) Diario_ID = toLong(last);
+        Diario_ID = inserted;
         isNew_ = false;
         return true;
     }
@@ -514,6 +532,16 @@ bool frmMainDetails::DoRemove(int& p_ID) {
             }
             c.execute(QStringLiteral("DELETE FROM tbZUR_Vazideviriv_Details WHERE Diario_ID = ") + QString::number(p_ID));
             c.commitTrans();
+        } catch (const std::exception& e) {
+            rollbackOpen(c);
+            // Lost with its link: one found done is a removal like any other; otherwise the
+            // entry's list keeps the line.
+            const auto fate = sm::TellLostWrite(c, e, Revuzavovev(), QStringLiteral("DoRemove"),
+                                                sm::WriteTextsOf(QStringLiteral("a remoção da linha"), true,
+                                                                 QStringLiteral("a linha no lançamento"),
+                                                                 QStringLiteral("Remover Lançamento")));
+            if (!fate) throw;
+            if (*fate != sm::WriteFate::Written) return false;
         } catch (...) {
             rollbackOpen(c);
             throw;

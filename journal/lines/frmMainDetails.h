@@ -126,7 +126,7 @@ private:
     void leaveAmount(QLineEdit* amount);
     void zeroOther(QLineEdit* amount);
     // The save's steps inside its transaction.
-    bool write();
+    bool write(int& inserted);
     void showEditor();
 
     bool isNew_ = false;

@@ -10,6 +10,7 @@
 #include "journal/entries/modFinalizar.h"
 #include "tests/journal/entries/EntriesFixture.h"
 #include "tests/support/ClosingRace.h"
+#include "tests/support/LostLinks.h"
 #include "tests/support/WhileBoxWaits.h"
 
 namespace entries {
@@ -298,6 +299,38 @@ TEST_P(ClosedPeriodTest, FinalisingTestsTheStoredDateUnderTheLock) {
     EXPECT_EQ(header(id), "|0");
     for (const Line& l : lines(id)) EXPECT_FALSE(l.reg_no.isValid());
     EXPECT_EQ(cn().transactionDepth(), 0);
+}
+
+// A read of the closings that fails inside finalising counts as closed: the entry is
+// refused as in a closed period, and the transaction, which can no longer commit, is
+// rolled back; nothing is numbered, and the next attempt finalises. The read fails on a
+// link lost just before it on the server, on a missing table on the embedded engine.
+TEST_P(ClosedPeriodTest, AFailedReadOfTheClosingsRefusesFinalisingAsClosed) {
+    const bool server = GetParam() == testdb::Engine::Server;
+    const int id = balancedEntry(2);
+    setCounter("reg_no", 40);
+    journal::FinaliseInput in;
+    in.lancamentoId = id;
+    in.lineDate = QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+    in.yearIfMissing = 2024;
+    journal::FinaliseResult result;
+    {
+        std::optional<lostlinks::LoseLink> lose;
+        if (server)
+            lose.emplace(lostlinks::How::EndBackend, lostlinks::holding(QStringLiteral("LOCK TABLE")));
+        else
+            cn().execute(QStringLiteral("ALTER TABLE tbFechos RENAME TO tbFechos_fora"));
+        EXPECT_NO_THROW(result = journal::FinaliseEntry(cn(), in));
+        if (server) EXPECT_TRUE(lose->happened());
+        else cn().execute(QStringLiteral("ALTER TABLE tbFechos_fora RENAME TO tbFechos"));
+    }
+    EXPECT_EQ(result.status, journal::FinaliseStatus::Closed);
+    EXPECT_EQ(cn().transactionDepth(), 0);
+    EXPECT_EQ(counter("reg_no").toInt(), 40);
+    EXPECT_EQ(header(id), "|0");
+    for (const Line& l : lines(id)) EXPECT_FALSE(l.reg_no.isValid());
+    EXPECT_EQ(journal::FinaliseEntry(cn(), in).status, journal::FinaliseStatus::Finalised);
+    EXPECT_EQ(header(id), "|1");
 }
 
 // The questions of removing and of reopening wait for the user; a closing recorded

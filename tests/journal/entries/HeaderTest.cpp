@@ -170,7 +170,8 @@ TEST_P(HeaderTest, SavingAFinalisedEntryKeepsItsDates) {
               QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
 }
 
-// A save that fails half-way changes neither the header nor the lines.
+// A save that fails half-way changes neither the header nor the lines, and "gravar" stays
+// available for the changes that were not stored.
 TEST_P(HeaderTest, FailedSaveChangesNothing) {
     const int id = balancedEntry(1);
     if (GetParam() == testdb::Engine::Embedded) {
@@ -185,6 +186,7 @@ TEST_P(HeaderTest, FailedSaveChangesNothing) {
     journal::frmMain* w = open(id);
     w->FXData->setDate(QDate(2024, 5, 2));
     w->FXObs->setText(QStringLiteral("não fica"));
+    ASSERT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
     const bool saved = w->DoGravar();
     if (GetParam() == testdb::Engine::Embedded) {
         cn().execute(QStringLiteral("DROP TRIGGER trg_falha_gravar"));
@@ -193,6 +195,7 @@ TEST_P(HeaderTest, FailedSaveChangesNothing) {
         cn().execute(QStringLiteral("DROP FUNCTION falha_gravar()"));
     }
     EXPECT_FALSE(saved);
+    EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("ZUR - Revuzavovev|Erro: Não foi possível gravar as alterações. ")) << shown[0].toStdString();
