@@ -8,6 +8,7 @@
 // card is "loaded" from its Form_Load to its close; closing calls the caller back and
 // hides it, and a later call loads it again. A card nobody holds (its class object gone)
 // deletes itself when it closes.
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,8 +24,12 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace ado {
+class LinkLost;
+}
 namespace sm {
 class FormLayout;
+struct WriteTexts;
 }
 namespace ui {
 class Timer;
@@ -166,8 +171,25 @@ private:
     void setPicture(QTreeWidgetItem* item, int picture);
     void setTicked(QTreeWidgetItem* item, bool ticked);
     bool saveRecord();
+    // After a save whose link was lost and that may be written: saved as a save leaves the
+    // card when the stored row holds what the card shows, else left unsaved.
+    void showSaved();
+    void removeRecord(int p_ID);
+    // After a removal whose link was lost and that may be made: the card closes when the
+    // row is gone.
+    void showRemoved(int p_ID);
     bool fillAccount(int pConta_ID, bool& accepted);
     void moveSubAccount(QPointer<frmFindConta>& picker);
+    // The card's account and code, as the move leaves them.
+    void showAccount(int contaId, const QString& codigoDescrit, const QString& accountCode, const QString& code);
+    // After a move whose link was lost: the account and code stored.
+    void showStoredAccount();
+    // A mark whose link was lost, writing `mark` on the line `lostKey`: told once, then the
+    // rows of `shown` (each with the tick it showed before the action) show the marks
+    // stored, or, when they cannot be read, the tick before (the one written, when the
+    // lost mark is known to be).
+    void tellLostMark(const ado::LinkLost& e, const sm::ErrorContext& ctx, const QString& procedure,
+                      const sm::WriteTexts& texts, QMap<QString, bool> shown, const QString& lostKey, bool mark);
     QString writeReport(QString& OutFile);
 
     bool loaded_ = false;

@@ -1,5 +1,6 @@
 // The card's reconciliation ticks, the total of the selected lines, and the move of the
-// sub-account to another account.
+// sub-account to another account. A mark or a move whose link to the database server is
+// lost is told once (sm::TellLostWrite); the card then shows what is stored.
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -12,7 +13,9 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modFechos.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
+#include "platform/ado/Errors.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
 #include "subaccounts/frmFindConta.h"
@@ -37,6 +40,24 @@ void markLine(const QString& key, bool reconciled) {
 
 const QString kMoveTitle = QStringLiteral("Alterar Conta Principal");
 const QString kBreak = QStringLiteral("\n\r\n\r");
+const QString kLookForSubAccount = QStringLiteral("a subconta na Pesquisa de Vuvudedez");
+
+// "&Conferir Registos" marks one line after another: the lines shown marked are stored,
+// whichever line's mark was lost.
+sm::WriteTexts conferirTexts(const QString& title) {
+    sm::WriteTexts t;
+    t.notWritten = QStringLiteral("A conferência dos registos não foi gravada por inteiro: a ligação à base de dados "
+                                  "perdeu-se. As linhas que se mostram conferidas estão gravadas; pode conferir as "
+                                  "restantes de novo.");
+    t.written = QStringLiteral("A conferência dos registos foi gravada até à linha em que a ligação à base de dados se "
+                               "perdeu. As linhas que se mostram conferidas estão gravadas; pode conferir as restantes "
+                               "de novo.");
+    t.unknown = QStringLiteral("Não se sabe se a conferência dos registos foi gravada por inteiro: a ligação à base de "
+                               "dados perdeu-se enquanto era gravada. Antes de o fazer de novo, procure as linhas no "
+                               "extracto da subconta.");
+    t.title = title;
+    return t;
+}
 
 }  // namespace
 
@@ -52,8 +73,45 @@ void frmMain::ListView1_ItemCheck(QTreeWidgetItem* item) {
             if (key == QLatin1String("#0")) setTicked(item, false);
             programTick_ = previous;
         }
-        if (key != QLatin1String("#0")) markLine(key, ticked);
+        if (key == QLatin1String("#0")) return;
+        try {
+            markLine(key, ticked);
+        } catch (const ado::LinkLost& e) {
+            tellLostMark(e, Vedivuzar(), QStringLiteral("ListView1_ItemCheck"),
+                         sm::WriteTextsOf(QStringLiteral("a marca de conferência da linha"), true,
+                                          QStringLiteral("a linha no extracto da subconta"), windowTitle()),
+                         {{key, !ticked}}, key, ticked);
+        }
     });
+}
+
+void frmMain::tellLostMark(const ado::LinkLost& e, const sm::ErrorContext& ctx, const QString& procedure,
+                           const sm::WriteTexts& texts, QMap<QString, bool> shown, const QString& lostKey, bool mark) {
+    ui::RestorePointer();
+    if (*sm::TellLostWrite(db(), e, ctx, procedure, texts) == sm::WriteFate::Written) shown[lostKey] = mark;
+    // The marks read back quietly; while the server cannot be reached each row keeps the
+    // tick it showed before.
+    sm::guarded(ctx, procedure, [&] {
+        QStringList ids;
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) ids << lineIdOf(it.key());
+        ado::Recordset rs = db().openRecordset(
+            QStringLiteral("SELECT diario_id, conciliado FROM tbZUR_Vazideviriv_Details WHERE diario_id IN (") +
+            ids.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        for (; !rs.eof(); rs.moveNext())
+            shown[QLatin1Char('#') + QString::number(rs.value(QStringLiteral("diario_id")).toLongLong())] =
+                rs.value(QStringLiteral("conciliado")).toInt() != 0;
+    });
+    // The list may have been filled again while the box waited: rows are found by key.
+    const bool previous = programTick_;
+    programTick_ = true;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        const auto it = shown.constFind(Key(item));
+        if (it == shown.cend()) continue;
+        setTicked(item, it.value());
+        setPicture(item, it.value() ? 2 : 1);
+    }
+    programTick_ = previous;
 }
 
 void frmMain::ListView1_ItemClick() {
@@ -73,10 +131,27 @@ void frmMain::ListView1_ItemClick() {
 void frmMain::Toolbar2_ButtonClick() {
     ui::BusyScope busy;
     sm::guarded(Varnel(), QStringLiteral("Toolbar2_ButtonClick"), [&] {
+        // The tick each selected line showed before, while its mark is not known to be stored.
+        QMap<QString, bool> before;
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
-            if (!item->isSelected() || Key(item) == QLatin1String("#0")) continue;
-            markLine(Key(item), true);
+            if (item->isSelected() && Key(item) != QLatin1String("#0"))
+                before[Key(item)] = item->data(ColData, TickRole).toBool();
+        }
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            const QString key = Key(item);
+            if (!item->isSelected() || key == QLatin1String("#0")) continue;
+            try {
+                markLine(key, true);
+            } catch (const ado::LinkLost& e) {
+                // The lines marked before are stored and stay shown marked; this one and
+                // the rest show what is stored.
+                tellLostMark(e, Varnel(), QStringLiteral("Toolbar2_ButtonClick"), conferirTexts(windowTitle()), before,
+                             key, true);
+                return;
+            }
+            before.remove(key);
             const bool previous = programTick_;
             programTick_ = true;
             setTicked(item, true);
@@ -96,8 +171,16 @@ void frmMain::Toolbar3_ButtonClick() {
             if (sm::InTransaction()) db().rollbackTrans();
         } catch (...) {
         }
-        const auto d = sm::Describe(e);
-        sm::ReportError(Varnel(), QStringLiteral("Toolbar3_ButtonClick"), d.first, d.second);
+        ui::RestorePointer();
+        if (const auto fate = sm::TellLostWrite(
+                db(), e, Varnel(), QStringLiteral("Toolbar3_ButtonClick"),
+                sm::WriteTextsOf(QStringLiteral("a alteração da conta principal"), true, kLookForSubAccount,
+                                 kMoveTitle))) {
+            if (*fate != sm::WriteFate::NotWritten) showStoredAccount();
+        } else {
+            const auto d = sm::Describe(e);
+            sm::ReportError(Varnel(), QStringLiteral("Toolbar3_ButtonClick"), d.first, d.second);
+        }
     }
     if (picker) {
         picker->GoOK = true;
@@ -199,16 +282,36 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     if (began) db().commitTrans();
     ui::RestorePointer();
 
-    // The card follows its sub-account to the new account.
-    sm::ControlSet(FXConta, newText, 0);
-    contaId_ = chosen;
-    sm::SetTag(FXConta, target);
-    sm::SetTag(FXSubconta_Descrit, accountCode);
-    if (FXSubconta->text() != code) sm::ControlSet(FXSubconta, code, 0);
-    FXSubconta_LostFocus();
+    showAccount(chosen, newText, accountCode, code);
     if (n != typed)
         ui::MessageBox(QStringLiteral("Esta subconta de lançamento passou a ter o subcodigo nº: ") + FXSubconta->text(),
                        ui::OKOnly | ui::Information, kMoveTitle);
+}
+
+// The card follows its sub-account to its account.
+void frmMain::showAccount(int contaId, const QString& codigoDescrit, const QString& accountCode, const QString& code) {
+    sm::ControlSet(FXConta, codigoDescrit, 0);
+    contaId_ = contaId;
+    sm::SetTag(FXConta, QString::number(contaId));
+    sm::SetTag(FXSubconta_Descrit, accountCode);
+    if (FXSubconta->text() != code) sm::ControlSet(FXSubconta, code, 0);
+    FXSubconta_LostFocus();
+}
+
+void frmMain::showStoredAccount() {
+    // Read quietly: while the server cannot be reached the card shows the account it
+    // showed before the move.
+    sm::guarded(Varnel(), QStringLiteral("Toolbar3_ButtonClick"), [&] {
+        ado::Recordset rs = db().openRecordset(
+            QStringLiteral("SELECT s.conta_id, s.subcodigo, c.codigo, v.codigo_descrit FROM tbZUR_VuvUdedez s "
+                           "JOIN tbZUR_Contas c ON c.conta_id = s.conta_id JOIN vwZUR_Contas v ON v.conta_id = "
+                           "s.conta_id WHERE s.sub_conta_id = ") +
+            QString::number(SubConta_ID));
+        if (rs.eof()) return;
+        showAccount(rs.value(QStringLiteral("conta_id")).toInt(), util::ValueText(rs.value(QStringLiteral("codigo_descrit"))),
+                    util::ValueText(rs.value(QStringLiteral("codigo"))),
+                    util::ValueText(rs.value(QStringLiteral("subcodigo"))));
+    });
 }
 
 }  // namespace subaccounts

@@ -1,5 +1,6 @@
 // The card's records: a new sub-account under an account chosen in the picker, its next
-// code, saving, loading and removing.
+// code, saving, loading and removing. A save or a removal whose link to the database
+// server is lost is told once (sm::TellLostWrite); the card then shows what is stored.
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
+#include "platform/ado/Errors.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ui/Validate.h"
@@ -24,6 +27,17 @@ namespace {
 ado::Connection& db() { return sm::Module().SqlServer; }
 
 const char* const kNotAssignable = "A conta selecionada não esta definida com atribuível a vuvudedez.";
+
+const QString kLookFor = QStringLiteral("a subconta na Pesquisa de Vuvudedez");
+
+// A stored text field against the value a save writes for the typed text (trimmed; blank
+// is null).
+bool sameText(const QVariant& stored, const QVariant& sent) {
+    const bool storedNull = !stored.isValid() || stored.isNull();
+    const bool sentNull = !sent.isValid() || sent.isNull();
+    if (storedNull || sentNull) return storedNull == sentNull;
+    return stored.toString() == sent.toString();
+}
 
 }  // namespace
 
@@ -95,6 +109,13 @@ void frmMain::DoGravar() {
     ui::BusyScope busy;
     try {
         saveRecord();
+    } catch (const ado::LinkLost& e) {
+        ui::RestorePointer();
+        const sm::WriteFate fate = *sm::TellLostWrite(
+            db(), e, Varnel(), QStringLiteral("DoGravar"),
+            sm::WriteTextsOf(QStringLiteral("a subconta"), true, kLookFor, ApplicationTitle()));
+        // Not written: the card keeps the typed values, "Gravar" on, to be saved again.
+        if (fate != sm::WriteFate::NotWritten) showSaved();
     } catch (const std::exception& e) {
         const auto d = sm::Describe(e);
         ui::RestorePointer();
@@ -102,6 +123,40 @@ void frmMain::DoGravar() {
                        ApplicationTitle());
         sm::ReportError(Varnel(), QStringLiteral("DoGravar"), d.first, d.second);
     }
+}
+
+void frmMain::showSaved() {
+    // Read quietly: when the server still cannot be reached the card stays as it was
+    // before the save, unsaved.
+    sm::guarded(Varnel(), QStringLiteral("DoGravar"), [&] {
+        const QVariant descrit = sm::SqlValue(FXDescrit->text(), sm::SqlText);
+        const QVariant obs = sm::SqlValue(FXObs->text(), sm::SqlText);
+        const auto holdsTheCard = [&](const ado::Recordset& rs) {
+            return sameText(rs.value(QStringLiteral("descrit")), descrit) &&
+                   sameText(rs.value(QStringLiteral("obs")), obs);
+        };
+        int saved = 0;
+        if (newRecord_) {
+            // The new row is found by its account and code, which the save checked were
+            // free; the latest such row that holds the card's texts.
+            ado::Recordset rs = db().openRecordset(
+                QStringLiteral("SELECT sub_conta_id, descrit, obs FROM tbZUR_VuvUdedez WHERE conta_id = ") +
+                sm::SqlField(sm::Tag(FXConta), sm::SqlNumber) + QStringLiteral(" AND upper(subcodigo) = upper(") +
+                sm::SqlField(FXSubconta->text(), sm::SqlText) + QStringLiteral(") ORDER BY sub_conta_id DESC"));
+            for (; !rs.eof() && !saved; rs.moveNext())
+                if (holdsTheCard(rs)) saved = rs.value(QStringLiteral("sub_conta_id")).toInt();
+        } else {
+            ado::Recordset rs = db().openRecordset(
+                QStringLiteral("SELECT descrit, obs FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") +
+                QString::number(SubConta_ID));
+            if (!rs.eof() && holdsTheCard(rs)) saved = SubConta_ID;
+        }
+        if (!saved) return;
+        SubConta_ID = saved;
+        newRecord_ = false;
+        setGravar(false);
+        PaintList();
+    });
 }
 
 bool frmMain::saveRecord() {
@@ -132,11 +187,13 @@ bool frmMain::saveRecord() {
                  QStringLiteral(" já existe na base de dados! Tem de indicar um código de conta diferente."));
             return false;
         }
-        db().execute(QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs) VALUES (") +
-                     sm::SqlField(sm::Tag(FXConta), sm::SqlNumber) + QStringLiteral(", ") + code +
-                     QStringLiteral(", 0,") + descrit + QStringLiteral(", ") + obs + QLatin1Char(')'));
-        const QVariant id = db().lastIdentity();
-        if (id.isValid() && !id.isNull()) SubConta_ID = id.toInt();
+        // The key comes back with the insert itself: it is the new row's whatever else
+        // the connection does, or the insert fails.
+        ado::Recordset rs = db().openRecordset(
+            QStringLiteral("INSERT INTO tbZUR_VuvUdedez (conta_id, subcodigo, system, descrit, obs) VALUES (") +
+            sm::SqlField(sm::Tag(FXConta), sm::SqlNumber) + QStringLiteral(", ") + code + QStringLiteral(", 0,") +
+            descrit + QStringLiteral(", ") + obs + QStringLiteral(") RETURNING sub_conta_id"));
+        SubConta_ID = rs.value(0).toInt();
         newRecord_ = false;
     } else {
         db().execute(QStringLiteral("UPDATE tbZUR_VuvUdedez SET descrit = ") + descrit + QStringLiteral(", obs = ") + obs +
@@ -181,29 +238,53 @@ void frmMain::DoOpen(int id) {
 void frmMain::DoRemove(int p_ID) {
     ui::BusyScope busy;
     sm::guarded(Varnel(), QStringLiteral("DoRemove"), [&] {
-        const QString id = QString::number(p_ID);
-        ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") + id);
-        if (rs.eof()) return;
-        if (ui::MessageBox(QStringLiteral("Deseja mesmo remover a subconta '") +
-                               util::ValueText(rs.value(QStringLiteral("descrit"))) + QStringLiteral("'?"),
-                           ui::YesNo | ui::Question, QStringLiteral("Remover Subconta")) != ui::Yes)
-            return;
-        const QString refused =
-            QStringLiteral("Não é possível remover esta subconta porque existem vazideviriv associados à mesma.");
-        ado::Recordset lines = db().openRecordset(
-            QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Vazideviriv_Details WHERE sub_conta_id = ") + id);
-        const bool hasLines = !lines.eof() && lines.value(QStringLiteral("no")).toLongLong() != 0;
-        // A line written elsewhere since the count still keeps the sub-account.
-        if (hasLines || db().execute(QStringLiteral("DELETE FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") + id +
-                                     QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details "
-                                                    "WHERE sub_conta_id = ") +
-                                     id + QStringLiteral(")")) == 0) {
+        try {
+            removeRecord(p_ID);
+        } catch (const ado::LinkLost& e) {
+            // A read of the removal that fails is a removal not made, told as such too.
             ui::RestorePointer();
-            ui::MessageBox(refused, ui::OKOnly | ui::Information, windowTitle());
-            return;
+            const sm::WriteFate fate = *sm::TellLostWrite(
+                db(), e, Varnel(), QStringLiteral("DoRemove"),
+                sm::WriteTextsOf(QStringLiteral("a remoção da subconta"), true, kLookFor,
+                                 QStringLiteral("Remover Subconta")));
+            if (fate != sm::WriteFate::NotWritten) showRemoved(p_ID);
         }
+    });
+}
+
+void frmMain::removeRecord(int p_ID) {
+    const QString id = QString::number(p_ID);
+    ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT * FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") + id);
+    if (rs.eof()) return;
+    if (ui::MessageBox(QStringLiteral("Deseja mesmo remover a subconta '") +
+                           util::ValueText(rs.value(QStringLiteral("descrit"))) + QStringLiteral("'?"),
+                       ui::YesNo | ui::Question, QStringLiteral("Remover Subconta")) != ui::Yes)
+        return;
+    const QString refused =
+        QStringLiteral("Não é possível remover esta subconta porque existem vazideviriv associados à mesma.");
+    ado::Recordset lines = db().openRecordset(
+        QStringLiteral("SELECT COUNT(*) as no FROM tbZUR_Vazideviriv_Details WHERE sub_conta_id = ") + id);
+    const bool hasLines = !lines.eof() && lines.value(QStringLiteral("no")).toLongLong() != 0;
+    // A line written elsewhere since the count still keeps the sub-account.
+    if (hasLines || db().execute(QStringLiteral("DELETE FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") + id +
+                                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tbZUR_Vazideviriv_Details "
+                                                "WHERE sub_conta_id = ") +
+                                 id + QStringLiteral(")")) == 0) {
         ui::RestorePointer();
-        Unload();
+        ui::MessageBox(refused, ui::OKOnly | ui::Information, windowTitle());
+        return;
+    }
+    ui::RestorePointer();
+    Unload();
+}
+
+void frmMain::showRemoved(int p_ID) {
+    // Read quietly: while the server cannot be reached the card stays open, as before.
+    sm::guarded(Varnel(), QStringLiteral("DoRemove"), [&] {
+        if (db().openRecordset(QStringLiteral("SELECT sub_conta_id FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") +
+                               QString::number(p_ID))
+                .eof())
+            Unload();
     });
 }
 

@@ -147,26 +147,6 @@ protected:
         account(QStringLiteral("22"), QStringLiteral("Clientes e fornecedores"), 0);
         account(QStringLiteral("221"), QStringLiteral("Clientes c/c"), 0);
     }
-    // Answers the modal picker once it shows: `code` chosen ("" cancels).
-    static void pickAccount(const QString& code, int tries = 400) {
-        QTimer::singleShot(5, [code, tries] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* picker = qobject_cast<subaccounts::frmFindConta*>(w);
-                if (!picker || !picker->isVisible()) continue;
-                QTreeWidgetItem* node = code.isEmpty() ? nullptr : picker->TreeView1->node("#" + code);
-                if (!code.isEmpty() && !node) ADD_FAILURE() << "no node " << code.toStdString() << " in the picker";
-                if (!node) {
-                    picker->Command1->click();
-                } else {
-                    picker->TreeView1->setNodeSelected(node, true);
-                    picker->Command2->click();
-                }
-                return;
-            }
-            // Still building: again once the pending events have run.
-            if (tries > 0) pickAccount(code, tries - 1);
-        });
-    }
     QVariant stored(const char* column) {
         return scalar(QStringLiteral("SELECT %1 FROM tbZUR_VuvUdedez WHERE sub_conta_id = %2").arg(QLatin1String(column)).arg(sub));
     }

@@ -1,6 +1,10 @@
 #include "tests/subaccounts/SubaccountsFixture.h"
 
+#include <QPushButton>
+#include <QTimer>
+
 #include "Shared_Modules/modArguments.h"
+#include "Shared_Modules/modKeyedTree.h"
 #include "platform/com/Com.h"
 #include "platform/ui/BusyPointer.h"
 
@@ -120,6 +124,26 @@ void SubaccountsTest::setPeriod(subaccounts::frmMain* card, const QDate& start, 
     card->FXData_Fim->setDate(end);
     int all = 0;
     card->DoFillVazideviriv(all);
+}
+
+void SubaccountsTest::pickAccount(const QString& code, int tries) {
+    QTimer::singleShot(5, [code, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* picker = qobject_cast<subaccounts::frmFindConta*>(w);
+            if (!picker || !picker->isVisible()) continue;
+            QTreeWidgetItem* node = code.isEmpty() ? nullptr : picker->TreeView1->node("#" + code);
+            if (!code.isEmpty() && !node) ADD_FAILURE() << "no node " << code.toStdString() << " in the picker";
+            if (!node) {
+                picker->Command1->click();
+            } else {
+                picker->TreeView1->setNodeSelected(node, true);
+                picker->Command2->click();
+            }
+            return;
+        }
+        // Still building: again once the pending events have run.
+        if (tries > 0) pickAccount(code, tries - 1);
+    });
 }
 
 QStringList SubaccountsTest::boxes() {

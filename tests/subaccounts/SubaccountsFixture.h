@@ -65,6 +65,9 @@ public:
     // The card's period, both dates validated as leaving the fields does.
     static void setPeriod(subaccounts::frmMain* card, const QDate& start, const QDate& end);
 
+    // Answers the modal account picker once it shows: `code` chosen ("" cancels).
+    static void pickAccount(const QString& code, int tries = 400);
+
     // Boxes shown since the last clear: "title|text".
     static QStringList boxes();
     static QTreeWidgetItem* row(subaccounts::frmMain* card, const QString& key);
