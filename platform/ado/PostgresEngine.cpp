@@ -470,6 +470,18 @@ QString PostgresEngine::beginNumbered() {
     return r && PQntuples(r) == 1 ? QString::fromLatin1(PQgetvalue(r, 0, 0)) : QString();
 }
 
+template <class F>
+auto PostgresEngine::endingOnRefusal(F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const LinkLost&) {
+        throw;  // the server ended the transaction with the link
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
 void PostgresEngine::rollbackQuietly() {
     transactionId_.clear();
     if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
@@ -480,35 +492,23 @@ void PostgresEngine::rollbackQuietly() {
     }
 }
 
-PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql) {
-    const QString id = beginNumbered();
-    try {
-        // The write and its COMMIT in one trip: the server stops at a refused statement,
-        // which leaves the transaction open for the rollback below.
-        Replies replies = trip(sql + QStringLiteral(";\nCOMMIT"), unknownOutcomeError(id));
-        if (answeredRollback(replies)) throw rolledBackError();
-        return replies;
-    } catch (const LinkLost&) {
-        throw;
-    } catch (...) {
-        rollbackQuietly();
-        throw;
-    }
-}
+PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql) { return writeAlone(sql, Send()); }
 
 PostgresEngine::Replies PostgresEngine::writeAlone(const QString& statement, const Send& send) {
     const QString id = beginNumbered();
-    try {
+    return endingOnRefusal([&] {
+        // A text travels with its COMMIT in one trip: the server stops at a refused
+        // statement, which leaves the transaction open for the rollback. A statement sent
+        // with its values apart takes a trip of its own first.
+        if (!send) {
+            Replies replies = trip(statement + QStringLiteral(";\nCOMMIT"), unknownOutcomeError(id));
+            if (answeredRollback(replies)) throw rolledBackError();
+            return replies;
+        }
         Replies replies = trip(statement, send, notWrittenError());
-        Replies committed = trip(QStringLiteral("COMMIT"), unknownOutcomeError(id));
-        if (answeredRollback(committed)) throw rolledBackError();
+        if (answeredRollback(trip(QStringLiteral("COMMIT"), unknownOutcomeError(id)))) throw rolledBackError();
         return replies;
-    } catch (const LinkLost&) {
-        throw;
-    } catch (...) {
-        rollbackQuietly();
-        throw;
-    }
+    });
 }
 
 Recordset PostgresEngine::query(const QString& sql) {
@@ -578,7 +578,7 @@ Recordset PostgresEngine::procedure(const QString& name, const QVariantList& arg
 
 Recordset PostgresEngine::queryReadOnly(const QString& sql) {
     trip(QStringLiteral("BEGIN READ ONLY"), notWrittenError());
-    try {
+    return endingOnRefusal([&] {
         // Sent with its values apart (none), which the server takes only for a text of one
         // statement.
         const QByteArray text = sql.toUtf8();
@@ -591,12 +591,7 @@ Recordset PostgresEngine::queryReadOnly(const QString& sql) {
                 .rows());
         trip(QStringLiteral("COMMIT"), notWrittenError());
         return rows;
-    } catch (const LinkLost&) {
-        throw;
-    } catch (...) {
-        rollbackQuietly();
-        throw;
-    }
+    });
 }
 
 bool PostgresEngine::tableExists(const QString& name) {

@@ -78,6 +78,10 @@ private:
     static bool answeredRollback(const Replies& replies);
     // Ends a transaction the server still holds after a refused statement.
     void rollbackQuietly();
+    // Runs `body` in a transaction this engine began, rolled back when a statement of it
+    // is refused.
+    template <class F>
+    auto endingOnRefusal(F&& body) -> decltype(body());
     void dropLink();
     static void receiveNotice(void* engine, const pg_result* notice);
 
