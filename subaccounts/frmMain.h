@@ -190,6 +190,8 @@ private:
     // lost mark is known to be).
     void tellLostMark(const ado::LinkLost& e, const sm::ErrorContext& ctx, const QString& procedure,
                       const sm::WriteTexts& texts, QMap<QString, bool> shown, const QString& lostKey, bool mark);
+    // Shows each row of `shown` (key: the mark shown until read) with its stored mark.
+    void showStoredMarks(const sm::ErrorContext& ctx, const QString& procedure, QMap<QString, bool> shown);
     QString writeReport(QString& OutFile);
 
     bool loaded_ = false;

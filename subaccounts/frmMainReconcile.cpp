@@ -81,6 +81,12 @@ void frmMain::ListView1_ItemCheck(QTreeWidgetItem* item) {
                          sm::WriteTextsOf(QStringLiteral("a marca de conferência da linha"), true,
                                           QStringLiteral("a linha no extracto da subconta"), windowTitle()),
                          {{key, !ticked}}, key, ticked);
+        } catch (const std::exception&) {
+            // Refused (the embedded database held by another program's write, say): the
+            // mark is not stored, so the row shows the stored one before the error is
+            // reported.
+            showStoredMarks(Vedivuzar(), QStringLiteral("ListView1_ItemCheck"), {{key, !ticked}});
+            throw;
         }
     });
 }
@@ -89,6 +95,10 @@ void frmMain::tellLostMark(const ado::LinkLost& e, const sm::ErrorContext& ctx, 
                            const sm::WriteTexts& texts, QMap<QString, bool> shown, const QString& lostKey, bool mark) {
     ui::RestorePointer();
     if (*sm::TellLostWrite(db(), e, ctx, procedure, texts) == sm::WriteFate::Written) shown[lostKey] = mark;
+    showStoredMarks(ctx, procedure, shown);
+}
+
+void frmMain::showStoredMarks(const sm::ErrorContext& ctx, const QString& procedure, QMap<QString, bool> shown) {
     // The marks read back quietly; while the server cannot be reached each row keeps the
     // tick it showed before.
     sm::guarded(ctx, procedure, [&] {

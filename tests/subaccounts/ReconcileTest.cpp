@@ -73,6 +73,34 @@ TEST_P(ReconcileTest, TickingWritesTheMarkEveryTime) {
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();
 }
 
+// A mark the database refuses is not stored: the row shows the stored mark again, and the
+// error goes to the log.
+TEST_P(ReconcileTest, ARefusedTickShowsTheStoredMark) {
+    const bool embedded = GetParam() == testdb::Engine::Embedded;
+    if (embedded) {
+        db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
+                                    "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    } else {
+        db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION fnRecusa() RETURNS trigger AS $$ BEGIN "
+                                    "RAISE EXCEPTION 'recusado'; END $$ LANGUAGE plpgsql"));
+        db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
+                                    "FOR EACH ROW EXECUTE FUNCTION fnRecusa()"));
+    }
+    frmMain* c = card();
+    QTreeWidgetItem* r = row(c, key(debit));
+    r->setCheckState(0, Qt::Checked);
+    db().execute(embedded ? QStringLiteral("DROP TRIGGER trRecusa")
+                          : QStringLiteral("DROP TRIGGER trRecusa ON tbZUR_Vazideviriv_Details"));
+    EXPECT_EQ(mark(debit).toInt(), 0);
+    EXPECT_EQ(row(c, key(debit))->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(frmMain::Picture(row(c, key(debit))), 1);
+    EXPECT_EQ(reportlog::reports().size(), 1);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    // And the next tick is written.
+    row(c, key(debit))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(mark(debit).toInt(), 1);
+}
+
 TEST_P(ReconcileTest, TheSelectionTotalShowsWhenTheLinesDoNotBalance) {
     frmMain* c = card();
     const struct {
