@@ -93,13 +93,15 @@ public:
     // as openProcedure's.
     Recordset openRecordset(const QString& sql, const QVariantList& values);
     // Runs a statement; returns the rows it touched. On the server, a write outside a
-    // transaction (INSERT, UPDATE, DELETE, in any call) is sent as a transaction of its
-    // own whose number the server gives before the write leaves, so that a write whose
-    // answer is lost can be asked about (transactionCommitted).
+    // transaction (INSERT, UPDATE, DELETE, here or in openRecordset) is sent as a
+    // transaction of its own whose number the server gives before the write leaves (one
+    // round trip more), so that a write whose answer is lost can be asked about
+    // (transactionCommitted).
     long execute(const QString& sql);
     // Runs the statements in order as one write transaction of their own (all of them or
     // none), or as part of the caller's transaction when one is open. The server gets
-    // them in one round trip.
+    // them in one round trip, so a lost answer outside a transaction is of unknown outcome
+    // with no transaction number to ask about: the caller reads back what it wrote.
     void executeWriteTrans(const QStringList& statements);
     // Runs a stored procedure and reads its rows. The arguments are bound in order,
     // never pasted into the text; arguments left out are Null. Dates go as the text

@@ -193,6 +193,22 @@ bool startsWithWrite(const QString& sql) {
     return false;
 }
 
+// A value as an untyped literal: the server reads it as the type of the place it takes.
+QString untypedLiteral(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = QString::number(v.toDouble(), 'g', 17);
+        break;
+    default:
+        text = v.toString();
+    }
+    // standard_conforming_strings is on (checked at the open): doubled apostrophes only.
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
 // A value as the text the server reads for a value of no given type.
 QByteArray valueText(const QVariant& v) {
     switch (v.typeId()) {
@@ -450,9 +466,10 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     return replies;
 }
 
-PostgresEngine::Replies PostgresEngine::trip(const QString& sql, const LinkLost& ifLostAfter) {
+PostgresEngine::Replies PostgresEngine::trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs) {
     const QByteArray text = sql.toUtf8();
-    return trip(sql, [&](PGconn* c) { return PQsendQuery(c, text.constData()); }, ifLostAfter);
+    return trip(shownAs.isEmpty() ? sql : shownAs, [&](PGconn* c) { return PQsendQuery(c, text.constData()); },
+                ifLostAfter);
 }
 
 // A COMMIT the server answered as a ROLLBACK: the transaction had failed, nothing of it
@@ -492,21 +509,14 @@ void PostgresEngine::rollbackQuietly() {
     }
 }
 
-PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql) { return writeAlone(sql, Send()); }
-
-PostgresEngine::Replies PostgresEngine::writeAlone(const QString& statement, const Send& send) {
+PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql, const QString& shownAs) {
     const QString id = beginNumbered();
     return endingOnRefusal([&] {
-        // A text travels with its COMMIT in one trip: the server stops at a refused
-        // statement, which leaves the transaction open for the rollback. A statement sent
-        // with its values apart takes a trip of its own first.
-        if (!send) {
-            Replies replies = trip(statement + QStringLiteral(";\nCOMMIT"), unknownOutcomeError(id));
-            if (answeredRollback(replies)) throw rolledBackError();
-            return replies;
-        }
-        Replies replies = trip(statement, send, notWrittenError());
-        if (answeredRollback(trip(QStringLiteral("COMMIT"), unknownOutcomeError(id)))) throw rolledBackError();
+        // The write travels with its COMMIT in one trip: the server stops at a refused
+        // statement, which leaves the transaction open for the rollback.
+        Replies replies = trip(sql + QStringLiteral(";\nCOMMIT"), unknownOutcomeError(id),
+                               shownAs.isEmpty() ? QString() : shownAs + QStringLiteral(";\nCOMMIT"));
+        if (answeredRollback(replies)) throw rolledBackError();
         return replies;
     });
 }
@@ -526,12 +536,11 @@ void PostgresEngine::runBatch(const QString& sql) { trip(sql, notWrittenError())
 
 void PostgresEngine::executeAll(const QStringList& statements, bool inTransaction) {
     // One trip of several statements: the server runs them in order and stops at the
-    // first that fails. Outside a transaction they are one of their own.
+    // first that fails, as one transaction of their own outside the caller's. They are the
+    // posting's movements, written many at a time, so they keep their one trip: a lost
+    // answer leaves them of unknown outcome without a transaction number to ask about.
     const QString text = statements.join(QStringLiteral(";\n"));
-    if (inTransaction || this->inTransaction())
-        trip(text, notWrittenError());
-    else
-        writeAlone(text);
+    trip(text, inTransaction || this->inTransaction() ? notWrittenError() : unknownOutcomeError());
 }
 
 Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values) {
@@ -550,15 +559,17 @@ Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& va
              notWrittenError());
         it = prepared_.emplace(sql, QString::fromLatin1(name)).first;
     }
-    // The values go as texts of no type, which the server checks against the statement's
-    // own count and types of values.
-    const Values bound(values);
-    const QByteArray name = it->second.toLatin1();
-    const Send send = [&](PGconn* c) {
-        return PQsendQueryPrepared(c, name.constData(), bound.count(), bound.data(), nullptr, nullptr, 0);
-    };
-    if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(sql, send).rows());
-    return rowsOf(trip(sql, send, notWrittenError()).rows());
+    // The values go as literals of no type, which the server checks against the
+    // statement's own count and types of values, through EXECUTE: one message of the simple
+    // protocol, which the server answers at once (the extended protocol's several messages
+    // cost a posting a quarter more on a server that shares one processor).
+    QStringList literals;
+    for (const QVariant& v : values) literals << untypedLiteral(v);
+    const QString text = QStringLiteral("EXECUTE ") + it->second +
+                         (literals.isEmpty() ? QString()
+                                             : QStringLiteral(" (") + literals.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(text, sql).rows());
+    return rowsOf(trip(text, notWrittenError(), sql).rows());
 }
 
 Recordset PostgresEngine::procedure(const QString& name, const QVariantList& args) {

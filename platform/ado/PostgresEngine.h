@@ -68,12 +68,12 @@ private:
     // identity read), as nothing else writes without one. A statement refused by the
     // server throws statementError().
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
-    Replies trip(const QString& sql, const LinkLost& ifLostAfter);
+    // A text of one or more statements, shown to the link hook as `shownAs` when given.
+    Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
     bool inTransaction() const;
     // A write outside a transaction, as a transaction of its own whose number the server
-    // gives before the write leaves: its COMMIT travels with it (`sql`) or after it.
-    Replies writeAlone(const QString& sql);
-    Replies writeAlone(const QString& statement, const Send& send);
+    // gives before the write leaves; its COMMIT travels with it.
+    Replies writeAlone(const QString& sql, const QString& shownAs = QString());
     QString beginNumbered();
     static bool answeredRollback(const Replies& replies);
     // Ends a transaction the server still holds after a refused statement.

@@ -213,9 +213,10 @@ TEST_P(LostLinksTest, AYearEndRunTellsWhatBecameOfIt) {
 
 // The repair tool records the receipt's movements, one write of its own each, then posts
 // their entry in one transaction. A movement lost before it left, or the entry's
-// transaction lost after its first statement, wrote nothing of it; an entry whose COMMIT
-// was done before its answer was lost is written, and the tool says so in place of its
-// own success box.
+// transaction lost after its first statement, wrote nothing of it; a movement whose
+// answer was lost once it was done cannot be asked about; an entry whose COMMIT was done
+// before its answer was lost is written, and the tool says so in place of its own success
+// box.
 TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
     const QString notWrittenMovement = "ZUR|O movimento não foi gravado: a ligação à base de dados perdeu-se. Pode "
                                        "fazê-lo de novo.|16";
@@ -223,8 +224,11 @@ TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
                                     "fazê-lo de novo.|16";
     const QString writtenEntry = "ZUR|O lançamento foi gravado, embora a ligação à base de dados se tenha perdido "
                                  "enquanto era gravado.|64";
-    const QString writtenMovement = "ZUR|O movimento foi gravado, embora a ligação à base de dados se tenha perdido "
-                                    "enquanto era gravado.|64";
+    // A movement goes in one round trip with no transaction number to ask about: its
+    // answer lost once it was done leaves it unknown, and the posting stops there.
+    const QString unknownMovement = "ZUR|Não se sabe se o movimento foi gravado: a ligação à base de dados perdeu-se "
+                                    "enquanto era gravado. Antes de o fazer de novo, procure o movimento na conta "
+                                    "corrente do contacto.|16";
     const struct {
         const char* name;
         How how;
@@ -239,9 +243,9 @@ TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
          false},
         {"the entry's transaction, after its first statement", How::EndBackend, closingsHeld, notWrittenEntry,
          "WriteInZUR", 2, false},
-        {"the first movement, once its COMMIT was done", How::DropAfterDone,
-         lostlinks::holding("INSERT INTO tbContactos_ContasCorrentes"), writtenMovement, "WriteInContasCorrentes", 2,
-         true},
+        {"the first movement, once it was done", How::DropAfterDone,
+         lostlinks::holding("INSERT INTO tbContactos_ContasCorrentes"), unknownMovement, "WriteInContasCorrentes", 1,
+         false},
         {"the entry, once its COMMIT was done", How::DropAfterDone, theCommit, writtenEntry, "WriteInZUR", 2, true},
     };
     for (const auto& c : cases) {

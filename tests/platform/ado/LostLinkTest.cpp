@@ -190,6 +190,17 @@ TEST_F(LostLinkTest, AWriteLostBeforeItLeavesIsNotWrittenAndOneLostAfterIsAskedA
         EXPECT_EQ(connection.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
     }
     EXPECT_EQ(connection.transactionCommitted(QString()), std::nullopt);
+
+    // Statements handed over together keep their one trip: lost once done, they are of
+    // unknown outcome with no number to ask about.
+    QString id;
+    {
+        LoseLink lose(How::DropAfterDone, lostlinks::holding(QStringLiteral("INSERT")));
+        EXPECT_EQ(outcomeOf([&] { connection.executeWriteTrans({insert(22), insert(23)}); }, &id),
+                  ado::WriteOutcome::Unknown);
+    }
+    EXPECT_TRUE(id.isEmpty());
+    EXPECT_EQ(stored(), QStringLiteral("20,21,22,23"));
 }
 
 // An inserted row's identity is read on the insert's own link: never another session's,
