@@ -39,6 +39,22 @@ protected:
     }
     static QString key(int id) { return QStringLiteral("#%1").arg(id); }
     QVariant mark(int id) { return scalar(QStringLiteral("SELECT conciliado FROM tbZUR_Vazideviriv_Details WHERE diario_id = %1").arg(id)); }
+    // While set, the database refuses every update of a line.
+    void refuseLineUpdates(bool refuse) {
+        const bool embedded = GetParam() == testdb::Engine::Embedded;
+        if (!refuse) {
+            db().execute(embedded ? QStringLiteral("DROP TRIGGER trRecusa")
+                                  : QStringLiteral("DROP TRIGGER trRecusa ON tbZUR_Vazideviriv_Details"));
+        } else if (embedded) {
+            db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
+                                        "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        } else {
+            db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION fnRecusa() RETURNS trigger AS $$ BEGIN "
+                                        "RAISE EXCEPTION 'recusado'; END $$ LANGUAGE plpgsql"));
+            db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
+                                        "FOR EACH ROW EXECUTE FUNCTION fnRecusa()"));
+        }
+    }
     static void select(frmMain* c, const QStringList& keys) {
         c->ListView1->clearSelection();
         for (const QString& k : keys) row(c, k)->setSelected(true);
@@ -76,21 +92,11 @@ TEST_P(ReconcileTest, TickingWritesTheMarkEveryTime) {
 // A mark the database refuses is not stored: the row shows the stored mark again, and the
 // error goes to the log.
 TEST_P(ReconcileTest, ARefusedTickShowsTheStoredMark) {
-    const bool embedded = GetParam() == testdb::Engine::Embedded;
-    if (embedded) {
-        db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
-                                    "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
-    } else {
-        db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION fnRecusa() RETURNS trigger AS $$ BEGIN "
-                                    "RAISE EXCEPTION 'recusado'; END $$ LANGUAGE plpgsql"));
-        db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
-                                    "FOR EACH ROW EXECUTE FUNCTION fnRecusa()"));
-    }
+    refuseLineUpdates(true);
     frmMain* c = card();
     QTreeWidgetItem* r = row(c, key(debit));
     r->setCheckState(0, Qt::Checked);
-    db().execute(embedded ? QStringLiteral("DROP TRIGGER trRecusa")
-                          : QStringLiteral("DROP TRIGGER trRecusa ON tbZUR_Vazideviriv_Details"));
+    refuseLineUpdates(false);
     EXPECT_EQ(mark(debit).toInt(), 0);
     EXPECT_EQ(row(c, key(debit))->checkState(0), Qt::Unchecked);
     EXPECT_EQ(frmMain::Picture(row(c, key(debit))), 1);
@@ -433,23 +439,13 @@ TEST_P(MoveTest, TheCallersTransactionStaysOpen) {
 
 TEST_P(MoveTest, AFailingSecondUpdateUndoesBoth) {
     const int target = account(QStringLiteral("2212"), QStringLiteral("Outros clientes"), 1);
-    if (GetParam() == testdb::Engine::Embedded) {
-        db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
-                                    "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
-    } else {
-        db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION fnRecusa() RETURNS trigger AS $$ BEGIN "
-                                    "RAISE EXCEPTION 'recusado'; END $$ LANGUAGE plpgsql"));
-        db().execute(QStringLiteral("CREATE TRIGGER trRecusa BEFORE UPDATE ON tbZUR_Vazideviriv_Details "
-                                    "FOR EACH ROW EXECUTE FUNCTION fnRecusa()"));
-    }
+    refuseLineUpdates(true);
     frmMain* c = card();
     ui::script::answer(ui::Yes);
     ui::script::answer(ui::Yes);
     pickAccount(QStringLiteral("2212"));
     c->Toolbar3_ButtonClick();
-    db().execute(GetParam() == testdb::Engine::Embedded
-                     ? QStringLiteral("DROP TRIGGER trRecusa")
-                     : QStringLiteral("DROP TRIGGER trRecusa ON tbZUR_Vazideviriv_Details"));
+    refuseLineUpdates(false);
     EXPECT_EQ(stored("conta_id").toInt(), conta);
     EXPECT_EQ(stored("subcodigo").toString(), QStringLiteral("0007"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_Vazideviriv_Details WHERE conta_id = %1").arg(target)).toInt(), 0);
