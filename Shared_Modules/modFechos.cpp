@@ -6,6 +6,7 @@
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
+#include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 
@@ -67,14 +68,29 @@ bool closedBy(const QDate& latest, const QVariant& date) {
     return latest.isValid() && toDateTime(date) <= QDateTime(latest, QTime(23, 59, 59));
 }
 
+// Runs a read of the closings: a failure counts as closed and is reported, except a link
+// to the server lost on the way, which goes on to the write as the lost write it is (its
+// box says so, where a closed period would send the user to the administrator).
+template <class F>
+bool closedUnlessLost(const QString& procedure, F&& read) {
+    try {
+        return read();
+    } catch (const ado::LinkLost&) {
+        throw;
+    } catch (const std::exception& e) {
+        const auto d = Describe(e);
+        ReportError(kFechos, procedure, d.first, d.second);
+        return true;
+    }
+}
+
 }  // namespace
 
 std::function<void()> AfterClosedPeriodCheck;
 
 bool IsClosedDate(const QVariant& date, ado::Connection& connection) {
     if (isNullDate(date)) return false;
-    return guarded(kFechos, QStringLiteral("IsClosedDate"), true,
-                   [&] { return closedBy(latestClosing(connection), date); });
+    return closedUnlessLost(QStringLiteral("IsClosedDate"), [&] { return closedBy(latestClosing(connection), date); });
 }
 
 bool IsClosedForWrite(ado::Connection& connection, const QVariantList& dates) {
@@ -88,7 +104,7 @@ bool IsClosedForWrite(ado::Connection& connection, const QVariantList& dates) {
     for (const QVariant& d : dates)
         if (!isNullDate(d)) given << d;
     if (!given.isEmpty()) {
-        closed = guarded(kFechos, QStringLiteral("IsClosedDate"), true, [&] {
+        closed = closedUnlessLost(QStringLiteral("IsClosedDate"), [&] {
             const QDate latest = latestClosing(connection);
             for (const QVariant& d : given)
                 if (closedBy(latest, d)) return true;

@@ -22,7 +22,8 @@ namespace sm {
 // True when `date` is at or before 23:59:59 of the day of the latest closing in force
 // (tbFechos rows not annulled). A Null date is not closed and reads nothing. The
 // closings are compared as dates, whatever form of date another program wrote them in.
-// Any failure counts the date as closed (true) and is reported.
+// Any failure counts the date as closed (true) and is reported, but a link to the server
+// lost on the way, which is thrown (ado::LinkLost) for the write to tell as lost.
 bool IsClosedDate(const QVariant& date, ado::Connection& connection);
 
 // The test of a write that changes figures, made inside the write's transaction on

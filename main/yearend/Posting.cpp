@@ -56,18 +56,6 @@ bool guardedWrite(const QString& procedure, const sm::WriteTexts& texts, bool ma
     }
 }
 
-// After a closed-period test answered "closed": a link it lost while reading the
-// closings fails the next statement too (at once inside a transaction, whose link stays
-// failed), and goes on as the loss it is. Any other failure leaves the answer as it was.
-void throwIfLinkLost(ado::Connection& cn) {
-    try {
-        cn.openRecordset(QStringLiteral("SELECT 1"));
-    } catch (const ado::LinkLost&) {
-        throw;
-    } catch (const err::Error&) {
-    }
-}
-
 // A movement's literals (its two statements travel together as one write transaction).
 QString amount(util::Money m) { return sm::SqlField(m.toVariant(), sm::SqlNumber); }
 QString text(const QVariant& v) { return sm::SqlField(v, sm::SqlText); }
@@ -316,18 +304,6 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
     });
 }
 
-bool InClosedPeriod(ado::Connection& cn, const QDateTime& day) {
-    if (!sm::IsClosedDate(day, cn)) return false;
-    throwIfLinkLost(cn);
-    return true;
-}
-
-bool InClosedPeriodForWrite(ado::Connection& cn, const QVariantList& dates) {
-    if (!sm::IsClosedForWrite(cn, dates)) return false;
-    throwIfLinkLost(cn);
-    return true;
-}
-
 bool WriteInZUR() {
     ado::Connection& cn = db();
     const bool ok = guardedWrite(QStringLiteral("WriteInZUR"), entryTexts(), true, [&] {
@@ -487,7 +463,7 @@ bool post() {
     // An entry dated inside a closed period is refused before anything of it is written;
     // tested in the transaction, holding the closings, so that a closing recorded by
     // another program until now counts and one recorded later waits for the commit.
-    if (InClosedPeriodForWrite(cn, {t.entryDate})) {
+    if (sm::IsClosedForWrite(cn, {t.entryDate})) {
         rollback(cn);
         sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
         return false;

@@ -70,14 +70,6 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
 // the server says it was written.
 bool WriteInZUR();
 
-// The closed-period tests of the posting, the repair tool and the year-end runs
-// (sm::IsClosedDate before the write, sm::IsClosedForWrite inside its transaction). Those
-// count a failure to read the closings as a closed period; a link lost on the way is
-// thrown instead, as the ado::LinkLost of a write not written, so that the user hears of
-// the lost link rather than of a closed period.
-bool InClosedPeriod(ado::Connection& cn, const QDateTime& day);
-bool InClosedPeriodForWrite(ado::Connection& cn, const QVariantList& dates);
-
 // A hook called before each write of the posting and of the year-end runs, with the
 // step's name ("posting:header", "closing:line", ...). Only tests set one: it may throw
 // to fail the step, or hold the process there. An empty function removes it.

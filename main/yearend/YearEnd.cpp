@@ -11,6 +11,7 @@
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modContadores.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modFechos.h"
 #include "main/yearend/Posting.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
@@ -446,7 +447,7 @@ private:
 
 YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (InClosedPeriodForWrite(cn, {QDateTime(QDate(request.year, 12, 31), QTime(0, 0))}))
+        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 12, 31), QTime(0, 0))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         return Closing(cn, request).run();
     });
@@ -454,7 +455,7 @@ YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
 
 YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (InClosedPeriodForWrite(cn, {QDateTime(QDate(request.year, 1, 1), QTime(0, 0))}))
+        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 1, 1), QTime(0, 0))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         YearEndResult result;
         ado::Recordset rs = balances(

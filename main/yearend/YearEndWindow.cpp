@@ -192,7 +192,7 @@ void YearEndWindow::Command1_Click() {
         };
         bool closed = false;
         try {
-            closed = InClosedPeriod(cn, day);
+            closed = sm::IsClosedDate(day, cn);
         } catch (const ado::LinkLost& e) {
             // The run's first read: nothing was written.
             sm::TellLostWrite(cn, e, errors(), QStringLiteral("Command1_Click"), lostTexts());

@@ -218,7 +218,7 @@ void frmAutomaticRepair::Command1_Click() {
     ado::Connection& cn = session::Session().SqlServer;
     try {
         const QDateTime when = FXData->dateTime();
-        if (InClosedPeriod(cn, when)) {
+        if (sm::IsClosedDate(when, cn)) {
             sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;
         }

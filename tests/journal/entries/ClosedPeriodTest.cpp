@@ -10,6 +10,7 @@
 #include "journal/entries/modFinalizar.h"
 #include "tests/journal/entries/EntriesFixture.h"
 #include "tests/support/ClosingRace.h"
+#include "platform/ado/Errors.h"
 #include "tests/support/LostLinks.h"
 #include "tests/support/WhileBoxWaits.h"
 
@@ -303,8 +304,10 @@ TEST_P(ClosedPeriodTest, FinalisingTestsTheStoredDateUnderTheLock) {
 
 // A read of the closings that fails inside finalising counts as closed: the entry is
 // refused as in a closed period, and the transaction, which can no longer commit, is
-// rolled back; nothing is numbered, and the next attempt finalises. The read fails on a
-// link lost just before it on the server, on a missing table on the embedded engine.
+// rolled back; nothing is numbered, and the next attempt finalises. The read is refused
+// on a table the program's account may lock but not read on the server, on a missing
+// table on the embedded engine. A link lost at that read is no closed period: it goes on
+// as the lost write it is, and nothing is numbered either.
 TEST_P(ClosedPeriodTest, AFailedReadOfTheClosingsRefusesFinalisingAsClosed) {
     const bool server = GetParam() == testdb::Engine::Server;
     const int id = balancedEntry(2);
@@ -314,21 +317,24 @@ TEST_P(ClosedPeriodTest, AFailedReadOfTheClosingsRefusesFinalisingAsClosed) {
     in.lineDate = QDateTime(QDate(2024, 3, 15), QTime(0, 0));
     in.yearIfMissing = 2024;
     journal::FinaliseResult result;
-    {
-        std::optional<lostlinks::LoseLink> lose;
-        if (server)
-            lose.emplace(lostlinks::How::EndBackend, lostlinks::holding(QStringLiteral("LOCK TABLE")));
-        else
-            cn().execute(QStringLiteral("ALTER TABLE tbFechos RENAME TO tbFechos_fora"));
-        EXPECT_NO_THROW(result = journal::FinaliseEntry(cn(), in));
-        if (server) EXPECT_TRUE(lose->happened());
-        else cn().execute(QStringLiteral("ALTER TABLE tbFechos_fora RENAME TO tbFechos"));
-    }
+    cn().execute(server ? QStringLiteral("REVOKE SELECT ON tbFechos FROM CURRENT_USER")
+                        : QStringLiteral("ALTER TABLE tbFechos RENAME TO tbFechos_fora"));
+    EXPECT_NO_THROW(result = journal::FinaliseEntry(cn(), in));
+    cn().execute(server ? QStringLiteral("GRANT SELECT ON tbFechos TO CURRENT_USER")
+                        : QStringLiteral("ALTER TABLE tbFechos_fora RENAME TO tbFechos"));
     EXPECT_EQ(result.status, journal::FinaliseStatus::Closed);
     EXPECT_EQ(cn().transactionDepth(), 0);
     EXPECT_EQ(counter("reg_no").toInt(), 40);
     EXPECT_EQ(header(id), "|0");
     for (const Line& l : lines(id)) EXPECT_FALSE(l.reg_no.isValid());
+    if (server) {
+        lostlinks::LoseLink lose(lostlinks::How::EndBackend, lostlinks::holding(QStringLiteral("LOCK TABLE")));
+        EXPECT_THROW(journal::FinaliseEntry(cn(), in), ado::LinkLost);
+        EXPECT_TRUE(lose.happened());
+        EXPECT_EQ(cn().transactionDepth(), 0);
+        EXPECT_EQ(counter("reg_no").toInt(), 40);
+        EXPECT_EQ(header(id), "|0");
+    }
     EXPECT_EQ(journal::FinaliseEntry(cn(), in).status, journal::FinaliseStatus::Finalised);
     EXPECT_EQ(header(id), "|1");
 }
