@@ -193,40 +193,34 @@ bool startsWithWrite(const QString& sql) {
     return false;
 }
 
-// A value as an untyped literal: the server reads it as the type of the place it takes.
-QString untypedLiteral(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
-    QString text;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        text = QString::number(v.toDouble(), 'g', 17);
-        break;
-    default:
-        text = v.toString();
-    }
-    // standard_conforming_strings is on (checked at the open): doubled apostrophes only.
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
 // A value as the text the server reads for a value of no given type.
 QByteArray valueText(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(v.toDouble(), 'g', 17);
-    default:
-        return v.toString().toUtf8();
-    }
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                                               : v.toString().toUtf8();
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// "a, b, c" of the values as untyped literals: the server reads each as the type of the
+// place it takes. standard_conforming_strings is on (checked at the open), so doubled
+// apostrophes are all a text needs.
+QString literals(const QVariantList& values) {
+    QStringList out;
+    out.reserve(values.size());
+    for (const QVariant& v : values)
+        out << (isNull(v) ? QStringLiteral("NULL")
+                          : QLatin1Char('\'') + QString::fromUtf8(valueText(v)).replace(QLatin1Char('\''), QLatin1String("''")) +
+                                QLatin1Char('\''));
+    return out.join(QStringLiteral(", "));
 }
 
 // Values sent apart from the statement, each as text (null for Null).
 struct Values {
     explicit Values(const QVariantList& values) {
         texts.reserve(size_t(values.size()));
-        for (const QVariant& v : values) texts.push_back(v.isValid() && !v.isNull() ? valueText(v) : QByteArray());
+        for (const QVariant& v : values) texts.push_back(isNull(v) ? QByteArray() : valueText(v));
         for (qsizetype i = 0; i < values.size(); ++i)
-            pointers.push_back(values[i].isValid() && !values[i].isNull() ? texts[size_t(i)].constData() : nullptr);
+            pointers.push_back(isNull(values[i]) ? nullptr : texts[size_t(i)].constData());
     }
     int count() const { return int(pointers.size()); }
     const char* const* data() const { return pointers.data(); }
@@ -563,11 +557,8 @@ Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& va
     // statement's own count and types of values, through EXECUTE: one message of the simple
     // protocol, which the server answers at once (the extended protocol's several messages
     // cost a posting a quarter more on a server that shares one processor).
-    QStringList literals;
-    for (const QVariant& v : values) literals << untypedLiteral(v);
     const QString text = QStringLiteral("EXECUTE ") + it->second +
-                         (literals.isEmpty() ? QString()
-                                             : QStringLiteral(" (") + literals.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                         (values.isEmpty() ? QString() : QStringLiteral(" (") + literals(values) + QLatin1Char(')'));
     if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(text, sql).rows());
     return rowsOf(trip(text, notWrittenError(), sql).rows());
 }

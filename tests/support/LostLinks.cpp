@@ -1,7 +1,5 @@
 #include "tests/support/LostLinks.h"
 
-#include <QRegularExpression>
-
 #include "platform/ado/Connection.h"
 #include "tests/support/TestDatabase.h"
 
@@ -47,12 +45,6 @@ bool firstInTransaction(const ado::LinkEvent& e) {
 
 LoseLink::Which holding(const QString& part) {
     return [part](const ado::LinkEvent& e) { return e.statement.contains(part, Qt::CaseInsensitive); };
-}
-
-bool writeOrCommit(const ado::LinkEvent& e) {
-    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|COMMIT)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return write.match(e.statement).hasMatch();
 }
 
 }  // namespace lostlinks

@@ -37,7 +37,5 @@ private:
 bool firstInTransaction(const ado::LinkEvent& e);
 // A statement whose text holds `part` (without regard to case).
 LoseLink::Which holding(const QString& part);
-// A write (INSERT, UPDATE or DELETE) or the COMMIT of a transaction.
-bool writeOrCommit(const ado::LinkEvent& e);
 
 }  // namespace lostlinks
