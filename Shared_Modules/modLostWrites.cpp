@@ -51,4 +51,15 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
     return fate;
 }
 
+std::optional<qint64> ReadBackKey(ado::Connection& cn, const QString& select, const QVariant& key) {
+    try {
+        ado::Recordset rs = cn.openRecordset(select, {key});
+        return rs.eof() ? 0 : rs.value(0).toLongLong();
+    } catch (const err::Error& e) {
+        // The read of a lost link fails quietly, as every read does.
+        if (e.number() != err::ConnectionClosed) throw;
+        return std::nullopt;
+    }
+}
+
 }  // namespace sm

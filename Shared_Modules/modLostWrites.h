@@ -46,4 +46,10 @@ WriteTexts WriteTextsOf(const QString& subject, bool feminine, const QString& lo
 std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception& e, const ErrorContext& ctx,
                                        const QString& procedure, const WriteTexts& texts);
 
+// After a write whose link was lost, the key a window looks for: the first value of the
+// first row `select` (one "?" bound to `key`) reads, 0 when it reads no row; nullopt while
+// the database cannot be read (the link still lost), so that the window keeps what it
+// showed.
+std::optional<qint64> ReadBackKey(ado::Connection& cn, const QString& select, const QVariant& key);
+
 }  // namespace sm

@@ -310,10 +310,9 @@ void frmItem::afterLostSave(sm::WriteFate fate) {
     // already shows what is stored.
     if (fate == sm::WriteFate::NotWritten) return;
     const QString code = isNew_ ? FXCodigo->text() + FXCodigo_Sub->text() : FXCodigo->text();
-    const std::optional<int> stored =
-        StoredAccountId(isNew_ ? QStringLiteral("codigo = ") + sm::SqlField(code, sm::SqlText)
-                               : QStringLiteral("conta_id = ") + QString::number(Conta_ID));
-    const int shown = isNew_ ? stored.value_or(0) : Conta_ID;
+    const std::optional<qint64> stored =
+        isNew_ ? StoredAccountIdOfCode(code) : StoredAccountId(Conta_ID);
+    const int shown = isNew_ ? int(stored.value_or(0)) : Conta_ID;
     if (fate == sm::WriteFate::Written) {
         // As after a save.
         Conta_ID = shown;

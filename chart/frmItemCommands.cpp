@@ -89,7 +89,7 @@ void frmItem::DoRemove(int id) {
                 // written, or the database not readable now, the browser keeps what it
                 // showed.
                 if (*fate != sm::WriteFate::NotWritten &&
-                    StoredAccountId(QStringLiteral("conta_id = ") + QString::number(id)) == 0)
+                    StoredAccountId(id) == 0)
                     removed(codigo);
             }
         },

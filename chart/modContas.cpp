@@ -6,6 +6,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/error/Error.h"
 
@@ -103,17 +104,15 @@ long DeleteAccount(int contaId, const QVariant& codigo) {
             .arg(QString::number(contaId), DescendantCondition(codigo, QStringLiteral("descendentes"))));
 }
 
-std::optional<int> StoredAccountId(const QString& condition) {
-    try {
-        ado::Recordset rs = sm::Module().SqlServer.openRecordset(
-            QStringLiteral("SELECT conta_id FROM tbZUR_Contas WHERE ") + condition +
-            QStringLiteral(" ORDER BY conta_id DESC LIMIT 1"));
-        return rs.eof() ? 0 : rs.value(0).toInt();
-    } catch (const err::Error& e) {
-        // The read of a lost link fails quietly, as every read does.
-        if (e.number() != err::ConnectionClosed) throw;
-        return std::nullopt;
-    }
+std::optional<qint64> StoredAccountId(int contaId) {
+    return sm::ReadBackKey(sm::Module().SqlServer, QStringLiteral("SELECT conta_id FROM tbZUR_Contas WHERE conta_id = ?"),
+                           contaId);
+}
+
+std::optional<qint64> StoredAccountIdOfCode(const QString& codigo) {
+    return sm::ReadBackKey(sm::Module().SqlServer,
+                           QStringLiteral("SELECT conta_id FROM tbZUR_Contas WHERE codigo = ? ORDER BY conta_id DESC LIMIT 1"),
+                           codigo);
 }
 
 }  // namespace chart

@@ -55,8 +55,9 @@ QString DependantMessage(int contaId, const QVariant& codigo);
 long DeleteAccount(int contaId, const QVariant& codigo);
 
 // After a write whose link to the server was lost: the conta_id of the stored account
-// that `condition` finds (the newest, for a code), 0 when none is stored; nullopt when the
-// database cannot be read now, so that the windows keep what they showed.
-std::optional<int> StoredAccountId(const QString& condition);
+// `contaId`, or of the newest account of `codigo`; 0 when none is stored; nullopt when
+// the database cannot be read now, so that the windows keep what they showed.
+std::optional<qint64> StoredAccountId(int contaId);
+std::optional<qint64> StoredAccountIdOfCode(const QString& codigo);
 
 }  // namespace chart

@@ -94,19 +94,14 @@ void unlock(QWidget* w) {
     w->setPalette(p);
 }
 
-// After a write whose link to the server was lost: the ref_id of the stored line that
-// `condition` finds (the newest, for a code), 0 when none is stored; nullopt when the
-// database cannot be read now, so that the window keeps what it showed.
-std::optional<int> storedLine(const QString& condition) {
-    try {
-        ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT ref_id FROM tbZUR_Balanco_Lumet WHERE ") +
-                                               condition + QStringLiteral(" ORDER BY ref_id DESC LIMIT 1"));
-        return rs.eof() ? 0 : whole(rs.value(0));
-    } catch (const err::Error& e) {
-        // The read of a lost link fails quietly, as every read does.
-        if (e.number() != err::ConnectionClosed) throw;
-        return std::nullopt;
-    }
+// After a write whose link to the server was lost: the ref_id of the stored line `refId`,
+// or of the newest line of `code` (sm::ReadBackKey).
+std::optional<qint64> storedLine(int refId) {
+    return sm::ReadBackKey(db(), QStringLiteral("SELECT ref_id FROM tbZUR_Balanco_Lumet WHERE ref_id = ?"), refId);
+}
+std::optional<qint64> storedLineOfCode(const QString& code) {
+    return sm::ReadBackKey(
+        db(), QStringLiteral("SELECT ref_id FROM tbZUR_Balanco_Lumet WHERE codigo = ? ORDER BY ref_id DESC LIMIT 1"), code);
 }
 
 const QString kMsgDescription = QStringLiteral("Tem de indicar uma descrição para a conta.");
@@ -475,13 +470,12 @@ void frmItem::AfterLostSave(sm::WriteFate fate) {
     // already shows what is stored.
     if (fate == sm::WriteFate::NotWritten) return;
     const QString code = IsNew ? FXCodigo->text() + FXCodigo_Sub->text() : FXCodigo->text();
-    const std::optional<int> stored =
-        storedLine(IsNew ? QStringLiteral("codigo = ") + sm::SqlField(code, sm::SqlText)
-                         : QStringLiteral("ref_id = ") + number(Ref_ID));
+    const std::optional<qint64> stored =
+        IsNew ? storedLineOfCode(code) : storedLine(Ref_ID);
     if (stored) RefillAndReselect(QStringLiteral("#") + code);
     if (fate == sm::WriteFate::Written) {
         // As after a save.
-        if (IsNew && stored) Ref_ID = *stored;
+        if (IsNew && stored) Ref_ID = int(*stored);
         Unload();
     }
     // Unknown: the editor stays open, as its change is not known to be stored; the tree
@@ -509,7 +503,7 @@ void frmItem::DoRemove(int& pRef_ID) {
             if (!fate) throw;
             // What is stored decides: the node goes only with the line. Not written, or
             // the database not readable now, the tree keeps what it showed.
-            if (*fate != sm::WriteFate::NotWritten && storedLine(QStringLiteral("ref_id = ") + number(id)) == 0) {
+            if (*fate != sm::WriteFate::NotWritten && storedLine(id) == 0) {
                 if (MainForm) MainForm->DropNode(Build.treeOf(tipo), QStringLiteral("#") + code);
                 Unload();
             }
