@@ -98,6 +98,12 @@ void Connection::close() {
     engine_.reset();
 }
 
+bool Connection::linkReady() {
+    if (!opened_ || !engine_) return false;
+    if (depth_ > 0) return !linkFailed_ && engine_->isOpen();
+    return engine_->linkAlive();
+}
+
 State Connection::state() const { return opened_ ? State::Open : State::Closed; }
 
 const ConnectionValues& Connection::values() const { return values_; }

@@ -78,6 +78,11 @@ public:
     // be opened again at the next use.
     State state() const;
     bool isOpen() const { return state() == State::Open; }
+    // For the reads that no user asked for (a timer's): true when the link is open and
+    // found alive now, without waiting and without opening it again. A lost, held-off or
+    // distrusted link answers false, and the read passes quietly until a use the user
+    // asked for has opened the link again.
+    bool linkReady();
     // The values of the last open (password included: never log them).
     const ConnectionValues& values() const;
     // The wait for a locked database, for the opens and statements from now on (also

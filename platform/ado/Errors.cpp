@@ -18,6 +18,21 @@ LinkLost unknownOutcomeError(const QString& transactionId) {
                     transactionId);
 }
 
+LinkLost notReadError() {
+    return LinkLost(WriteOutcome::NotWritten,
+                    QString::fromUtf8("A ligação à base de dados perdeu-se: a leitura não foi feita e nada foi "
+                                      "alterado."))
+        .asRead();
+}
+
+LinkLost heldOffError(int seconds, bool read) {
+    const LinkLost lost(WriteOutcome::NotWritten,
+                        QString::fromUtf8("O servidor da base de dados não respondeu há instantes: nada lhe foi "
+                                          "pedido. Volta a ser tentado daqui a %1 segundos.")
+                            .arg(seconds));
+    return (read ? lost.asRead() : lost).heldOff(seconds);
+}
+
 err::Error loginError(const QString& user) {
     return err::Error(err::LoginRefused, QStringLiteral("Login failed for user '%1'.").arg(user));
 }

@@ -30,15 +30,39 @@ public:
         : err::Error(err::ConnectionClosed, description), outcome_(outcome), transactionId_(transactionId) {}
     WriteOutcome outcome() const { return outcome_; }
     const QString& transactionId() const { return transactionId_; }
+    // The statement only read (outside a write transaction): nothing was to change, and
+    // nothing changed. Its outcome is NotWritten.
+    bool isRead() const { return read_; }
+    // The server was not tried at all: it could not be reached a moment ago, and the
+    // program holds off from it for this many more seconds (0: it was tried).
+    int heldOffSeconds() const { return heldOffSeconds_; }
+
+    LinkLost asRead() const {
+        LinkLost l = *this;
+        l.read_ = true;
+        return l;
+    }
+    LinkLost heldOff(int seconds) const {
+        LinkLost l = *this;
+        l.heldOffSeconds_ = seconds;
+        return l;
+    }
 
 private:
     WriteOutcome outcome_;
     QString transactionId_;
+    bool read_ = false;
+    int heldOffSeconds_ = 0;
 };
 // The link lost with nothing written, or after the statement (or the COMMIT of
 // `transactionId`) left.
 LinkLost notWrittenError();
 LinkLost unknownOutcomeError(const QString& transactionId = QString());
+// A read whose link was lost: nothing was read, nothing changed (isRead()).
+LinkLost notReadError();
+// Nothing was sent: the server could not be reached a moment ago, and is tried again in
+// `seconds` (heldOffSeconds()); a read (`read`) or a write.
+LinkLost heldOffError(int seconds, bool read);
 // A refused login name or password.
 err::Error loginError(const QString& user);
 // The named database does not exist (or is no plain database name).
