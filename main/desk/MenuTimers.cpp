@@ -12,6 +12,7 @@
 #include "main/session/modGeneral.h"
 #include "main/desk/modCheckPermissions.h"
 #include "main/session/SessionValues.h"
+#include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Timer.h"
 
@@ -37,6 +38,21 @@ std::optional<long long> settingNumber(const QVariant& v) {
     const double d = util::ValueText(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (!ok) return std::nullopt;
     return static_cast<long long>(qRound64(d));
+}
+
+// A timer's read of the database, which no user asked for: only on a link that is alive
+// now, never opening it again nor waiting for a server that did not answer, and a link
+// lost meanwhile passes quietly. The reads start again once a use the user asked for has
+// opened the link.
+template <class F>
+void backgroundRead(F&& read) {
+    ado::Connection& cn = session::Session().SqlServer;
+    const ado::Connection::Background quiet(cn);
+    if (!cn.linkReady()) return;
+    try {
+        read();
+    } catch (const ado::LinkLost&) {
+    }
 }
 
 }  // namespace
@@ -85,7 +101,7 @@ void Menu::Timer3_Timer() {
     if (countTicks_ == countInterval_) {
         // Counted again after the interval whether or not this count succeeds.
         countTicks_ = 0;
-        sm::guarded(Errors(), QStringLiteral("Timer3_Timer"), [&] {
+        sm::guarded(Errors(), QStringLiteral("Timer3_Timer"), [&] { backgroundRead([&] {
             ado::Recordset rs = session::Session().SqlServer.openRecordset(
                 QStringLiteral("SELECT count(*) as no FROM tbContactos_Comunicacoes WHERE estado_id <= 1 "
                                "AND datahora <= GETDATE() AND ") + PermissionFilter());
@@ -96,7 +112,7 @@ void Menu::Timer3_Timer() {
                            QStringLiteral("Tem ") + QString::number(no) +
                                QStringLiteral(" assuntos pendentes. Clique aqui para ver todos os seus assuntos pendentes."),
                            QStringLiteral("AssuntosPendentes"), false);
-        });
+        }); });
     }
     ++countTicks_;
 }
@@ -121,11 +137,13 @@ void Menu::Timer4_Timer() {
         if (!last) return;  // waits, at every tick, until an id is stored
         ado::Recordset rs;
         try {
+            backgroundRead([&] {
             rs = session::Session().SqlServer.openRecordset(
                 QStringLiteral("SELECT * FROM tbContactos_Comunicacoes WHERE comunicacao_id > ") +
                 sm::SqlField(QString::number(*last), sm::SqlNumber) +
                 QStringLiteral(" AND estado_id <= 1 AND datahora <= GETDATE() AND ") + PermissionFilter() +
                 QStringLiteral(" ORDER BY comunicacao_id"));
+            });
         } catch (...) {
         }
         for (int n = 0; n < 4 && rs.isOpen() && !rs.eof(); ++n, rs.moveNext()) {
@@ -150,7 +168,7 @@ void Menu::Timer4_Timer() {
 }
 
 void Menu::Timer5_Timer() {
-    sm::guarded(Errors(), QStringLiteral("Timer5_Timer"), [&] {
+    sm::guarded(Errors(), QStringLiteral("Timer5_Timer"), [&] { backgroundRead([&] {
         const QDateTime first = session::GetServerDate();
         const QDateTime second = session::GetServerDate();
         const auto minute = [](const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:")); };
@@ -174,7 +192,7 @@ void Menu::Timer5_Timer() {
             if (!stored || id.toLongLong() > *stored)
                 sm::DefinirValorString(notificationsKey(), QStringLiteral("LastKnownCom_ID"), id.toString(), false);
         }
-    });
+    }); });
 }
 
 void Menu::Timer6_Timer() {

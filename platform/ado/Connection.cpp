@@ -1,8 +1,12 @@
 #include "platform/ado/Connection.h"
 
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
 #include <QHash>
 #include <chrono>
+#include <type_traits>
 
 #include "platform/ado/Dialect.h"
 #include "platform/ado/EmbeddedServer.h"
@@ -11,6 +15,7 @@
 #include "platform/ado/PostgresEngine.h"
 #include "platform/ado/ProcessMemory.h"
 #include "platform/ado/SqliteEngine.h"
+#include "platform/ado/Statements.h"
 
 namespace ado {
 
@@ -20,37 +25,69 @@ bool isEmbedded(const QString& dataSource) {
 
 namespace {
 
-// The servers whose link could not be opened again lately: until when every connection
-// of the program to them fails at once, on the steady clock, in ms. On the application's
-// thread the times are shared by every copy of this layer in the process; elsewhere each
-// copy keeps its own.
-class ReopenHoldOff {
+// What the program's connections know of each server, shared by every copy of this layer
+// in the process on the application's thread (every library links its own copy, so it
+// lives on a hidden object of the application); elsewhere each copy keeps its own.
+// - until when every open of a link to it fails at once, on the steady clock, in ms (the
+//   hold-off after it could not be reached);
+// - how many of its links were found lost: a connection whose link was opened under a
+//   lower count opens it again before its next use outside a transaction.
+class ServerMemory {
 public:
     static qint64 now() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
-    static bool holds(const QString& server) { return until(server) > now(); }
-    static void start(const QString& server) { set(server, now() + ReopenHoldOffMs); }
+    // The ms left of the hold-off; 0 when none.
+    static qint64 holdOffLeft(const QString& server) { return qMax<qint64>(0, get(QStringLiteral("until:"), server) - now()); }
+    static void startHoldOff(const QString& server) { set(QStringLiteral("until:"), server, now() + ReopenHoldOffMs); }
+    static qint64 losses(const QString& server) { return get(QStringLiteral("losses:"), server); }
+    static void countLoss(const QString& server) { set(QStringLiteral("losses:"), server, losses(server) + 1); }
 
 private:
-    static QString key(const QString& server) { return QStringLiteral("until:") + server.toLower(); }
-    static qint64 until(const QString& server) {
-        if (QObject* shared = processMemory(QStringLiteral("ado-reopen-hold-off")))
-            return shared->property(key(server).toUtf8().constData()).toLongLong();
-        return local().value(key(server));
+    static QString key(const QString& what, const QString& server) { return what + server.toLower(); }
+    static qint64 get(const QString& what, const QString& server) {
+        if (QObject* shared = processMemory(QStringLiteral("ado-server-memory")))
+            return shared->property(key(what, server).toUtf8().constData()).toLongLong();
+        return local().value(key(what, server));
     }
-    static void set(const QString& server, qint64 until) {
-        if (QObject* shared = processMemory(QStringLiteral("ado-reopen-hold-off")))
-            shared->setProperty(key(server).toUtf8().constData(), until);
+    static void set(const QString& what, const QString& server, qint64 value) {
+        if (QObject* shared = processMemory(QStringLiteral("ado-server-memory")))
+            shared->setProperty(key(what, server).toUtf8().constData(), value);
         else
-            local().insert(key(server), until);
+            local().insert(key(what, server), value);
     }
     static QHash<QString, qint64>& local() {
-        static QHash<QString, qint64> times;
-        return times;
+        static QHash<QString, qint64> values;
+        return values;
     }
 };
+
+// The hourglass while a use the user asked for waits for its link to open: the one
+// override pointer of the process, as the windows' own busy pointer; one shown already
+// stays, and only the one shown here is taken back.
+class OpeningPointer {
+public:
+    OpeningPointer() {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread()) return;
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        if (shown && shown->shape() == Qt::WaitCursor) return;
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        shown_ = true;
+    }
+    ~OpeningPointer() {
+        if (shown_) QGuiApplication::restoreOverrideCursor();
+    }
+    OpeningPointer(const OpeningPointer&) = delete;
+    OpeningPointer& operator=(const OpeningPointer&) = delete;
+
+private:
+    bool shown_ = false;
+};
+
+// Whole seconds, rounded up, of `ms`.
+int secondsOf(qint64 ms) { return int((ms + 999) / 1000); }
 
 std::unique_ptr<Connection::Engine> openEngine(const ConnectionValues& values, const BusyWait& busyWait) {
     if (isEmbedded(values.dataSource)) {
@@ -70,15 +107,32 @@ std::unique_ptr<Connection::Engine> openEngine(const ConnectionValues& values, c
 Connection::Connection() = default;
 Connection::~Connection() { close(); }
 
+bool Connection::embedded() const { return isEmbedded(values_.dataSource); }
+
 void Connection::open(const ConnectionValues& values) {
     close();
     values_ = values;
+    if (!embedded()) {
+        if (const qint64 left = ServerMemory::holdOffLeft(values.dataSource))
+            throw err::Error(err::ServerUnreachable,
+                             QString::fromUtf8("O servidor da base de dados (%1) não respondeu há instantes. Tente de "
+                                               "novo daqui a %2 segundos.")
+                                 .arg(values.dataSource)
+                                 .arg(secondsOf(left)));
+    }
     try {
         engine_ = openEngine(values, busyWait_);
     } catch (const LinkLost&) {
         engine_.reset();
         throw closedError();
+    } catch (const err::Error& e) {
+        // A server that could not be reached is not waited for again for a few seconds;
+        // a refused login or a missing database is told as what it is, each time.
+        if (!embedded() && e.number() == err::ServerUnreachable) ServerMemory::startHoldOff(values.dataSource);
+        throw;
     }
+    losses_ = embedded() ? 0 : ServerMemory::losses(values.dataSource);
+    ++link_;
     opened_ = true;
 }
 
@@ -86,7 +140,7 @@ void Connection::setBusyWait(const BusyWait& wait) {
     busyWait_ = wait;
     if (!opened_ || !engine_ || !engine_->isOpen()) return;
     try {
-        guard([&](Engine& e) { e.setBusyWait(wait); });
+        guard(Use::Write, [&](Engine& e) { e.setBusyWait(wait); });
     } catch (const LinkLost&) {
         // The link opened again at the next use takes this wait.
     }
@@ -94,66 +148,103 @@ void Connection::setBusyWait(const BusyWait& wait) {
 
 void Connection::close() {
     depth_ = 0;
-    opened_ = linkFailed_ = statementFailed_ = false;
+    opened_ = linkFailed_ = statementFailed_ = readTransaction_ = false;
+    insertLink_ = -1;
     engine_.reset();
 }
 
 bool Connection::linkReady() {
     if (!opened_ || !engine_) return false;
     if (depth_ > 0) return !linkFailed_ && engine_->isOpen();
-    return engine_->linkAlive();
+    if (embedded()) return engine_->linkAlive();
+    const QString& server = values_.dataSource;
+    if (!engine_->isOpen() || ServerMemory::holdOffLeft(server) > 0 || ServerMemory::losses(server) != losses_)
+        return false;
+    if (engine_->linkAlive()) return true;
+    ServerMemory::countLoss(server);
+    return false;
 }
 
 State Connection::state() const { return opened_ ? State::Open : State::Closed; }
 
 const ConnectionValues& Connection::values() const { return values_; }
 
-Connection::Engine& Connection::ready() {
+Connection::Use Connection::useOf(const QString& sql) { return changesData(sql) ? Use::Write : Use::Read; }
+
+LinkLost Connection::transactionLost() const { return readTransaction_ ? notReadError() : notWrittenError(); }
+
+Connection::Engine& Connection::ready(Use use) {
     if (!opened_ || !engine_) throw closedError();
     if (depth_ > 0) {
         // The transaction has failed whole: nothing of it goes on a link opened again.
         if (linkFailed_ || !engine_->isOpen()) {
             linkFailed_ = true;
-            throw notWrittenError();
+            throw transactionLost();
         }
         return *engine_;
     }
-    if (engine_->linkAlive()) return *engine_;
-    if (isEmbedded(values_.dataSource)) {
+    if (embedded()) {
+        if (engine_->linkAlive()) return *engine_;
         close();
         throw closedError();
     }
-    reopen();
+    const QString& server = values_.dataSource;
+    if (ServerMemory::losses(server) == losses_) {
+        if (engine_->linkAlive()) return *engine_;
+        // Found lost now (the engine was open, or lost it in a statement already counted).
+        if (engine_->isOpen()) ServerMemory::countLoss(server);
+    }
+    reopen(use);
     return *engine_;
 }
 
-void Connection::reopen() {
-    // The lost link's engine goes, with the statements it kept prepared; the new one
-    // makes every setting of an open again.
+void Connection::reopen(Use use) {
+    // The lost (or distrusted) link's engine goes, with the statements it kept prepared;
+    // the new one makes every setting of an open again.
     engine_->close();
-    if (ReopenHoldOff::holds(values_.dataSource)) throw notWrittenError();
+    if (background_) throw notReadError();
+    const QString& server = values_.dataSource;
+    if (const qint64 left = ServerMemory::holdOffLeft(server)) throw heldOffError(secondsOf(left), use == Use::Read);
     try {
+        const OpeningPointer pointer;
         engine_ = openEngine(values_, busyWait_);
-    } catch (const err::Error&) {
-        // Unreachable, refused or missing: nothing was sent, and for the next seconds no
-        // connection of the program waits for that server again.
-        ReopenHoldOff::start(values_.dataSource);
-        throw notWrittenError();
+    } catch (const LinkLost&) {
+        ServerMemory::startHoldOff(server);
+        throw use == Use::Read ? notReadError() : notWrittenError();
+    } catch (const err::Error& e) {
+        // Unreachable: nothing was sent, and for the next seconds no connection of the
+        // program waits for that server again. A refused login or a missing database is
+        // told as what it is, at once, and holds nothing off.
+        if (e.number() != err::ServerUnreachable) throw;
+        ServerMemory::startHoldOff(server);
+        throw use == Use::Read ? notReadError() : notWrittenError();
     }
+    losses_ = ServerMemory::losses(server);
+    ++link_;
 }
 
 // Runs a call on the engine. Inside a transaction a lost link fails the transaction
 // whole, and any failed statement keeps it from being committed.
 template <class F>
-auto Connection::guard(F&& call) -> decltype(call(std::declval<Engine&>())) {
-    Engine& e = ready();
+auto Connection::guard(Use use, F&& call) -> decltype(call(std::declval<Engine&>())) {
+    Engine& e = ready(use);
+    if (depth_ > 0 && use == Use::Write) readTransaction_ = false;
     try {
-        return call(e);
+        if constexpr (std::is_void_v<decltype(call(e))>) {
+            call(e);
+            if (use == Use::Write && depth_ == 0) insertLink_ = link_;
+        } else {
+            auto result = call(e);
+            if (use == Use::Write && depth_ == 0) insertLink_ = link_;
+            return result;
+        }
     } catch (const LinkLost&) {
+        if (!embedded()) ServerMemory::countLoss(values_.dataSource);
         if (depth_ > 0) {
             linkFailed_ = true;
-            throw notWrittenError();
+            throw transactionLost();
         }
+        if (use == Use::Read) throw notReadError();
         throw;
     } catch (const err::Error&) {
         if (depth_ > 0) statementFailed_ = true;
@@ -188,23 +279,23 @@ QVariant argumentValue(const QVariant& v) {
 }  // namespace
 
 Recordset Connection::openRecordset(const QString& sql) {
-    return guard([&](Engine& e) { return e.query(sql); });
+    return guard(useOf(sql), [&](Engine& e) { return e.query(sql); });
 }
 
 Recordset Connection::openRecordset(const QString& sql, const QVariantList& values) {
     QVariantList bound;
     bound.reserve(values.size());
     for (const QVariant& v : values) bound << argumentValue(v);
-    return guard([&](Engine& e) { return e.queryValues(sql, bound); });
+    return guard(useOf(sql), [&](Engine& e) { return e.queryValues(sql, bound); });
 }
 
 long Connection::execute(const QString& sql) {
-    return guard([&](Engine& e) { return e.execute(sql); });
+    return guard(useOf(sql), [&](Engine& e) { return e.execute(sql); });
 }
 
 void Connection::executeWriteTrans(const QStringList& statements) {
     if (statements.isEmpty()) return;
-    guard([&](Engine& e) { e.executeAll(statements, depth_ > 0); });
+    guard(Use::Write, [&](Engine& e) { e.executeAll(statements, depth_ > 0); });
 }
 
 Recordset Connection::openProcedure(const QString& name, const QVariantList& args) {
@@ -213,35 +304,40 @@ Recordset Connection::openProcedure(const QString& name, const QVariantList& arg
     QVariantList values;
     values.reserve(args.size());
     for (const QVariant& a : args) values << argumentValue(a);
-    return guard([&](Engine& e) { return e.procedure(name, values); });
+    // The schema's procedures only read (a test holds every one of them to it).
+    return guard(Use::Read, [&](Engine& e) { return e.procedure(name, values); });
 }
 
 Recordset Connection::openReadOnlyQuery(const QString& sql) {
     if (opened_ && depth_ > 0) throw sqlError(QStringLiteral("A read-only query runs outside a transaction."));
-    return guard([&](Engine& e) { return e.queryReadOnly(sql); });
+    return guard(Use::Read, [&](Engine& e) { return e.queryReadOnly(sql); });
 }
 
 bool Connection::tableExists(const QString& name) {
-    return guard([&](Engine& e) { return e.tableExists(name); });
+    return guard(Use::Read, [&](Engine& e) { return e.tableExists(name); });
 }
 
 void Connection::runBatch(const QString& batch) {
-    guard([&](Engine& e) { e.runBatch(batch); });
+    guard(Use::Write, [&](Engine& e) { e.runBatch(batch); });
 }
 
 void Connection::begin(bool write) {
+    const Use use = write ? Use::Write : Use::Read;
     if (depth_ > 0) {
-        ready();  // a transaction that has failed takes nothing more
+        ready(use);  // a transaction that has failed takes nothing more
+        if (write) readTransaction_ = false;
         ++depth_;
         return;
     }
-    Engine& e = ready();
+    Engine& e = ready(use);
     try {
         e.begin(write);
     } catch (const LinkLost&) {
         // Only the BEGIN had left.
-        throw notWrittenError();
+        if (!embedded()) ServerMemory::countLoss(values_.dataSource);
+        throw write ? notWrittenError() : notReadError();
     }
+    readTransaction_ = !write;
     depth_ = 1;
 }
 
@@ -260,7 +356,8 @@ void Connection::commitTrans() {
     depth_ = 0;
     const bool linkFailed = std::exchange(linkFailed_, false);
     const bool statementFailed = std::exchange(statementFailed_, false);
-    if (linkFailed || !engine_ || !engine_->isOpen()) throw notWrittenError();
+    const bool read = std::exchange(readTransaction_, false);
+    if (linkFailed || !engine_ || !engine_->isOpen()) throw read ? notReadError() : notWrittenError();
     if (statementFailed) {
         try {
             engine_->rollback();
@@ -271,6 +368,9 @@ void Connection::commitTrans() {
     try {
         engine_->commit();
     } catch (const LinkLost&) {
+        if (!embedded()) ServerMemory::countLoss(values_.dataSource);
+        // A transaction that only read has nothing whose fate is unknown.
+        if (read) throw notReadError();
         throw;
     } catch (const err::Error&) {
         // Refused (on the embedded engine a COMMIT that found the database busy leaves
@@ -287,7 +387,7 @@ void Connection::rollbackTrans() {
     if (!opened_) throw closedError();
     if (depth_ == 0) throw sqlError(QStringLiteral("No transaction is active."));
     depth_ = 0;
-    statementFailed_ = false;
+    statementFailed_ = readTransaction_ = false;
     // A transaction whose link was lost was rolled back by the server with it.
     if (std::exchange(linkFailed_, false) || !engine_ || !engine_->isOpen()) return;
     try {
@@ -300,11 +400,11 @@ int Connection::transactionDepth() const { return opened_ ? depth_ : 0; }
 
 QVariant Connection::lastIdentity() {
     if (!opened_ || !engine_) throw closedError();
-    if (depth_ > 0) return guard([&](Engine& e) { return e.lastIdentity(true); });
+    if (depth_ > 0) return guard(Use::Read, [&](Engine& e) { return e.lastIdentity(true); });
     // Outside a transaction the identity belongs to the link of the insert: a link lost
-    // since then leaves the row written and its identity unknown, and no other link's
-    // session is asked.
-    if (!engine_->linkAlive()) throw unknownOutcomeError();
+    // (or opened again) since then leaves the row written and its identity unknown, and
+    // no other link's session is asked.
+    if (!engine_->linkAlive() || (insertLink_ >= 0 && insertLink_ != link_)) throw unknownOutcomeError();
     try {
         return engine_->lastIdentity(false);
     } catch (const LinkLost&) {

@@ -23,6 +23,7 @@
 namespace ado {
 
 class Dialect;
+class LinkLost;
 
 // The five connection values, each passed on its own; never pasted into a text.
 struct ConnectionValues {
@@ -53,14 +54,19 @@ enum class State { Closed = 0, Open = 1 };
 // outside a transaction: before it sends a BEGIN, a statement outside a transaction or a
 // COMMIT, it reads what the server sent meanwhile, and a link that was closed or ended by
 // the server (a restarted server, an administrator) is opened again with the same values
-// and busy wait, quietly. A link lost while a statement travels fails that statement
-// (never sent twice), as an ado::LinkLost that says whether the work is not written or of
-// unknown outcome. A transaction whose link is lost has failed whole: it stays open at its
-// depth, every later statement in it fails, rollbackTrans() ends it quietly and
-// commitTrans() fails. When the server cannot be reached the open fails within the
-// timeout, and for the next seconds (ReopenHoldOffMs) every connection of the program to
-// that server fails at once instead of waiting again. The embedded engine has no link to
-// lose.
+// and busy wait, quietly. A link that goes silent is given up by its socket within about
+// half a minute (keepalive and a user timeout). Once one link to a server is found lost,
+// every other connection of the program to that server opens its link again before its
+// next use outside a transaction, rather than wait on a link that may be as silent.
+// A link lost while a statement travels fails that statement (never sent twice), as an
+// ado::LinkLost that says whether the work is not written or of unknown outcome, or that
+// it only read (isRead()). A transaction whose link is lost has failed whole: it stays
+// open at its depth, every later statement in it fails, rollbackTrans() ends it quietly
+// and commitTrans() fails. When the server cannot be reached an open fails within the
+// timeout, and for the next seconds (ReopenHoldOffMs) every open of the program's
+// connections to that server fails at once instead of waiting again (heldOffSeconds()).
+// A refused login or a missing database is told as what it is, each time, and holds
+// nothing off. The embedded engine has no link to lose.
 constexpr int ReopenHoldOffMs = 5000;
 
 class Connection {
@@ -71,7 +77,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens with the given values; a refused login, a missing database or an
-    // unreachable server throws and leaves the connection closed.
+    // unreachable server throws and leaves the connection closed. Within the hold-off
+    // after a server could not be reached, fails at once (err::ServerUnreachable, saying
+    // when it is tried again).
     void open(const ConnectionValues& values);
     void close();
     // Open from a successful open() until close(), also while a lost server link waits to
@@ -83,6 +91,22 @@ public:
     // distrusted link answers false, and the read passes quietly until a use the user
     // asked for has opened the link again.
     bool linkReady();
+    // While one lives, this connection never opens its link again (nor waits for a server
+    // held off): a use that would have to fails at once with notReadError(). For the
+    // reads no user asked for, so that none of them ever waits for a server that did not
+    // answer; a statement already sent on a link that then goes silent waits for the
+    // socket to give it up, once.
+    class Background {
+    public:
+        explicit Background(Connection& c) : c_(c), was_(std::exchange(c.background_, true)) {}
+        ~Background() { c_.background_ = was_; }
+        Background(const Background&) = delete;
+        Background& operator=(const Background&) = delete;
+
+    private:
+        Connection& c_;
+        bool was_;
+    };
     // The values of the last open (password included: never log them).
     const ConnectionValues& values() const;
     // The wait for a locked database, for the opens and statements from now on (also
@@ -98,10 +122,10 @@ public:
     // as openProcedure's.
     Recordset openRecordset(const QString& sql, const QVariantList& values);
     // Runs a statement; returns the rows it touched. On the server, a write outside a
-    // transaction (INSERT, UPDATE, DELETE, here or in openRecordset) is sent as a
-    // transaction of its own whose number the server gives before the write leaves (one
-    // round trip more), so that a write whose answer is lost can be asked about
-    // (transactionCommitted).
+    // transaction (a statement that may change data: changesData(), here or in
+    // openRecordset) is sent as a transaction of its own whose number the server gives
+    // before the write leaves (one round trip more), so that a write whose answer is lost
+    // can be asked about (transactionCommitted).
     long execute(const QString& sql);
     // Runs the statements in order as one write transaction of their own (all of them or
     // none), or as part of the caller's transaction when one is open. The server gets
@@ -123,6 +147,9 @@ public:
 
     // Transactions nest by depth, as the server's transaction count does: only the
     // outermost begin and commit reach the engine; a rollback undoes everything.
+    // beginTrans() begins a transaction for reading together (the server does not number
+    // it: a lost COMMIT of one that wrote is of unknown outcome with nothing to ask
+    // about); beginWriteTrans() one that writes.
     // A transaction in which a statement failed is never committed: commitTrans() rolls
     // it back and fails (err::SqlFailed), and so does a COMMIT the server refuses. A failed
     // outermost commitTrans() has ended the transaction (depth 0).
@@ -130,8 +157,9 @@ public:
     void commitTrans();
     void rollbackTrans();
     int transactionDepth() const;
-    // Begins a transaction that takes the write lock at once (the embedded engine's
-    // immediate transaction); used where a counter row is read and advanced.
+    // Begins a transaction that writes: numbered by the server before anything of it is
+    // written, so that its COMMIT whose answer is lost can be asked about; on the embedded
+    // engine it takes the write lock at once (its immediate transaction).
     void beginWriteTrans();
 
     // The identity of the last row this connection inserted (the "@@Identity"), read on
@@ -152,13 +180,19 @@ public:
     class Engine;
 
 private:
+    // What a call does, for what a lost link makes of it.
+    enum class Use { Read, Write };
+    static Use useOf(const QString& sql);
     // The engine the next statement runs on: outside a transaction, the server's link
-    // looked at and opened again when lost.
-    Engine& ready();
-    void reopen();
+    // looked at and opened again when lost or distrusted.
+    Engine& ready(Use use);
+    void reopen(Use use);
     void begin(bool write);
     template <class F>
-    auto guard(F&& call) -> decltype(call(std::declval<Engine&>()));
+    auto guard(Use use, F&& call) -> decltype(call(std::declval<Engine&>()));
+    // The error of a transaction whose link was lost.
+    LinkLost transactionLost() const;
+    bool embedded() const;
 
     std::unique_ptr<Engine> engine_;
     ConnectionValues values_;
@@ -167,6 +201,11 @@ private:
     bool opened_ = false;           // open() succeeded, close() not called since
     bool linkFailed_ = false;       // the open transaction lost its link
     bool statementFailed_ = false;  // a statement of the open transaction failed
+    bool readTransaction_ = false;  // the open transaction was begun to read, and wrote nothing
+    qint64 losses_ = 0;             // the server's count of lost links when this link was opened
+    int link_ = 0;                  // this link's number, one more at each open
+    int insertLink_ = -1;           // the link of the last write outside a transaction
+    bool background_ = false;       // a Background lives: the link is never opened again
 };
 
 }  // namespace ado

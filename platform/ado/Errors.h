@@ -12,9 +12,10 @@ err::Error closedError();
 
 // What became of the work a statement carried when its link to the server was lost.
 enum class WriteOutcome {
-    // Nothing of it reached the database: the link was found dead before the statement (an
-    // autocommit write, or the COMMIT) left, or a statement of the transaction failed
-    // before its COMMIT, or the link could not be opened again.
+    // Nothing of it reached the database: the link was found dead before the statement (a
+    // write alone, or the COMMIT) left, or the link of its transaction was lost before the
+    // COMMIT, or the link could not be opened again. (A transaction in which a statement
+    // failed is no lost link: its commitTrans() fails with err::SqlFailed.)
     NotWritten,
     // The statement left, and the link was lost before its answer came: the server may
     // have done it or not. transactionId() names the transaction when the server gave it

@@ -5,15 +5,25 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <QDateTime>
 
 #include "platform/ado/Dialect.h"
 #include "platform/ado/LinkHook.h"
+#include "platform/ado/Statements.h"
 
 namespace ado {
 namespace {
+
+// The silent link's bounds (see the open): keepalive idle, interval and count (20 + 5 x 4
+// = 40 s), and the user timeout in ms.
+constexpr const char* KeepaliveIdle = "20";
+constexpr const char* KeepaliveInterval = "5";
+constexpr const char* KeepaliveCount = "4";
+constexpr const char* UserTimeoutMs = "30000";
 
 // "host" or "host:port"; false when the port is no port number.
 bool splitAddress(const QString& dataSource, QString& host, int& port) {
@@ -31,6 +41,11 @@ bool splitAddress(const QString& dataSource, QString& host, int& port) {
 // another form (NaN, infinities, a very long one) goes through Qt's own reading, which
 // gives the same nearest double.
 double numericValue(const char* text, int n) {
+    // float8 and numeric write these as words, which no reading of digits takes.
+    const QLatin1String word(text, n);
+    if (word == QLatin1String("Infinity")) return std::numeric_limits<double>::infinity();
+    if (word == QLatin1String("-Infinity")) return -std::numeric_limits<double>::infinity();
+    if (word == QLatin1String("NaN")) return std::numeric_limits<double>::quiet_NaN();
     if (n > 0 && n < 64) {
         bool plain = true;
         for (int i = 0; i < n && plain; ++i) {
@@ -166,66 +181,72 @@ QString numberedMarks(const QString& sql) {
     return out;
 }
 
-// True when the statement's first word makes it a write (INSERT, UPDATE or DELETE);
-// blanks, comments and opening brackets before it are passed over.
-bool startsWithWrite(const QString& sql) {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c.isSpace() || c == QLatin1Char('(')) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
-            break;
-        }
-    }
-    qsizetype j = i;
-    while (j < n && sql.at(j).isLetter()) ++j;
-    const QStringView word = QStringView(sql).mid(i, j - i);
-    for (const char* w : {"insert", "update", "delete"})
-        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
-// A value as the text the server reads for a value of no given type.
+// A value as the text the server reads for a value of no given type: a number as the
+// shortest text that reads back as the same number (0.1 as "0.1"), bytes as bytea's hex
+// text. A value the server would store as something else is refused: a number that is
+// no number (NaN, an infinity: a numeric column would keep it as NaN), a text with a NUL
+// (the server takes none, and the client library would cut the text there).
 QByteArray valueText(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? QByteArray::number(v.toDouble(), 'g', 17)
-                                                                               : v.toString().toUtf8();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            throw sqlError(QString::fromUtf8("Um valor que não é um número finito (%1) não pode ser enviado ao "
+                                             "servidor da base de dados.")
+                               .arg(std::isnan(d) ? QStringLiteral("NaN") : d > 0 ? QStringLiteral("+Infinito")
+                                                                                  : QStringLiteral("-Infinito")));
+        char digits[32];
+        const auto r = v.typeId() == QMetaType::Float ? std::to_chars(digits, digits + sizeof digits, v.toFloat())
+                                                       : std::to_chars(digits, digits + sizeof digits, d);
+        return QByteArray(digits, qsizetype(r.ptr - digits));
+    }
+    case QMetaType::QByteArray:
+        return QByteArray("\\x") + v.toByteArray().toHex();
+    default: {
+        QByteArray text = v.toString().toUtf8();
+        if (text.contains('\0'))
+            throw sqlError(QString::fromUtf8("Um texto com o carácter nulo não pode ser enviado ao servidor da base "
+                                             "de dados."));
+        return text;
+    }
+    }
 }
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isBytes(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
 
 // "a, b, c" of the values as untyped literals: the server reads each as the type of the
-// place it takes. standard_conforming_strings is on (checked at the open), so doubled
-// apostrophes are all a text needs.
+// place it takes (bytes as bytea). standard_conforming_strings is on (checked at the
+// open), so doubled apostrophes are all a text needs.
 QString literals(const QVariantList& values) {
     QStringList out;
     out.reserve(values.size());
     for (const QVariant& v : values)
         out << (isNull(v) ? QStringLiteral("NULL")
                           : QLatin1Char('\'') + QString::fromUtf8(valueText(v)).replace(QLatin1Char('\''), QLatin1String("''")) +
-                                QLatin1Char('\''));
+                                (isBytes(v) ? QStringLiteral("'::bytea") : QStringLiteral("'")));
     return out.join(QStringLiteral(", "));
 }
 
-// Values sent apart from the statement, each as text (null for Null).
+// Values sent apart from the statement, each as text (null for Null); bytes typed as
+// bytea, the rest of no given type.
 struct Values {
     explicit Values(const QVariantList& values) {
         texts.reserve(size_t(values.size()));
-        for (const QVariant& v : values) texts.push_back(isNull(v) ? QByteArray() : valueText(v));
+        for (const QVariant& v : values) {
+            texts.push_back(isNull(v) ? QByteArray() : valueText(v));
+            types.push_back(isBytes(v) ? Oid(17) : Oid(0));
+        }
         for (qsizetype i = 0; i < values.size(); ++i)
             pointers.push_back(isNull(values[i]) ? nullptr : texts[size_t(i)].constData());
     }
     int count() const { return int(pointers.size()); }
     const char* const* data() const { return pointers.data(); }
+    const Oid* typeData() const { return types.data(); }
     std::vector<QByteArray> texts;
     std::vector<const char*> pointers;
+    std::vector<Oid> types;
 };
 
 QString errorText(const PGresult* r) { return QString::fromUtf8(PQresultErrorMessage(r)).trimmed(); }
@@ -312,9 +333,21 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) {
     const QByteArray h = host.toUtf8(), p = QByteArray::number(port), d = v.initialCatalog.toUtf8(),
                      u = v.user.toUtf8(), w = v.password.toUtf8(),
                      t = QByteArray::number(v.timeoutSeconds > 0 ? qMax(2, v.timeoutSeconds) : 0);
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
+    // A link that goes silent (a cable pulled, the server's host switched off) is given up
+    // within a minute, whatever the machine's own TCP settings (two hours of idleness, then
+    // a quarter of an hour of probes; a quarter of an hour of retransmissions for a
+    // statement sent into the silence): keepalive probes after 20 s of idleness, 5 s
+    // apart, 4 of them, for a link that waits (idle, or for a statement's answer); and a
+    // user timeout of 30 s for data sent and not acknowledged. A server still computing a
+    // report is not cut: its host acknowledges and answers the probes.
+    const char* keys[] = {"host",      "port",           "dbname",   "user",
+                          "password",  "connect_timeout", "client_encoding", "keepalives",
+                          "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                          nullptr};
     const char* values[] = {h.constData(), p.constData(), d.constData(), u.constData(),
-                            w.constData(), t.constData(), "UTF8",        nullptr};
+                            w.constData(), t.constData(), "UTF8",        "1",
+                            KeepaliveIdle, KeepaliveInterval, KeepaliveCount, UserTimeoutMs,
+                            nullptr};
     conn_ = PQconnectdbParams(keys, values, 0);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         const QString message = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)) : QString();
@@ -455,6 +488,7 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
         dropLink();
         throw ifLostAfter;
     }
+    refusedState_ = refused ? stateOf(refused) : QString();
     if (refused) throw statementError(errorText(refused), stateOf(refused));
     if (hook && step(LinkStep::Answered) == LinkAction::Drop) dropLink();
     return replies;
@@ -476,9 +510,22 @@ bool PostgresEngine::answeredRollback(const Replies& replies) {
 QString PostgresEngine::beginNumbered() {
     // The number is given now, before anything of the transaction is written, so that a
     // COMMIT whose answer is lost can be asked about on another link.
-    Replies begun = trip(QStringLiteral("BEGIN; SELECT pg_current_xact_id()"), notWrittenError());
-    const PGresult* r = begun.rows();
-    return r && PQntuples(r) == 1 ? QString::fromLatin1(PQgetvalue(r, 0, 0)) : QString();
+    try {
+        Replies begun = trip(QStringLiteral("BEGIN; SELECT pg_current_xact_id()"), notWrittenError());
+        const PGresult* r = begun.rows();
+        return r && PQntuples(r) == 1 ? QString::fromLatin1(PQgetvalue(r, 0, 0)) : QString();
+    } catch (const LinkLost&) {
+        throw;
+    } catch (const err::Error& e) {
+        // The BEGIN went through and the numbering was refused (a standby server, one that
+        // protects itself from running out of transaction numbers, a function whose use
+        // was revoked): the transaction begun is ended, so that the link is fit for the
+        // next statement, and the write is not done.
+        rollbackQuietly();
+        throw sqlError(QString::fromUtf8("O servidor da base de dados recusou numerar a transacção, e nada foi "
+                                         "gravado: %1")
+                           .arg(e.description()));
+    }
 }
 
 template <class F>
@@ -496,11 +543,14 @@ auto PostgresEngine::endingOnRefusal(F&& body) -> decltype(body()) {
 void PostgresEngine::rollbackQuietly() {
     transactionId_.clear();
     if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    // The refusal that led here stays the one the caller reads.
+    const QString refused = refusedState_;
     try {
         trip(QStringLiteral("ROLLBACK"), notWrittenError());
     } catch (const err::Error&) {
         // A link lost meanwhile takes the transaction with it.
     }
+    refusedState_ = refused;
 }
 
 PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql, const QString& shownAs) {
@@ -516,13 +566,13 @@ PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql, const QSt
 }
 
 Recordset PostgresEngine::query(const QString& sql) {
-    if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(sql).rows());
+    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(sql).rows());
     Replies replies = trip(sql, notWrittenError());
     return rowsOf(replies.rows());
 }
 
 long PostgresEngine::execute(const QString& sql) {
-    if (!inTransaction() && startsWithWrite(sql)) return writeAlone(sql).touched(1);
+    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return writeAlone(sql).touched(1);
     return trip(sql, notWrittenError()).touched();
 }
 
@@ -538,6 +588,26 @@ void PostgresEngine::executeAll(const QStringList& statements, bool inTransactio
 }
 
 Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values) {
+    try {
+        return runPrepared(sql, values);
+    } catch (const LinkLost&) {
+        throw;
+    } catch (const err::Error&) {
+        if (refusedState_ != QLatin1String("0A000")) throw;
+        // "cached plan must not change result type": a table the statement reads changed
+        // on the server (a newer schema applied while the workstations run). The server
+        // refused the statement before it ran; the one kept prepared is let go, so the
+        // next use prepares it again, and outside a transaction that is now, once.
+        const auto kept = prepared_.find(sql);
+        const QString name = kept == prepared_.end() ? QString() : kept->second;
+        if (kept != prepared_.end()) prepared_.erase(kept);
+        if (inTransaction()) throw;
+        if (!name.isEmpty()) trip(QStringLiteral("DEALLOCATE ") + name, notWrittenError());
+        return runPrepared(sql, values);
+    }
+}
+
+Recordset PostgresEngine::runPrepared(const QString& sql, const QVariantList& values) {
     // Up to this many statements stay prepared; one more lets them all go.
     constexpr size_t MaxPrepared = 64;
     auto it = prepared_.find(sql);
@@ -559,7 +629,7 @@ Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& va
     // cost a posting a quarter more on a server that shares one processor).
     const QString text = QStringLiteral("EXECUTE ") + it->second +
                          (values.isEmpty() ? QString() : QStringLiteral(" (") + literals(values) + QLatin1Char(')'));
-    if (!inTransaction() && startsWithWrite(sql)) return rowsOf(writeAlone(text, sql).rows());
+    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(text, sql).rows());
     return rowsOf(trip(text, notWrittenError(), sql).rows());
 }
 
@@ -571,7 +641,7 @@ Recordset PostgresEngine::procedure(const QString& name, const QVariantList& arg
     const Values bound(args);
     return rowsOf(trip(sql,
                        [&](PGconn* c) {
-                           return PQsendQueryParams(c, text.constData(), bound.count(), nullptr, bound.data(),
+                           return PQsendQueryParams(c, text.constData(), bound.count(), bound.typeData(), bound.data(),
                                                     nullptr, nullptr, 0);
                        },
                        notWrittenError())
@@ -619,7 +689,16 @@ void PostgresEngine::setBusyWait(const BusyWait& wait) {
         trip(QStringLiteral("RESET lock_timeout"), notWrittenError());
 }
 
-void PostgresEngine::begin(bool) { transactionId_ = beginNumbered(); }
+void PostgresEngine::begin(bool write) {
+    // Only a transaction that writes is numbered: a read spends no transaction number, and
+    // its lost COMMIT has nothing to ask about.
+    if (write) {
+        transactionId_ = beginNumbered();
+    } else {
+        trip(QStringLiteral("BEGIN"), notWrittenError());
+        transactionId_.clear();
+    }
+}
 
 void PostgresEngine::commit() {
     const QString id = std::exchange(transactionId_, QString());

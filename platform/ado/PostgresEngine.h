@@ -64,9 +64,12 @@ private:
 
     // One trip: `send` hands the statement to the client library, then every answer is
     // read. A link lost before it leaves throws notWrittenError(); once it has left,
-    // `ifLostAfter`: unknownOutcomeError() only for a trip that carries a COMMIT (or an
-    // identity read), as nothing else writes without one. A statement refused by the
-    // server throws statementError().
+    // `ifLostAfter`, which the caller chooses by what the trip may have made permanent:
+    // unknownOutcomeError() for a COMMIT, a write alone with its COMMIT, and statements
+    // outside a transaction that each commit on their own (executeAll); notWrittenError()
+    // for a statement inside a transaction (nothing of it is kept without its COMMIT) and
+    // for a read. A statement refused by the server throws statementError() (its SQLSTATE
+    // kept in refusedState_).
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
     // A text of one or more statements, shown to the link hook as `shownAs` when given.
     Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
@@ -75,6 +78,8 @@ private:
     // gives before the write leaves; its COMMIT travels with it.
     Replies writeAlone(const QString& sql, const QString& shownAs = QString());
     QString beginNumbered();
+    // queryValues's statement, prepared once and kept, run with its values.
+    Recordset runPrepared(const QString& sql, const QVariantList& values);
     static bool answeredRollback(const Replies& replies);
     // Ends a transaction the server still holds after a refused statement.
     void rollbackQuietly();
@@ -93,6 +98,8 @@ private:
     quint64 lastPrepared_ = 0;
     // The server's number of the open transaction, from its BEGIN.
     QString transactionId_;
+    // The SQLSTATE of the last statement the server refused in trip().
+    QString refusedState_;
 };
 
 // The error of a failed statement with the server's SQLSTATE: err::DatabaseBusy for a

@@ -13,14 +13,29 @@
 
 namespace lostlinks {
 
-LinkRelay::LinkRelay(const std::string& host, int port) : host_(host), targetPort_(port) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+int loopbackListener() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+LinkRelay::LinkRelay(const std::string& host, int port) : LinkRelay(host, port, loopbackListener()) {}
+
+LinkRelay::LinkRelay(const std::string& host, int port, int listener)
+    : host_(host), targetPort_(port), listener_(listener) {
+    sockaddr_in a{};
     socklen_t len = sizeof a;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 64) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+    if (listener_ < 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
         ::pipe2(wake_, O_CLOEXEC) != 0)
         throw std::runtime_error("relay: no socket");
     port_ = ntohs(a.sin_port);

@@ -13,6 +13,9 @@ namespace lostlinks {
 class LinkRelay {
 public:
     LinkRelay(const std::string& host, int port);
+    // The same, taking `listener`: a socket already listening, in whatever network it
+    // was made (a namespace of the test's own), which the relay closes at its end.
+    LinkRelay(const std::string& host, int port, int listener);
     ~LinkRelay();
     LinkRelay(const LinkRelay&) = delete;
     LinkRelay& operator=(const LinkRelay&) = delete;

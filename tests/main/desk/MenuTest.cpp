@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include "platform/ado/Errors.h"
+#include <QThread>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include "main/desk/DisplayModes.h"
 #include "main/desk/Menu.h"
 #include "main/session/modGeneral.h"
+#include "tests/support/LinkRelay.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ui/RtfText.h"
 #include "platform/ui/Boxes.h"
@@ -445,6 +449,56 @@ TEST_F(MenuForm, ANegativeCountIntervalCountsOnceAndAPollWaitsForAStoredId) {
     EXPECT_EQ(notices(), QStringList{"Novo Pendente:|Assunto 11..."});
     EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "11");
     EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+// On the server, through a host that takes links and never answers: the timers' reads
+// never open a link nor wait, and write nothing to the log; a use the user asks for waits
+// one connection timeout; once the server answers and a user's use has opened the link,
+// the next tick reads again.
+TEST_F(MenuForm, TheTimersNeverWaitForAServerThatDoesNotAnswer) {
+    testdb::skipWithoutEngine(testdb::Engine::Server);
+    if (IsSkipped() || HasFatalFailure()) return;
+    deskfix::openSession(testdb::Engine::Server);
+    deskfix::addUser(1, "ana", "U");
+    lostlinks::LinkRelay relay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
+                               qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"));
+    ado::ConnectionValues through = testdb::shared(testdb::Engine::Server).program;
+    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
+    through.timeoutSeconds = 2;
+    auto& cn = session::Session().SqlServer;
+    cn.close();
+    cn.open(through);
+    sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
+    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
+    menu = std::make_unique<desk::Menu>();
+    menu->Form_Load();
+    clock.advance(1000);  // the intervals read
+
+    relay.setPassing(false);
+    relay.cutAll();
+    QElapsedTimer took;
+    for (int tick = 0; tick < 3; ++tick) {
+        took.restart();
+        clock.advance(1000);
+        menu->Timer5_Timer();
+        EXPECT_LT(took.elapsed(), 500) << "tick " << tick;
+    }
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty());
+
+    took.restart();
+    EXPECT_THROW(cn.openRecordset(QStringLiteral("SELECT 1")), ado::LinkLost);
+    EXPECT_LT(took.elapsed(), 4000);
+
+    relay.setPassing(true);
+    QThread::msleep(ado::ReopenHoldOffMs);
+    EXPECT_EQ(cn.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    clock.advance(1000);
+    EXPECT_FALSE(notices().isEmpty());
+    EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "11");
+    cn.close();
 }
 
 TEST_F(MenuForm, ANoticeClickOpensTheListOrTheCommunication) {

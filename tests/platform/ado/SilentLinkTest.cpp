@@ -1,0 +1,313 @@
+// The server's link when the network is not kind: a link that goes silent (a cable
+// pulled, the server's host switched off) is given up by its socket within a minute,
+// whatever the machine's own TCP settings, and once one link is found lost no other
+// connection of the program waits on its own; a server that takes links and never
+// answers is waited for once, then held off; a refused login or a missing database is
+// told at once as what it is, each time, and holds nothing off.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <QThread>
+#include <thread>
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/Errors.h"
+#include "platform/error/Error.h"
+#include "tests/support/LinkRelay.h"
+#include "tests/support/LostLinks.h"
+#include "tests/support/SilentNetwork.h"
+#include "tests/support/TestDatabase.h"
+
+using testdb::Engine;
+
+namespace {
+
+std::string pgHost() { return qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(); }
+int pgPort() { return qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"); }
+
+// The TCP sockets of this process whose far end is `port`.
+std::vector<int> socketsTo(int port) {
+    std::vector<int> out;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir)) {
+        bool ok = false;
+        const int fd = QByteArray(e->d_name).toInt(&ok);
+        if (!ok) continue;
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            out.push_back(fd);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+int option(int fd, int level, int name) {
+    int v = -1;
+    socklen_t len = sizeof v;
+    return ::getsockopt(fd, level, name, &v, &len) == 0 ? v : -1;
+}
+
+// The error a call fails with; a default error for none.
+template <class E = err::Error>
+std::optional<E> failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const E& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+class ServerLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testdb::skipWithoutEngine(Engine::Server);
+        if (IsSkipped() || HasFatalFailure()) return;
+        db = &testdb::shared(Engine::Server);
+    }
+    testdb::TestDatabase* db = nullptr;
+};
+
+// Every link to the server carries its own bounds: keepalive probes that give up an
+// idle link within a minute, and a user timeout for data left unacknowledged.
+TEST_F(ServerLinkTest, EveryLinkGivesUpASilenceWithinAMinute) {
+    lostlinks::LinkRelay relay(pgHost(), pgPort());
+    ado::ConnectionValues through = db->program;
+    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
+    ado::Connection c;
+    c.open(through);
+    const std::vector<int> sockets = socketsTo(relay.port());
+    ASSERT_EQ(sockets.size(), 1u);
+    const int fd = sockets.front();
+    EXPECT_EQ(option(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = option(fd, IPPROTO_TCP, TCP_KEEPIDLE), interval = option(fd, IPPROTO_TCP, TCP_KEEPINTVL),
+              count = option(fd, IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_GT(idle, 0);
+    EXPECT_GT(interval, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_LE(idle + interval * count, 60);
+    const int userTimeout = option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(userTimeout, 0);
+    EXPECT_LE(userTimeout, 60000);
+}
+
+// A server that takes links and never answers: a use the user asks for waits one
+// connection timeout; within the hold-off every connection of the program fails at once,
+// its error saying when the server is tried again, an open included; the reads no user
+// asked for never open a link nor wait; once the server answers, the next use opens it.
+TEST_F(ServerLinkTest, AnUnansweringServerHoldsOffOpensAndBackgroundReads) {
+    lostlinks::LinkRelay relay(pgHost(), pgPort());
+    ado::ConnectionValues through = db->program;
+    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
+    through.timeoutSeconds = 2;
+    ado::Connection user, timer;
+    user.open(through);
+    timer.open(through);
+    relay.setPassing(false);
+    relay.cutAll();
+
+    QElapsedTimer clock;
+    // The background reads: none waits, none opens a link.
+    const std::vector<int> before = socketsTo(relay.port());
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.restart();
+        const ado::Connection::Background quiet(timer);
+        EXPECT_FALSE(timer.linkReady());
+        const auto lost = failureOf<ado::LinkLost>([&] { timer.openRecordset(QStringLiteral("SELECT 1")); });
+        ASSERT_TRUE(lost.has_value());
+        EXPECT_TRUE(lost->isRead());
+        EXPECT_LT(clock.elapsed(), 500);
+    }
+    for (const int fd : socketsTo(relay.port()))
+        EXPECT_NE(std::find(before.begin(), before.end(), fd), before.end()) << "a link opened by a background read";
+
+    clock.restart();
+    const auto first = failureOf<ado::LinkLost>([&] { user.openRecordset(QStringLiteral("SELECT 1")); });
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->isRead());
+    EXPECT_EQ(first->heldOffSeconds(), 0);
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 4000);
+
+    clock.restart();
+    const auto again = failureOf<ado::LinkLost>([&] { user.execute(QStringLiteral("DELETE FROM tbFechos WHERE 1 = 0")); });
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(again->isRead());
+    EXPECT_EQ(again->outcome(), ado::WriteOutcome::NotWritten);
+    EXPECT_GT(again->heldOffSeconds(), 0);
+    EXPECT_LE(again->heldOffSeconds(), ado::ReopenHoldOffMs / 1000);
+    ado::Connection another;
+    const auto opened = failureOf([&] { another.open(through); });
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->number(), err::ServerUnreachable);
+    EXPECT_TRUE(opened->description().contains(QStringLiteral("segundos")));
+    EXPECT_LT(clock.elapsed(), 500);
+
+    relay.setPassing(true);
+    QThread::msleep(ado::ReopenHoldOffMs);
+    {
+        // Still nothing for a timer until a use the user asked for opens the link.
+        const ado::Connection::Background quiet(timer);
+        EXPECT_FALSE(timer.linkReady());
+    }
+    EXPECT_EQ(user.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    EXPECT_EQ(timer.openRecordset(QStringLiteral("SELECT 2")).value(0).toInt(), 2);
+    const ado::Connection::Background quiet(timer);
+    EXPECT_TRUE(timer.linkReady());
+}
+
+// A refused login or a missing database is told as what it is, at once, every time, on
+// an open and on the reopen of a lost link; nothing is held off after it.
+TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
+    ado::ConnectionValues wrongPassword = db->program;
+    wrongPassword.password += QStringLiteral("x");
+    ado::ConnectionValues noDatabase = db->program;
+    noDatabase.initialCatalog = QStringLiteral("contab_no_such_database");
+    QElapsedTimer clock;
+    for (const auto& [values, error] : {std::pair{wrongPassword, err::LoginRefused},
+                                        std::pair{noDatabase, err::DatabaseMissing}}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ado::Connection c;
+            clock.restart();
+            const auto e = failureOf([&] { c.open(values); });
+            ASSERT_TRUE(e.has_value());
+            EXPECT_EQ(e->number(), error);
+            EXPECT_LT(clock.elapsed(), 2000);
+        }
+    }
+    ado::Connection fine;
+    fine.open(db->program);
+
+    // On a reopen: the login's password changed meanwhile, and a database renamed away.
+    ado::Connection admin;
+    admin.open(testdb::serverAdmin());
+    const auto role = db->program.user;
+    const auto pid = [](ado::Connection& c) {
+        return c.openRecordset(QStringLiteral("SELECT pg_backend_pid()")).value(0).toInt();
+    };
+    admin.execute(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2x'").arg(role, db->program.password));
+    lostlinks::endBackend(pid(fine));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        clock.restart();
+        const auto e = failureOf([&] { fine.openRecordset(QStringLiteral("SELECT 1")); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->number(), err::LoginRefused);
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+    admin.execute(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(role, db->program.password));
+    EXPECT_EQ(fine.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+
+    std::unique_ptr<testdb::TestDatabase> gone = testdb::create(Engine::Server, false);
+    ado::Connection onGone;
+    onGone.open(gone->program);
+    lostlinks::endBackend(pid(onGone));
+    admin.execute(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%1_away\"").arg(gone->name));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        clock.restart();
+        const auto e = failureOf([&] { onGone.openRecordset(QStringLiteral("SELECT 1")); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->number(), err::DatabaseMissing);
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+    admin.execute(QStringLiteral("ALTER DATABASE \"%1_away\" RENAME TO \"%1\"").arg(gone->name));
+    EXPECT_EQ(onGone.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    onGone.close();
+}
+
+// A link gone silent, in a network of the test's own: found lost within the bound, idle,
+// with a request sent into the silence, and with a statement waiting for its answer.
+class SilentLinkTest : public ServerLinkTest {
+protected:
+    static constexpr qint64 BoundMs = 75000;
+    void SetUp() override {
+        ServerLinkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const QString why = lostlinks::SilentNetwork::unavailable();
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        net = std::make_unique<lostlinks::SilentNetwork>(pgHost(), pgPort());
+        values = db->program;
+        values.dataSource = net->dataSource();
+        values.timeoutSeconds = 3;
+    }
+    std::unique_ptr<lostlinks::SilentNetwork> net;
+    ado::ConnectionValues values;
+};
+
+TEST_F(SilentLinkTest, AnIdleLinkIsFoundLost) {
+    ado::Connection c;
+    c.open(values);
+    EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    net->silence();
+    QElapsedTimer clock;
+    clock.start();
+    while (c.linkReady() && clock.elapsed() < BoundMs + 15000) QThread::msleep(250);
+    EXPECT_LT(clock.elapsed(), BoundMs);
+    EXPECT_FALSE(c.linkReady());
+}
+
+TEST_F(SilentLinkTest, ARequestSentIntoTheSilenceIsGivenUp) {
+    ado::Connection c;
+    c.open(values);
+    c.execute(QStringLiteral("SET application_name = 'silent'"));
+    net->silence();
+    QElapsedTimer clock;
+    clock.start();
+    const auto lost = failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT 1")); });
+    EXPECT_LT(clock.elapsed(), BoundMs);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_TRUE(lost->isRead());
+}
+
+TEST_F(SilentLinkTest, AStatementWaitingForItsAnswerIsGivenUp) {
+    ado::Connection c;
+    c.open(values);
+    std::thread silencer([&] {
+        QThread::msleep(1000);
+        net->silence();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto lost = failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT pg_sleep(120)")); });
+    silencer.join();
+    EXPECT_LT(clock.elapsed(), BoundMs);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_TRUE(lost->isRead());
+}
+
+// Once one link is found lost, a second connection to the same server does not wait on
+// its own silent link: it opens again, which waits one connection timeout at most, and the
+// hold-off follows.
+TEST_F(SilentLinkTest, AfterOneLostLinkNoOtherSilentLinkIsWaitedOn) {
+    ado::Connection first, second;
+    first.open(values);
+    second.open(values);
+    EXPECT_EQ(second.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    net->silence();
+    EXPECT_TRUE(failureOf<ado::LinkLost>([&] { first.execute(QStringLiteral("DELETE FROM tbFechos WHERE 1 = 0")); }));
+    QElapsedTimer clock;
+    clock.start();
+    const auto lost = failureOf<ado::LinkLost>([&] { second.openRecordset(QStringLiteral("SELECT 1")); });
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_LT(clock.elapsed(), values.timeoutSeconds * 1000 + 1500);
+    clock.restart();
+    const auto held = failureOf<ado::LinkLost>([&] { first.openRecordset(QStringLiteral("SELECT 1")); });
+    ASSERT_TRUE(held.has_value());
+    EXPECT_GT(held->heldOffSeconds(), 0);
+    EXPECT_LT(clock.elapsed(), 500);
+
+    net->restore();
+    QThread::msleep(ado::ReopenHoldOffMs);
+    EXPECT_EQ(first.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    EXPECT_EQ(second.openRecordset(QStringLiteral("SELECT 2")).value(0).toInt(), 2);
+}
+
+}  // namespace
