@@ -232,10 +232,10 @@ auto Connection::guard(Use use, F&& call) -> decltype(call(std::declval<Engine&>
     try {
         if constexpr (std::is_void_v<decltype(call(e))>) {
             call(e);
-            if (use == Use::Write && depth_ == 0) insertLink_ = link_;
+            if (use == Use::Write) insertLink_ = link_;
         } else {
             auto result = call(e);
-            if (use == Use::Write && depth_ == 0) insertLink_ = link_;
+            if (use == Use::Write) insertLink_ = link_;
             return result;
         }
     } catch (const LinkLost&) {
