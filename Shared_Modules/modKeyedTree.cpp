@@ -13,6 +13,7 @@
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/error/Error.h"
 
@@ -379,13 +380,21 @@ namespace {
 // first node scrolled into view at the end (only after a complete fill when so asked).
 bool FillWithProgress(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, const QString& sql,
                       const ErrorContext& errors, bool scrollWhenIncomplete,
-                      const std::function<void(const ado::Recordset&)>& place) {
+                      const std::function<void(const ado::Recordset&)>& place, const ReadTexts& lostRead) {
+    bool lost = false;
     const bool complete = guarded(errors, QStringLiteral("Fill_Tree"), false, [&] {
         tree->hide();
         progressLabel->show();
         progress->show();
         tree->clear();
-        ado::Recordset rs = Module().SqlServer.openRecordset(sql);
+        ado::Recordset rs;
+        try {
+            rs = Module().SqlServer.openRecordset(sql);
+        } catch (const std::exception& e) {
+            lost = TellLostRead(e, errors, QStringLiteral("Fill_Tree"), lostRead);
+            if (!lost) throw;
+            return false;
+        }
         progress->setRange(0, rs.recordCount());
         progress->setValue(0);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -394,11 +403,13 @@ bool FillWithProgress(KeyedTree* tree, QProgressBar* progress, QWidget* progress
         }
         return true;
     });
+    progressLabel->hide();
+    progress->hide();
+    // A tree whose read was cut by a lost link is not shown empty: the box told it.
+    if (lost) return false;
     tree->show();
     if (QTreeWidgetItem* first = tree->firstNode(); (complete || scrollWhenIncomplete) && first)
         tree->scrollToItem(first);
-    progressLabel->hide();
-    progress->hide();
     return complete;
 }
 
@@ -420,7 +431,8 @@ bool FillLayoutTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLa
                                     if (parentKey <= 5) KeyedTree::setBold(p.parent, true);
                                     if (parentKey <= 7) p.parent->setExpanded(true);
                                 }
-                            });
+                            },
+                            ReadTextsOf(QStringLiteral("a estrutura do mapa"), true));
 }
 
 bool FillAccountTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressLabel, int selectId,
@@ -442,7 +454,8 @@ bool FillAccountTree(KeyedTree* tree, QProgressBar* progress, QWidget* progressL
                 tree->setNodeSelected(p.node, true);
                 tree->ensureVisible(p.node);
             }
-        });
+        },
+        ReadTextsOf(QStringLiteral("o plano de contas"), false));
 }
 
 }  // namespace sm

@@ -52,4 +52,32 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
 // showed.
 std::optional<qint64> ReadBackKey(ado::Connection& cn, const QString& select, const QVariant& key);
 
+// What the box says of a read the user asked for (a report, a list, a search) whose link
+// to the database was lost: it was not read, nothing was changed, and it can be asked for
+// again; a document it was to make was not made, so that the file left in the folder (the
+// one of an earlier request) is not taken for this one.
+struct ReadTexts {
+    QString notRead;  // the whole box, its last sentence "Pode pedi-lo de novo."
+    QString title;    // the box's title
+};
+
+// The usual texts for a read named by `subject` ("o balancete", "a pesquisa de
+// documentos"), whose participle agrees with it (`feminine`); with `document` (a file
+// name such as "Balancete.doc"), the sentence that the document was not made.
+ReadTexts ReadTextsOf(const QString& subject, bool feminine, const QString& document = QString(),
+                      const QString& title = QString());
+
+// A box's last sentence while the server is held off (`heldOffSeconds` > 0): the "de
+// novo." that ends it becomes "de novo daqui a N segundos."; a text without it gets "Pode
+// fazê-lo de novo daqui a N segundos.". Other texts are returned as they are.
+QString WhenAgain(const QString& text, int heldOffSeconds);
+
+// When `e` is a lost link (ado::LinkLost: a read cut, a server held off, whatever the
+// engine calls it) on a read the user asked for: reports it once by `ctx` with the read's
+// own text (error 3709 included), shows the one box, and answers true. The read is not
+// sent again: the user asks again. For any other error: false, for the caller's own
+// handling. Timers and reads nobody asked for never call it: they stay quiet.
+bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QString& procedure,
+                  const ReadTexts& texts);
+
 }  // namespace sm

@@ -18,6 +18,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "chart/frmItem.h"
 #include "chart/modContas.h"
@@ -28,6 +29,10 @@
 namespace chart {
 
 namespace {
+
+const QString kBuilding = QStringLiteral("Construindo a Estrutura Contabilística ...");
+// In the notice's place when the chart's read was cut by a lost link.
+const QString kNotRead = QStringLiteral("O plano de contas não foi lido.");
 
 QLabel* caption(QWidget* parent, const QString& text, const QRect& twips) {
     auto* l = new QLabel(text, parent);
@@ -82,7 +87,7 @@ void frmMain::buildControls() {
                         {120, 7620, 5940, 255});
     buildPane();
 
-    ProgressBar1_Label = sm::PlaceControl(new QLabel(QStringLiteral("Construindo a Estrutura Contabilística ..."), this),
+    ProgressBar1_Label = sm::PlaceControl(new QLabel(kBuilding, this),
                                "ProgressBar1_Label", {240, 8880, 4080, 240});
     ProgressBar1 = sm::PlaceControl(new QProgressBar(this), "ProgressBar1", {240, 9150, 4080, 240});
     ProgressBar1->setTextVisible(false);
@@ -243,14 +248,23 @@ void frmMain::Timer2_Timer() {
 }
 
 void frmMain::Fill_Tree() {
+    bool lost = false;
     sm::guarded(Errors(), QStringLiteral("Fill_Tree"), [&] {
         TreeView1->hide();
+        ProgressBar1_Label->setText(kBuilding);
         ProgressBar1_Label->show();
         ProgressBar1->show();
         TreeView1->clear();
         const bool counts = FXVuvudedez->isChecked();
         const bool links = FXVisualizar->isChecked();
-        ado::Recordset rs = sm::Module().SqlServer.openRecordset(sm::AccountTreeSql(counts));
+        ado::Recordset rs;
+        try {
+            rs = sm::Module().SqlServer.openRecordset(sm::AccountTreeSql(counts));
+        } catch (const std::exception& e) {
+            lost = sm::TellLostRead(e, Errors(), QStringLiteral("Fill_Tree"), LostChart());
+            if (!lost) throw;
+            return;
+        }
         ProgressBar1->setRange(0, rs.recordCount());
         ProgressBar1->setValue(0);
         int listed = 0;
@@ -278,16 +292,39 @@ void frmMain::Fill_Tree() {
         ProgressBar1_Label->hide();
         ProgressBar1->hide();
     });
-    // Whatever happened, the tree is shown and the progress put away.
+    ProgressBar1->hide();
+    if (lost) {
+        // No tree stands for a chart that was not read: the notice says so in its place.
+        for (QLineEdit* e : {FXCodigo, FXDescrit, FXConta_Activo, FXConta_Passivo, FXApuramento}) e->clear();
+        FXAtribuicao->setChecked(false);
+        ProgressBar1_Label->setText(kNotRead);
+        ProgressBar1_Label->show();
+        return;
+    }
+    // Whatever else happened, the tree is shown and the progress put away.
     TreeView1->show();
     ProgressBar1_Label->hide();
-    ProgressBar1->hide();
+}
+
+sm::ReadTexts frmMain::LostChart() const {
+    return sm::ReadTextsOf(QStringLiteral("o plano de contas"), false, QString(), windowTitle());
 }
 
 void frmMain::ShowConta(int Conta_ID) {
     filling_ = true;
     sm::guarded(Errors(), QStringLiteral("ShowConta"), [&] {
-        ado::Recordset rs = sm::Module().SqlServer.openRecordset(AccountSql(Conta_ID));
+        ado::Recordset rs;
+        try {
+            rs = sm::Module().SqlServer.openRecordset(AccountSql(Conta_ID));
+        } catch (const std::exception& e) {
+            if (!sm::TellLostRead(e, Errors(), QStringLiteral("ShowConta"),
+                                  sm::ReadTextsOf(QStringLiteral("a conta"), true, QString(), windowTitle())))
+                throw;
+            // The fields never show another account's values under the one chosen.
+            for (QLineEdit* e : {FXCodigo, FXDescrit, FXConta_Activo, FXConta_Passivo, FXApuramento}) e->clear();
+            FXAtribuicao->setChecked(false);
+            return;
+        }
         if (!rs.eof()) {
             ShowAccount(rs, {FXCodigo, FXDescrit, FXAtribuicao, FXConta_Activo, FXConta_Passivo, FXApuramento});
         } else {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/com/Com.h"
 
 class QAction;
@@ -100,6 +101,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The box of the chart's read cut by a lost link.
+    sm::ReadTexts LostChart() const;
     void buildControls();
     void buildPane();
     void buildMenu();

@@ -17,6 +17,7 @@
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modCode.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
@@ -392,7 +393,12 @@ QString frmBalancete::build(QString& outFile) {
     } catch (const std::exception& e) {
         showBusy(false);
         if (progress) progress->close();
-        sm::TellReportFailure(Errors(), QStringLiteral("DoReport"), e);
+        // The document is written whole at its end: a read cut on the way leaves the
+        // earlier one in place, and the box says this one was not made.
+        if (!sm::TellLostRead(e, Errors(), QStringLiteral("DoReport"),
+                              sm::ReadTextsOf(QStringLiteral("o balancete"), false, QLatin1String(kTemplate),
+                                              windowTitle())))
+            sm::TellReportFailure(Errors(), QStringLiteral("DoReport"), e);
         return failed;
     }
 }

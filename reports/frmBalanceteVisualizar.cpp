@@ -17,6 +17,7 @@
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Twips.h"
 #include "reports/frmBalancete.h"
@@ -181,6 +182,10 @@ void frmBalanceteVisualizar::anchors(sm::FormLayout& l) {
     ListView1->setColumnWidth(0, ui::ToPixels(std::max(firstColumnTwips_, MinFirstColumn)));
 }
 
+sm::ReadTexts frmBalanceteVisualizar::lostRead() const {
+    return sm::ReadTextsOf(QStringLiteral("o balancete"), false, QString(), QStringLiteral("Balancete"));
+}
+
 void frmBalanceteVisualizar::Form_Load() {
     sm::guarded(Errors(), QStringLiteral("Form_Load"), [&] {
         layout_->SaveSize();
@@ -227,8 +232,14 @@ void frmBalanceteVisualizar::Fill() {
     } catch (const std::exception& e) {
         unsetCursor();
         if (progress) progress->close();
-        const auto d = sm::Describe(e);
-        sm::ReportError(Errors(), QStringLiteral("Fill"), d.first, d.second);
+        // A read cut by a lost link shows no viewer: no rows would read as a trial
+        // balance with nothing in it.
+        if (sm::TellLostRead(e, Errors(), QStringLiteral("Fill"), lostRead())) {
+            unloaded_ = true;
+        } else {
+            const auto d = sm::Describe(e);
+            sm::ReportError(Errors(), QStringLiteral("Fill"), d.first, d.second);
+        }
     }
     filling_ = false;
     if (unloaded_) deleteLater();
@@ -298,8 +309,12 @@ frmBalanceteVisualizar::Print frmBalanceteVisualizar::PrintedReport() {
 
 void frmBalanceteVisualizar::Command1_Click() {
     sm::guarded(Errors(), QStringLiteral("Command1_Click"), [&] {
-        Print print = PrintedReport();
-        print.report.Show(print.caption, print.rows);
+        try {
+            Print print = PrintedReport();
+            print.report.Show(print.caption, print.rows);
+        } catch (const std::exception& e) {
+            if (!sm::TellLostRead(e, Errors(), QStringLiteral("Command1_Click"), lostRead())) throw;
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/ado/Recordset.h"
 #include "reports/modReports.h"
 #include "reports/rptBalancete.h"
@@ -78,6 +79,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The box of a read cut by a lost link.
+    sm::ReadTexts lostRead() const;
     void buildControls();
     void anchors(sm::FormLayout& l);
 

@@ -18,6 +18,7 @@
 #include "Shared_Modules/modCode.h"
 #include "Shared_Modules/modDirectorios.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
 #include "platform/files/Modes.h"
@@ -270,8 +271,17 @@ QString frmBalanco::report(QString& outFile) {
         });
         if (workbook_) workbook_->close();
         showBusy(Label10, false);
-        tellFailed(outFile, e, saving);
-        buildFailed(e);
+        // A read cut by a lost link: the workbook was never saved, so the one on the
+        // desktop (if any) is an earlier statement, and the box says this one was not made.
+        const sm::ReadTexts lost = sm::ReadTextsOf(statement_ == Statement::BalanceSheet
+                                                       ? QString::fromUtf8("o balanço")
+                                                       : QString::fromUtf8("a demonstração de resultados"),
+                                                   statement_ != Statement::BalanceSheet, WorkbookName(),
+                                                   QString::fromUtf8("Impressões"));
+        if (saving || !sm::TellLostRead(e, Errors(), QStringLiteral("DoReport"), lost)) {
+            tellFailed(outFile, e, saving);
+            buildFailed(e);
+        }
         return failed;
     }
 }

@@ -18,6 +18,7 @@
 #include "Shared_Modules/modCode.h"
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/ado/Connection.h"
@@ -408,7 +409,12 @@ QString frmDiario::report(QString& outFile) {
         return outFile;
     } catch (const std::exception& e) {
         showBusy(Label10, false);
-        buildFailed(e);
+        // A read cut by a lost link: the document, written whole or through its own
+        // temporary file, was not made, and the earlier one stays as it was.
+        if (!sm::TellLostRead(e, Errors(), QStringLiteral("DoReport"),
+                              sm::ReadTextsOf(QString::fromUtf8("o diário"), false, QLatin1String(kTemplate),
+                                              QString::fromUtf8("Diários"))))
+            buildFailed(e);
         return failed;
     }
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "subaccounts/frmFindConta.h"
 
 class QAction;
@@ -190,6 +191,13 @@ private:
     // lost mark is known to be).
     void tellLostMark(const ado::LinkLost& e, const sm::ErrorContext& ctx, const QString& procedure,
                       const sm::WriteTexts& texts, QMap<QString, bool> shown, const QString& lostKey, bool mark);
+    // The box of the extract's read cut by a lost link (`document`: the file it was to
+    // make, not made).
+    sm::ReadTexts LostExtract(const QString& document = QString()) const;
+    // Reads the extract of the card's sub-account and period into the list and the
+    // totals; a read cut by a lost link is told with `lost`, and leaves the list and the
+    // totals empty. Whether the extract is shown.
+    bool fillExtract(const sm::ReadTexts& lost);
     // Shows each row of `shown` (key: the mark shown until read) with its stored mark.
     void showStoredMarks(const sm::ErrorContext& ctx, const QString& procedure, QMap<QString, bool> shown);
     QString writeReport(QString& OutFile);
@@ -200,6 +208,7 @@ private:
     bool unloading_ = false;
     bool newRecord_ = false;
     bool programTick_ = false;  // ticks set by the program run no handler
+    bool extractRead_ = false;  // the list and totals hold the extract of the period shown
     int contaId_ = 0;
     QPointer<frmFindConta> picker_;
     sm::FormLayout* layout_ = nullptr;

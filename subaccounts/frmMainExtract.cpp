@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <optional>
 
 #include "Shared_Modules/modArguments.h"
 #include "Shared_Modules/modControls.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/com/Com.h"
 #include "platform/ui/BusyPointer.h"
@@ -33,7 +35,12 @@ private:
 
 void frmMain::DoFillVazideviriv(int& ID) {
     if (ID != 0) return;
+    fillExtract(LostExtract());
+}
+
+bool frmMain::fillExtract(const sm::ReadTexts& lost) {
     ui::BusyScope busy;
+    extractRead_ = false;
     sm::guarded(Varnel(), QStringLiteral("DoFillVazideviriv"), [&] {
         const ProgramChange change(programTick_);
         QString remembered;
@@ -43,9 +50,21 @@ void frmMain::DoFillVazideviriv(int& ID) {
 
         ado::Connection& db = sm::Module().SqlServer;
         const QDate start = FXData_Incio->date(), end = FXData_Fim->date();
-        ado::Recordset opening = db.openRecordset(OpeningSql(db.dialect(), SubConta_ID, start));
-        ado::Recordset lines = db.openRecordset(LinesSql(db.dialect(), SubConta_ID, start, end));
-        const Extract x = BuildExtract(opening, lines);
+        std::optional<Extract> read;
+        try {
+            ado::Recordset opening = db.openRecordset(OpeningSql(db.dialect(), SubConta_ID, start));
+            ado::Recordset lines = db.openRecordset(LinesSql(db.dialect(), SubConta_ID, start, end));
+            read = BuildExtract(opening, lines);
+        } catch (const std::exception& e) {
+            if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoFillVazideviriv"), lost)) throw;
+            // Nothing of the period asked for was read: no lines and no totals under it,
+            // rather than the totals of the period shown before.
+            for (QLineEdit* total : {FXTotal_Saldos, FXTotal_Debitos, FXTotal_Creditos}) total->clear();
+            for (QWidget* w : std::initializer_list<QWidget*>{Toolbar2, FXTotalSelecionado, FXTotalSelecionado_Label})
+                w->hide();
+            return;
+        }
+        const Extract& x = *read;
 
         QFont bold = ListView1->font();
         bold.setBold(true);
@@ -100,7 +119,13 @@ void frmMain::DoFillVazideviriv(int& ID) {
         sm::ControlFormat(FXTotal_Creditos, 4);
         for (QWidget* w : std::initializer_list<QWidget*>{Toolbar2, FXTotalSelecionado, FXTotalSelecionado_Label})
             w->hide();
+        extractRead_ = true;
     });
+    return extractRead_;
+}
+
+sm::ReadTexts frmMain::LostExtract(const QString& document) const {
+    return sm::ReadTextsOf(QStringLiteral("o extracto da subconta"), false, document, windowTitle());
 }
 
 void frmMain::DoOpenLancamento(int Lan_no) {

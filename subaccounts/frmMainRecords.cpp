@@ -208,8 +208,17 @@ void frmMain::DoOpen(int id) {
     ui::BusyScope busy;
     sm::guarded(Varnel(), QStringLiteral("DoOpen"), [&] {
         SubConta_ID = id;
-        ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT * FROM vwZUR_VuvUdedez WHERE sub_conta_id = ") +
-                                               QString::number(id));
+        ado::Recordset rs;
+        try {
+            rs = db().openRecordset(QStringLiteral("SELECT * FROM vwZUR_VuvUdedez WHERE sub_conta_id = ") +
+                                    QString::number(id));
+        } catch (const std::exception& e) {
+            // A card whose sub-account was not read is not shown, empty or half filled.
+            if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoOpen"),
+                                  sm::ReadTextsOf(QStringLiteral("a subconta"), true, QString(), windowTitle())))
+                throw;
+            return;
+        }
         if (!rs.eof()) {
             sm::ControlSet(FXSubconta, rs.value(QStringLiteral("subcodigo")), 0);
             sm::SetTag(FXSubconta_Descrit, util::ValueText(rs.value(QStringLiteral("codigo"))));

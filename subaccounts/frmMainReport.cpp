@@ -43,6 +43,9 @@ QString frmMain::DoReport(QString& OutFile) {
     ui::BusyScope busy;
     const QString failed = QStringLiteral("False");
     try {
+        // The statement prints the extract as the list shows it: one whose read was cut is
+        // read again first, or no statement is made.
+        if (!extractRead_ && !fillExtract(LostExtract(QLatin1String(kTemplate)))) return failed;
         sm::RtfTemplate doc;
         if (!doc.ReadTemplate(QLatin1String(kTemplate), true)) return failed;
         if (OutFile.isEmpty()) OutFile = sm::RtfTemplate::DefaultOutFile(QLatin1String(kTemplate));
@@ -105,7 +108,8 @@ QString frmMain::DoReport(QString& OutFile) {
         }
         return doc.Save(OutFile);
     } catch (const std::exception& e) {
-        sm::TellReportFailure(Varnel(), QStringLiteral("DoReport"), e);
+        if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoReport"), LostExtract(QLatin1String(kTemplate))))
+            sm::TellReportFailure(Varnel(), QStringLiteral("DoReport"), e);
         return failed;
     }
 }

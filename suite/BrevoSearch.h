@@ -57,7 +57,9 @@ public:
     QString password() const { return password_; }
 
 private:
-    void fillList(QWidget* window, const QString& code, const QVariant& where);
+    // False when a lost link cut the list's read (told in its box): nothing of it is
+    // shown as its rows.
+    bool fillList(QWidget* window, const QString& code, const QVariant& where);
     QVariant pick(const QString& code, const QVariant& where);
     void openRow(QTreeWidgetItem* item);
     void newRecord();

@@ -18,6 +18,7 @@
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/ui/WindowHandles.h"
 #include "suite/BrevoSearch.h"
 
@@ -193,7 +194,11 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
     listWindow_->setProperty("ProgIDClasse", ProgIDClasse.toString());
     // The condition is the list's own business: kept with the window, never shown.
     listWindow_->setProperty("StrWhere", StrWhere);
-    fillList(listWindow_, code, StrWhere);
+    if (!fillList(listWindow_, code, StrWhere) && created) {
+        // A list whose read was cut is not opened as an empty one.
+        delete listWindow_.data();
+        return QVariant();
+    }
     if (created) fitToColumns(listWindow_);
     listWindow_->show();
     listWindow_->raise();
@@ -224,7 +229,7 @@ QVariant BrevoSearch::pick(const QString& code, const QVariant& where) {
         dialog.accept();
     });
 
-    fillList(&dialog, code, where);
+    if (!fillList(&dialog, code, where)) return 0;
     fitToColumns(&dialog);
     if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
     list->setFocus();
@@ -237,8 +242,10 @@ QVariant BrevoSearch::pick(const QString& code, const QVariant& where) {
 }
 
 // Lists the view's rows in the window's list; a failing query leaves the list empty and
-// is reported (the condition and the statement are never shown to the user).
-void BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant& where) {
+// is reported (the condition and the statement are never shown to the user). A query cut
+// by a lost link is told in one box, and the list, left empty, says it was not read
+// rather than counting no rows.
+bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant& where) {
     auto* list = window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
     auto* status = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
     list->clear();
@@ -251,6 +258,7 @@ void BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
     list->setColumnCount(captions.size());
     list->setHeaderLabels(captions);
 
+    bool lost = false;
     if (l) {
         sm::guarded(listErrors(), QStringLiteral("Pesquisar"), [&] {
             const QString condition = conditionOf(where);
@@ -261,7 +269,15 @@ void BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
             if (!condition.isEmpty()) sql += QStringLiteral(" WHERE (") + condition + QLatin1Char(')');
             sql += QStringLiteral(" ORDER BY ") + QLatin1String(l->order);
             // One statement, read-only: whatever the condition holds, it changes nothing.
-            ado::Recordset rs = connection_->openReadOnlyQuery(sql);
+            ado::Recordset rs;
+            try {
+                rs = connection_->openReadOnlyQuery(sql);
+            } catch (const std::exception& e) {
+                lost = sm::TellLostRead(e, listErrors(), QStringLiteral("Pesquisar"),
+                                        sm::ReadTextsOf(QStringLiteral("a ") + l->caption, true, QString(), l->caption));
+                if (lost) return;
+                throw;
+            }
 
             QList<QTreeWidgetItem*> items;
             for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -282,7 +298,9 @@ void BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
         });
     }
     for (int i = 0; i < list->columnCount(); ++i) list->resizeColumnToContents(i);
-    status->showMessage(countText(list->topLevelItemCount()));
+    status->showMessage(lost ? QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se.")
+                             : countText(list->topLevelItemCount()));
+    return !lost;
 }
 
 // Opens the row through the caller's class: Login with the kept user, then Registo with

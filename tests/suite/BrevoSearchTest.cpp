@@ -17,7 +17,9 @@
 #include "Shared_Modules/modSession.h"
 #include "platform/com/Com.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Boxes.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/support/LostReads.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -322,7 +324,66 @@ TEST_P(BrevoSearchTest, AListWindowOpensAsWideAsItsColumnsWithinTheScreen) {
     EXPECT_EQ(w->size(), QSize(500, 300));
 }
 
+// A list whose read is cut while it waits (its server process ended, as a restart ends
+// it): one box in the list's own words and the error log once; a list not open yet is
+// not opened empty, one open and read again says it was not read rather than "0
+// registos". Asked again, it lists its rows.
+// Only a server's link is lost.
+class BrevoSearchLostTest : public BrevoSearchTest {};
+
+TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInOneBoxAndNeverShownAsEmpty) {
+    ASSERT_TRUE(loginAsUser());
+    const QString lost = QStringLiteral(" não foi lida: a ligação à base de dados perdeu-se. Nada foi alterado. Pode "
+                                        "pedi-la de novo.");
+    const struct {
+        const char* name;
+        const char* code;
+        const char* table;
+        bool open;  // the list is open already, and read again (a record window closed)
+        int rows;
+    } cases[] = {
+        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", false, 4},
+        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", false, 3},
+        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", true, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + (k.open ? " read again" : ""));
+        search.reset();
+        search = com::createObject(QStringLiteral("Brevo_Search.General"));
+        ASSERT_TRUE(loginAsUser());
+        if (k.open) list(k.code, QString());
+        ui::script::clear();
+        reportlog::clear();
+        {
+            lostlinks::ReadCutWhileWaiting cut(db->program, {QLatin1String(k.table)});
+            if (k.open) com::call(search.get(), "RemoteKey");
+            else list(k.code, QString());
+            EXPECT_EQ(cut.ended(), 1);
+        }
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_EQ(ui::script::shown()[0].title, QLatin1String(k.name));
+        EXPECT_EQ(ui::script::shown()[0].text, QStringLiteral("A ") + QLatin1String(k.name) + lost);
+        const QStringList reports = reportlog::reports();
+        ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("A ") + QLatin1String(k.name) + QStringLiteral(" não foi lida")))
+            << reports[0].toStdString();
+        if (k.open) {
+            ASSERT_NE(window(), nullptr);
+            EXPECT_TRUE(keys().isEmpty());
+            EXPECT_EQ(status(), QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+        } else {
+            EXPECT_EQ(window(), nullptr);
+        }
+        ui::script::clear();
+        list(k.code, QString());
+        EXPECT_TRUE(ui::script::shown().isEmpty());
+        EXPECT_EQ(keys().size(), k.rows);
+        EXPECT_TRUE(window()->isVisible());
+    }
+}
+
 INSTANTIATE_ENGINES(BrevoSearchTest);
+INSTANTIATE_TEST_SUITE_P(Engines, BrevoSearchLostTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 
 // The pick call as the line editor and the repair tool make it: ComClasse left out or
 // False, no class. `act` runs on the modal pick window once it is up (a queued lambda);
