@@ -79,7 +79,12 @@ QString SqlField(const QVariant& value, int kind) {
     case SqlTextEmpty: {
         const QVariant v = SqlValue(value, kind);
         if (v.isNull()) return QStringLiteral("null");
-        return kind == SqlNumber ? v.toString() : quoted(v.toString());
+        if (kind != SqlNumber) return quoted(v.toString());
+        // A negative number goes in brackets: written bare after a minus ("5 -" then "-1")
+        // its sign would start a comment ("--1") that swallows the rest of the line.
+        const QString number = v.toString();
+        return number.trimmed().startsWith(QLatin1Char('-')) ? QLatin1Char('(') + number.trimmed() + QLatin1Char(')')
+                                                             : number;
     }
     case SqlLike: {
         if (isBlank(value)) return QStringLiteral("'%%'");

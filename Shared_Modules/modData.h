@@ -5,7 +5,8 @@
 //
 // SQL text rules (both engines): an apostrophe inside a literal is doubled
 // ('O''Neil'); a date is the quoted text '2012-10-14 16:04:36'; numbers use "." and
-// no grouping, and a number literal is only ever a plain number or null.
+// no grouping, and a number literal is only ever a plain number, a negative one in
+// brackets ((-1.5), never joined to a minus before it), or null.
 #include <QString>
 #include <QVariant>
 

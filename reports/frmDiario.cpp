@@ -317,12 +317,14 @@ QString frmDiario::report(QString& outFile) {
                        QStringLiteral("<<no>>"), QStringLiteral("<<ldata>>"), QStringLiteral("<<tipo_diario>>")});
         } else {
             ado::Connection& db = sm::Module().SqlServer;
-            // By number and date, entries without a number first on both engines (the server
-            // engine would put them last).
+            // Entries without a number first (the server engine alone would put them last),
+            // then by number, date and the entry's id: entries alike in number and date (those
+            // without a number, of one date and time) print in one order on both engines.
             ado::Recordset entries = db.openRecordset(
                 QStringLiteral("SELECT lancamento_id, lancamento_no, data, tipo_diario, obs FROM vwZUR_Vazideviriv WHERE ") +
                 filter +
-                QStringLiteral(" ORDER BY CASE WHEN lancamento_no IS NULL THEN 0 ELSE 1 END, lancamento_no, data"));
+                QStringLiteral(" ORDER BY CASE WHEN lancamento_no IS NULL THEN 0 ELSE 1 END, lancamento_no, data, "
+                               "lancamento_id"));
             if (entries.eof()) {
                 doc.Blank({QStringLiteral("<<codigo_descrit>>"), QStringLiteral("<<lan_descrit>>"),
                            QStringLiteral("<<ref>>"), QStringLiteral("<<reg_no>>"), QStringLiteral("<<debito>>"),

@@ -89,10 +89,11 @@ void General::ObjectNew(const QVariant&, const QVariant&, const QVariant&, const
         card->clCurrentIndex = sm::OptionalWholeNumber(clCurrentIndex);
         card->clCurrentObject = sm::OptionalWholeNumber(clCurrentObject);
         card->clLast_Related_ID = sm::OptionalWholeNumber(clLast_Related_ID);
-        if (!card->IsLoaded()) card->StartNew = true;
-        else card->DoInsert();
+        // The card is shown in its owner's care first and its picker opened after it: every
+        // window that appears comes to the front, so the picker, the last, stays in front of
+        // the card, which waits behind it until an account is chosen.
         showFor(Caller);
-        // The card waits behind its picker until an account is chosen.
+        card->DoInsert(true);
         if (frmFindConta* picker = card->Picker()) {
             picker->raise();
             picker->activateWindow();

@@ -72,7 +72,10 @@ public:
     void SetOrphan();
 
     // Records.
-    void DoInsert();
+    // A new sub-account: the card emptied and the account picker opened over it. The card
+    // hides until an account is chosen, unless keepShown (a card already shown in its
+    // owner's care, which waits behind its picker).
+    void DoInsert(bool keepShown = false);
     void DoFill_Conta(int& pConta_ID);
     void DoGravar();
     void DoOpen(int SubConta_ID);

@@ -41,7 +41,7 @@ bool sameText(const QVariant& stored, const QVariant& sent) {
 
 }  // namespace
 
-void frmMain::DoInsert() {
+void frmMain::DoInsert(bool keepShown) {
     sm::guarded(Varnel(), QStringLiteral("DoInsert"), [&] {
         newRecord_ = true;
         // A new card starts empty, whatever the card showed before.
@@ -59,7 +59,7 @@ void frmMain::DoInsert() {
         }
         picker_ = new frmFindConta(this);
         picker_->MainForm = this;
-        hide();
+        if (!keepShown) hide();
         picker_->show();
         picker_->DoOpen();
     });

@@ -10,13 +10,15 @@
 namespace journal {
 
 QString WholeNumberLiteral(const QVariant& value) {
-    QString text = sm::SqlField(value, sm::SqlNumber).trimmed();
-    if (text == QLatin1String("null")) return text;
+    const QVariant number = sm::SqlValue(value, sm::SqlNumber);
+    if (number.isNull()) return QStringLiteral("null");
+    QString text = number.toString().trimmed();
     const int point = text.indexOf(QLatin1Char('.'));
     if (point >= 0) text.truncate(point);
     const QString digits = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
     if (digits.isEmpty() || digits.count(QLatin1Char('0')) == digits.size()) return QStringLiteral("0");
-    return text;
+    // The whole part written as SqlField writes a number (a negative one in brackets).
+    return sm::SqlField(text, sm::SqlNumber);
 }
 
 bool IsFinalised(const QVariant& finalizado) {

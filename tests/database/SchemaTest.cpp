@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QHash>
 #include <vector>
 
@@ -670,5 +673,44 @@ TEST_P(SchemaTest, RunningSumsAreExact) {
 }
 
 INSTANTIATE_ENGINES(SchemaTest);
+
+// The schema's functions write nothing, so that a SELECT of any of them stays a read: each
+// function of the server's scripts is STABLE or IMMUTABLE, but getdate(), volatile because
+// it reads the clock. (The embedded engine's functions are the program's own, not its
+// scripts'.)
+TEST(SchemaFunctionsTest, NoneIsVolatileButTheClock) {
+    testdb::skipWithoutEngine(testdb::Engine::Server);
+    if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
+
+    QSet<QString> declared;
+    static const QRegularExpression create(
+        QStringLiteral("CREATE\\s+(?:OR\\s+REPLACE\\s+)?FUNCTION\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir scripts(testenv::sourceDir() + QStringLiteral("/database/postgres"));
+    for (const QString& name : scripts.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+        QFile f(scripts.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        for (auto m = create.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
+            declared << m.next().captured(1).toLower();
+    }
+    ASSERT_TRUE(declared.contains(QStringLiteral("getdate")));
+
+    const std::unique_ptr<testdb::TestDatabase> db = testdb::create(testdb::Engine::Server);
+    ado::Connection c;
+    c.open(db->program);
+    // Every function of the database's schema but those of its extensions (citext's).
+    ado::Recordset r = c.openRecordset(QStringLiteral(
+        "SELECT p.proname::text AS name, p.provolatile::text AS volatility FROM pg_proc p "
+        "WHERE p.pronamespace = current_schema()::regnamespace AND NOT EXISTS (SELECT 1 FROM pg_depend d "
+        "WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.deptype = 'e') ORDER BY 1"));
+    QSet<QString> found;
+    for (; !r.eof(); r.moveNext()) {
+        const QString name = r.value(QStringLiteral("name")).toString();
+        found << name.toLower();
+        if (name != QLatin1String("getdate"))
+            EXPECT_NE(r.value(QStringLiteral("volatility")).toString(), QStringLiteral("v")) << name.toStdString();
+    }
+    for (const QString& name : declared) EXPECT_TRUE(found.contains(name)) << name.toStdString();
+}
 
 }  // namespace

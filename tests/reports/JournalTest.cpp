@@ -334,4 +334,57 @@ TEST_F(JournalTest, FailedBuildsKeepTheOldDocumentAndHandNothingToTheShell) {
     EXPECT_FALSE(w->Label10->isVisible());
 }
 
+// Entries alike in all else the journal is ordered by (no number, one date and time) print
+// in the order of their ids on both engines, whatever order the database keeps them in:
+// here the later entry is written first.
+class JournalOrderTest : public JournalTest, public testing::WithParamInterface<testdb::Engine> {
+protected:
+    void SetUp() override {
+        testdb::skipWithoutEngine(GetParam());
+        if (IsSkipped() || HasFatalFailure()) return;
+        JournalTest::SetUp();
+    }
+};
+
+TEST_P(JournalOrderTest, EntriesOfOneDateAndTimePrintInTheOrderOfTheirIds) {
+    const std::unique_ptr<testdb::TestDatabase> own = testdb::create(GetParam());
+    ado::Connection c;
+    c.open(own->program);
+    loadJournalLedger(c);
+    for (const char* entry :
+         {"7, NULL, '2024-06-10 10:30:00', 1, 1, 'Segundo'", "6, NULL, '2024-06-10 10:30:00', 1, 1, 'Primeiro'"})
+        c.execute(QStringLiteral("INSERT INTO tbZUR_Vazideviriv (lancamento_id, lancamento_no, data, tipo_diario_id, "
+                                 "finalizado, obs, created_by) VALUES (%1, 'sa')").arg(QLatin1String(entry)));
+    c.execute(QStringLiteral(
+        "INSERT INTO tbZUR_Vazideviriv_Details "
+        "(diario_id, lancamento_id, conta_id, sub_conta_id, reg_no, ref, descrit, debito, credito, data) VALUES "
+        "(11, 7, 1, NULL, 22, NULL, NULL, 7, 0, '2024-06-10 10:30:00'), "
+        "(12, 7, 2, NULL, 23, NULL, NULL, 0, 7, '2024-06-10 10:30:00'), "
+        "(13, 6, 1, NULL, 20, NULL, NULL, 6, 0, '2024-06-10 10:30:00'), "
+        "(14, 6, 2, NULL, 21, NULL, NULL, 0, 6, '2024-06-10 10:30:00')"));
+    reportsfix::writeSettings(QStringLiteral("Contabilidade"), own->program, templatesFolder());
+    writeJournalTemplate(QByteArray(kHead) + kLine + kHeader + kTotals);
+
+    ASSERT_TRUE(login(general, own.get()));
+    general.ShowDiario();
+    mapas::frmDiario* w = general.DiarioWindow();
+    ASSERT_NE(w, nullptr);
+    w->FXData_Inicio->setDate(QDate(2024, 6, 1));
+    w->FXData_Fim->setDate(QDate(2024, 6, 30));
+    clickItem(w, 0);
+    w->Command2->click();
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_EQ(rowsOf(journalOutput()),
+              QStringList({QString::fromUtf8("H|  |10-06-2024|Di\\'e1rio: Di\\'e1rio Geral|Primeiro"),
+                           QStringLiteral("L|20|  |111 - |  |6,00|0,00|6,00"),
+                           QStringLiteral("L|21|  |721 - |  |0,00|6,00|0,00"),
+                           QString::fromUtf8("H|  |10-06-2024|Di\\'e1rio: Di\\'e1rio Geral|Segundo"),
+                           QStringLiteral("L|22|  |111 - |  |7,00|0,00|7,00"),
+                           QStringLiteral("L|23|  |721 - |  |0,00|7,00|0,00"), QStringLiteral("H| | | | "),
+                           QStringLiteral("T|13,00|13,00|0,00")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalOrderTest,
+                         testing::Values(testdb::Engine::Embedded, testdb::Engine::Server), testdb::engineName);
+
 }  // namespace

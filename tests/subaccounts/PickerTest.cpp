@@ -4,8 +4,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "Shared_Modules/modKeyedTree.h"
+#include "platform/ui/WindowPlacement.h"
+#include "subaccounts/General.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
 
 namespace {
@@ -127,6 +130,59 @@ TEST_P(PickerTest, ANewCardWithoutAClickedAccountIsRefusedAndCloses) {
     EXPECT_FALSE(card->IsLoaded());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(p);
+}
+
+// "Novo" of the sub-accounts' list as the user meets it: the new card opens in the care of
+// the list's window with its picker in front of it, the active window; once an account is
+// clicked, "Selecionar" fills the card and "Cancelar" closes it, saving nothing.
+TEST_P(PickerTest, ANewCardsPickerOpensInFrontAndItsButtonsAnswer) {
+    ui::InstallWindowPlacement();  // as the program: every window shown comes to the front
+    account(QStringLiteral("1"), QStringLiteral("Meios"), 0);
+    account(QStringLiteral("12"), QStringLiteral("Depósitos"), 1);
+    QWidget list;
+    list.setWindowTitle(QStringLiteral("Pesquisa de Vuvudedez"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    RecordingCaller caller(&list);
+
+    for (const char* button : {"Command2", "Command1"}) {
+        SCOPED_TRACE(button);
+        subaccounts::General g;
+        g.ObjectNew(QStringLiteral(" "), {}, {}, QVariant::fromValue<QObject*>(&caller));
+        QPointer<frmMain> card = g.ExistingCard();
+        ASSERT_TRUE(card);
+        QPointer<frmFindConta> p = card->Picker();
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+        QTest::qWait(50);  // every window that appeared has been brought to the front
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), p.data());
+
+        QTreeWidgetItem* node = p->TreeView1->node(QStringLiteral("#12"));
+        ASSERT_NE(node, nullptr);
+        QTest::mouseClick(p->TreeView1->viewport(), Qt::LeftButton, {}, p->TreeView1->visualItemRect(node).center());
+        auto* b = p->findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(p);
+        if (qstrcmp(button, "Command2") == 0) {
+            ASSERT_TRUE(card);
+            EXPECT_TRUE(card->isVisible());
+            EXPECT_EQ(card->FXConta->text(), QStringLiteral("12 - Depósitos"));
+            EXPECT_EQ(card->FXSubconta->text(), QStringLiteral("0001"));
+            card->Toolbar1_ButtonClick(QStringLiteral("fechar"));
+        } else {
+            clock.advance(1);
+            EXPECT_TRUE(!card || !card->isVisible());
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tbZUR_VuvUdedez")).toInt(), 0);
+    EXPECT_EQ(caller.calls, QStringList({QStringLiteral("RemoteKey(0,9021)"), QStringLiteral("RemoteKey(0,9021)")}));
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();
 }
 
 INSTANTIATE_ENGINES(PickerTest);

@@ -117,6 +117,38 @@ TEST_P(SqlLiterals, BoundValuesWriteTheRowsTheLiteralsWrite) {
     }
 }
 
+// A negative number written after an operator stays a number: the statement runs whole
+// and gives the value, whatever stands before the literal.
+TEST_P(SqlLiterals, ANegativeNumberAfterAnOperatorIsNoComment) {
+    const struct {
+        const char* before;
+        QVariant number;
+        const char* value;  // as read back
+    } cases[] = {
+        {"5 -", -1, "6"},
+        {"5 - ", -1, "6"},
+        {"5-", QString("-1,5"), "6,5"},
+        {"5 - -", -1, "4"},
+        {"5 +", -2.25, "2,75"},
+        {"5 *", QString(" -3 "), "-15"},
+        {"10 /", -2, "-5"},
+        {"7 + -", -7, "14"},
+        {"5 -", util::Money::fromText("-0,5")->toVariant(), "5,5"},
+        {"5 -", 1, "4"},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("SELECT ") + QLatin1String(c.before) + SqlField(c.number, sm::SqlNumber) +
+                            QStringLiteral(" AS n, 'fim' AS rest");
+        SCOPED_TRACE(sql.toStdString());
+        ado::Recordset rs;
+        ASSERT_NO_THROW(rs = db.openRecordset(sql));
+        ASSERT_EQ(rs.fieldCount(), 2);
+        EXPECT_EQ(util::Money::fromVariant(rs.value("n")).value_or(util::Money::fromInteger(99)).toString(),
+                  QString::fromUtf8(c.value));
+        EXPECT_EQ(rs.value("rest").toString(), QStringLiteral("fim"));
+    }
+}
+
 TEST_P(SqlLiterals, LikePatternsMatchWordsInOrderWithoutRegardToCase) {
     roundTrip(SqlField(QString("Seguros José da Silva, Lda"), sm::SqlText), "null", "null", "null");
     roundTrip(SqlField(QString("Água d'Ouro"), sm::SqlText), "null", "null", "null");

@@ -38,11 +38,19 @@ TEST(SqlField, LiteralsByKind) {
         {QString("abc"), 1, "null"},
         {QVariant(), 1, "null"},
         {QString("   "), 5, "null"},
-        // 2: numbers, always plain or null
+        // 2: numbers, always plain or null; a negative one in brackets, so that no minus
+        // before it makes a comment of it
         {QString("12,5"), 2, "12.5"},
         {QString(" 12,5 "), 2, " 12.5 "},
         {QString("abc"), 2, "null"},
-        {-1234.5, 2, "-1234.5"},
+        {-1234.5, 2, "(-1234.5)"},
+        {-1, 2, "(-1)"},
+        {QString(" -7 "), 2, "(-7)"},
+        {QString("\t-0,5"), 2, "(-0.5)"},
+        {util::Money::fromUnits(-5).toVariant(), 2, "(-0.0005)"},
+        {QString("+3"), 2, "+3"},
+        {QString("--1"), 2, "null"},
+        {QString("- 1"), 2, "null"},
         {7, 2, "7"},
         {util::Money::fromUnits(5).toVariant(), 2, "0.0005"},
         {QString("1.234,5"), 2, "null"},

@@ -147,6 +147,13 @@ TEST_P(HeaderTest, SaveWritesTheHeaderAndItsLinesAndRemembers) {
     EXPECT_EQ(sm::ObterValorString(settingsKey(), "LastData").toString(), "18-03-2024");
     EXPECT_EQ(sm::ObterValorString(settingsKey(), "LastDiario_ID").toString(), "3");
 
+    // A negative serial keeps its whole part too.
+    w->FXRelated_ID->setText(QStringLiteral("-12,5"));
+    EXPECT_TRUE(w->DoGravar());
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1 AND "
+                                    "related_id = -12").arg(id)).toInt(), 2);
+
     // No journal leaves the remembered one; a serial that is no number clears the lines'.
     w->FXTipo_Diario_ID->setCurrentIndex(-1);
     w->FXRelated_ID->setText(QStringLiteral("12a"));
