@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Shared_Modules/Money.h"
+#include "platform/dates/Dates.h"
 
 namespace util {
 
@@ -256,25 +257,27 @@ bool Decimal::operator==(const Decimal& o) const {
 // ---------------------------------------------------------------- dates
 
 QDate ZeroDate() { return QDate(1899, 12, 30); }
-QDateTime NoDate() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
+QDateTime NoDate() { return dates::At(QDate(1900, 1, 1)); }
 
 std::optional<QDateTime> ReadDate(const QVariant& v) {
     if (!v.isValid()) return std::nullopt;
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
+        // Its fields, as the stored dates are held (a local date-time in a skipped hour
+        // keeps them too).
+        const QDateTime dt = dates::Fields(v.toDateTime());
         if (!dt.isValid()) return std::nullopt;
         return dt;
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
         if (!d.isValid()) return std::nullopt;
-        return QDateTime(d, QTime(0, 0));
+        return dates::At(d);
     }
     case QMetaType::QTime: {
         const QTime t = v.toTime();
         if (!t.isValid()) return std::nullopt;
-        return QDateTime(ZeroDate(), t);
+        return dates::At(ZeroDate(), t);
     }
     case QMetaType::QString: case QMetaType::QByteArray:
         break;
@@ -311,7 +314,7 @@ std::optional<QDateTime> ReadDate(const QVariant& v) {
     if (m.hasCaptured(t))
         tm = QTime(m.captured(t).toInt(), m.captured(t + 1).toInt(), m.captured(t + 2).toInt());
     if (!tm.isValid()) return std::nullopt;
-    return QDateTime(date, tm);
+    return dates::At(date, tm);
 }
 
 const QLocale& PortugueseLocale() {

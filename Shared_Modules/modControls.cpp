@@ -11,8 +11,10 @@
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modData.h"
+#include "platform/dates/Dates.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/FieldSelection.h"
 
 namespace sm {
@@ -219,6 +221,7 @@ void ControlSet(QWidget* ctrl, const QVariant& value, int kind) {
     }
     case Type::DatePicker: {
         auto* d = static_cast<QDateTimeEdit*>(ctrl);
+        ui::HoldStoredDates(d);
         if (d->minimumDateTime() > util::NoDate()) d->setMinimumDateTime(util::NoDate());
         const auto dt = null ? std::nullopt : util::ReadDate(value);
         d->setDateTime(dt ? *dt : util::NoDate());
@@ -443,7 +446,7 @@ QString ControlSql(QWidget* ctrl, int kind) {
         return SqlField(text, SqlText);
     }
     case Type::DatePicker: {
-        const QDateTime dt = static_cast<QDateTimeEdit*>(ctrl)->dateTime();
+        const QDateTime dt = dates::Fields(static_cast<QDateTimeEdit*>(ctrl)->dateTime());
         if (dt.date() == util::NoDate().date() && dt.time() == util::NoDate().time())
             return QStringLiteral("null");
         return SqlField(dt, SqlDate2);

@@ -7,6 +7,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
 #include "platform/ado/Errors.h"
+#include "platform/dates/Dates.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 
@@ -17,29 +18,30 @@ const ErrorContext kFechos{QStringLiteral("Brevo Software"),
                            QStringLiteral("Brevo Software Modules"), QStringLiteral("modFechos")};
 
 // A date as the database or a caller hands it: a date, a date and time, or their
-// text in the system's display or storage form. Anything else is a type mismatch.
+// text in the system's display or storage form, held as written whatever the
+// workstation's zone (platform/dates). Anything else is a type mismatch.
 QDateTime toDateTime(const QVariant& v) {
-    if (v.metaType().id() == QMetaType::QDateTime) {
-        const QDateTime d = v.toDateTime();
-        return QDateTime(d.date(), d.time());  // compared as written, whatever its zone
-    }
-    if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-    const QString text = v.toString().trimmed();
-    static const QStringList formats{
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
-        QStringLiteral("yyyy-MM-dd"),          QStringLiteral("dd-MM-yyyy HH:mm:ss"),
-        QStringLiteral("dd-MM-yyyy")};
-    for (const QString& f : formats) {
-        const QDateTime d = QDateTime::fromString(text, f);
+    if (v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate) {
+        const QDateTime d = dates::Of(v);
         if (d.isValid()) return d;
+        throw err::typeMismatch();
     }
+    const QString text = v.toString().trimmed();
+    if (const QDateTime d = dates::FromIso(text); d.isValid()) return d;
+    // The display form: "dd-MM-yyyy", or with " HH:mm:ss".
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("dd-MM-yyyy"));
+    const QTime time = text.size() == 10 ? QTime(0, 0)
+                       : text.size() == 19 && text.at(10) == QLatin1Char(' ')
+                           ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"))
+                           : QTime();
+    if (const QDateTime d = dates::At(day, time); d.isValid()) return d;
     throw err::typeMismatch();
 }
 
 // Null: no value, or an empty date or date and time.
 bool isNullDate(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return true;
-    if (v.metaType().id() == QMetaType::QDateTime) return !v.toDateTime().isValid();
+    if (v.metaType().id() == QMetaType::QDateTime) return !dates::Fields(v.toDateTime()).isValid();
     if (v.metaType().id() == QMetaType::QDate) return !v.toDate().isValid();
     return false;
 }
@@ -65,7 +67,7 @@ QDate latestClosing(ado::Connection& connection) {
 }
 
 bool closedBy(const QDate& latest, const QVariant& date) {
-    return latest.isValid() && toDateTime(date) <= QDateTime(latest, QTime(23, 59, 59));
+    return latest.isValid() && toDateTime(date).date() <= latest;
 }
 
 // Runs a read of the closings: a failure counts as closed and is reported, except a link

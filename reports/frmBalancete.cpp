@@ -26,6 +26,7 @@
 #include "reports/frmBalanceteProgress.h"
 #include "reports/frmBalanceteVisualizar.h"
 #include "reports/modReports.h"
+#include "platform/dates/Dates.h"
 
 namespace mapas {
 namespace {
@@ -246,7 +247,7 @@ void frmBalancete::Form_Load() {
         auto serverYear = [] {
             const QVariant now = sm::ServerDate();
             if (!now.isValid()) throw err::invalidUseOfNull();
-            return now.toDateTime().date().year();
+            return dates::Of(now).date().year();
         };
         FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
         FXData_Fim->setDate(QDate(serverYear(), 12, 31));
@@ -321,9 +322,9 @@ QString frmBalancete::build(QString& outFile) {
                               util::Format(sm::ServerDate(), QStringLiteral("yyyy"));
         doc.Replace(QStringLiteral("<<data>>"), StringRTF(today));
         doc.Replace(QStringLiteral("<<data_inicio>>"),
-                    StringRTF(util::FormatDate(FXData_Inicio->dateTime(), QStringLiteral("dd-mm-yyyy"))));
+                    StringRTF(util::FormatDate(dates::At(FXData_Inicio->date()), QStringLiteral("dd-mm-yyyy"))));
         doc.Replace(QStringLiteral("<<data_fim>>"),
-                    StringRTF(util::FormatDate(FXData_Fim->dateTime(), QStringLiteral("dd-mm-yyyy"))));
+                    StringRTF(util::FormatDate(dates::At(FXData_Fim->date()), QStringLiteral("dd-mm-yyyy"))));
 
         const sm::RowBlock block = doc.CutRowBlock({QStringLiteral("<<codigo>>"),
                                                     QStringLiteral("<<codigo_descrit_idented>>"),

@@ -22,6 +22,7 @@
 #include "platform/ui/Twips.h"
 #include "reports/frmBalancete.h"
 #include "reports/frmBalanceteProgress.h"
+#include "platform/dates/Dates.h"
 
 namespace mapas {
 namespace {
@@ -217,9 +218,9 @@ void frmBalanceteVisualizar::Fill() {
         if (!Main) throw err::objectNotSet();
         title_ = Main->FXDescrit->text();
         Label1->setText(title_);
-        Label2->setText(util::FormatDate(Main->FXData_Inicio->dateTime(), QStringLiteral("dd-mm-yyyy")) +
+        Label2->setText(util::FormatDate(dates::At(Main->FXData_Inicio->date()), QStringLiteral("dd-mm-yyyy")) +
                         QStringLiteral("  a  ") +
-                        util::FormatDate(Main->FXData_Fim->dateTime(), QStringLiteral("dd-mm-yyyy")));
+                        util::FormatDate(dates::At(Main->FXData_Fim->date()), QStringLiteral("dd-mm-yyyy")));
         for (QLabel* caption : {Label1, Label2}) sm::FitCaption(caption);
         call_ = BuildCall(*Main);
         ado::Recordset rows = RunCall(call_);

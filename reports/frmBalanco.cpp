@@ -29,6 +29,7 @@
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Twips.h"
 #include "reports/modReports.h"
+#include "platform/dates/Dates.h"
 
 namespace mapas {
 namespace {
@@ -41,8 +42,8 @@ QLabel* bold(QLabel* l) {
 }
 
 QString heading(const QDate& first, const QDate& last) {
-    return util::FormatDate(QDateTime(first, QTime(0, 0)), QStringLiteral("dd-mm-yyyy")) + QStringLiteral(" : ") +
-           util::FormatDate(QDateTime(last, QTime(0, 0)), QStringLiteral("dd-mm-yyyy"));
+    return util::FormatDate(dates::At(first), QStringLiteral("dd-mm-yyyy")) + QStringLiteral(" : ") +
+           util::FormatDate(dates::At(last), QStringLiteral("dd-mm-yyyy"));
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ void frmBalanco::Form_Load() {
         layout_->SaveSize();
         const QVariant now = sm::ServerDate();
         if (!now.isValid()) return;  // the pickers keep their dates
-        const int year = now.toDateTime().date().year();
+        const int year = dates::Of(now).date().year();
         FXData_Inicio->setDate(QDate(year - 1, 1, 1));
         FXData_Fim->setDate(QDate(year - 1, 12, 31));
         FXData_Inicio_AC->setDate(QDate(year - 2, 1, 1));

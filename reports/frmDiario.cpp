@@ -29,6 +29,7 @@
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Twips.h"
 #include "reports/modReports.h"
+#include "platform/dates/Dates.h"
 
 namespace mapas {
 namespace {
@@ -207,7 +208,7 @@ void frmDiario::Form_Load() {
         auto serverYear = [] {
             const QVariant now = sm::ServerDate();
             if (!now.isValid()) throw err::invalidUseOfNull();
-            return now.toDateTime().date().year();
+            return dates::Of(now).date().year();
         };
         FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
         FXData_Fim->setDate(QDate(serverYear(), 12, 31));
@@ -265,15 +266,15 @@ QString frmDiario::report(QString& outFile) {
                               util::Format(sm::ServerDate(), QStringLiteral("yyyy"));
         doc.Replace(QStringLiteral("<<data>>"), StringRTF(today));
         doc.Replace(QStringLiteral("<<data_inicio>>"),
-                    StringRTF(util::FormatDate(QDateTime(first, QTime(0, 0)), QStringLiteral("dd-mm-yyyy"))));
+                    StringRTF(util::FormatDate(dates::At(first), QStringLiteral("dd-mm-yyyy"))));
         doc.Replace(QStringLiteral("<<data_fim>>"),
-                    StringRTF(util::FormatDate(QDateTime(last, QTime(0, 0)), QStringLiteral("dd-mm-yyyy"))));
+                    StringRTF(util::FormatDate(dates::At(last), QStringLiteral("dd-mm-yyyy"))));
 
         // The period from the first day's start to the last day's end, of one journal or
         // of all; open entries are not in the journal.
         QString filter = QStringLiteral("data >= ") +
-                         sm::SqlField(QDateTime(first, QTime(0, 0, 0)), sm::SqlDate) + QStringLiteral(" AND data <= ") +
-                         sm::SqlField(QDateTime(last, QTime(23, 59, 59)), sm::SqlDate) +
+                         sm::SqlField(dates::At(first), sm::SqlDate) + QStringLiteral(" AND data <= ") +
+                         sm::SqlField(dates::At(last, QTime(23, 59, 59)), sm::SqlDate) +
                          QStringLiteral(" AND (finalizado IS NULL OR finalizado <> 0)");
         if (key != QLatin1String("#0"))
             filter += QStringLiteral(" AND tipo_diario_id = ") + sm::SqlField(key.mid(1), sm::SqlNumber);

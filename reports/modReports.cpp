@@ -14,6 +14,8 @@
 #include "platform/ado/Connection.h"
 #include "platform/error/Error.h"
 #include "Shared_Modules/modRtfTemplate.h"
+#include "platform/dates/Dates.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/Twips.h"
 #include "reports/frmBalancete.h"
 
@@ -42,8 +44,9 @@ QLabel* NewBusyLabel(QWidget* parent, const QRect& twips) {
 }
 
 QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& twips) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    auto* d = new QDateEdit(dates::Today(), parent);
     d->setObjectName(QLatin1String(name));
+    ui::HoldStoredDates(d);
     d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     d->setCalendarPopup(true);
     d->setLocale(util::PortugueseLocale());  // the calendar's day and month names

@@ -25,7 +25,9 @@
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
+#include "platform/dates/Dates.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/Validate.h"
@@ -65,6 +67,7 @@ QLineEdit* totalBox(QWidget* parent, const char* name, const QRect& twips) {
 
 QDateTimeEdit* datePicker(QWidget* parent, const char* name, const QRect& twips) {
     auto* d = sm::PlaceControl(new QDateTimeEdit(parent), name, twips);
+    ui::HoldStoredDates(d);
     d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     d->setCalendarPopup(true);
     d->setLocale(util::PortugueseLocale());  // the calendar's day and month names
@@ -413,8 +416,8 @@ void frmMain::Form_Load() {
 
     const QVariant now = sm::ServerDate();
     if (!now.isValid()) throw err::invalidUseOfNull();
-    const QDateTime today = now.toDateTime();
-    FXData_Incio->setDateTime(QDateTime(QDate(today.date().year(), today.date().month(), 1), QTime(0, 0)));
+    const QDateTime today = dates::Of(now);
+    FXData_Incio->setDateTime(dates::At(QDate(today.date().year(), today.date().month(), 1)));
     FXData_Fim->setDateTime(today.addDays(1));
 
     setBackColor(ListView1, newRecord_ ? ButtonFace : WindowColour);

@@ -17,6 +17,7 @@
 #include "platform/ui/BusyPointer.h"
 #include "subaccounts/frmMain.h"
 #include "subaccounts/modVuvUdedez.h"
+#include "platform/dates/Dates.h"
 
 namespace subaccounts {
 
@@ -73,8 +74,8 @@ QString frmMain::DoReport(QString& OutFile) {
         const sm::FieldValues header = {
             {QStringLiteral("<<conta_descrit>>"), sm::StringRTF(account)},
             {QStringLiteral("<<data>>"), sm::StringRTF(date)},
-            {QStringLiteral("<<data_inicio>>"), sm::StringRTF(util::FormatDate(FXData_Incio->dateTime(), dateFormat))},
-            {QStringLiteral("<<data_fim>>"), sm::StringRTF(util::FormatDate(FXData_Fim->dateTime(), dateFormat))},
+            {QStringLiteral("<<data_inicio>>"), sm::StringRTF(util::FormatDate(dates::At(FXData_Incio->date()), dateFormat))},
+            {QStringLiteral("<<data_fim>>"), sm::StringRTF(util::FormatDate(dates::At(FXData_Fim->date()), dateFormat))},
             {QStringLiteral("<<obs>>"), sm::StringRTF(FXObs->text())},
             {QStringLiteral("<<sumdebito>>"), sm::StringRTF(totalText(FXTotal_Debitos))},
             {QStringLiteral("<<sumcredito>>"), sm::StringRTF(totalText(FXTotal_Creditos))},

@@ -8,6 +8,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
+#include "platform/dates/Dates.h"
 
 namespace subaccounts {
 
@@ -122,8 +123,8 @@ const char* const LineDate = "COALESCE(d.data, v.data)";
 // of its own outside it is left out before its entry is looked up (the test on d.data
 // alone): the extract's own lines, after the start, cost the opening nothing.
 QString OpeningSql(const ado::Dialect& dialect, int subContaId, const QDate& start) {
-    const QString from = sm::SqlField(QDateTime(QDate(start.year(), 1, 1), QTime(0, 0)), sm::SqlDate);
-    const QString to = sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate);
+    const QString from = sm::SqlField(dates::At(QDate(start.year(), 1, 1)), sm::SqlDate);
+    const QString to = sm::SqlField(dates::At(start), sm::SqlDate);
     return QStringLiteral("SELECT max(v.lancamento_no) as lancamento_no, sum(d.debito) as debitos, sum(d.credito) as creditos ") +
            subAccountLines(dialect, subContaId) + QStringLiteral(" AND (d.data IS NULL OR (d.data >= ") + from +
            QStringLiteral(" AND d.data < ") + to + QStringLiteral(")) AND ") + QLatin1String(LineDate) +
@@ -136,8 +137,8 @@ QString LinesSql(const ado::Dialect& dialect, int subContaId, const QDate& start
     return QStringLiteral("SELECT d.diario_id, d.lancamento_id, v.lancamento_no, ") + QLatin1String(LineDate) +
            QStringLiteral(" AS data, d.descrit, d.ref, t.descrit AS diario, d.debito, d.credito, d.conciliado, d.reg_no ") +
            subAccountLines(dialect, subContaId) + QStringLiteral(" AND ") + QLatin1String(LineDate) + QStringLiteral(" >= ") +
-           sm::SqlField(QDateTime(start, QTime(0, 0)), sm::SqlDate) + QStringLiteral(" AND ") + QLatin1String(LineDate) +
-           QStringLiteral(" <= ") + sm::SqlField(QDateTime(end, QTime(23, 59, 59)), sm::SqlDate) +
+           sm::SqlField(dates::At(start), sm::SqlDate) + QStringLiteral(" AND ") + QLatin1String(LineDate) +
+           QStringLiteral(" <= ") + sm::SqlField(dates::At(end, QTime(23, 59, 59)), sm::SqlDate) +
            QStringLiteral(" ORDER BY 4, d.reg_no NULLS FIRST, d.diario_id");
 }
 

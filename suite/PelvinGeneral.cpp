@@ -21,7 +21,9 @@
 #include "Shared_Modules/modRegistry.h"
 #include "platform/ado/Connection.h"
 #include "platform/com/Com.h"
+#include "platform/dates/Dates.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/RtfText.h"
 #include "suite/SuiteSettings.h"
 
@@ -79,7 +81,7 @@ public:
         FXAssunto->setText(text("assunto"));
         FXAssunto->setCursorPosition(0);  // a long subject shows from its start
         const QVariant when = field(row, "datahora");
-        if (!when.isNull() && when.isValid()) FXDataHora->setDateTime(when.toDateTime());
+        if (!when.isNull() && when.isValid()) FXDataHora->setDateTime(dates::Of(when));
         const int state = field(row, "estado_id").toInt();
         FXEstado->setCurrentIndex(FXEstado->findData(state <= 1 ? 1 : state == 2 ? 2 : 3));
         FXUserCode->setText(text("user_code"));
@@ -91,7 +93,7 @@ public:
     // Defaults of a new communication: due now, pending, the user's codes.
     void prepareNew(int contacto) {
         contacto_ = contacto;
-        QDateTime now = QDateTime::currentDateTime();
+        QDateTime now = dates::Now();
         try {
             db_ = openProgramDatabase();
             if (db_) {
@@ -103,7 +105,7 @@ public:
             const auto d = sm::Describe(e);
             sm::ReportError(windowErrors(), QStringLiteral("NovoRegisto"), d.first, d.second);
         }
-        FXDataHora->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
+        FXDataHora->setDateTime(dates::At(now.date(), QTime(now.time().hour(), now.time().minute())));
         FXEstado->setCurrentIndex(FXEstado->findData(1));
     }
 
@@ -130,7 +132,7 @@ public:
                 QStringLiteral("INSERT INTO tbContactos_Comunicacoes (estado_id, datahora, assunto, mensagem, "
                                "user_code, group_code, contacto_id, recebido_por) VALUES (") +
                 QString::number(FXEstado->currentData().toInt()) + QStringLiteral(", ") +
-                sm::SqlField(FXDataHora->dateTime(), sm::SqlDate) + QStringLiteral(", ") +
+                sm::SqlField(dates::Fields(FXDataHora->dateTime()), sm::SqlDate) + QStringLiteral(", ") +
                 text(FXAssunto->text().trimmed()) + QStringLiteral(", ") +
                 text(ui::PlainTextToRtf(FXMensagem->toPlainText())) + QStringLiteral(", ") +
                 text(FXUserCode->text().trimmed()) + QStringLiteral(", ") + text(FXGroupCode->text().trimmed()) +
@@ -182,6 +184,7 @@ private:
         FXAssunto->setObjectName(QStringLiteral("FXAssunto"));
         FXDataHora = new QDateTimeEdit(this);
         FXDataHora->setObjectName(QStringLiteral("FXDataHora"));
+        ui::HoldStoredDates(FXDataHora);
         FXDataHora->setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
         FXDataHora->setCalendarPopup(true);
         FXDataHora->setLocale(util::PortugueseLocale());  // the calendar's day and month names

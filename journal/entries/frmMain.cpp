@@ -32,7 +32,9 @@
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/LineEditor.h"
 #include "journal/entries/modEntries.h"
+#include "platform/dates/Dates.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ui/TextFields.h"
 #include "platform/ui/Twips.h"
@@ -157,6 +159,7 @@ void frmMain::buildControls() {
     Label6 = label(f, "Label6", QStringLiteral("Data:"), QRect(540, 525, 1050, 255));
     FXData = new QDateTimeEdit(f);
     FXData->setObjectName(QStringLiteral("FXData"));
+    ui::HoldStoredDates(FXData);
     FXData->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     FXData->setCalendarPopup(true);
     FXData->setLocale(util::PortugueseLocale());  // the calendar's day and month names
@@ -324,7 +327,7 @@ void frmMain::buildControls() {
 void frmMain::resetControls() {
     const QSignalBlocker b1(FXData), b2(FXTipo_Diario_ID), b3(FXTipo), b4(FXLancamento_No), b5(FXObs),
         b6(FXReferencia), b7(FXRelated_ID);
-    FXData->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    FXData->setDateTime(dates::At(dates::Today()));
     FXTipo_Diario_ID->clear();
     FXTipo->clear();
     for (QLineEdit* e : {FXLancamento_No, FXCreated_By, FXTipo_ID, FXReferencia, FXRelated_ID, FXObs, FXContador,

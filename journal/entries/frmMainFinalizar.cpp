@@ -13,6 +13,7 @@
 #include "journal/entries/modFinalizar.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/dates/Dates.h"
 
 namespace journal {
 namespace {
@@ -49,7 +50,7 @@ frmMain::Outcome frmMain::finalise() {
                 ui::RestorePointer();
                 return Outcome::Refused;
             }
-            if (IsClosedEntry(FXData->dateTime(), Lancamento_ID)) {
+            if (IsClosedEntry(dates::At(FXData->date()), Lancamento_ID)) {
                 ShowLockedMessage(QString());
                 ui::RestorePointer();
                 return Outcome::Refused;
@@ -90,10 +91,10 @@ frmMain::Outcome frmMain::finalise() {
                 if (ListView1->topLevelItemCount() == 0) return refused(noLines);
                 FinaliseInput in;
                 in.lancamentoId = Lancamento_ID;
-                in.lineDate = FXData->dateTime();
+                in.lineDate = dates::At(FXData->date());
                 if (FXData->isEnabled()) in.day = FXData->date();
                 const QVariant now = sm::ServerDate();
-                in.yearIfMissing = now.isValid() ? now.toDateTime().date().year() : QDate::currentDate().year();
+                in.yearIfMissing = now.isValid() ? dates::Of(now).date().year() : dates::Today().year();
                 const FinaliseResult done = FinaliseEntry(db(), in);
                 switch (done.status) {
                 case FinaliseStatus::Unbalanced: {

@@ -18,6 +18,7 @@
 #include "journal/entries/frmMain.h"
 #include "platform/error/Error.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/dates/Dates.h"
 
 namespace journal {
 namespace {
@@ -169,8 +170,8 @@ void frmMain::DoFillContador() {
         ado::Recordset rs = db().openRecordset(
             QStringLiteral("SELECT SUM(valor) as total FROM tbZUR_Vazideviriv WHERE tipo_diario_id = ") +
             sm::ControlSql(FXTipo_Diario_ID, 0) + QStringLiteral(" AND data >= ") +
-            sm::SqlField(QDateTime(day, QTime(0, 0, 0)), sm::SqlDate) + QStringLiteral(" AND data <= ") +
-            sm::SqlField(QDateTime(day, QTime(23, 59, 59)), sm::SqlDate));
+            sm::SqlField(dates::At(day), sm::SqlDate) + QStringLiteral(" AND data <= ") +
+            sm::SqlField(dates::At(day, QTime(23, 59, 59)), sm::SqlDate));
         QVariant total = 0;
         if (!rs.eof()) {
             const QVariant t = rs.value(QStringLiteral("total"));

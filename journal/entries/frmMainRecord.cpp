@@ -16,6 +16,7 @@
 #include "platform/ado/Dialect.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/dates/Dates.h"
 
 namespace journal {
 namespace {
@@ -93,7 +94,7 @@ void frmMain::DoInsert(QObject*) {
         ui::ShowBusy();
         // The date and journal of the last save are offered; each counts as an edit.
         const QVariant lastData = sm::ObterValorString(settingsKey(), QStringLiteral("LastData"), QVariant(), false);
-        if (const auto day = util::ReadDate(lastData)) sm::ControlSet(FXData, QDateTime(day->date(), QTime(0, 0)), 0);
+        if (const auto day = util::ReadDate(lastData)) sm::ControlSet(FXData, dates::At(day->date()), 0);
         const QVariant lastDiario =
             sm::ObterValorString(settingsKey(), QStringLiteral("LastDiario_ID"), QVariant(), false);
         if (util::IsNumeric(lastDiario)) sm::ControlSet(FXTipo_Diario_ID, lastDiario, 0);
@@ -119,7 +120,7 @@ void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
         ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
         if (rs.eof()) {
             // No entry: the header as a newly loaded window shows it.
-            FXData->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            FXData->setDateTime(dates::At(dates::Today()));
             FXTipo_Diario_ID->setCurrentIndex(-1);
             for (QLineEdit* e : {FXCreated_By, FXObs, FXLancamento_No, FXReferencia}) sm::ControlSet(e, QVariant(), 0);
             sistema_ = finalizado_ = false;
@@ -180,11 +181,11 @@ bool frmMain::DoGravar() {
     const auto saved = [&] {
         if (FXTipo_Diario_ID->currentIndex() >= 0)
             remember(QStringLiteral("LastDiario_ID"), util::ValueText(FXTipo_Diario_ID->currentData()));
-        remember(QStringLiteral("LastData"), util::FormatDate(FXData->dateTime(), QStringLiteral("dd-mm-yyyy")));
+        remember(QStringLiteral("LastData"), util::FormatDate(dates::At(FXData->date()), QStringLiteral("dd-mm-yyyy")));
         setGravar(false);
     };
     try {
-        if (Lancamento_ID == 0 && IsClosedEntry(FXData->dateTime(), 0)) return refuseClosed();
+        if (Lancamento_ID == 0 && IsClosedEntry(dates::At(FXData->date()), 0)) return refuseClosed();
         ui::ShowBusy();
         setGravar(false);
         bool done = false;
@@ -193,7 +194,7 @@ bool frmMain::DoGravar() {
                            windowTitle());
         } else {
             const QString id = QString::number(Lancamento_ID);
-            const QString day = sm::SqlField(QDateTime(FXData->date(), QTime(0, 0)), sm::SqlDate);
+            const QString day = sm::SqlField(dates::At(FXData->date()), sm::SqlDate);
             const QString R = sm::SqlField(FXReferencia->text(), sm::SqlText);
             const QString J = sm::ControlSql(FXTipo_Diario_ID, 0);
             const QString O = sm::SqlField(FXObs->text(), sm::SqlText);
@@ -203,7 +204,7 @@ bool frmMain::DoGravar() {
             // another workstation refuses the save; nothing is locked while the box waits.
             depth = cn.transactionDepth();
             cn.beginWriteTrans();
-            if (IsClosedEntryLocked(cn, FXData->dateTime(), Lancamento_ID)) {
+            if (IsClosedEntryLocked(cn, dates::At(FXData->date()), Lancamento_ID)) {
                 RollbackFrom(cn, depth);
                 depth = -1;
                 return refuseClosed();
@@ -261,7 +262,7 @@ void frmMain::DoRemove(int) {
         const QString id = QString::number(Lancamento_ID);
         ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
         if (!unlocked_) {
-            if (IsClosedEntry(FXData->dateTime(), Lancamento_ID)) {
+            if (IsClosedEntry(dates::At(FXData->date()), Lancamento_ID)) {
                 ShowLockedMessage(QString());
                 ui::RestorePointer();
                 return;
@@ -293,7 +294,7 @@ void frmMain::DoRemove(int) {
         depth = cn.transactionDepth();
         cn.beginWriteTrans();
         // A closing recorded while the question waited refuses it too.
-        if (!unlocked_ && IsClosedEntryLocked(cn, FXData->dateTime(), Lancamento_ID)) {
+        if (!unlocked_ && IsClosedEntryLocked(cn, dates::At(FXData->date()), Lancamento_ID)) {
             RollbackFrom(cn, depth);
             depth = -1;
             ui::RestorePointer();

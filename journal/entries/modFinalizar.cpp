@@ -11,6 +11,7 @@
 #include "journal/entries/modEntries.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
+#include "platform/dates/Dates.h"
 
 namespace journal {
 namespace {
@@ -57,7 +58,7 @@ FinaliseResult FinaliseEntry(ado::Connection& cn, const FinaliseInput& in) {
         // The date the entry is finalised with (and, were it finalised already, the one it
         // is stored with): a closing recorded by another workstation since the entry was
         // saved refuses it.
-        const QDateTime written = in.day ? QDateTime(*in.day, QTime(0, 0)) : in.lineDate;
+        const QDateTime written = in.day ? dates::At(*in.day) : in.lineDate;
         QVariantList dates{written};
         if (IsFinalised(header.value(QStringLiteral("finalizado")))) dates << header.value(QStringLiteral("data"));
         if (sm::IsClosedForWrite(cn, dates)) {

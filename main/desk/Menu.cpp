@@ -20,6 +20,7 @@
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Twips.h"
+#include "platform/dates/Dates.h"
 
 namespace desk {
 namespace {
@@ -81,8 +82,8 @@ Menu* LoadMenu() {
 }
 
 QString LongDate(const QDate& d) {
-    return util::FormatDate(QDateTime(d, QTime(0, 0)), QStringLiteral("dddd, dd mmmm")) +
-           QStringLiteral(" de ") + util::FormatDate(QDateTime(d, QTime(0, 0)), QStringLiteral("yyyy"));
+    return util::FormatDate(dates::At(d), QStringLiteral("dddd, dd mmmm")) +
+           QStringLiteral(" de ") + util::FormatDate(dates::At(d), QStringLiteral("yyyy"));
 }
 
 QString SubjectPreview(const QString& subject) { return subject.left(80) + QStringLiteral("..."); }
@@ -255,7 +256,7 @@ void Menu::Form_Load() {
         setWindowTitle(QString());
         FillOptions(start);
         PreencherTree();
-        Label9->setText(LongDate(QDate::currentDate()));
+        Label9->setText(LongDate(dates::Today()));
         Timer5_Timer();
     });
 }

@@ -29,6 +29,7 @@
 #include "platform/ui/BusyPointer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowHandles.h"
+#include "platform/dates/Dates.h"
 
 namespace desk {
 namespace {
@@ -289,7 +290,7 @@ void frmMainContactos::Form_Load() {
         Limpar_Pendente();
         const QSize screen = screenTwips();
         ui::SetTwipsGeometry(this, QRect(0, 0, screen.width(), screen.height() - 425));
-        FXData->setText(LongDate(QDate::currentDate()));
+        FXData->setText(LongDate(dates::Today()));
 
         const QString key = session::ProgramKey();
         const QVariant name = sm::ObterValorString(key, QStringLiteral("dtFriendlyName"), QVariant(), false);

@@ -25,6 +25,7 @@
 #include "platform/error/Error.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ado/Dialect.h"
+#include "platform/dates/Dates.h"
 
 namespace desk {
 namespace {
@@ -64,14 +65,14 @@ QString IssueSuffix(const QString& categoryKey, const QVariant& datahora, const 
                     const QDateTime& now) {
     if (categoryKey == QLatin1String(category::Root) || categoryKey == QLatin1String(category::PorResolver)) {
         if (!datahora.isValid() || datahora.isNull()) return QString();
-        const double days = double(datahora.toDateTime().msecsTo(now)) / 86400000.0;
+        const double days = double(dates::Of(datahora).msecsTo(dates::Fields(now))) / 86400000.0;
         const double late = std::nearbyint(days);  // halves to the even neighbour
         if (late < 1) return QString();
         if (late == 1) return QStringLiteral("   (1 dia de atraso)");
         return QStringLiteral("   (") + QString::number(qlonglong(late)) + QStringLiteral(" dias de atraso)");
     }
     if (categoryKey == QLatin1String(category::Agendados))
-        return QStringLiteral("   (") + datahora.toDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm")) +
+        return QStringLiteral("   (") + dates::Of(datahora).toString(QStringLiteral("dd-MM-yyyy HH:mm")) +
                QStringLiteral(")");
     if (categoryKey == QLatin1String(category::Resolvidos)) {
         if (!contacto.isValid() || contacto.isNull()) return QStringLiteral(" ");

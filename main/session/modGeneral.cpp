@@ -14,6 +14,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
+#include "platform/dates/Dates.h"
 
 namespace session {
 namespace {
@@ -131,7 +132,7 @@ QString Get_UserName() {
                        });
 }
 
-QDateTime NoDate() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
+QDateTime NoDate() { return dates::At(QDate(1900, 1, 1)); }
 
 QDateTime GetServerDate() {
     try {

@@ -16,6 +16,7 @@
 #include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
+#include "platform/dates/Dates.h"
 
 namespace yearend {
 namespace {
@@ -230,7 +231,7 @@ bool WriteInContasCorrentes(int contactId, int typeId, int relatedId, util::Mone
                              QStringLiteral("Sufixo de tabela inválido: \"%1\".").arg(tableSuffix));
         QString when;
         if (date) {
-            when = sm::SqlField(QDateTime(date->date(), QTime(0, 0)), sm::SqlDate);
+            when = sm::SqlField(dates::At(date->date()), sm::SqlDate);
             g_open.entryDate = *date;
         } else {
             when = QStringLiteral("GETDATE()");

@@ -16,6 +16,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
 #include "platform/error/Error.h"
+#include "platform/dates/Dates.h"
 
 namespace yearend {
 namespace {
@@ -33,10 +34,10 @@ const Money Cent = Money::fromUnits(100);
 // is the system's "no date" (written as null, so no line holds it): its year starts a
 // second later.
 QString yearStart(int y) {
-    const QString lit = sm::SqlField(QDateTime(QDate(y, 1, 1), QTime(0, 0)), sm::SqlDate);
-    return lit == QLatin1String("null") ? sm::SqlField(QDateTime(QDate(y, 1, 1), QTime(0, 0, 1)), sm::SqlDate) : lit;
+    const QString lit = sm::SqlField(dates::At(QDate(y, 1, 1)), sm::SqlDate);
+    return lit == QLatin1String("null") ? sm::SqlField(dates::At(QDate(y, 1, 1), QTime(0, 0, 1)), sm::SqlDate) : lit;
 }
-QString yearEnd(int y) { return sm::SqlField(QDateTime(QDate(y, 12, 31), QTime(23, 59, 59)), sm::SqlDate); }
+QString yearEnd(int y) { return sm::SqlField(dates::At(QDate(y, 12, 31), QTime(23, 59, 59)), sm::SqlDate); }
 
 // The balance rows: one per sub-account of the accounts `where` selects (c the account,
 // s the sub-account), with the sums of its lines dated in `y` (null without lines), by
@@ -214,7 +215,7 @@ public:
     Closing(ado::Connection& cn, const YearEndRequest& r)
         : cn_(cn),
           r_(r),
-          day_(QDate(r.year, 12, 31), QTime(0, 0)),
+          day_(dates::At(QDate(r.year, 12, 31))),
           lines_(cn, r.year, sm::SqlField(day_, sm::SqlDate), Label, Label) {}
 
     YearEndResult run() {
@@ -447,7 +448,7 @@ private:
 
 YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 12, 31), QTime(0, 0))}))
+        if (sm::IsClosedForWrite(cn, {dates::At(QDate(request.year, 12, 31))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         return Closing(cn, request).run();
     });
@@ -455,7 +456,7 @@ YearEndResult CloseYear(ado::Connection& cn, const YearEndRequest& request) {
 
 YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
     return inWriteTransaction(cn, [&]() -> YearEndResult {
-        if (sm::IsClosedForWrite(cn, {QDateTime(QDate(request.year, 1, 1), QTime(0, 0))}))
+        if (sm::IsClosedForWrite(cn, {dates::At(QDate(request.year, 1, 1))}))
             return {YearEndStatus::ClosedPeriod, QString(), 0, 0};
         YearEndResult result;
         ado::Recordset rs = balances(
@@ -466,7 +467,7 @@ YearEndResult OpenYear(ado::Connection& cn, const YearEndRequest& request) {
         if (rs.eof()) return result;
         if (request.setMaximum) request.setMaximum(rs.recordCount());
         if (request.setValue) request.setValue(0);
-        const QDateTime day(QDate(request.year, 1, 1), QTime(0, 0));
+        const QDateTime day = dates::At(QDate(request.year, 1, 1));
         result.header = insertHeader(cn, day, request, QStringLiteral("Reabertura"), QStringLiteral("opening:header"));
         if (result.header == 0) return {YearEndStatus::HeaderLost, QString(), 0, 0};
 

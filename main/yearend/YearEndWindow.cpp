@@ -25,6 +25,7 @@
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/dates/Dates.h"
 
 namespace yearend {
 namespace {
@@ -178,8 +179,8 @@ void YearEndWindow::Command1_Click() {
             return;
         }
         // An entry inside a closed period could never be saved, finalised or removed.
-        const QDateTime day = texts_.yearOffset < 0 ? QDateTime(QDate(year, 12, 31), QTime(0, 0))
-                                                    : QDateTime(QDate(year, 1, 1), QTime(0, 0));
+        const QDateTime day = texts_.yearOffset < 0 ? dates::At(QDate(year, 12, 31))
+                                                    : dates::At(QDate(year, 1, 1));
         ado::Connection& cn = session::Session().SqlServer;
         // What the one box says of a run whose link to the server was lost.
         const auto lostTexts = [&] {

@@ -27,7 +27,9 @@
 #include "main/session/modGeneral.h"
 #include "main/yearend/Posting.h"
 #include "platform/error/Error.h"
+#include "platform/dates/Dates.h"
 #include "platform/ui/Boxes.h"
+#include "platform/ui/DateFields.h"
 #include "platform/ui/Validate.h"
 
 namespace yearend {
@@ -109,6 +111,7 @@ frmAutomaticRepair::frmAutomaticRepair(QWidget* owner) : QWidget(owner, Qt::Wind
     Recibo_Label->setFont(bold);
     FXData = new QDateTimeEdit(this);
     FXData->setObjectName(QStringLiteral("FXData"));
+    ui::HoldStoredDates(FXData);
     FXData->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     FXData->setCalendarPopup(true);
     FXData->setLocale(util::PortugueseLocale());  // the calendar's day and month names
@@ -217,7 +220,7 @@ void frmAutomaticRepair::Command2_Click() {
 void frmAutomaticRepair::Command1_Click() {
     ado::Connection& cn = session::Session().SqlServer;
     try {
-        const QDateTime when = FXData->dateTime();
+        const QDateTime when = dates::At(FXData->date());
         if (sm::IsClosedDate(when, cn)) {
             sm::ShowLockedBox(QStringLiteral("Não é possivel realizar o comando! Este registo foi bloqueado."));
             return;

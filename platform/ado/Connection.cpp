@@ -16,6 +16,7 @@
 #include "platform/ado/ProcessMemory.h"
 #include "platform/ado/SqliteEngine.h"
 #include "platform/ado/Statements.h"
+#include "platform/dates/Dates.h"
 
 namespace ado {
 
@@ -261,15 +262,17 @@ bool isProcedureName(const QString& name) {
     return true;
 }
 
-// Dates travel as zero-padded text: a date-time handed to the server driver would be
-// sent as a moment in UTC and land on another day in another time zone.
+// Dates travel as the zero-padded text of their fields (platform/dates): a date-time
+// handed to the server driver would be sent as a moment in UTC and land on another day
+// in another time zone. A date that is no day goes on as it is, for the engine to refuse.
 QVariant argumentValue(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QVariant();
     switch (v.typeId()) {
     case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::QDate: {
+        const QDateTime day = dates::Of(v);
+        return day.isValid() ? QVariant(dates::Text(day)) : v;
+    }
     case QMetaType::Bool:
         return qlonglong(v.toBool() ? 1 : 0);
     default:
@@ -427,7 +430,7 @@ std::optional<bool> Connection::transactionCommitted(const QString& id) {
 
 QDateTime Connection::serverDate() {
     Recordset r = openRecordset(QStringLiteral("SELECT GETDATE() AS DATE"));
-    return r.value(QStringLiteral("date")).toDateTime();
+    return dates::Of(r.value(QStringLiteral("date")));
 }
 
 const Dialect& Connection::dialect() const {

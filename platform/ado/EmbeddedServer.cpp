@@ -18,6 +18,7 @@
 #include "platform/ado/Errors.h"
 #include "platform/ado/ProcessMemory.h"
 #include "platform/ado/SqliteEngine.h"
+#include "platform/dates/Dates.h"
 #include "platform/files/Modes.h"
 #include "platform/paths/Paths.h"
 
@@ -373,7 +374,7 @@ void checkPassword(const QString& password) {
 
 QVariantList loginRow(const QString& name, const QString& password, int admin) {
     return {key(name), name, QByteArray(), hashPassword(password), 0, admin,
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+            dates::Text(dates::Now())};
 }
 
 const char* const InsertLogin =

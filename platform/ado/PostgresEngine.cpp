@@ -14,6 +14,7 @@
 #include "platform/ado/Dialect.h"
 #include "platform/ado/LinkHook.h"
 #include "platform/ado/Statements.h"
+#include "platform/dates/Dates.h"
 
 namespace ado {
 namespace {
@@ -79,11 +80,19 @@ Kind kindOf(Oid type) {
     }
 }
 
-// "yyyy-MM-dd HH:mm:ss[.fff]"; the server writes dates in ISO (set at the open).
-QDateTime momentOf(const QString& text) {
-    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
-    const QTime time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
-    return QDateTime(day, time);
+// A day, or a day and a time ("yyyy-MM-dd HH:mm:ss[.ffffff]"; the server writes dates in
+// ISO, set at the open), as the fields it holds (platform/dates). A `timestamptz` comes
+// in the session's zone with its offset after the time: its fields are the server's
+// answer as written, the offset passed over. `infinity` and `-infinity` are read as Null:
+// no day of the ledger is endless, and Null is the "no date" every window already shows
+// and writes back. Any other text no day can hold (a year before Christ, one past 9999)
+// is handed on as the server wrote it.
+QVariant momentOf(const char* text, int n, bool withZone) {
+    const QString t = QString::fromLatin1(text, n);
+    if (t == QLatin1String("infinity") || t == QLatin1String("-infinity")) return QVariant();
+    const QDateTime moment = dates::FromIso(t, withZone);
+    if (moment.isValid()) return moment;
+    return t;
 }
 
 QVariant cellValue(const PGresult* r, int row, int col, Kind kind) {
@@ -103,19 +112,13 @@ QVariant cellValue(const PGresult* r, int row, int col, Kind kind) {
     case Kind::Truth:
         return qlonglong(text[0] == 't' ? 1 : 0);
     case Kind::Day:
-        return QDateTime(QDate::fromString(QString::fromLatin1(text, n), Qt::ISODate), QTime(0, 0));
+        return momentOf(text, n, false);
     case Kind::Time:
         return QTime::fromString(QString::fromLatin1(text, n), Qt::ISODateWithMs);
     case Kind::Moment:
-        return momentOf(QString::fromLatin1(text, n));
-    case Kind::MomentWithZone: {
-        QString t = QString::fromLatin1(text, n);
-        t[10] = QLatin1Char('T');
-        // "+01" as "+01:00", which the ISO reading wants.
-        if (t.size() > 3 && (t.at(t.size() - 3) == QLatin1Char('+') || t.at(t.size() - 3) == QLatin1Char('-')))
-            t += QLatin1String(":00");
-        return QDateTime::fromString(t, Qt::ISODateWithMs).toLocalTime();
-    }
+        return momentOf(text, n, false);
+    case Kind::MomentWithZone:
+        return momentOf(text, n, true);
     case Kind::Bytes: {
         size_t size = 0;
         unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);

@@ -4,6 +4,7 @@
 
 #include "platform/ado/Errors.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/dates/Dates.h"
 
 namespace ado {
 namespace {
@@ -28,8 +29,10 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     if (isNumber(a) && isNumber(b)) return a.toDouble() == b.toDouble();
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
         return sqlite::compareNoCase(a.toString(), b.toString()) == 0;
+    // Dates by their stored fields (platform/dates), whatever kind of date-time or ISO
+    // text stands on the other side.
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
-        return a.toDateTime() == b.toDateTime();
+        return dates::Of(a) == dates::Of(b);
     return a == b;
 }
 

@@ -7,12 +7,14 @@
 #include <QSqlDriver>
 #include <QThread>
 #include <QUrl>
+#include <limits>
 #include <optional>
 
 #include "platform/ado/ConnectionNames.h"
 #include "platform/ado/Dialect.h"
 #include "platform/ado/Errors.h"
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/dates/Dates.h"
 #include "platform/files/Modes.h"
 
 namespace ado {
@@ -60,8 +62,8 @@ bool digits(const char* t, int from, int count, int& value) {
     return true;
 }
 
-// Date texts already turned into QDateTime in this result: building a local date and
-// time is slow, and the same dates come back on many rows.
+// Date texts already turned into QDateTime in this result: the same dates come back on
+// many rows.
 using DateCache = QHash<QByteArray, QDateTime>;
 
 QVariant columnValue(sqlite3_stmt* st, int i, ColumnKind kind, DateCache& dates) {
@@ -114,7 +116,7 @@ QDateTime parseDateText(const char* t, int n, bool exact) {
     const QDate date(y, mo, d);
     const QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
+    return dates::At(date, time);
 }
 
 namespace {
@@ -273,12 +275,25 @@ Recordset SqliteEngine::read(const QString& sql, const QVariantList& arguments) 
 namespace {
 
 // Binds one value: whole numbers as integers, other numbers as reals, Null as Null,
-// anything else as its text.
+// a date as its stored text, anything else as its text. What the server would refuse
+// to store is refused here too, never stored as something else: a date that is no day
+// (it would be a blank text) and an unsigned number past the largest whole number a
+// column holds (it would come back negative).
 int bindValue(sqlite3_stmt* st, int index, const QVariant& v) {
     if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, index);
     switch (v.typeId()) {
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            throw sqlError(QStringLiteral("The value %1 is out of range for a whole number.").arg(v.toULongLong()));
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::QDateTime: case QMetaType::QDate: {
+        const QDateTime day = dates::Of(v);
+        if (!day.isValid()) throw sqlError(QStringLiteral("A date that is no valid day cannot be stored."));
+        const QByteArray text = dates::Text(day).toUtf8();
+        return sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Short: case QMetaType::UShort:
         return sqlite3_bind_int64(st, index, v.toLongLong());
     case QMetaType::Double: case QMetaType::Float:
         return sqlite3_bind_double(st, index, v.toDouble());

@@ -82,7 +82,7 @@ private:
 
 // A date text of the embedded engine, 'YYYY-MM-DD HH:MM:SS'. With `exact` only that
 // form; otherwise also the date alone, minutes without seconds and a fraction of a
-// second. Returns an invalid QDateTime when the text is no such date.
+// second. Returns its fields as held (platform/dates), invalid when the text is no date.
 QDateTime parseDateText(const char* text, int size, bool exact);
 
 }  // namespace ado

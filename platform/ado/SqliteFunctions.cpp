@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/dates/Dates.h"
+
 namespace ado::sqlite {
 namespace {
 
@@ -34,7 +36,8 @@ bool anyNull(int argc, sqlite3_value** argv) {
 // ---- dates and texts: the functions the system's statements call
 
 void getdateFn(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // The workstation's own day and time, as the stored dates are written.
+    resultText(ctx, dates::Text(dates::Now()));
 }
 
 // Part of an ISO date text 'YYYY-MM-DD...': 0 year, 1 month, 2 day.

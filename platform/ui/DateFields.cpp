@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "platform/dates/Dates.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Validate.h"
 
@@ -318,6 +319,14 @@ std::optional<DayMonthYear> partsOf(const QString& typed) {
 QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
 }  // namespace
+
+void HoldStoredDates(QDateTimeEdit* field) {
+    if (!field || field->timeSpec() == Qt::UTC) return;
+    // The picker converts its value to the new kind: its fields are given back after.
+    const QDateTime held = dates::Fields(field->dateTime());
+    field->setTimeSpec(Qt::UTC);
+    if (held.isValid()) field->setDateTime(held);
+}
 
 std::optional<QDate> ReadTypedDate(const QString& typed) {
     const auto parts = partsOf(typed);

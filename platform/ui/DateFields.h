@@ -27,7 +27,16 @@
 #include <QString>
 #include <optional>
 
+class QDateTimeEdit;
+
 namespace ui {
+
+// Makes a date field hold the ledger's dates as they are stored (platform/dates/Dates.h):
+// its date-time is of Qt::UTC and carries the day and time shown, so that no time zone
+// skips or moves a day (a field of local time has no valid value on the Azores' spring
+// Sunday at 00:00). The date the field held is kept. Every date field of the program is
+// made so where it is made; a field so made takes and gives the stored kind as it is.
+void HoldStoredDates(QDateTimeEdit* field);
 
 // The date a typed text gives, by the rules above; nothing for any other text.
 std::optional<QDate> ReadTypedDate(const QString& typed);

@@ -8,6 +8,7 @@
 
 #include "Shared_Modules/modControls.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
+#include "tests/support/Zones.h"
 
 namespace {
 
@@ -171,6 +172,29 @@ TEST_P(ExtractTest, ALineWithoutItsOwnDateTakesItsEntrys) {
                                   "01-01-2024", "20-01-2024"}));
     EXPECT_EQ(keys.mid(3, 2), (QStringList{"#" + QString::number(july), "#" + QString::number(august)}));
     EXPECT_EQ(card->ListView1->topLevelItem(0)->text(frmMain::ColSaldo), QStringLiteral("85,00"));
+}
+
+// A period that starts on a day whose local midnight does not exist (the Azores' spring
+// Sunday), under that zone: the day's line is in the period, the day before in the
+// opening balance.
+TEST_P(ExtractTest, APeriodStartingOnTheSkippedMidnightShowsItsLines) {
+    const testenv::ZoneCase& z = testenv::ZoneTable[0];
+    testenv::UnderZone zone(z.zone);
+    ASSERT_TRUE(testenv::ZoneInEffect(z)) << z.zone << " is not in effect (is tzdata installed?)";
+    line({entry(QStringLiteral("2026-03-28 00:00:00")), sub, QStringLiteral("2026-03-28 00:00:00"), QStringLiteral("5")});
+    const int sunday = line({entry(QStringLiteral("2026-03-29 00:00:00")), sub, QStringLiteral("2026-03-29 00:00:00"),
+                             QStringLiteral("25")});
+    frmMain* card = open(sub);
+    setPeriod(card, z.date(), QDate(2026, 3, 31));
+    EXPECT_EQ(card->FXData_Incio->text(), QStringLiteral("29-03-2026"));
+    QStringList dates;
+    for (int i = 0; i < card->ListView1->topLevelItemCount(); ++i)
+        dates << card->ListView1->topLevelItem(i)->text(frmMain::ColData);
+    EXPECT_EQ(dates, (QStringList{"S.A.", "29-03-2026"}));
+    ASSERT_EQ(card->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(frmMain::Key(card->ListView1->topLevelItem(1)), "#" + QString::number(sunday));
+    EXPECT_EQ(card->ListView1->topLevelItem(1)->text(frmMain::ColSaldo), QStringLiteral("30,00"));
+    EXPECT_EQ(card->FXTotal_Debitos->text(), QStringLiteral("€ 30,00"));
 }
 
 TEST_P(ExtractTest, ARefillSelectsTheSameRowAgainAndHidesTheSelectionTotal) {

@@ -5,6 +5,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/PostgresEngine.h"
 #include "platform/ado/SqliteEngine.h"
+#include "platform/dates/Dates.h"
 #include "platform/error/Error.h"
 #include "tests/support/TestDatabase.h"
 
@@ -37,7 +38,7 @@ TEST(EngineDetailsTest, FailedServerOpensAreReadByTheirMessage) {
 }
 
 TEST(EngineDetailsTest, EmbeddedDateTexts) {
-    const QDateTime full(QDate(2012, 10, 14), QTime(16, 4, 36));
+    const QDateTime full = dates::At(QDate(2012, 10, 14), QTime(16, 4, 36));
     const struct {
         const char* text;
         bool exact;
@@ -47,8 +48,8 @@ TEST(EngineDetailsTest, EmbeddedDateTexts) {
         {"2012-10-14 16:04:36", false, full},
         {"2012-10-14T16:04:36", false, full},
         {"2012-10-14 16:04:36.250", false, full},
-        {"2012-10-14", false, QDateTime(QDate(2012, 10, 14), QTime(0, 0))},
-        {"2012-10-14 16:04", false, QDateTime(QDate(2012, 10, 14), QTime(16, 4))},
+        {"2012-10-14", false, dates::At(QDate(2012, 10, 14))},
+        {"2012-10-14 16:04", false, dates::At(QDate(2012, 10, 14), QTime(16, 4))},
         {"2012-10-14", true, QDateTime()},
         {"2012-10-14 16:04:36.250", true, QDateTime()},
         {"2012-13-14 16:04:36", true, QDateTime()},
@@ -56,8 +57,36 @@ TEST(EngineDetailsTest, EmbeddedDateTexts) {
         {"Rua 1234-56-78 10:0", true, QDateTime()},
         {"1234567890123456789", true, QDateTime()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ado::parseDateText(c.text, int(qstrlen(c.text)), c.exact), c.expected) << c.text;
+    for (const auto& c : cases) {
+        const QDateTime d = ado::parseDateText(c.text, int(qstrlen(c.text)), c.exact);
+        EXPECT_EQ(d, c.expected) << c.text;
+        if (d.isValid()) EXPECT_EQ(d.timeSpec(), Qt::UTC) << c.text;
+    }
+}
+
+// The ISO texts of both engines, with the server's offsets after a time stamp with its
+// zone passed over: the fields stay as written.
+TEST(EngineDetailsTest, IsoDateTexts) {
+    const struct {
+        const char* text;
+        bool zoneAllowed;
+        QDateTime expected;
+    } cases[] = {
+        {"2026-03-29", false, dates::At(QDate(2026, 3, 29))},
+        {"2026-03-29 00:00:00", false, dates::At(QDate(2026, 3, 29))},
+        {"2026-03-29T01:30", false, dates::At(QDate(2026, 3, 29), QTime(1, 30))},
+        {"2026-03-29 05:30:00.123456", false, dates::At(QDate(2026, 3, 29), QTime(5, 30, 0, 123))},
+        {"2026-03-29 05:30:00+05:30", true, dates::At(QDate(2026, 3, 29), QTime(5, 30))},
+        {"2026-03-28 23:30:00.5-01", true, dates::At(QDate(2026, 3, 28), QTime(23, 30, 0, 500))},
+        {"2026-03-29 05:30:00+05:30", false, QDateTime()},
+        {"infinity", true, QDateTime()},
+        {"-infinity", true, QDateTime()},
+        {"0044-03-15 00:00:00 BC", true, QDateTime()},
+        {"2026-03-29 00:00:00.", false, QDateTime()},
+        {"2026-03-29 24:00:00", false, QDateTime()},
+        {"", false, QDateTime()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dates::FromIso(QString::fromLatin1(c.text), c.zoneAllowed), c.expected) << c.text;
 }
 
 TEST(EngineDetailsTest, EmbeddedWriteTransactionsExcludeEachOther) {
