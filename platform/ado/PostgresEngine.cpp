@@ -117,7 +117,27 @@ QVariant cellValue(const PGresult* r, int row, int col, Kind kind) {
 
 // The rows of an answer, kept as the server sent them and made values one cell at a
 // time as they are read: a large read holds the answer alone, never the answer and a
-// converted copy of it at once.
+// converted copy of it at once. A value read twice is made twice.
+//
+// Chosen by measurement: recordset_bench ServerRecordset (1,000,000 rows of 5 columns,
+// every value read once), in a process of its own per run, 5 alternated runs, pinned
+// (taskset -c 7), on a loaded machine (the null control ServerAnswer, the same code in
+// every build, varied 0.62-0.98 between runs), medians:
+//                                  peak rise  process peak  time / 3bca9b2's
+//   every cell made at once              361.7 MiB     381.9 MiB   1
+//   made when read, kept                 362.4         382.4       0.83
+//   single-row mode (PQsetSingleRowMode)  213.6         233.8       0.81
+//   made when read, nothing kept          148.2         168.3       0.94
+//   the QtSql engine of 366dac7           213.6         234.9       1.02
+// The client library's answer alone: 147.4 MiB. statements_bench JournalWholeLedger/
+// PostgreSQL, peak_mib: 157.9 at once, 131.7 single-row, 111.0 made when read (133.8 at
+// 366dac7), its time with either way within the runs' noise of 3bca9b2's. Made when read
+// and not kept holds the least and leaves the trips' reading as it is (single-row mode
+// builds the rows inside the trip, one answer a row).
+//   source scripts/pg-server.sh && pg_start
+//   taskset -c 7 build/bin/recordset_bench --benchmark_filter='^Server(Answer|Recordset)/'
+//   CONTAB_BENCH_DIR=/tmp/bench taskset -c 5 build/bin/statements_bench \
+//       --benchmark_filter='JournalWholeLedger/PostgreSQL'
 class AnswerRows final : public Recordset::Rows {
 public:
     AnswerRows(PGresult* r, std::vector<Kind> kinds) : r_(r), kinds_(std::move(kinds)) {}
