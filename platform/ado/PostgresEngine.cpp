@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <QDateTime>
 
@@ -132,21 +133,57 @@ QVariant cellValue(const PGresult* r, int row, int col, Kind kind) {
     return QString::fromUtf8(text, n);
 }
 
-Recordset rowsOf(const PGresult* r) {
+// The rows of an answer, kept as the server sent them and made values one cell at a
+// time as they are read: a large read holds the answer alone, never the answer and a
+// converted copy of it at once. A value read twice is made twice.
+//
+// Chosen by measurement: recordset_bench ServerRecordset (1,000,000 rows of 5 columns,
+// every value read once), in a process of its own per run, 5 alternated runs, pinned
+// (taskset -c 7), on a loaded machine (the null control ServerAnswer, the same code in
+// every build, varied 0.62-0.98 between runs), medians:
+//                                  peak rise  process peak  time / 3bca9b2's
+//   every cell made at once              361.7 MiB     381.9 MiB   1
+//   made when read, kept                 362.4         382.4       0.83
+//   single-row mode (PQsetSingleRowMode)  213.6         233.8       0.81
+//   made when read, nothing kept          148.2         168.3       0.94
+//   the QtSql engine of 366dac7           213.6         234.9       1.02
+// The client library's answer alone: 147.4 MiB. statements_bench JournalWholeLedger/
+// PostgreSQL, peak_mib: 157.9 at once, 131.7 single-row, 111.0 made when read (133.8 at
+// 366dac7), its time with either way within the runs' noise of 3bca9b2's. Made when read
+// and not kept holds the least and leaves the trips' reading as it is (single-row mode
+// builds the rows inside the trip, one answer a row).
+//   source scripts/pg-server.sh && pg_start
+//   taskset -c 7 build/bin/recordset_bench --benchmark_filter='^Server(Answer|Recordset)/'
+//   CONTAB_BENCH_DIR=/tmp/bench taskset -c 5 build/bin/statements_bench \
+//       --benchmark_filter='JournalWholeLedger/PostgreSQL'
+class AnswerRows final : public Recordset::Rows {
+public:
+    AnswerRows(PGresult* r, std::vector<Kind> kinds) : r_(r), kinds_(std::move(kinds)) {}
+    ~AnswerRows() override { PQclear(r_); }
+    AnswerRows(const AnswerRows&) = delete;
+    AnswerRows& operator=(const AnswerRows&) = delete;
+    int count() const override { return PQntuples(r_); }
+    QVariant value(int row, int column) const override { return cellValue(r_, row, column, kinds_[size_t(column)]); }
+
+private:
+    PGresult* r_;
+    std::vector<Kind> kinds_;
+};
+
+// The recordset of an answer handed over by Replies::takeRows(); it frees the answer.
+Recordset rowsOf(PGresult* answer) {
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(answer, PQclear);
     if (!r) return Recordset();
-    const int cols = PQnfields(r);
-    const int rows = PQntuples(r);
+    const int cols = PQnfields(r.get());
     QStringList names;
     std::vector<Kind> kinds(size_t(cols), Kind::Text);
     for (int c = 0; c < cols; ++c) {
-        names << QString::fromUtf8(PQfname(r, c));
-        kinds[size_t(c)] = kindOf(PQftype(r, c));
+        names << QString::fromUtf8(PQfname(r.get(), c));
+        kinds[size_t(c)] = kindOf(PQftype(r.get(), c));
     }
-    QVector<QVariant> cells;
-    cells.reserve(qsizetype(rows) * cols);
-    for (int row = 0; row < rows; ++row)
-        for (int c = 0; c < cols; ++c) cells.push_back(cellValue(r, row, c, kinds[size_t(c)]));
-    return Recordset::fromCells(names, std::move(cells));
+    auto rows = std::make_shared<AnswerRows>(r.get(), std::move(kinds));
+    r.release();
+    return Recordset::fromRows(names, std::move(rows));
 }
 
 // The statement with its "?" marks numbered as the server wants them ($1, $2 ...); a
@@ -314,6 +351,16 @@ PGresult* PostgresEngine::Replies::firstFailure() const {
 PGresult* PostgresEngine::Replies::rows() const {
     for (PGresult* r : all_)
         if (PQresultStatus(r) == PGRES_TUPLES_OK) return r;
+    return nullptr;
+}
+
+PGresult* PostgresEngine::Replies::takeRows() {
+    for (auto it = all_.begin(); it != all_.end(); ++it)
+        if (PQresultStatus(*it) == PGRES_TUPLES_OK) {
+            PGresult* r = *it;
+            all_.erase(it);
+            return r;
+        }
     return nullptr;
 }
 
@@ -569,9 +616,9 @@ PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql, const QSt
 }
 
 Recordset PostgresEngine::query(const QString& sql) {
-    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(sql).rows());
+    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(sql).takeRows());
     Replies replies = trip(sql, notWrittenError());
-    return rowsOf(replies.rows());
+    return rowsOf(replies.takeRows());
 }
 
 long PostgresEngine::execute(const QString& sql) {
@@ -632,8 +679,8 @@ Recordset PostgresEngine::runPrepared(const QString& sql, const QVariantList& va
     // cost a posting a quarter more on a server that shares one processor).
     const QString text = QStringLiteral("EXECUTE ") + it->second +
                          (values.isEmpty() ? QString() : QStringLiteral(" (") + literals(values) + QLatin1Char(')'));
-    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(text, sql).rows());
-    return rowsOf(trip(text, notWrittenError(), sql).rows());
+    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(text, sql).takeRows());
+    return rowsOf(trip(text, notWrittenError(), sql).takeRows());
 }
 
 Recordset PostgresEngine::procedure(const QString& name, const QVariantList& args) {
@@ -648,7 +695,7 @@ Recordset PostgresEngine::procedure(const QString& name, const QVariantList& arg
                                                     nullptr, nullptr, 0);
                        },
                        notWrittenError())
-                      .rows());
+                      .takeRows());
 }
 
 Recordset PostgresEngine::queryReadOnly(const QString& sql) {
@@ -663,7 +710,7 @@ Recordset PostgresEngine::queryReadOnly(const QString& sql) {
                      return PQsendQueryParams(c, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
                  },
                  notWrittenError())
-                .rows());
+                .takeRows());
         trip(QStringLiteral("COMMIT"), notWrittenError());
         return rows;
     });
@@ -727,7 +774,7 @@ QVariant PostgresEngine::lastIdentity(bool inTransaction) {
     if (!inTransaction) {
         // lastval() fails before the first identity of the session: no identity.
         try {
-            Recordset r = rowsOf(trip(dialect().identityQuery(), unknownOutcomeError()).rows());
+            Recordset r = rowsOf(trip(dialect().identityQuery(), unknownOutcomeError()).takeRows());
             return r.recordCount() ? r.value(0) : QVariant();
         } catch (const LinkLost&) {
             throw;

@@ -53,6 +53,8 @@ private:
         pg_result* firstFailure() const;
         // The first answer with rows; null when none has.
         pg_result* rows() const;
+        // The same, handed over: the caller frees it (rowsOf() does).
+        pg_result* takeRows();
         // The rows the last statement before `skipLast` answers touched.
         long touched(int skipLast = 0) const;
         pg_result* last() const { return all_.empty() ? nullptr : all_.back(); }

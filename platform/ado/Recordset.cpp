@@ -56,9 +56,20 @@ Recordset Recordset::fromCells(QStringList fieldNames, QVector<QVariant> cells) 
     return r;
 }
 
+Recordset Recordset::fromRows(QStringList fieldNames, std::shared_ptr<const Rows> rows) {
+    Recordset r;
+    r.names_ = std::move(fieldNames);
+    r.rows_ = rows && !r.names_.isEmpty() ? rows->count() : 0;
+    r.source_ = std::move(rows);
+    r.open_ = true;
+    return r;
+}
+
 void Recordset::close() {
     names_.clear();
     cells_.clear();
+    source_.reset();
+    written_.clear();
     rows_ = 0;
     pos_ = 0;
     open_ = false;
@@ -79,21 +90,33 @@ QVariant Recordset::value(const QString& name) const {
 QVariant Recordset::value(int index) const {
     if (index < 0 || index >= names_.size()) throw itemNotFoundError();
     if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecordError();
-    return cells_[qsizetype(pos_) * names_.size() + index];
+    return cell(pos_, index);
+}
+
+QVariant Recordset::cell(int row, int column) const {
+    if (!source_) return cells_[at(row, column)];
+    if (!written_.isEmpty()) {
+        const auto it = written_.constFind(at(row, column));
+        if (it != written_.cend()) return *it;
+    }
+    return source_->value(row, column);
 }
 
 void Recordset::setValue(const QString& name, const QVariant& v) {
     const int i = fieldIndex(name);
     if (i < 0) throw itemNotFoundError();
     if (pos_ < 0 || pos_ >= rows_) throw noCurrentRecordError();
-    cells_[qsizetype(pos_) * names_.size() + i] = v;
+    if (source_)
+        written_.insert(at(pos_, i), v);
+    else
+        cells_[at(pos_, i)] = v;
 }
 
 bool Recordset::find(const QString& field, const QVariant& v) {
     const int i = fieldIndex(field);
     if (i < 0) throw itemNotFoundError();
     for (int r = qMax(pos_, 0); r < rows_; ++r) {
-        if (sameValue(cells_[qsizetype(r) * names_.size() + i], v)) {
+        if (sameValue(cell(r, i), v)) {
             pos_ = r;
             return true;
         }

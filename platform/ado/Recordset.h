@@ -2,6 +2,7 @@
 // Rows read whole. Fields by name without regard to case; Null (an invalid QVariant)
 // is distinct from the empty text. Dates come as QDateTime, whole numbers as
 // qlonglong, amounts and other decimals as double (round through util::Money).
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,10 +13,22 @@ namespace ado {
 
 class Recordset {
 public:
+    // Rows held as an engine received them, each cell made a value when it is read (and
+    // again at each read: nothing converted is kept). Shared, never changed, by a
+    // recordset and its clones.
+    class Rows {
+    public:
+        virtual ~Rows() = default;
+        virtual int count() const = 0;
+        virtual QVariant value(int row, int column) const = 0;
+    };
+
     Recordset();
     Recordset(QStringList fieldNames, QVector<QVector<QVariant>> rows);
     // The same from the values of every row one after the other (fieldCount() a row).
     static Recordset fromCells(QStringList fieldNames, QVector<QVariant> cells);
+    // The rows of `rows`, read through it; values set here are kept apart from them.
+    static Recordset fromRows(QStringList fieldNames, std::shared_ptr<const Rows> rows);
 
     bool isOpen() const { return open_; }
     void close();
@@ -50,8 +63,14 @@ public:
     Recordset clone() const;
 
 private:
+    qsizetype at(int row, int column) const { return qsizetype(row) * names_.size() + column; }
+    QVariant cell(int row, int column) const;
+
     QStringList names_;
     QVector<QVariant> cells_;  // row after row, one allocation for the whole result
+    // Or the rows read through `source_`, with the values setValue() wrote by their place.
+    std::shared_ptr<const Rows> source_;
+    QHash<qsizetype, QVariant> written_;
     int rows_ = 0;
     int pos_ = 0;
     bool open_ = false;

@@ -163,17 +163,23 @@ bool ReplacingFile::open(WriteError* error) {
     return true;
 }
 
+// Bytes gathered before they go to the disk in one write.
+constexpr qsizetype FlushAt = 1 << 20;
+
 bool ReplacingFile::write(const QByteArray& bytes) {
     if (fd_ < 0 || code_ != 0) return false;
+    // One buffer for the whole file, kept between writes: grown again from nothing at
+    // each flush, a large document spent a third of its time copying its own rows.
+    if (pending_.capacity() < FlushAt) pending_.reserve(FlushAt + FlushAt / 8);
     pending_.append(bytes);
-    return pending_.size() < (1 << 20) || flush();
+    return pending_.size() < FlushAt || flush();
 }
 
 bool ReplacingFile::flush() {
     if (pending_.isEmpty()) return code_ == 0;
     const qint64 allowed = allowed_ < 0 ? -1 : qMax<qint64>(0, allowed_ - written_);
     if (writeAll(fd_, pending_, allowed, code_)) written_ += pending_.size();
-    pending_.clear();
+    pending_.resize(0);  // the buffer stays for the next rows
     return code_ == 0;
 }
 

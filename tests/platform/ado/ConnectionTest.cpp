@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -287,6 +288,90 @@ TEST_P(ConnectionTest, ValuesKeepTheirKinds) {
                                            .arg(id.toLongLong()))
                   .value(0).typeId(),
               QMetaType::Double);
+}
+
+// The rows read stay the answer that was read: each value as often as it is asked for,
+// after the link is closed, and apart from what a caller writes into them or a clone.
+TEST_P(ConnectionTest, RowsReadKeepTheirValuesThroughRereadsWritesAndClones) {
+    const QString t = scratch(QStringLiteral("id integer, codigo text, descrit text, valor NUMERIC(19,4), data %1")
+                                  .arg(GetParam() == Engine::Embedded ? QStringLiteral("DATETIME")
+                                                                      : QStringLiteral("timestamp(0)")));
+    connection.execute(QStringLiteral("INSERT INTO %1 VALUES (1, '11', 'Caixa', 10.5, '2024-01-02 03:04:05'), "
+                                      "(2, '12', '', NULL, NULL), (3, '21', NULL, 0, '2024-12-31 00:00:00')")
+                           .arg(t));
+    ado::Recordset r;
+    {
+        ado::Connection reader;
+        reader.open(db->program);
+        r = reader.openRecordset(QStringLiteral("SELECT id, codigo, descrit, valor, data FROM %1 ORDER BY id").arg(t));
+    }
+    struct Row {
+        qlonglong id;
+        QVariant descrit, valor, data;
+    };
+    const QVariant null;
+    const Row rows[] = {
+        {1, QStringLiteral("Caixa"), 10.5, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))},
+        {2, QString(), null, null},  // the empty text, not Null
+        {3, null, 0.0, QDateTime(QDate(2024, 12, 31), QTime(0, 0))},
+    };
+    ASSERT_EQ(r.recordCount(), 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        r.moveFirst();
+        for (const Row& row : rows) {
+            ASSERT_FALSE(r.eof());
+            const QVariant id = r.value(QStringLiteral("ID"));
+            EXPECT_EQ(id.typeId(), QMetaType::LongLong);
+            EXPECT_EQ(id.toLongLong(), row.id);
+            for (const auto& [field, expected] : {std::pair{"descrit", row.descrit}, std::pair{"valor", row.valor},
+                                                  std::pair{"data", row.data}}) {
+                const QVariant v = r.value(QString::fromLatin1(field));
+                EXPECT_EQ(v.isValid(), expected.isValid()) << field << " row " << row.id;
+                if (!expected.isValid()) continue;
+                EXPECT_EQ(v.typeId(), expected.typeId()) << field << " row " << row.id;
+                if (expected.typeId() == QMetaType::QDateTime) {  // the stored day and time
+                    EXPECT_EQ(v.toDateTime().date(), expected.toDateTime().date()) << field << " row " << row.id;
+                    EXPECT_EQ(v.toDateTime().time(), expected.toDateTime().time()) << field << " row " << row.id;
+                } else {
+                    EXPECT_EQ(v, expected) << field << " row " << row.id;
+                }
+            }
+            r.moveNext();
+        }
+        EXPECT_TRUE(r.eof());
+    }
+
+    // Written values are read back and found, Null as Null; the rows read stay under them.
+    r.moveFirst();
+    r.setValue(QStringLiteral("codigo"), QStringLiteral("99"));
+    r.move(2);
+    r.setValue(QStringLiteral("valor"), null);
+    EXPECT_FALSE(r.value(QStringLiteral("valor")).isValid());
+    EXPECT_EQ(r.value(QStringLiteral("codigo")).toString(), QStringLiteral("21"));
+    r.moveFirst();
+    EXPECT_TRUE(r.find(QStringLiteral("CODIGO"), QStringLiteral("99")));
+    EXPECT_EQ(r.position(), 0);
+    EXPECT_TRUE(r.find(QStringLiteral("valor"), null));
+    EXPECT_EQ(r.position(), 1);
+    EXPECT_TRUE(r.find(QStringLiteral("descrit"), QVariant()));
+    EXPECT_EQ(r.position(), 2);
+    r.moveFirst();
+    EXPECT_FALSE(r.find(QStringLiteral("codigo"), QStringLiteral("11")));
+
+    // A clone carries what was written before it, and each keeps its own writes after.
+    ado::Recordset c = r.clone();
+    EXPECT_EQ(c.position(), 0);
+    EXPECT_EQ(c.value(QStringLiteral("codigo")).toString(), QStringLiteral("99"));
+    c.setValue(QStringLiteral("descrit"), QStringLiteral("Banco"));
+    r.moveFirst();
+    r.setValue(QStringLiteral("codigo"), QStringLiteral("98"));
+    EXPECT_EQ(r.value(QStringLiteral("descrit")).toString(), QStringLiteral("Caixa"));
+    EXPECT_EQ(c.value(QStringLiteral("codigo")).toString(), QStringLiteral("99"));
+    EXPECT_EQ(c.value(QStringLiteral("descrit")).toString(), QStringLiteral("Banco"));
+    r.close();
+    c.move(2);
+    EXPECT_FALSE(c.value(QStringLiteral("valor")).isValid());
+    EXPECT_EQ(c.value(QStringLiteral("data")).toDateTime().date(), QDate(2024, 12, 31));
 }
 
 TEST_P(ConnectionTest, ExecuteCountsTheRowsTouched) {
