@@ -204,7 +204,7 @@ private:
     bool readTransaction_ = false;  // the open transaction was begun to read, and wrote nothing
     qint64 losses_ = 0;             // the server's count of lost links when this link was opened
     int link_ = 0;                  // this link's number, one more at each open
-    int insertLink_ = -1;           // the link of the last write outside a transaction
+    int insertLink_ = -1;           // the link of the last write
     bool background_ = false;       // a Background lives: the link is never opened again
 };
 

@@ -73,6 +73,8 @@ private:
     // for a read. A statement refused by the server throws statementError() (its SQLSTATE
     // kept in refusedState_).
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
+    // Reads every answer of the trip under way into `into` (freed when null).
+    void readAnswers(Replies* into);
     // A text of one or more statements, shown to the link hook as `shownAs` when given.
     Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
     bool inTransaction() const;
