@@ -1,112 +1,126 @@
 #include "platform/ado/Statements.h"
 
-#include <QStringList>
+#include <QStringView>
 
 namespace ado {
 namespace {
 
-// The words of `sql` outside quoted texts, quoted names and comments, lower case, and
-// how many statements it holds (a ";" followed by more than blanks and comments parts two).
-struct Words {
-    QStringList all;
-    int statements = 0;
+// The words of a statement's text outside quoted texts, quoted names and comments, one
+// at a time, without copying them (every statement of the program passes here).
+class Words {
+public:
+    explicit Words(const QString& sql) : sql_(sql) {}
+    // The next word; empty at the end. `statementEnded` is set when a ";" followed by
+    // more than blanks and comments has been passed on the way: a second statement.
+    QStringView next() {
+        const qsizetype n = sql_.size();
+        while (i_ < n) {
+            const QChar c = sql_.at(i_);
+            const QChar after = i_ + 1 < n ? sql_.at(i_ + 1) : QChar();
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                // To the closing quote; a doubled quote stands for itself.
+                qsizetype j = i_ + 1;
+                while (j < n) {
+                    if (sql_.at(j) == c) {
+                        if (j + 1 < n && sql_.at(j + 1) == c) {
+                            j += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    ++j;
+                }
+                i_ = j + 1;
+                begun();
+            } else if (c == QLatin1Char('-') && after == QLatin1Char('-')) {
+                const qsizetype end = sql_.indexOf(QLatin1Char('\n'), i_);
+                i_ = end < 0 ? n : end + 1;
+            } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
+                const qsizetype end = sql_.indexOf(QLatin1String("*/"), i_ + 2);
+                i_ = end < 0 ? n : end + 2;
+            } else if (c == QLatin1Char('$')) {
+                // A dollar-quoted text ($$ ... $$ or $tag$ ... $tag$), or a numbered mark.
+                qsizetype j = i_ + 1;
+                while (j < n && (sql_.at(j).isLetterOrNumber() || sql_.at(j) == QLatin1Char('_'))) ++j;
+                if (j < n && sql_.at(j) == QLatin1Char('$')) {
+                    const QStringView tag = QStringView(sql_).mid(i_, j - i_ + 1);
+                    const qsizetype end = sql_.indexOf(tag, j + 1);
+                    i_ = end < 0 ? n : end + tag.size();
+                } else {
+                    i_ = j;
+                }
+                begun();
+            } else if (c == QLatin1Char(';')) {
+                pending_ = false;
+                ++i_;
+            } else if (c.isLetter() || c == QLatin1Char('_')) {
+                qsizetype j = i_ + 1;
+                while (j < n && (sql_.at(j).isLetterOrNumber() || sql_.at(j) == QLatin1Char('_'))) ++j;
+                const QStringView word = QStringView(sql_).mid(i_, j - i_);
+                i_ = j;
+                begun();
+                return word;
+            } else {
+                if (!c.isSpace()) begun();
+                ++i_;
+            }
+        }
+        return QStringView();
+    }
+    bool severalStatements() const { return statements_ > 1; }
+
+private:
+    void begun() {
+        if (!pending_) ++statements_;
+        pending_ = true;
+    }
+    const QString& sql_;
+    qsizetype i_ = 0;
+    bool pending_ = false;
+    int statements_ = 0;
 };
 
-Words wordsOf(const QString& sql) {
-    Words w;
-    bool pending = false;  // a statement has begun since the last ";"
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // To the closing quote; a doubled quote stands for itself.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            i = j + 1;
-            pending = true;
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('$')) {
-            // A dollar-quoted text ($$ ... $$ or $tag$ ... $tag$), or a numbered mark.
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_'))) ++j;
-            if (j < n && sql.at(j) == QLatin1Char('$')) {
-                const QString tag = sql.mid(i, j - i + 1);
-                const qsizetype end = sql.indexOf(tag, j + 1);
-                i = end < 0 ? n : end + tag.size();
-            } else {
-                i = j;
-            }
-            pending = true;
-        } else if (c == QLatin1Char(';')) {
-            if (pending) ++w.statements;
-            pending = false;
-            ++i;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_'))) ++j;
-            w.all << sql.mid(i, j - i).toLower();
-            i = j;
-            pending = true;
-        } else {
-            if (!c.isSpace()) pending = true;
-            ++i;
-        }
-    }
-    if (pending) ++w.statements;
-    return w;
-}
+bool is(QStringView word, const char* w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 
-bool isOneOf(const QString& word, std::initializer_list<const char*> list) {
+bool isOneOf(QStringView word, std::initializer_list<const char*> list) {
     for (const char* w : list)
-        if (word == QLatin1String(w)) return true;
+        if (is(word, w)) return true;
     return false;
 }
 
 }  // namespace
 
 bool changesData(const QString& sql) {
-    const Words w = wordsOf(sql);
-    if (w.statements > 1) return true;
-    if (w.all.isEmpty()) return false;
-    const QString& first = w.all.first();
-    if (isOneOf(first, {"select", "values", "table", "show", "explain", "set", "reset", "discard", "deallocate",
-                        "begin", "start", "commit", "end", "rollback", "abort", "savepoint", "release"}))
-        return false;
-    if (first == QLatin1String("with")) {
-        for (const QString& word : w.all)
-            if (isOneOf(word, {"insert", "update", "delete", "merge"})) return true;
-        return false;
+    Words words(sql);
+    const QStringView first = words.next();
+    if (first.isEmpty()) return false;
+    const bool reads = isOneOf(first, {"select", "values", "table", "show", "explain", "set", "reset", "discard",
+                                       "deallocate", "begin", "start", "commit", "end", "rollback", "abort",
+                                       "savepoint", "release"});
+    const bool with = is(first, "with");
+    if (!reads && !with) return true;
+    // The rest is read for a second statement, and a WITH for a part that writes.
+    for (QStringView word = words.next(); !word.isEmpty(); word = words.next()) {
+        if (words.severalStatements()) return true;
+        if (with && isOneOf(word, {"insert", "update", "delete", "merge"})) return true;
     }
-    return true;
+    return words.severalStatements();
 }
 
 bool runsInTransaction(const QString& sql) {
-    const Words w = wordsOf(sql);
-    if (w.all.isEmpty()) return true;
-    const QString& first = w.all.first();
-    const QString second = w.all.value(1);
-    if (first == QLatin1String("vacuum")) return false;
-    if (first == QLatin1String("alter") && second == QLatin1String("system")) return false;
-    if ((first == QLatin1String("create") || first == QLatin1String("drop")) &&
-        isOneOf(second, {"database", "tablespace"}))
-        return false;
-    if (isOneOf(first, {"create", "drop", "reindex"}) && w.all.contains(QLatin1String("concurrently"))) return false;
-    if (first == QLatin1String("reindex") && isOneOf(second, {"database", "system"})) return false;
+    Words words(sql);
+    const QStringView first = words.next();
+    if (first.isEmpty()) return true;
+    if (is(first, "vacuum")) return false;
+    const QStringView second = words.next();
+    if (is(first, "alter") && is(second, "system")) return false;
+    if ((is(first, "create") || is(first, "drop")) && isOneOf(second, {"database", "tablespace"})) return false;
+    if (is(first, "reindex") && isOneOf(second, {"database", "system"})) return false;
+    if (isOneOf(first, {"create", "drop", "reindex"})) {
+        if (is(second, "concurrently")) return false;
+        for (QStringView word = words.next(); !word.isEmpty(); word = words.next())
+            if (is(word, "concurrently")) return false;
+    }
     return true;
 }
 
