@@ -12,23 +12,15 @@
 #include "platform/ado/Statements.h"
 #include "platform/error/Error.h"
 #include "tests/support/LostLinks.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TestDatabase.h"
 
 using lostlinks::How;
 using lostlinks::LoseLink;
+using failures::failureOf;
 using testdb::Engine;
 
 namespace {
-
-template <class E = err::Error>
-std::optional<E> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 // Which statements may change data, and so go as a numbered transaction of their own.
 TEST(StatementsTest, AStatementThatMayChangeDataIsToldFromARead) {

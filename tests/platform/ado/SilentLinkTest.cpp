@@ -19,11 +19,13 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
+#include "tests/support/Failures.h"
 #include "tests/support/LinkRelay.h"
 #include "tests/support/LostLinks.h"
 #include "tests/support/SilentNetwork.h"
 #include "tests/support/TestDatabase.h"
 
+using failures::failureOf;
 using testdb::Engine;
 
 namespace {
@@ -54,17 +56,6 @@ int option(int fd, int level, int name) {
     int v = -1;
     socklen_t len = sizeof v;
     return ::getsockopt(fd, level, name, &v, &len) == 0 ? v : -1;
-}
-
-// The error a call fails with; a default error for none.
-template <class E = err::Error>
-std::optional<E> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e;
-    }
-    return std::nullopt;
 }
 
 class ServerLinkTest : public ::testing::Test {
