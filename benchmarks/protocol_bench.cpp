@@ -4,6 +4,8 @@
 // same number of round trips each way. An INSERT of five values, kept prepared:
 // - InTransaction: one trip a statement inside an open transaction;
 // - WriteAlone: the numbered BEGIN in one trip, the write with its COMMIT in the next.
+// This INSERT alone is faster apart; the system's own transactions, measured in
+// posting_bench and journal_entries_bench, are not (PostgresEngine::runPrepared).
 // "cpu_us" is the CPU time of this process and of its server process a statement (from
 // /proc/<pid>/schedstat), which a loaded machine stretches less than the wall clock.
 // Needs scripts/pg-server.sh's server (CONTAB_TEST_PG_*); nothing is registered without it.

@@ -256,6 +256,18 @@ QByteArray valueText(const QVariant& v) {
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool isBytes(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
 
+// "a, b, c" of the values as quoted literals of no type, which the server reads as the
+// types of the places they take (NULL for Null).
+QString literals(const QVariantList& values) {
+    QStringList out;
+    out.reserve(values.size());
+    for (const QVariant& v : values)
+        out << (isNull(v) ? QStringLiteral("NULL")
+                          : QLatin1Char('\'') + QString::fromUtf8(valueText(v)).replace(QLatin1Char('\''), QLatin1String("''")) +
+                                QLatin1Char('\''));
+    return out.join(QStringLiteral(", "));
+}
+
 // Values sent apart from the statement, each as text (null for Null); bytes typed as
 // bytea, the rest of no given type.
 struct Values {
@@ -501,10 +513,8 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
         throw notWrittenError();
     }
     if (!send(conn_)) {
-        // Nothing left: the link is gone (or the statement could not be sent at all). A
-        // pipeline not ended by its sync was never carried out whole: its transaction
-        // goes with the link.
-        if (PQstatus(conn_) != CONNECTION_OK || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+        // Nothing left: the link is gone (or the statement could not be sent at all).
+        if (PQstatus(conn_) != CONNECTION_OK) {
             dropLink();
             throw notWrittenError();
         }
@@ -534,26 +544,12 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
 }
 
 void PostgresEngine::readAnswers(Replies* into) {
-    // Outside pipeline mode the answers end at the first null; in it (a write alone with
-    // its COMMIT) each statement's answers end with a null, and the trip's with its sync,
-    // after which the pipeline is closed.
-    const bool pipeline = PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
-    for (;;) {
-        PGresult* r = PQgetResult(conn_);
-        if (!r) {
-            if (!pipeline || PQstatus(conn_) != CONNECTION_OK) break;
-            continue;
-        }
-        if (pipeline && PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
+    while (PGresult* r = PQgetResult(conn_)) {
         if (into)
             into->add(r);
         else
             PQclear(r);
     }
-    if (pipeline && PQstatus(conn_) == CONNECTION_OK) PQexitPipelineMode(conn_);
 }
 
 PostgresEngine::Replies PostgresEngine::trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs) {
@@ -685,38 +681,23 @@ Recordset PostgresEngine::runPrepared(const QString& sql, const QVariantList& va
              notWrittenError());
         it = prepared_.emplace(sql, QString::fromLatin1(name)).first;
     }
-    // The values go apart from the statement, as texts of no type that the server reads as
-    // the types the statement was prepared with: one round trip; a write alone has its
-    // transaction numbered first, then goes with its COMMIT in one trip (the client
-    // library's pipeline mode). Measured against EXECUTE with the values as literals,
-    // with the same number of trips each way (benchmarks/protocol_bench: `taskset -c 7
-    // build/bin/protocol_bench` beside scripts/pg-server.sh's server, an INSERT of five
-    // values on loopback, 3 runs of 7 alternated rounds on a quiet machine): values apart
-    // took 0.85-0.91 of EXECUTE's time inside a transaction (55-60 us against 60-67 us)
-    // and 0.93-0.98 for a write alone (124-135 us against 129-140 us); the CPU time of
-    // both ends, 0.91-0.93 and 0.93-0.99. (The earlier figure, "a quarter more" for values
-    // apart, compared three trips with two.) A value's text never reaches the statement's
-    // text, nor the server's log with a failed statement.
-    const QByteArray name = it->second.toLatin1();
-    const Values bound(values);
-    const auto sendApart = [&](PGconn* c) {
-        return PQsendQueryPrepared(c, name.constData(), bound.count(), bound.data(), nullptr, nullptr, 0);
-    };
-    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) {
-        const QString id = beginNumbered();
-        return endingOnRefusal([&] {
-            Replies replies = trip(sql + QStringLiteral(";\nCOMMIT"),
-                                   [&](PGconn* c) {
-                                       return PQenterPipelineMode(c) && sendApart(c) &&
-                                              PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                                              PQpipelineSync(c);
-                                   },
-                                   unknownOutcomeError(id));
-            if (answeredRollback(replies)) throw rolledBackError();
-            return rowsOf(replies.takeRows());
-        });
-    }
-    return rowsOf(trip(sql, sendApart, notWrittenError()).takeRows());
+    // The values go as literals of no type in an EXECUTE of the simple protocol, which the
+    // server checks against the statement's own count and types of values; a write alone
+    // goes with its COMMIT in the same text, after its numbered BEGIN. Measured against
+    // the values apart from the statement (the extended protocol, with the same trips:
+    // `taskset -c 6` beside scripts/pg-server.sh's server pinned to another processor,
+    // medians of 5 alternated pairs): alone, an INSERT of five values (protocol_bench)
+    // took 0.85-0.91 of EXECUTE's time apart; but the system's own transactions took longer
+    // apart: a posting of two and of four movements (posting_bench) 1.31 and 1.11 of
+    // EXECUTE's time, four workstations finalising (journal_entries_bench) 1.11. No value
+    // can change the statement: each is one quoted literal (standard_conforming_strings is
+    // on, checked at the open), so that an apostrophe doubled is all a text needs, and a
+    // value the server would not store as it is was refused by valueText().
+    const QString text = QStringLiteral("EXECUTE ") + it->second +
+                         (values.isEmpty() ? QString() : QStringLiteral(" (") + literals(values) + QLatin1Char(')'));
+    if (!inTransaction() && changesData(sql) && runsInTransaction(sql))
+        return rowsOf(writeAlone(text, sql).takeRows());
+    return rowsOf(trip(text, notWrittenError(), sql).takeRows());
 }
 
 Recordset PostgresEngine::procedure(const QString& name, const QVariantList& args) {
