@@ -56,12 +56,13 @@ bool frmMain::fillExtract(const sm::ReadTexts& lost) {
             ado::Recordset lines = db.openRecordset(LinesSql(db.dialect(), SubConta_ID, start, end));
             read = BuildExtract(opening, lines);
         } catch (const std::exception& e) {
-            if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoFillVazideviriv"), lost)) throw;
             // Nothing of the period asked for was read: no lines and no totals under it,
-            // rather than the totals of the period shown before.
+            // rather than the totals of the period shown before, from the moment the box
+            // that tells it is up.
             for (QLineEdit* total : {FXTotal_Saldos, FXTotal_Debitos, FXTotal_Creditos}) total->clear();
             for (QWidget* w : std::initializer_list<QWidget*>{Toolbar2, FXTotalSelecionado, FXTotalSelecionado_Label})
                 w->hide();
+            if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoFillVazideviriv"), lost)) throw;
             return;
         }
         const Extract& x = *read;

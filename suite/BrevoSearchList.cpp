@@ -194,9 +194,11 @@ QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& 
     listWindow_->setProperty("ProgIDClasse", ProgIDClasse.toString());
     // The condition is the list's own business: kept with the window, never shown.
     listWindow_->setProperty("StrWhere", StrWhere);
-    if (!fillList(listWindow_, code, StrWhere) && created) {
-        // A list whose read was cut is not opened as an empty one.
-        delete listWindow_.data();
+    // A list whose read was cut is not opened as an empty one: neither a new window nor
+    // one the user had closed.
+    const bool open = listWindow_->isVisible();
+    if (!fillList(listWindow_, code, StrWhere) && !open) {
+        if (created) delete listWindow_.data();
         return QVariant();
     }
     if (created) fitToColumns(listWindow_);

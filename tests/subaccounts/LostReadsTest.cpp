@@ -1,8 +1,8 @@
 // The card's reads on the server when the read the user asked for is cut while it waits
 // (its server process ended, as a restart ends it): one box in the read's own words, the
 // error log once with them; no extract and no totals under a period that was not read
-// (never the totals of the period shown before), no card shown of a sub-account not
-// read, and Extrato.doc of an earlier request left as it was.
+// (never the totals of the period shown before, not even behind the box), no card shown
+// of a sub-account not read, and Extrato.doc of an earlier request left as it was.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -15,6 +15,7 @@
 #include "tests/subaccounts/SubaccountsFixture.h"
 #include "tests/support/LostReads.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WhileBoxWaits.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ TEST_P(LostReadsTest, AReadCutWhileItWaitsIsToldInOneBoxAndNeverShownAsItsAnswer
         QString box;
         std::function<void()> shown;  // what the card shows after the cut
         std::function<void()> again;  // asked again, it works
+        std::function<void()> boxUp;  // what the card shows while the box waits, when it matters
     } cases[] = {
         {"the extract of a new period", {QStringLiteral("tbZUR_Vazideviriv_Details")},
          [&] {
@@ -99,7 +101,8 @@ TEST_P(LostReadsTest, AReadCutWhileItWaitsIsToldInOneBoxAndNeverShownAsItsAnswer
              setPeriod(card, QDate(2023, 3, 1), QDate(2023, 3, 31));
              EXPECT_EQ(card->ListView1->topLevelItemCount(), 1);
              EXPECT_EQ(card->FXTotal_Debitos->text(), QStringLiteral("€ 100,00"));
-         }},
+         },
+         [&] { EXPECT_EQ(totals(card), QStringList({QString(), QString(), QString()})); }},
         {"the card of a sub-account", {QStringLiteral("tbZUR_VuvUdedez")}, [&] { card = nullptr; },
          [&] { card = open(sub); },
          QStringLiteral("Descrição de Subconta|A subconta não foi lida") + kLost + QStringLiteral(" Pode pedi-la de novo."),
@@ -129,7 +132,8 @@ TEST_P(LostReadsTest, AReadCutWhileItWaitsIsToldInOneBoxAndNeverShownAsItsAnswer
              print(card);
              EXPECT_EQ(card->ListView1->topLevelItemCount(), 3);
              EXPECT_TRUE(read(outputPath()).contains("1.234,50"));
-         }},
+         },
+         [&] { EXPECT_EQ(totals(card), QStringList({QString(), QString(), QString()})); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -142,8 +146,12 @@ TEST_P(LostReadsTest, AReadCutWhileItWaitsIsToldInOneBoxAndNeverShownAsItsAnswer
         reportlog::clear();
         {
             lostlinks::ReadCutWhileWaiting cut(testdb::shared(GetParam()).program, k.locked);
+            testsupport::WhileBoxWaits boxed(QString(), [&] {
+                if (k.boxUp) k.boxUp();
+            });
             k.act();
             EXPECT_EQ(cut.ended(), 1);
+            EXPECT_TRUE(boxed.ran());
         }
         EXPECT_EQ(boxes(), QStringList{k.box});
         const QStringList reports = reportlog::reports();

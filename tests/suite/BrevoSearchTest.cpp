@@ -325,9 +325,9 @@ TEST_P(BrevoSearchTest, AListWindowOpensAsWideAsItsColumnsWithinTheScreen) {
 }
 
 // A list whose read is cut while it waits (its server process ended, as a restart ends
-// it): one box in the list's own words and the error log once; a list not open yet is
-// not opened empty, one open and read again says it was not read rather than "0
-// registos". Asked again, it lists its rows.
+// it): one box in the list's own words and the error log once; a list not open yet, or
+// closed by the user, is not opened empty, one open and read again says it was not read
+// rather than "0 registos". Asked again, it lists its rows.
 // Only a server's link is lost.
 class BrevoSearchLostTest : public BrevoSearchTest {};
 
@@ -339,19 +339,25 @@ TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInOneBoxAndNeverShownAsEmp
         const char* name;
         const char* code;
         const char* table;
-        bool open;  // the list is open already, and read again (a record window closed)
+        bool open;    // the list is open already, and read again (a record window closed)
+        bool closed;  // the list was open and the user closed it, then asks for it again
         int rows;
     } cases[] = {
-        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", false, 4},
-        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", false, 3},
-        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", true, 3},
+        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", false, false, 4},
+        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", false, false, 3},
+        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", true, false, 3},
+        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", false, true, 4},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.name) + (k.open ? " read again" : ""));
+        SCOPED_TRACE(std::string(k.name) + (k.open ? " read again" : k.closed ? " closed before" : ""));
         search.reset();
         search = com::createObject(QStringLiteral("Brevo_Search.General"));
         ASSERT_TRUE(loginAsUser());
-        if (k.open) list(k.code, QString());
+        if (k.open || k.closed) list(k.code, QString());
+        if (k.closed) {
+            ASSERT_NE(window(), nullptr);
+            window()->close();
+        }
         ui::script::clear();
         reportlog::clear();
         {
@@ -371,6 +377,9 @@ TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInOneBoxAndNeverShownAsEmp
             ASSERT_NE(window(), nullptr);
             EXPECT_TRUE(keys().isEmpty());
             EXPECT_EQ(status(), QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+        } else if (k.closed) {
+            ASSERT_NE(window(), nullptr);
+            EXPECT_FALSE(window()->isVisible());
         } else {
             EXPECT_EQ(window(), nullptr);
         }
