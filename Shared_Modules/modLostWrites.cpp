@@ -93,7 +93,7 @@ bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QStrin
     reporting.reportClosedConnection = true;
     const QString cause = lost->heldOffSeconds() > 0
                               ? QStringLiteral("o servidor da base de dados não respondeu há instantes; volta a ser "
-                                               "tentado daqui a %1 s")
+                                               "tentado daqui a %1 segundos")
                                     .arg(lost->heldOffSeconds())
                               : QStringLiteral("a ligação à base de dados perdeu-se");
     const QString first = texts.notRead.section(QLatin1Char(':'), 0, 0);

@@ -166,6 +166,10 @@ bool Connection::linkReady() {
     return false;
 }
 
+void Connection::backgroundChanged() {
+    if (engine_) engine_->setBackground(background_);
+}
+
 State Connection::state() const { return opened_ ? State::Open : State::Closed; }
 
 const ConnectionValues& Connection::values() const { return values_; }

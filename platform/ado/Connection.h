@@ -94,12 +94,18 @@ public:
     // While one lives, this connection never opens its link again (nor waits for a server
     // held off): a use that would have to fails at once with notReadError(). For the
     // reads no user asked for, so that none of them ever waits for a server that did not
-    // answer; a statement already sent on a link that then goes silent waits for the
-    // socket to give it up, once.
+    // answer: a request the link does not carry is given up within a few seconds; a
+    // statement already sent on a link that then goes silent waits for the socket to give
+    // it up, once.
     class Background {
     public:
-        explicit Background(Connection& c) : c_(c), was_(std::exchange(c.background_, true)) {}
-        ~Background() { c_.background_ = was_; }
+        explicit Background(Connection& c) : c_(c), was_(std::exchange(c.background_, true)) {
+            c_.backgroundChanged();
+        }
+        ~Background() {
+            c_.background_ = was_;
+            c_.backgroundChanged();
+        }
         Background(const Background&) = delete;
         Background& operator=(const Background&) = delete;
 
@@ -187,6 +193,7 @@ private:
     // looked at and opened again when lost or distrusted.
     Engine& ready(Use use);
     void reopen(Use use);
+    void backgroundChanged();
     void begin(bool write);
     template <class F>
     auto guard(Use use, F&& call) -> decltype(call(std::declval<Engine&>()));

@@ -18,6 +18,9 @@ public:
     // Reads what the server sent while the link was idle: false (and closed) when the
     // link is gone or the server ended the session.
     virtual bool linkAlive() { return isOpen(); }
+    // For the reads no user asked for: a request the link does not carry is given up
+    // within a few seconds instead of the user's bound (nothing to do without a link).
+    virtual void setBackground(bool) {}
     // Runs the statements of `sql` in order; the rows of the first one that returns
     // columns are read whole.
     virtual Recordset query(const QString& sql) = 0;

@@ -1,7 +1,10 @@
 #include "platform/ado/PostgresEngine.h"
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <charconv>
@@ -26,6 +29,11 @@ constexpr const char* KeepaliveIdle = "20";
 constexpr const char* KeepaliveInterval = "5";
 constexpr const char* KeepaliveCount = "4";
 constexpr const char* UserTimeoutMs = "30000";
+// The user timeout while a read no user asked for (a timer's) goes out: a link that went
+// silent a moment before, and so still looks alive, then holds the window for seconds,
+// not half a minute. A link that carries data has it acknowledged in milliseconds, and
+// within this a lost segment is sent again several times.
+constexpr int BackgroundUserTimeoutMs = 2000;
 
 // "host" or "host:port"; false when the port is no port number.
 bool splitAddress(const QString& dataSource, QString& host, int& port) {
@@ -495,6 +503,12 @@ bool PostgresEngine::linkAlive() {
     if (PQstatus(conn_) == CONNECTION_OK && !ended_ && PQtransactionStatus(conn_) != PQTRANS_UNKNOWN) return true;
     dropLink();
     return false;
+}
+
+void PostgresEngine::setBackground(bool background) {
+    if (!conn_) return;
+    const int ms = background ? BackgroundUserTimeoutMs : QByteArray(UserTimeoutMs).toInt();
+    ::setsockopt(PQsocket(conn_), IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
 }
 
 bool PostgresEngine::inTransaction() const {

@@ -24,6 +24,7 @@ public:
     bool isOpen() const override { return conn_ != nullptr; }
     void close() override;
     bool linkAlive() override;
+    void setBackground(bool background) override;
     Recordset query(const QString& sql) override;
     Recordset queryValues(const QString& sql, const QVariantList& values) override;
     long execute(const QString& sql) override;

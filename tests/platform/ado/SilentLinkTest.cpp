@@ -89,6 +89,14 @@ TEST_F(ServerLinkTest, EveryLinkGivesUpASilenceWithinAMinute) {
     const int userTimeout = option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
     EXPECT_GT(userTimeout, 0);
     EXPECT_LE(userTimeout, 60000);
+    // A timer's read gives up a request the link does not carry within seconds; the
+    // user's own uses keep the longer bound.
+    {
+        const ado::Connection::Background quiet(c);
+        EXPECT_GT(option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 0);
+        EXPECT_LE(option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 3000);
+    }
+    EXPECT_EQ(option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), userTimeout);
 }
 
 // A server that takes links and never answers: a use the user asks for waits one
@@ -243,6 +251,29 @@ TEST_F(SilentLinkTest, AnIdleLinkIsFoundLost) {
     while (c.linkReady() && clock.elapsed() < BoundMs + 15000) QThread::msleep(250);
     EXPECT_LT(clock.elapsed(), BoundMs);
     EXPECT_FALSE(c.linkReady());
+}
+
+// A timer's read sent a moment after the link went silent, while it still looks alive:
+// given up within seconds, quietly as a read; the next use the user asks for waits no
+// longer than its own connection timeout.
+TEST_F(SilentLinkTest, ATimersReadSentIntoTheSilenceIsGivenUpWithinSeconds) {
+    ado::Connection c;
+    c.open(values);
+    EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    net->silence();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const ado::Connection::Background quiet(c);
+        ASSERT_TRUE(c.linkReady());
+        const auto lost = failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT 1")); });
+        ASSERT_TRUE(lost.has_value());
+        EXPECT_TRUE(lost->isRead());
+    }
+    EXPECT_LT(clock.elapsed(), 5000);
+    clock.restart();
+    EXPECT_TRUE(failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT 1")); }).has_value());
+    EXPECT_LT(clock.elapsed(), (values.timeoutSeconds + 2) * 1000);
 }
 
 TEST_F(SilentLinkTest, ARequestSentIntoTheSilenceIsGivenUp) {
