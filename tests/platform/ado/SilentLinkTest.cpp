@@ -58,6 +58,16 @@ int option(int fd, int level, int name) {
     return ::getsockopt(fd, level, name, &v, &len) == 0 ? v : -1;
 }
 
+// A timer's read on `c` fails quietly, as a read whose link was lost; `ready` is what
+// its look before the read answers.
+void timersReadFails(ado::Connection& c, bool ready) {
+    const ado::Connection::Background quiet(c);
+    EXPECT_EQ(c.linkReady(), ready);
+    const auto lost = failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT 1")); });
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_TRUE(lost->isRead());
+}
+
 class ServerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,11 +129,7 @@ TEST_F(ServerLinkTest, AnUnansweringServerHoldsOffOpensAndBackgroundReads) {
     const std::vector<int> before = socketsTo(relay.port());
     for (int tick = 0; tick < 3; ++tick) {
         clock.restart();
-        const ado::Connection::Background quiet(timer);
-        EXPECT_FALSE(timer.linkReady());
-        const auto lost = failureOf<ado::LinkLost>([&] { timer.openRecordset(QStringLiteral("SELECT 1")); });
-        ASSERT_TRUE(lost.has_value());
-        EXPECT_TRUE(lost->isRead());
+        timersReadFails(timer, false);
         EXPECT_LT(clock.elapsed(), 500);
     }
     for (const int fd : socketsTo(relay.port()))
@@ -263,13 +269,7 @@ TEST_F(SilentLinkTest, ATimersReadSentIntoTheSilenceIsGivenUpWithinSeconds) {
     net->silence();
     QElapsedTimer clock;
     clock.start();
-    {
-        const ado::Connection::Background quiet(c);
-        ASSERT_TRUE(c.linkReady());
-        const auto lost = failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT 1")); });
-        ASSERT_TRUE(lost.has_value());
-        EXPECT_TRUE(lost->isRead());
-    }
+    timersReadFails(c, true);
     EXPECT_LT(clock.elapsed(), 5000);
     clock.restart();
     EXPECT_TRUE(failureOf<ado::LinkLost>([&] { c.openRecordset(QStringLiteral("SELECT 1")); }).has_value());
