@@ -146,6 +146,38 @@ TEST_F(ServerValuesTest, BoundValuesAreStoredAsTheyAreOrRefused) {
     EXPECT_EQ(words.value(3).toDouble(), inf);
 }
 
+// A bound text is stored as it is, whatever it holds, written alone (with its COMMIT in
+// the same text) as inside a transaction, and finds itself again; none changes the
+// statement it goes with.
+TEST_F(ServerValuesTest, BoundTextsAreStoredAsTheyAreAloneAndInATransaction) {
+    const QStringList texts = {
+        QStringLiteral("O'Neil"),
+        QStringLiteral("'); DROP TABLE tmp_values; --"),
+        QStringLiteral("' OR '1'='1"),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("\\'; SELECT 1; --"),
+        QStringLiteral("E'\\x41'"),
+        QStringLiteral("$1 $$ $tag$ ? :name"),
+        QStringLiteral("/* a */ -- b"),
+        QStringLiteral("duas\nlinhas\r\t"),
+        QString::fromUtf8("ç á € ñ \xF0\x9F\x98\x80"),
+        QStringLiteral(""),
+    };
+    const QString insert = QStringLiteral("INSERT INTO tmp_values (words, amount) VALUES (?, ?)");
+    for (const QString& t : texts) c.openRecordset(insert, {t, 1});
+    c.beginWriteTrans();
+    for (const QString& t : texts) c.openRecordset(insert, {t, 2});
+    c.commitTrans();
+    EXPECT_EQ(count(), 2 * texts.size());
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        ado::Recordset found = c.openRecordset(
+            QStringLiteral("SELECT words, amount FROM tmp_values WHERE words = ? ORDER BY amount"), {t});
+        ASSERT_EQ(found.recordCount(), 2);
+        for (; !found.eof(); found.moveNext()) EXPECT_EQ(found.value(0).toString(), t);
+    }
+}
+
 // A transaction the server refuses to number (here its function revoked, as a standby
 // server or one protecting itself from running out of numbers refuses) is ended, and
 // the connection then works; a transaction begun to read is never numbered.
