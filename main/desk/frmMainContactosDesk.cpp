@@ -14,6 +14,7 @@
 
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "main/MainHooks.h"
 #include "main/desk/Menu.h"
 #include "main/desk/OutsideComponents.h"
@@ -278,8 +279,15 @@ void frmMainContactos::Fill_Pendentes() {
         }
         GetTotais();
     } catch (const std::exception& e) {
-        const auto d = sm::Describe(e);
-        sm::ReportError(Errors(), QStringLiteral("Fill_Pendentes"), d.first, d.second);
+        // A category whose read was cut by a lost link is told, never left as an empty one.
+        ui::RestorePointer();
+        if (sm::TellLostRead(e, Errors(), QStringLiteral("Fill_Pendentes"),
+                             sm::ReadTextsOf(QStringLiteral("a lista de assuntos"), true, QString(), windowTitle()))) {
+            Limpar_Pendente();
+        } else {
+            const auto d = sm::Describe(e);
+            sm::ReportError(Errors(), QStringLiteral("Fill_Pendentes"), d.first, d.second);
+        }
     }
     ui::RestorePointer();
 }

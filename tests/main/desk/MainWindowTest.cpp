@@ -27,6 +27,7 @@
 #include "platform/ui/Twips.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/desk/DeskFixture.h"
+#include "tests/support/LostReads.h"
 #include "tests/support/LayoutRoundTrip.h"
 
 using desk::frmMainContactos;
@@ -325,6 +326,40 @@ TEST_F(MainWindow, ANewIssueIsTypedSavedAndShownAtOnce) {
     EXPECT_EQ(heading, window->TreeView1->currentItem()->text(0));
     EXPECT_EQ(heading, QString("Assuntos por Resolver (%1)").arg(window->ListView1->topLevelItemCount()));
     EXPECT_TRUE(reportlog::reports().isEmpty());
+}
+
+// On the server, a category whose read is cut while it waits (its server process ended,
+// as a restart ends it) is told in one box, in the list's own words, never shown as an
+// empty category; asked again, it is read.
+TEST_F(MainWindow, ACategoryCutWhileItsReadWaitsIsToldNotShownEmpty) {
+    testdb::skipWithoutEngine(testdb::Engine::Server);
+    if (IsSkipped() || HasFatalFailure()) return;
+    deskfix::openSession(testdb::Engine::Server);
+    deskfix::addUser(1, "ana", "U");
+    deskfix::addIssue(3, 2, deskfix::serverNow().addDays(-1), "Respondido");
+    load();
+    QTreeWidgetItem* answered = nodeByText(window->TreeView1, "Assuntos Respondidos");
+    ASSERT_NE(answered, nullptr);
+    ui::script::clear();
+    reportlog::clear();
+    {
+        lostlinks::ReadCutWhileWaiting cut(testdb::shared(testdb::Engine::Server).program,
+                                           {QStringLiteral("tbContactos_Comunicacoes")});
+        window->TreeView1->setCurrentItem(answered);
+        window->TreeView1_NodeClick(answered);
+        EXPECT_EQ(cut.ended(), 1);
+    }
+    const auto shown = ui::script::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("A lista de assuntos não foi lida: a ligação à base de dados perdeu-se. "
+                                            "Nada foi alterado. Pode pedi-la de novo."));
+    const QStringList reports = reportlog::reports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_FALSE(reports[0].contains(QStringLiteral("gravado"))) << reports[0].toStdString();
+
+    window->TreeView1_NodeClick(answered);
+    EXPECT_EQ(itemTexts(window->ListView1), QStringList{"Respondido"});
+    EXPECT_EQ(window->FXAssunto->text(), "Respondido");
 }
 
 TEST_F(MainWindow, ALongSubjectShowsFromItsStart) {
