@@ -221,11 +221,8 @@ TEST_P(LostWrites, OneBoxTheStoredStateShownAndTheSameActionThenWorksOnce) {
 // whether it was written, so the box says so, the browser keeps what it showed and the
 // editor its change; once the server answers again the same save writes it.
 TEST_P(LostWrites, AChangeOfUnknownFateKeepsTheWindowsUntilTheServerAnswers) {
-    lostlinks::LinkRelay relay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
-                               qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"));
-    ado::ConnectionValues through = testdb::shared(GetParam()).program;
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    through.timeoutSeconds = 2;
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(testdb::shared(GetParam()).program, relay);
     db().close();
     db().open(through);
     frmMain* w = start("211");

@@ -341,11 +341,8 @@ TEST_P(LostLinkTest, AWriteWhoseAnswerWasLostIsFoundWrittenAndShownStored) {
 // knows, the box says so and where to look, and the tick shows what it showed before;
 // once the server is back, the extract shows the mark stored.
 TEST_P(LostLinkTest, AMarkOfUnknownOutcomeWhileTheServerIsAwayShowsTheTickBefore) {
-    lostlinks::LinkRelay relay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
-                               qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"));
-    ado::ConnectionValues through = testdb::shared(testdb::Engine::Server).program;
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    through.timeoutSeconds = 2;
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay);
     db().close();
     db().open(through);
     frmMain* c = extractCard();

@@ -25,21 +25,11 @@ using subaccounts::frmMain;
 const QByteArray kEarlier = "extracto de um pedido anterior";
 const QString kLost = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
 
-class LostReadsTest : public SubaccountsTest {
+class LostReadsTest : public StatementFoldersTest {
 protected:
     void SetUp() override {
-        SubaccountsTest::SetUp();
-        if (!engineAvailable()) return;
-        ASSERT_TRUE(folders.isValid());
-        QDir(folders.path()).mkpath(QStringLiteral("Templates"));
-        QDir(folders.path()).mkpath(QStringLiteral("programa"));
-        com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
-        qputenv("CONTAB_PROGRAM_DIR", (folders.path() + QStringLiteral("/programa")).toUtf8());
-        QFile::copy(testenv::sourceDir() + QStringLiteral("/templates/Extrato.doc"),
-                    folders.path() + QStringLiteral("/Templates/Extrato.doc"));
-        sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"),
-                               folders.path() + QStringLiteral("/Templates"));
-        shell::StartRecording();
+        StatementFoldersTest::SetUp();
+        if (!engineAvailable() || HasFatalFailure()) return;
         const int conta = account(QStringLiteral("12"), QStringLiteral("Depósitos à ordem"));
         sub = subAccount(conta, QStringLiteral("0001"), QStringLiteral("Banco"));
         const int e1 = entry(QStringLiteral("2023-03-10 00:00:00"));
@@ -47,16 +37,6 @@ protected:
         const int e2 = entry(QStringLiteral("2023-07-15 00:00:00"));
         line({e2, sub, QStringLiteral("2023-07-15 00:00:00"), QStringLiteral("1234.5")});
         line({e2, sub, QStringLiteral("2023-07-20 00:00:00"), QStringLiteral("null"), QStringLiteral("40")});
-    }
-    void TearDown() override {
-        shell::StopRecording();
-        qputenv("CONTAB_PROGRAM_DIR", testenv::programDir().toUtf8());
-        SubaccountsTest::TearDown();
-    }
-    QString outputPath() const { return folders.path() + QStringLiteral("/programa/Extrato.doc"); }
-    static QByteArray read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QStringList totals(frmMain* c) {
         return {c->FXTotal_Debitos->text(), c->FXTotal_Creditos->text(), c->FXTotal_Saldos->text()};
@@ -68,7 +48,6 @@ protected:
     }
     static void print(frmMain* c) { c->Toolbar1_ButtonClick(QStringLiteral("imprimir")); }
 
-    QTemporaryDir folders;
     int sub = 0;
 };
 

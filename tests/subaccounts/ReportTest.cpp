@@ -19,21 +19,11 @@ namespace {
 using namespace subfix;
 using subaccounts::frmMain;
 
-class ReportTest : public SubaccountsTest {
+class ReportTest : public StatementFoldersTest {
 protected:
     void SetUp() override {
-        SubaccountsTest::SetUp();
-        if (!engineAvailable()) return;
-        ASSERT_TRUE(folders.isValid());
-        QDir(folders.path()).mkpath(QStringLiteral("Templates"));
-        QDir(folders.path()).mkpath(QStringLiteral("programa"));
-        // The error reporter is still found in the build's class table.
-        com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
-        qputenv("CONTAB_PROGRAM_DIR", programFolder().toUtf8());
-        QFile::copy(testenv::sourceDir() + QStringLiteral("/templates/Extrato.doc"), templatePath());
-        setTemplates(templatesFolder());
-        shell::StartRecording();
-
+        StatementFoldersTest::SetUp();
+        if (!engineAvailable() || HasFatalFailure()) return;
         const int conta = account(QStringLiteral("12"), QStringLiteral("Depósitos à ordem"));
         sub = subAccount(conta, QStringLiteral("0001"), QStringLiteral("Banco {\\field}"));
         const int e1 = entry(QStringLiteral("2023-03-10 00:00:00"));
@@ -46,27 +36,10 @@ protected:
         line({e2, sub, QStringLiteral("2023-07-21 00:00:00"), QStringLiteral("null"), QStringLiteral("1"),
               QStringLiteral("3"), QStringLiteral("Taxa"), QStringLiteral("'   '")});
     }
-    void TearDown() override {
-        shell::StopRecording();
-        qputenv("CONTAB_PROGRAM_DIR", testenv::programDir().toUtf8());
-        SubaccountsTest::TearDown();
-    }
-
-    static void setTemplates(const QString& folder) {
-        sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"), folder);
-    }
-    QString templatesFolder() const { return folders.path() + QStringLiteral("/Templates"); }
-    QString templatePath() const { return templatesFolder() + QStringLiteral("/Extrato.doc"); }
-    QString programFolder() const { return folders.path() + QStringLiteral("/programa"); }
-    QString outputPath() const { return programFolder() + QStringLiteral("/Extrato.doc"); }
     void writeTemplate(const QByteArray& rtf) {
         QFile f(templatePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(rtf);
-    }
-    static QByteArray read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     frmMain* card() {
         frmMain* c = open(sub);
@@ -75,7 +48,6 @@ protected:
         return c;
     }
 
-    QTemporaryDir folders;
     int sub = 0;
 };
 

@@ -1,11 +1,16 @@
 #include "tests/subaccounts/SubaccountsFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
 #include "Shared_Modules/modArguments.h"
 #include "Shared_Modules/modKeyedTree.h"
+#include "Shared_Modules/modRegistry.h"
 #include "platform/com/Com.h"
+#include "platform/shell/Shell.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/ui/BusyPointer.h"
 
 namespace subfix {
@@ -156,6 +161,35 @@ QTreeWidgetItem* SubaccountsTest::row(subaccounts::frmMain* card, const QString&
     for (int i = 0; i < card->ListView1->topLevelItemCount(); ++i)
         if (subaccounts::frmMain::Key(card->ListView1->topLevelItem(i)) == key) return card->ListView1->topLevelItem(i);
     return nullptr;
+}
+
+void StatementFoldersTest::SetUp() {
+    SubaccountsTest::SetUp();
+    if (!engineAvailable()) return;
+    ASSERT_TRUE(folders.isValid());
+    QDir(folders.path()).mkpath(QStringLiteral("Templates"));
+    QDir(folders.path()).mkpath(QStringLiteral("programa"));
+    // The error reporter is still found in the build's class table.
+    com::addClassTable(testenv::programDir() + QStringLiteral("/classes.txt"));
+    qputenv("CONTAB_PROGRAM_DIR", programFolder().toUtf8());
+    QFile::copy(testenv::sourceDir() + QStringLiteral("/templates/Extrato.doc"), templatePath());
+    setTemplates(templatesFolder());
+    shell::StartRecording();
+}
+
+void StatementFoldersTest::TearDown() {
+    shell::StopRecording();
+    qputenv("CONTAB_PROGRAM_DIR", testenv::programDir().toUtf8());
+    SubaccountsTest::TearDown();
+}
+
+QByteArray StatementFoldersTest::read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void StatementFoldersTest::setTemplates(const QString& folder) {
+    sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"), folder);
 }
 
 }  // namespace subfix

@@ -9,6 +9,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -74,6 +75,24 @@ public:
 
     ui::ManualClock clock;
     QList<QPointer<QWidget>> windows;
+};
+
+// For the card's printed statement (Extrato.doc): a templates folder of the test's own
+// holding the shipped template, a programs' folder where the statement is written, files
+// handed to the desktop recorded; the programs' folder put back at the end.
+class StatementFoldersTest : public SubaccountsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static QByteArray read(const QString& path);
+    static void setTemplates(const QString& folder);
+    QString templatesFolder() const { return folders.path() + QStringLiteral("/Templates"); }
+    QString templatePath() const { return templatesFolder() + QStringLiteral("/Extrato.doc"); }
+    QString programFolder() const { return folders.path() + QStringLiteral("/programa"); }
+    QString outputPath() const { return programFolder() + QStringLiteral("/Extrato.doc"); }
+
+    QTemporaryDir folders;
 };
 
 }  // namespace subfix

@@ -31,6 +31,17 @@ int loopbackListener() {
 
 LinkRelay::LinkRelay(const std::string& host, int port) : LinkRelay(host, port, loopbackListener()) {}
 
+LinkRelay::LinkRelay()
+    : LinkRelay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
+                qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT")) {}
+
+ado::ConnectionValues through(const ado::ConnectionValues& values, const LinkRelay& relay, int timeoutSeconds) {
+    ado::ConnectionValues v = values;
+    v.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
+    v.timeoutSeconds = timeoutSeconds;
+    return v;
+}
+
 LinkRelay::LinkRelay(const std::string& host, int port, int listener)
     : host_(host), targetPort_(port), listener_(listener) {
     sockaddr_in a{};

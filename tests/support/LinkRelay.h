@@ -8,11 +8,15 @@
 #include <string>
 #include <thread>
 
+#include "platform/ado/Connection.h"
+
 namespace lostlinks {
 
 class LinkRelay {
 public:
     LinkRelay(const std::string& host, int port);
+    // In front of the tests' server (CONTAB_TEST_PG_HOST, CONTAB_TEST_PG_PORT).
+    LinkRelay();
     // The same, taking `listener`: a socket already listening, in whatever network it
     // was made (a namespace of the test's own), which the relay closes at its end.
     LinkRelay(const std::string& host, int port, int listener);
@@ -40,5 +44,8 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// `values` whose link goes through `relay`, with a connection timeout of `timeoutSeconds`.
+ado::ConnectionValues through(const ado::ConnectionValues& values, const LinkRelay& relay, int timeoutSeconds = 2);
 
 }  // namespace lostlinks

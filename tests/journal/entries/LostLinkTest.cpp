@@ -482,11 +482,8 @@ TEST_P(LostLinkTest, ACallersNewEntryThatIsNotWrittenOpensNoWindow) {
 // it is asked about: nobody can tell, and the window shows the entry as it was before,
 // not finalised, its lines without numbers.
 TEST_P(LostLinkTest, AnUnknownOutcomeThatCannotBeAskedAboutKeepsTheStateFromBefore) {
-    lostlinks::LinkRelay relay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
-                               qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"));
-    ado::ConnectionValues through = cn().values();
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    through.timeoutSeconds = 2;
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(cn().values(), relay);
     cn().open(through);
     const int id = balancedEntry(1);
     journal::frmMain* w = open(id);

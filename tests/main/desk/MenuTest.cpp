@@ -460,11 +460,8 @@ TEST_F(MenuForm, TheTimersNeverWaitForAServerThatDoesNotAnswer) {
     if (IsSkipped() || HasFatalFailure()) return;
     deskfix::openSession(testdb::Engine::Server);
     deskfix::addUser(1, "ana", "U");
-    lostlinks::LinkRelay relay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
-                               qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"));
-    ado::ConnectionValues through = testdb::shared(testdb::Engine::Server).program;
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    through.timeoutSeconds = 2;
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay);
     auto& cn = session::Session().SqlServer;
     cn.close();
     cn.open(through);

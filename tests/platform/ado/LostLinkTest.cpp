@@ -238,11 +238,8 @@ TEST_F(LostLinkTest, AnIdentityNeverComesFromAnotherSession) {
 // for the hold-off every use of every connection to that server fails at once; then it is
 // tried again.
 TEST_F(LostLinkTest, AnUnansweringServerIsWaitedForOnceThenEveryConnectionFailsAtOnce) {
-    lostlinks::LinkRelay relay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
-                               qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"));
-    ado::ConnectionValues through = db->program;
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    through.timeoutSeconds = 2;
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(db->program, relay);
     ado::Connection first, second;
     first.open(through);
     second.open(through);

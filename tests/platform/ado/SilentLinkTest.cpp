@@ -81,9 +81,8 @@ protected:
 // Every link to the server carries its own bounds: keepalive probes that give up an
 // idle link within a minute, and a user timeout for data left unacknowledged.
 TEST_F(ServerLinkTest, EveryLinkGivesUpASilenceWithinAMinute) {
-    lostlinks::LinkRelay relay(pgHost(), pgPort());
-    ado::ConnectionValues through = db->program;
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(db->program, relay);
     ado::Connection c;
     c.open(through);
     const std::vector<int> sockets = socketsTo(relay.port());
@@ -114,10 +113,8 @@ TEST_F(ServerLinkTest, EveryLinkGivesUpASilenceWithinAMinute) {
 // its error saying when the server is tried again, an open included; the reads no user
 // asked for never open a link nor wait; once the server answers, the next use opens it.
 TEST_F(ServerLinkTest, AnUnansweringServerHoldsOffOpensAndBackgroundReads) {
-    lostlinks::LinkRelay relay(pgHost(), pgPort());
-    ado::ConnectionValues through = db->program;
-    through.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    through.timeoutSeconds = 2;
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(db->program, relay);
     ado::Connection user, timer;
     user.open(through);
     timer.open(through);
@@ -177,18 +174,20 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     wrongPassword.password += QStringLiteral("x");
     ado::ConnectionValues noDatabase = db->program;
     noDatabase.initialCatalog = QStringLiteral("contab_no_such_database");
-    QElapsedTimer clock;
-    for (const auto& [values, error] : {std::pair{wrongPassword, err::LoginRefused},
-                                        std::pair{noDatabase, err::DatabaseMissing}}) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            ado::Connection c;
-            clock.restart();
-            const auto e = failureOf([&] { c.open(values); });
+    // Two tries in a row, each failing at once with `error`.
+    const auto toldAtOnceTwice = [](const std::function<void()>& attempt, int error) {
+        QElapsedTimer clock;
+        for (int i = 0; i < 2; ++i) {
+            clock.start();
+            const auto e = failureOf(attempt);
             ASSERT_TRUE(e.has_value());
             EXPECT_EQ(e->number(), error);
             EXPECT_LT(clock.elapsed(), 2000);
         }
-    }
+    };
+    for (const auto& [values, error] : {std::pair{wrongPassword, err::LoginRefused},
+                                        std::pair{noDatabase, err::DatabaseMissing}})
+        toldAtOnceTwice([&values = values] { ado::Connection().open(values); }, error);
     ado::Connection fine;
     fine.open(db->program);
 
@@ -201,13 +200,7 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     };
     admin.execute(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2x'").arg(role, db->program.password));
     lostlinks::endBackend(pid(fine));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        clock.restart();
-        const auto e = failureOf([&] { fine.openRecordset(QStringLiteral("SELECT 1")); });
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->number(), err::LoginRefused);
-        EXPECT_LT(clock.elapsed(), 2000);
-    }
+    toldAtOnceTwice([&] { fine.openRecordset(QStringLiteral("SELECT 1")); }, err::LoginRefused);
     admin.execute(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(role, db->program.password));
     EXPECT_EQ(fine.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
 
@@ -216,13 +209,7 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     onGone.open(gone->program);
     lostlinks::endBackend(pid(onGone));
     admin.execute(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%1_away\"").arg(gone->name));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        clock.restart();
-        const auto e = failureOf([&] { onGone.openRecordset(QStringLiteral("SELECT 1")); });
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->number(), err::DatabaseMissing);
-        EXPECT_LT(clock.elapsed(), 2000);
-    }
+    toldAtOnceTwice([&] { onGone.openRecordset(QStringLiteral("SELECT 1")); }, err::DatabaseMissing);
     admin.execute(QStringLiteral("ALTER DATABASE \"%1_away\" RENAME TO \"%1\"").arg(gone->name));
     EXPECT_EQ(onGone.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
     onGone.close();
