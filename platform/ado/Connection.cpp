@@ -286,18 +286,21 @@ QVariant argumentValue(const QVariant& v) {
 }  // namespace
 
 Recordset Connection::openRecordset(const QString& sql) {
-    return guard(useOf(sql), [&](Engine& e) { return e.query(sql); });
+    const Use use = useOf(sql);
+    return guard(use, [&](Engine& e) { return e.query(sql, use == Use::Write); });
 }
 
 Recordset Connection::openRecordset(const QString& sql, const QVariantList& values) {
     QVariantList bound;
     bound.reserve(values.size());
     for (const QVariant& v : values) bound << argumentValue(v);
-    return guard(useOf(sql), [&](Engine& e) { return e.queryValues(sql, bound); });
+    const Use use = useOf(sql);
+    return guard(use, [&](Engine& e) { return e.queryValues(sql, bound, use == Use::Write); });
 }
 
 long Connection::execute(const QString& sql) {
-    return guard(useOf(sql), [&](Engine& e) { return e.execute(sql); });
+    const Use use = useOf(sql);
+    return guard(use, [&](Engine& e) { return e.execute(sql, use == Use::Write); });
 }
 
 void Connection::executeWriteTrans(const QStringList& statements) {

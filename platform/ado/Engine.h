@@ -21,14 +21,16 @@ public:
     // For the reads no user asked for: a request the link does not carry is given up
     // within a few seconds instead of the user's bound (nothing to do without a link).
     virtual void setBackground(bool) {}
+    // `changes`, in the three calls below: the statement may change data (ado::changesData,
+    // told once by the connection), so that outside a transaction it is a write alone.
     // Runs the statements of `sql` in order; the rows of the first one that returns
     // columns are read whole.
-    virtual Recordset query(const QString& sql) = 0;
+    virtual Recordset query(const QString& sql, bool changes) = 0;
     // Runs one statement with its values bound in order (dates already text) and reads
     // its rows whole (Connection::openRecordset with values).
-    virtual Recordset queryValues(const QString& sql, const QVariantList& values) = 0;
+    virtual Recordset queryValues(const QString& sql, const QVariantList& values, bool changes) = 0;
     // Runs the statements of `sql`; returns the rows they touched.
-    virtual long execute(const QString& sql) = 0;
+    virtual long execute(const QString& sql, bool changes) = 0;
     // Runs one statement, prepared, read-only (Connection::openReadOnlyQuery).
     virtual Recordset queryReadOnly(const QString& sql) = 0;
     virtual bool tableExists(const QString& name) = 0;

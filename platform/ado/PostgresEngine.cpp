@@ -28,7 +28,7 @@ namespace {
 constexpr const char* KeepaliveIdle = "20";
 constexpr const char* KeepaliveInterval = "5";
 constexpr const char* KeepaliveCount = "4";
-constexpr const char* UserTimeoutMs = "30000";
+constexpr int UserTimeoutMs = 30000;
 // The user timeout while a read no user asked for (a timer's) goes out: a link that went
 // silent a moment before, and so still looks alive, then holds the window for seconds,
 // not half a minute. A link that carries data has it acknowledged in milliseconds, and
@@ -397,13 +397,14 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) {
     // apart, 4 of them, for a link that waits (idle, or for a statement's answer); and a
     // user timeout of 30 s for data sent and not acknowledged. A server still computing a
     // report is not cut: its host acknowledges and answers the probes.
+    const QByteArray userTimeout = QByteArray::number(UserTimeoutMs);
     const char* keys[] = {"host",      "port",           "dbname",   "user",
                           "password",  "connect_timeout", "client_encoding", "keepalives",
                           "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
                           nullptr};
     const char* values[] = {h.constData(), p.constData(), d.constData(), u.constData(),
                             w.constData(), t.constData(), "UTF8",        "1",
-                            KeepaliveIdle, KeepaliveInterval, KeepaliveCount, UserTimeoutMs,
+                            KeepaliveIdle, KeepaliveInterval, KeepaliveCount, userTimeout.constData(),
                             nullptr};
     conn_ = PQconnectdbParams(keys, values, 0);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -507,7 +508,7 @@ bool PostgresEngine::linkAlive() {
 
 void PostgresEngine::setBackground(bool background) {
     if (!conn_) return;
-    const int ms = background ? BackgroundUserTimeoutMs : QByteArray(UserTimeoutMs).toInt();
+    const int ms = background ? BackgroundUserTimeoutMs : UserTimeoutMs;
     ::setsockopt(PQsocket(conn_), IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
 }
 
@@ -537,12 +538,12 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     if (hook && step(LinkStep::Sent) == LinkAction::Drop) {
         // The whole answer is awaited, so that the server has done the statement, and is
         // then lost with the link.
-        readAnswers(nullptr);
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
         dropLink();
         throw ifLostAfter;
     }
     Replies replies;
-    readAnswers(&replies);
+    while (PGresult* r = PQgetResult(conn_)) replies.add(r);
     const PGresult* refused = replies.firstFailure();
     // A link that broke on the way, or a session the server ended meanwhile (57P01 an
     // administrator's or a shutdown's, 57P02 a crash, 57P03 not accepting): the answer
@@ -555,15 +556,6 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     if (refused) throw statementError(errorText(refused), stateOf(refused));
     if (hook && step(LinkStep::Answered) == LinkAction::Drop) dropLink();
     return replies;
-}
-
-void PostgresEngine::readAnswers(Replies* into) {
-    while (PGresult* r = PQgetResult(conn_)) {
-        if (into)
-            into->add(r);
-        else
-            PQclear(r);
-    }
 }
 
 PostgresEngine::Replies PostgresEngine::trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs) {
@@ -637,14 +629,20 @@ PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql, const QSt
     });
 }
 
-Recordset PostgresEngine::query(const QString& sql) {
-    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return rowsOf(writeAlone(sql).takeRows());
+// A statement that may change data, outside a transaction, goes as a numbered
+// transaction of its own; but for what the server runs only outside a transaction block.
+bool PostgresEngine::writesAlone(const QString& sql, bool changes) const {
+    return changes && !inTransaction() && runsInTransaction(sql);
+}
+
+Recordset PostgresEngine::query(const QString& sql, bool changes) {
+    if (writesAlone(sql, changes)) return rowsOf(writeAlone(sql).takeRows());
     Replies replies = trip(sql, notWrittenError());
     return rowsOf(replies.takeRows());
 }
 
-long PostgresEngine::execute(const QString& sql) {
-    if (!inTransaction() && changesData(sql) && runsInTransaction(sql)) return writeAlone(sql).touched(1);
+long PostgresEngine::execute(const QString& sql, bool changes) {
+    if (writesAlone(sql, changes)) return writeAlone(sql).touched(1);
     return trip(sql, notWrittenError()).touched();
 }
 
@@ -659,9 +657,9 @@ void PostgresEngine::executeAll(const QStringList& statements, bool inTransactio
     trip(text, inTransaction || this->inTransaction() ? notWrittenError() : unknownOutcomeError());
 }
 
-Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values) {
+Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values, bool changes) {
     try {
-        return runPrepared(sql, values);
+        return runPrepared(sql, values, changes);
     } catch (const LinkLost&) {
         throw;
     } catch (const err::Error&) {
@@ -675,11 +673,11 @@ Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& va
         if (kept != prepared_.end()) prepared_.erase(kept);
         if (inTransaction()) throw;
         if (!name.isEmpty()) trip(QStringLiteral("DEALLOCATE ") + name, notWrittenError());
-        return runPrepared(sql, values);
+        return runPrepared(sql, values, changes);
     }
 }
 
-Recordset PostgresEngine::runPrepared(const QString& sql, const QVariantList& values) {
+Recordset PostgresEngine::runPrepared(const QString& sql, const QVariantList& values, bool changes) {
     // Up to this many statements stay prepared; one more lets them all go.
     constexpr size_t MaxPrepared = 64;
     auto it = prepared_.find(sql);
@@ -709,8 +707,7 @@ Recordset PostgresEngine::runPrepared(const QString& sql, const QVariantList& va
     // value the server would not store as it is was refused by valueText().
     const QString text = QStringLiteral("EXECUTE ") + it->second +
                          (values.isEmpty() ? QString() : QStringLiteral(" (") + literals(values) + QLatin1Char(')'));
-    if (!inTransaction() && changesData(sql) && runsInTransaction(sql))
-        return rowsOf(writeAlone(text, sql).takeRows());
+    if (writesAlone(sql, changes)) return rowsOf(writeAlone(text, sql).takeRows());
     return rowsOf(trip(text, notWrittenError(), sql).takeRows());
 }
 

@@ -25,9 +25,9 @@ public:
     void close() override;
     bool linkAlive() override;
     void setBackground(bool background) override;
-    Recordset query(const QString& sql) override;
-    Recordset queryValues(const QString& sql, const QVariantList& values) override;
-    long execute(const QString& sql) override;
+    Recordset query(const QString& sql, bool changes) override;
+    Recordset queryValues(const QString& sql, const QVariantList& values, bool changes) override;
+    long execute(const QString& sql, bool changes) override;
     Recordset queryReadOnly(const QString& sql) override;
     bool tableExists(const QString& name) override;
     void setBusyWait(const BusyWait& wait) override;
@@ -75,7 +75,6 @@ private:
     // kept in refusedState_).
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
     // Reads every answer of the trip under way into `into` (freed when null).
-    void readAnswers(Replies* into);
     // A text of one or more statements, shown to the link hook as `shownAs` when given.
     Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
     bool inTransaction() const;
@@ -84,7 +83,8 @@ private:
     Replies writeAlone(const QString& sql, const QString& shownAs = QString());
     QString beginNumbered();
     // queryValues's statement, prepared once and kept, run with its values.
-    Recordset runPrepared(const QString& sql, const QVariantList& values);
+    Recordset runPrepared(const QString& sql, const QVariantList& values, bool changes);
+    bool writesAlone(const QString& sql, bool changes) const;
     static bool answeredRollback(const Replies& replies);
     // Ends a transaction the server still holds after a refused statement.
     void rollbackQuietly();

@@ -247,7 +247,7 @@ int readRows(sqlite3_stmt* st, bool keep, QStringList& names, QVector<QVariant>&
 
 }  // namespace
 
-Recordset SqliteEngine::query(const QString& sql) { return read(sql, {}); }
+Recordset SqliteEngine::query(const QString& sql, bool) { return read(sql, {}); }
 
 Recordset SqliteEngine::read(const QString& sql, const QVariantList& arguments) {
     sqlite3* h = db();
@@ -361,7 +361,7 @@ void SqliteEngine::dropKept() {
     kept_.clear();
 }
 
-Recordset SqliteEngine::queryValues(const QString& sql, const QVariantList& values) {
+Recordset SqliteEngine::queryValues(const QString& sql, const QVariantList& values, bool) {
     // Up to this many statements stay prepared; one more lets them all go.
     constexpr size_t MaxKept = 64;
     auto it = kept_.find(sql);
@@ -431,7 +431,7 @@ void SqliteEngine::setBusyWait(const BusyWait& wait) {
     busy_->wait = wait;
 }
 
-long SqliteEngine::execute(const QString& sql) {
+long SqliteEngine::execute(const QString& sql, bool) {
     sqlite3* h = db();
     const sqlite3_int64 before = sqlite3_total_changes64(h);
     const QByteArray text = sqlite::quoteKeywordCalls(sql).toUtf8();
@@ -453,12 +453,12 @@ long SqliteEngine::execute(const QString& sql) {
 
 void SqliteEngine::executeAll(const QStringList& statements, bool inTransaction) {
     if (inTransaction) {
-        for (const QString& s : statements) execute(s);
+        for (const QString& s : statements) execute(s, true);
         return;
     }
     begin(true);
     try {
-        for (const QString& s : statements) execute(s);
+        for (const QString& s : statements) execute(s, true);
         commit();
     } catch (...) {
         try {

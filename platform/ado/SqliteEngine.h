@@ -38,9 +38,9 @@ public:
 
     bool isOpen() const override { return handle_ != nullptr; }
     void close() override;
-    Recordset query(const QString& sql) override;
-    Recordset queryValues(const QString& sql, const QVariantList& values) override;
-    long execute(const QString& sql) override;
+    Recordset query(const QString& sql, bool changes) override;
+    Recordset queryValues(const QString& sql, const QVariantList& values, bool changes) override;
+    long execute(const QString& sql, bool changes) override;
     Recordset queryReadOnly(const QString& sql) override;
     bool tableExists(const QString& name) override;
     void setBusyWait(const BusyWait& wait) override;
