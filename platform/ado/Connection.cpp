@@ -166,6 +166,29 @@ bool Connection::linkReady() {
     return false;
 }
 
+namespace {
+// How many Background scopes live in the process, shared by every copy of this layer.
+int& backgroundScopes() {
+    static int local = 0;
+    return local;
+}
+int backgroundScopesNow() {
+    if (QObject* shared = processMemory(QStringLiteral("ado-background")))
+        return shared->property("scopes").toInt();
+    return backgroundScopes();
+}
+void addBackgroundScopes(int n) {
+    if (QObject* shared = processMemory(QStringLiteral("ado-background")))
+        shared->setProperty("scopes", shared->property("scopes").toInt() + n);
+    else
+        backgroundScopes() += n;
+}
+}  // namespace
+
+bool inBackground() { return backgroundScopesNow() > 0; }
+
+void Connection::backgroundScope(int delta) { addBackgroundScopes(delta); }
+
 void Connection::backgroundChanged() {
     if (engine_) engine_->setBackground(background_);
 }

@@ -25,6 +25,11 @@ namespace ado {
 class Dialect;
 class LinkLost;
 
+// True while a Connection::Background scope lives anywhere in the process (on the
+// application's thread): an error guard that meets a lost link then stays quiet, since
+// nobody asked for that read.
+bool inBackground();
+
 // The five connection values, each passed on its own; never pasted into a text.
 struct ConnectionValues {
     QString dataSource;      // "(local)" (any case) = embedded engine; else host[:port]
@@ -100,11 +105,13 @@ public:
     class Background {
     public:
         explicit Background(Connection& c) : c_(c), was_(std::exchange(c.background_, true)) {
+            backgroundScope(+1);
             c_.backgroundChanged();
         }
         ~Background() {
             c_.background_ = was_;
             c_.backgroundChanged();
+            backgroundScope(-1);
         }
         Background(const Background&) = delete;
         Background& operator=(const Background&) = delete;
@@ -194,6 +201,7 @@ private:
     Engine& ready(Use use);
     void reopen(Use use);
     void backgroundChanged();
+    static void backgroundScope(int delta);
     void begin(bool write);
     template <class F>
     auto guard(Use use, F&& call) -> decltype(call(std::declval<Engine&>()));

@@ -37,6 +37,12 @@ public:
     // The server was not tried at all: it could not be reached a moment ago, and the
     // program holds off from it for this many more seconds (0: it was tried).
     int heldOffSeconds() const { return heldOffSeconds_; }
+    // The link could not be opened again because the server refused the login (a changed
+    // password, a role that may no longer log in, the database's CONNECT taken away, the
+    // role's own connection limit): nothing was sent. refusal() is why, in Portuguese
+    // ("o servidor da base de dados recusou a entrada: …"); empty when not refused.
+    bool refused() const { return !refusal_.isEmpty(); }
+    const QString& refusal() const { return refusal_; }
 
     LinkLost asRead() const {
         LinkLost l = *this;
@@ -48,12 +54,18 @@ public:
         l.heldOffSeconds_ = seconds;
         return l;
     }
+    LinkLost refusedFor(const QString& refusal) const {
+        LinkLost l = *this;
+        l.refusal_ = refusal;
+        return l;
+    }
 
 private:
     WriteOutcome outcome_;
     QString transactionId_;
     bool read_ = false;
     int heldOffSeconds_ = 0;
+    QString refusal_;
 };
 // The link lost with nothing written, or after the statement (or the COMMIT of
 // `transactionId`) left.
