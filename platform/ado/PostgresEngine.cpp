@@ -29,6 +29,9 @@ constexpr const char* KeepaliveIdle = "20";
 constexpr const char* KeepaliveInterval = "5";
 constexpr const char* KeepaliveCount = "4";
 constexpr int UserTimeoutMs = 30000;
+// How often the server's backend of a session looks, while a statement runs, whether the
+// session's link was given up (see the open).
+constexpr int ConnectionCheckMs = 5000;
 // The user timeout while a read no user asked for (a timer's) goes out: a link that went
 // silent a moment before, and so still looks alive, then holds the window for seconds,
 // not half a minute. A link that carries data has it acknowledged in milliseconds, and
@@ -298,6 +301,27 @@ struct Values {
 
 QString errorText(const PGresult* r) { return QString::fromUtf8(PQresultErrorMessage(r)).trimmed(); }
 QString stateOf(const PGresult* r) { return QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)); }
+// The name of the server's source file that raised a refusal, which no language of the
+// server's messages changes.
+QString sourceOf(const PGresult* r) {
+    const QString file = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SOURCE_FILE));
+    return file.mid(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+bool isCopy(ExecStatusType status) {
+    return status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH;
+}
+
+// A COPY exchanges its rows with the client apart from the answers a trip reads, so the
+// engine carries none: refused before anything is sent.
+err::Error copyRefusedError() {
+    return sqlError(QString::fromUtf8("A instrução COPY não é aceite na ligação à base de dados: não foi enviada ao "
+                                      "servidor."));
+}
+
+void refuseCopy(const QString& sql) {
+    if (copiesData(sql)) throw copyRefusedError();
+}
 
 bool failed(const PGresult* r) {
     switch (PQresultStatus(r)) {
@@ -422,13 +446,40 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) {
         // (over half a second) than the whole reading; no statement of the system reads
         // long enough to win it back. Dates are read as ISO texts.
         trip(QStringLiteral("SET client_min_messages TO warning; SET DateStyle TO ISO"), lost);
-        try {
-            trip(QStringLiteral("SET jit = off"), lost);
-        } catch (const LinkLost&) {
-            throw;
-        } catch (const err::Error&) {
-            // A server without jit compiles nothing anyway.
-        }
+        // A setting the session can do without: one the server refuses leaves it as it
+        // was, and the open goes on.
+        const auto optionally = [&](const QString& settings) {
+            try {
+                trip(settings, lost);
+            } catch (const LinkLost&) {
+                throw;
+            } catch (const err::Error&) {
+            }
+        };
+        // A server without jit compiles nothing anyway.
+        optionally(QStringLiteral("SET jit = off"));
+        // The server's side of the link gets the same bounds as this side's socket, on this
+        // session's own backend. A workstation whose link went silent leaves its session
+        // idle in its transaction, holding its row locks, and the server's host would keep
+        // it for two hours of idleness, or a quarter of an hour of retransmissions, while
+        // every other workstation's write of those rows waits on it; so the server ends
+        // such a session within a minute, and its locks go with it. Set once the link is
+        // made, not as options of the open: a server refusing one would refuse the whole
+        // open (told as a server not reached), and a pooler in between would apply them to
+        // its own link. Every server the system runs on takes them (PostgreSQL 12 and later;
+        // a platform without one keeps 0, the machine's own); one refused, by a server in
+        // between, leaves them all at 0. Over a Unix socket the server passes them over.
+        optionally(QStringLiteral("SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
+                                  "SET tcp_keepalives_count = %3; SET tcp_user_timeout = %4")
+                       .arg(QLatin1String(KeepaliveIdle), QLatin1String(KeepaliveInterval),
+                            QLatin1String(KeepaliveCount))
+                       .arg(UserTimeoutMs));
+        // A backend waiting on a lock or still computing reads its socket only once it
+        // answers, so the bounds above end it only then: every few seconds of a statement
+        // it looks whether its link was given up meanwhile, and ends at once when it was
+        // (PostgreSQL 14 and later; an older server refuses it and the statement ends as
+        // before).
+        optionally(QStringLiteral("SET client_connection_check_interval = %1").arg(ConnectionCheckMs));
         // Every text literal is written with its apostrophes doubled and nothing else: a
         // backslash is an ordinary character only while standard_conforming_strings is
         // on, which a server or database may have turned off. A server that does not keep
@@ -538,12 +589,43 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     if (hook && step(LinkStep::Sent) == LinkAction::Drop) {
         // The whole answer is awaited, so that the server has done the statement, and is
         // then lost with the link.
-        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool copy = isCopy(PQresultStatus(r));
+            PQclear(r);
+            if (copy) break;
+        }
         dropLink();
         throw ifLostAfter;
     }
     Replies replies;
-    while (PGresult* r = PQgetResult(conn_)) replies.add(r);
+    bool copied = false, stuck = false;
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(r);
+        replies.add(r);
+        if (!isCopy(status)) continue;
+        // A COPY is refused before it is sent (refuseCopy); one that reached the server
+        // all the same is ended here, since the client library gives its answer again at
+        // every call until it is: its rows in are refused, which the server fails it
+        // by, its rows out are read and let go.
+        copied = true;
+        bool ended = true;
+        if (status != PGRES_COPY_OUT) ended = PQputCopyEnd(conn_, "COPY refused by the client") == 1;
+        if (ended && status != PGRES_COPY_IN) {
+            char* row = nullptr;
+            int got = 0;
+            while ((got = PQgetCopyData(conn_, &row, 0)) > 0) PQfreemem(row);
+            ended = got == -1;
+        }
+        if (!ended) {
+            stuck = true;
+            break;
+        }
+    }
+    if (stuck && PQstatus(conn_) == CONNECTION_OK) {
+        // The exchange could not be ended: the link is let go with it.
+        dropLink();
+        throw copyRefusedError();
+    }
     const PGresult* refused = replies.firstFailure();
     // A link that broke on the way, or a session the server ended meanwhile (57P01 an
     // administrator's or a shutdown's, 57P02 a crash, 57P03 not accepting): the answer
@@ -553,7 +635,9 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
         throw ifLostAfter;
     }
     refusedState_ = refused ? stateOf(refused) : QString();
-    if (refused) throw statementError(errorText(refused), stateOf(refused));
+    refusedSource_ = refused ? sourceOf(refused) : QString();
+    if (refused && !copied) throw statementError(errorText(refused), stateOf(refused));
+    if (copied) throw copyRefusedError();
     if (hook && step(LinkStep::Answered) == LinkAction::Drop) dropLink();
     return replies;
 }
@@ -608,13 +692,14 @@ void PostgresEngine::rollbackQuietly() {
     transactionId_.clear();
     if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
     // The refusal that led here stays the one the caller reads.
-    const QString refused = refusedState_;
+    const QString refused = refusedState_, source = refusedSource_;
     try {
         trip(QStringLiteral("ROLLBACK"), notWrittenError());
     } catch (const err::Error&) {
         // A link lost meanwhile takes the transaction with it.
     }
     refusedState_ = refused;
+    refusedSource_ = source;
 }
 
 PostgresEngine::Replies PostgresEngine::writeAlone(const QString& sql, const QString& shownAs) {
@@ -636,17 +721,22 @@ bool PostgresEngine::writesAlone(const QString& sql, bool changes) const {
 }
 
 Recordset PostgresEngine::query(const QString& sql, bool changes) {
+    refuseCopy(sql);
     if (writesAlone(sql, changes)) return rowsOf(writeAlone(sql).takeRows());
     Replies replies = trip(sql, notWrittenError());
     return rowsOf(replies.takeRows());
 }
 
 long PostgresEngine::execute(const QString& sql, bool changes) {
+    refuseCopy(sql);
     if (writesAlone(sql, changes)) return writeAlone(sql).touched(1);
     return trip(sql, notWrittenError()).touched();
 }
 
-void PostgresEngine::runBatch(const QString& sql) { trip(sql, notWrittenError()); }
+void PostgresEngine::runBatch(const QString& sql) {
+    refuseCopy(sql);
+    trip(sql, notWrittenError());
+}
 
 void PostgresEngine::executeAll(const QStringList& statements, bool inTransaction) {
     // One trip of several statements: the server runs them in order and stops at the
@@ -654,20 +744,29 @@ void PostgresEngine::executeAll(const QStringList& statements, bool inTransactio
     // posting's movements, written many at a time, so they keep their one trip: a lost
     // answer leaves them of unknown outcome without a transaction number to ask about.
     const QString text = statements.join(QStringLiteral(";\n"));
+    refuseCopy(text);
     trip(text, inTransaction || this->inTransaction() ? notWrittenError() : unknownOutcomeError());
 }
 
 Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values, bool changes) {
+    refuseCopy(sql);
+    const bool keptBefore = prepared_.count(sql) > 0;
+    refusedState_.clear();
+    refusedSource_.clear();
     try {
         return runPrepared(sql, values, changes);
     } catch (const LinkLost&) {
         throw;
     } catch (const err::Error&) {
-        if (refusedState_ != QLatin1String("0A000")) throw;
-        // "cached plan must not change result type": a table the statement reads changed
-        // on the server (a newer schema applied while the workstations run). The server
-        // refused the statement before it ran; the one kept prepared is let go, so the
-        // next use prepares it again, and outside a transaction that is now, once.
+        // "cached plan must not change result type": a table the statement kept prepared
+        // reads changed on the server (a newer schema applied while the workstations
+        // run). The server's plan cache refused the statement before it ran; the one kept
+        // prepared is let go, so the next use prepares it again, and outside a
+        // transaction that is now, once. Any other refusal of the same SQLSTATE (a
+        // function's own, raised after it did its work) fails as it is.
+        if (!keptBefore || refusedState_ != QLatin1String("0A000") ||
+            refusedSource_ != QLatin1String("plancache.c"))
+            throw;
         const auto kept = prepared_.find(sql);
         const QString name = kept == prepared_.end() ? QString() : kept->second;
         if (kept != prepared_.end()) prepared_.erase(kept);
@@ -727,6 +826,7 @@ Recordset PostgresEngine::procedure(const QString& name, const QVariantList& arg
 }
 
 Recordset PostgresEngine::queryReadOnly(const QString& sql) {
+    refuseCopy(sql);
     trip(QStringLiteral("BEGIN READ ONLY"), notWrittenError());
     return endingOnRefusal([&] {
         // Sent with its values apart (none), which the server takes only for a text of one

@@ -72,9 +72,8 @@ private:
     // outside a transaction that each commit on their own (executeAll); notWrittenError()
     // for a statement inside a transaction (nothing of it is kept without its COMMIT) and
     // for a read. A statement refused by the server throws statementError() (its SQLSTATE
-    // kept in refusedState_).
+    // kept in refusedState_). A COPY is refused (copyRefusedError), none left open.
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
-    // Reads every answer of the trip under way into `into` (freed when null).
     // A text of one or more statements, shown to the link hook as `shownAs` when given.
     Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
     bool inTransaction() const;
@@ -103,8 +102,10 @@ private:
     quint64 lastPrepared_ = 0;
     // The server's number of the open transaction, from its BEGIN.
     QString transactionId_;
-    // The SQLSTATE of the last statement the server refused in trip().
+    // The SQLSTATE of the last statement the server refused in trip(), and the name of
+    // the server's source file that refused it.
     QString refusedState_;
+    QString refusedSource_;
 };
 
 // The error of a failed statement with the server's SQLSTATE: err::DatabaseBusy for a

@@ -58,6 +58,7 @@ public:
                 while (j < n && (sql_.at(j).isLetterOrNumber() || sql_.at(j) == QLatin1Char('_'))) ++j;
                 const QStringView word = QStringView(sql_).mid(i_, j - i_);
                 i_ = j;
+                first_ = !pending_;
                 begun();
                 return word;
             } else {
@@ -68,6 +69,8 @@ public:
         return QStringView();
     }
     bool severalStatements() const { return statements_ > 1; }
+    // Whether the word next() gave last is the first of its statement.
+    bool firstOfStatement() const { return first_; }
 
 private:
     void begun() {
@@ -78,6 +81,7 @@ private:
     qsizetype i_ = 0;
     bool pending_ = false;
     int statements_ = 0;
+    bool first_ = false;
 };
 
 bool is(QStringView word, const char* w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
@@ -105,6 +109,15 @@ bool changesData(const QString& sql) {
         if (with && isOneOf(word, {"insert", "update", "delete", "merge"})) return true;
     }
     return words.severalStatements();
+}
+
+bool copiesData(const QString& sql) {
+    // Most texts hold no such word at all, and are passed at once.
+    if (!sql.contains(QLatin1String("copy"), Qt::CaseInsensitive)) return false;
+    Words words(sql);
+    for (QStringView word = words.next(); !word.isEmpty(); word = words.next())
+        if (words.firstOfStatement() && is(word, "copy")) return true;
+    return false;
 }
 
 bool runsInTransaction(const QString& sql) {

@@ -14,6 +14,10 @@ namespace ado {
 // the schema, a WITH that writes, and a text of several statements.
 bool changesData(const QString& sql);
 
+// True when a statement of the text is a COPY, which the engines do not carry: its data
+// would travel apart from the statement's answer.
+bool copiesData(const QString& sql);
+
 // False for a statement the server refuses inside a transaction block (CREATE or DROP
 // DATABASE or TABLESPACE, VACUUM, ALTER SYSTEM, what runs CONCURRENTLY, REINDEX of a
 // whole database or system): it is sent as it stands, never as a transaction of its own.

@@ -71,8 +71,11 @@ QDateTime FromIso(QStringView t, bool zoneAllowed) {
 }
 
 QString Text(const QDateTime& value) {
-    if (!value.isValid()) return QString();
-    return Fields(value).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The fields first: a local date-time in a skipped hour is invalid, but its fields
+    // are the day and time it was given.
+    const QDateTime fields = Fields(value);
+    if (!fields.isValid()) return QString();
+    return fields.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QDateTime Of(const QVariant& value) {

@@ -40,7 +40,8 @@ QDate Today();
 // written, never moved. Invalid for any other text.
 QDateTime FromIso(QStringView text, bool zoneAllowed = false);
 
-// "yyyy-MM-dd HH:mm:ss" of the fields, as both engines store them; empty when invalid.
+// "yyyy-MM-dd HH:mm:ss" of the fields, as both engines store them (a local date-time in
+// a skipped hour included); empty when there is no day.
 QString Text(const QDateTime& value);
 
 // The date-time a value holds, as held here: a QDateTime's fields, a QDate at 00:00, an

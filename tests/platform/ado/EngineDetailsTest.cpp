@@ -8,6 +8,7 @@
 #include "platform/dates/Dates.h"
 #include "platform/error/Error.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/Zones.h"
 
 namespace {
 
@@ -87,6 +88,22 @@ TEST(EngineDetailsTest, IsoDateTexts) {
         {"", false, QDateTime()},
     };
     for (const auto& c : cases) EXPECT_EQ(dates::FromIso(QString::fromLatin1(c.text), c.zoneAllowed), c.expected) << c.text;
+}
+
+// A local date-time in an hour its zone skips (the clock going from 00:00 to 01:00) is
+// no valid instant, but it still holds the day and time it was given: its text is those
+// fields, never no date.
+TEST(EngineDetailsTest, ALocalDateTimeInASkippedHourIsWrittenAsItsFields) {
+    for (const testenv::ZoneCase& zone : testenv::ZoneTable) {
+        const testenv::UnderZone under(zone.zone);
+        ASSERT_TRUE(testenv::ZoneInEffect(zone)) << zone.name;
+        const QString fields = QString::asprintf("%04d-%02d-%02d %02d:%02d:00", zone.skippedYear, zone.skippedMonth,
+                                                 zone.skippedDay, zone.skippedHour, zone.skippedMinute);
+        EXPECT_EQ(dates::Text(zone.skippedLocal()), fields) << zone.name;
+        const QDateTime dayAfter(zone.skippedDate().addDays(1), QTime(zone.skippedHour, zone.skippedMinute));
+        EXPECT_EQ(dates::Text(dayAfter), dayAfter.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << zone.name;
+    }
+    EXPECT_EQ(dates::Text(QDateTime()), QString());
 }
 
 TEST(EngineDetailsTest, EmbeddedWriteTransactionsExcludeEachOther) {

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Errors.h"
@@ -62,7 +68,43 @@ TEST(StatementsTest, AStatementThatMayChangeDataIsToldFromARead) {
         EXPECT_FALSE(ado::runsInTransaction(QString::fromUtf8(sql))) << sql;
     for (const char* sql : {"CREATE TABLE t (a int)", "DROP TABLE t", "INSERT INTO t VALUES (1)", "REINDEX TABLE t"})
         EXPECT_TRUE(ado::runsInTransaction(QString::fromUtf8(sql))) << sql;
+
+    // A COPY, wherever a statement of the text begins with one.
+    for (const char* sql : {"COPY t TO STDOUT", "/* rows */ copy t FROM stdin", "SELECT 1; Copy (SELECT 1) TO STDOUT",
+                            "  -- out\n  COPY t TO '/tmp/t'"})
+        EXPECT_TRUE(ado::copiesData(QString::fromUtf8(sql))) << sql;
+    for (const char* sql : {"SELECT copy FROM t", "SELECT 'COPY t TO STDOUT'", "UPDATE t SET \"copy\" = 1",
+                            "INSERT INTO copy VALUES (1)", "SELECT 1 -- ; COPY t TO STDOUT", "SELECT $$;COPY$$", ""})
+        EXPECT_FALSE(ado::copiesData(QString::fromUtf8(sql))) << sql;
 }
+
+// Ends the test program with a failure, never leaving it hanging, when it is still alive
+// `seconds` after it was made.
+class Watchdog {
+public:
+    Watchdog(int seconds, const char* what)
+        : thread_([this, seconds, what] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                  std::cerr << "Still running after " << seconds << " s: " << what << std::endl;
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 class ServerValuesTest : public ::testing::Test {
 protected:
@@ -239,6 +281,58 @@ TEST_F(ServerValuesTest, AKeptStatementWhoseTableChangedIsPreparedAgain) {
     EXPECT_TRUE(failureOf([&] { c.commitTrans(); }).has_value());
     EXPECT_EQ(c.transactionDepth(), 0);
     EXPECT_EQ(c.openRecordset(select, {0}).recordCount(), 2);
+}
+
+// Any other refusal of the same SQLSTATE (feature_not_supported), here a database
+// function's own after it did its work, fails once, the statement kept prepared or not:
+// it is never sent again.
+TEST_F(ServerValuesTest, AnotherUnsupportedFeatureFailsOnce) {
+    c.execute(QStringLiteral("DROP SEQUENCE IF EXISTS tmp_calls"));
+    c.execute(QStringLiteral("CREATE SEQUENCE tmp_calls"));
+    c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION tmp_unsupported(n integer) RETURNS integer LANGUAGE plpgsql "
+                             "AS $$ BEGIN PERFORM nextval('tmp_calls'); RAISE EXCEPTION 'not here' USING ERRCODE = "
+                             "'feature_not_supported'; END $$"));
+    const auto calls = [&] {
+        return c.openRecordset(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM tmp_calls"))
+            .value(0)
+            .toInt();
+    };
+    for (int i = 1; i <= 3; ++i) {
+        const auto refused = failureOf([&] { c.openRecordset(QStringLiteral("SELECT tmp_unsupported(?)"), {i}); });
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->description().contains(QStringLiteral("not here")));
+        EXPECT_EQ(calls(), i) << "call " << i;
+    }
+    c.execute(QStringLiteral("DROP FUNCTION tmp_unsupported(integer)"));
+    c.execute(QStringLiteral("DROP SEQUENCE tmp_calls"));
+}
+
+// A COPY, whose rows would travel apart from the answers the engine reads, is refused
+// at once by every way a statement goes, in Portuguese, and the connection goes on; a
+// watchdog fails the test rather than let it hang.
+TEST_F(ServerValuesTest, ACopyIsRefusedAtOnce) {
+    const Watchdog watchdog(60, "a COPY sent to the server");
+    c.execute(QStringLiteral("INSERT INTO tmp_values (words) VALUES ('kept')"));
+    const std::function<void()> ways[] = {
+        [&] { c.execute(QStringLiteral("COPY tmp_values TO STDOUT")); },
+        [&] { c.execute(QStringLiteral("copy tmp_values (words) FROM STDIN")); },
+        [&] { c.openRecordset(QStringLiteral("/* rows */ COPY (SELECT 1) TO STDOUT")); },
+        [&] { c.openRecordset(QStringLiteral("COPY (SELECT * FROM tmp_values WHERE id > ?) TO STDOUT"), {0}); },
+        [&] { c.openReadOnlyQuery(QStringLiteral("COPY tmp_values TO STDOUT")); },
+        [&] { c.runBatch(QStringLiteral("SELECT 1; COPY tmp_values FROM STDIN")); },
+        [&] { c.executeWriteTrans({QStringLiteral("DELETE FROM tmp_values"), QStringLiteral("COPY tmp_values FROM STDIN")}); },
+    };
+    int way = 0;
+    for (const auto& send : ways) {
+        ++way;
+        const auto refused = failureOf(send);
+        ASSERT_TRUE(refused.has_value()) << "way " << way;
+        EXPECT_EQ(refused->number(), err::SqlFailed) << "way " << way;
+        EXPECT_TRUE(refused->description().startsWith(QString::fromUtf8("A instrução COPY não é aceite")))
+            << refused->description().toStdString();
+        EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1) << "way " << way;
+    }
+    EXPECT_EQ(count(QStringLiteral("words = 'kept'")), 1);
 }
 
 // A write whose first word is not INSERT, UPDATE or DELETE is a write: lost once done,
