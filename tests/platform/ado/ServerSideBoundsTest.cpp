@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/ado/Connection.h"
@@ -28,29 +29,29 @@ namespace {
 
 // The bounds a session's backend holds, as the server shows them (its own units: seconds
 // for the keepalives, milliseconds for the rest).
-std::map<QString, int> boundsOf(ado::Connection& c) {
-    std::map<QString, int> out;
+std::map<std::string, int> boundsOf(ado::Connection& c) {
+    std::map<std::string, int> out;
     ado::Recordset r = c.openRecordset(QStringLiteral(
         "SELECT name, setting FROM pg_settings WHERE name IN ('tcp_keepalives_idle', 'tcp_keepalives_interval', "
         "'tcp_keepalives_count', 'tcp_user_timeout', 'client_connection_check_interval')"));
-    for (; !r.eof(); r.moveNext()) out[r.value(0).toString()] = r.value(1).toString().toInt();
+    for (; !r.eof(); r.moveNext()) out[r.value(0).toString().toStdString()] = r.value(1).toString().toInt();
     return out;
 }
 
 void expectBounded(ado::Connection& c, int serverVersion) {
     auto bounds = boundsOf(c);
-    const int idle = bounds[QStringLiteral("tcp_keepalives_idle")],
-              interval = bounds[QStringLiteral("tcp_keepalives_interval")],
-              count = bounds[QStringLiteral("tcp_keepalives_count")];
+    const int idle = bounds["tcp_keepalives_idle"],
+              interval = bounds["tcp_keepalives_interval"],
+              count = bounds["tcp_keepalives_count"];
     EXPECT_GT(idle, 0);
     EXPECT_GT(interval, 0);
     EXPECT_GT(count, 0);
     EXPECT_LE(idle + interval * count, 60);
-    EXPECT_GT(bounds[QStringLiteral("tcp_user_timeout")], 0);
-    EXPECT_LE(bounds[QStringLiteral("tcp_user_timeout")], 60000);
+    EXPECT_GT(bounds["tcp_user_timeout"], 0);
+    EXPECT_LE(bounds["tcp_user_timeout"], 60000);
     if (serverVersion >= 140000) {
-        EXPECT_GT(bounds[QStringLiteral("client_connection_check_interval")], 0);
-        EXPECT_LE(bounds[QStringLiteral("client_connection_check_interval")], 15000);
+        EXPECT_GT(bounds["client_connection_check_interval"], 0);
+        EXPECT_LE(bounds["client_connection_check_interval"], 15000);
     }
 }
 
@@ -76,14 +77,14 @@ public:
     LocalLink(const LocalLink&) = delete;
     LocalLink& operator=(const LocalLink&) = delete;
     bool ok() const { return PQstatus(c_) == CONNECTION_OK; }
-    QString error() const { return QString::fromUtf8(PQerrorMessage(c_)); }
-    // The statement's first value; its error's text when it failed.
-    QString run(const char* sql) {
+    std::string error() const { return PQerrorMessage(c_); }
+    // The statement's first value, "ok" for a command; its error's text when it failed.
+    std::string run(const char* sql) {
         PGresult* r = PQexec(c_, sql);
         const ExecStatusType s = PQresultStatus(r);
-        QString out = s == PGRES_TUPLES_OK   ? QString::fromUtf8(PQntuples(r) ? PQgetvalue(r, 0, 0) : "")
-                      : s == PGRES_COMMAND_OK ? QStringLiteral("ok")
-                                              : QStringLiteral("error: ") + QString::fromUtf8(PQresultErrorMessage(r));
+        const std::string out = s == PGRES_TUPLES_OK     ? std::string(PQntuples(r) ? PQgetvalue(r, 0, 0) : "")
+                                : s == PGRES_COMMAND_OK ? std::string("ok")
+                                                        : std::string("error: ") + PQresultErrorMessage(r);
         PQclear(r);
         return out;
     }
@@ -107,10 +108,10 @@ TEST(ServerSideBoundsTest, ASilentSessionsLocksAreFreedWithinAMinute) {
     lostlinks::ServerInside server(net);
 
     LocalLink admin(server.local());
-    ASSERT_TRUE(admin.ok()) << admin.error().toStdString();
-    ASSERT_EQ(admin.run("CREATE TABLE held (id integer PRIMARY KEY, v integer)"), QStringLiteral("ok"));
-    ASSERT_EQ(admin.run("INSERT INTO held VALUES (1, 0), (2, 0), (3, 0)"), QStringLiteral("ok"));
-    const int version = admin.run("SHOW server_version_num").toInt();
+    ASSERT_TRUE(admin.ok()) << admin.error();
+    ASSERT_EQ(admin.run("CREATE TABLE held (id integer PRIMARY KEY, v integer)"), "ok");
+    ASSERT_EQ(admin.run("INSERT INTO held VALUES (1, 0), (2, 0), (3, 0)"), "ok");
+    const int version = std::stoi(admin.run("SHOW server_version_num"));
 
     ado::Connection idle, waiting;
     idle.open(server.overTheLink());
@@ -122,8 +123,8 @@ TEST(ServerSideBoundsTest, ASilentSessionsLocksAreFreedWithinAMinute) {
     waiting.execute(QStringLiteral("UPDATE held SET v = v + 1 WHERE id = 2"));
 
     LocalLink holder(server.local());
-    ASSERT_EQ(holder.run("BEGIN"), QStringLiteral("ok"));
-    ASSERT_EQ(holder.run("UPDATE held SET v = v + 100 WHERE id = 3"), QStringLiteral("ok"));
+    ASSERT_EQ(holder.run("BEGIN"), "ok");
+    ASSERT_EQ(holder.run("UPDATE held SET v = v + 100 WHERE id = 3"), "ok");
     std::optional<err::Error> waitingEnded;
     std::thread waiter([&] {
         waitingEnded = failureOf([&] { waiting.execute(QStringLiteral("UPDATE held SET v = v + 1 WHERE id = 3")); });
@@ -131,7 +132,7 @@ TEST(ServerSideBoundsTest, ASilentSessionsLocksAreFreedWithinAMinute) {
     // The statement is waiting on the server before the silence.
     QElapsedTimer clock;
     clock.start();
-    while (admin.run("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'") != QStringLiteral("1") &&
+    while (admin.run("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'") != "1" &&
            clock.elapsed() < 10000)
         QThread::msleep(50);
 
@@ -139,10 +140,10 @@ TEST(ServerSideBoundsTest, ASilentSessionsLocksAreFreedWithinAMinute) {
     clock.restart();
     LocalLink other(server.local());
     // A bound of its own, so that a lock never freed fails the test rather than hold it.
-    ASSERT_EQ(other.run("SET lock_timeout = '150s'"), QStringLiteral("ok"));
-    EXPECT_EQ(other.run("UPDATE held SET v = v + 10 WHERE id = 1"), QStringLiteral("ok"));
+    ASSERT_EQ(other.run("SET lock_timeout = '150s'"), "ok");
+    EXPECT_EQ(other.run("UPDATE held SET v = v + 10 WHERE id = 1"), "ok");
     const qint64 idleFreed = clock.elapsed();
-    EXPECT_EQ(other.run("UPDATE held SET v = v + 10 WHERE id = 2"), QStringLiteral("ok"));
+    EXPECT_EQ(other.run("UPDATE held SET v = v + 10 WHERE id = 2"), "ok");
     const qint64 waitingFreed = clock.elapsed();
     holder.run("ROLLBACK");
     waiter.join();
@@ -155,7 +156,7 @@ TEST(ServerSideBoundsTest, ASilentSessionsLocksAreFreedWithinAMinute) {
     else
         std::cout << "Server " << version << " keeps a session waiting on a lock until the lock is granted.\n";
     // Neither silent session's own change was kept.
-    EXPECT_EQ(admin.run("SELECT string_agg(v::text, ',' ORDER BY id) FROM held"), QStringLiteral("10,10,0"));
+    EXPECT_EQ(admin.run("SELECT string_agg(v::text, ',' ORDER BY id) FROM held"), "10,10,0");
     ASSERT_TRUE(waitingEnded.has_value());
     EXPECT_TRUE(failureOf([&] { idle.commitTrans(); }).has_value());
     waiting.rollbackTrans();
