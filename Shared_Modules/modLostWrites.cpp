@@ -83,7 +83,8 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
                           : fate == WriteFate::NotWritten ? QStringLiteral(" (não gravado)")
                                                           : QStringLiteral(" (não se sabe se foi gravado)");
     ReportError(reporting, procedure, lost->number(), writeDescription(*lost) + found);
-    ado::markLostLinkTold();
+    // The window goes on to show what is stored: its reads may still open the link.
+    ado::markLostLinkTold(false);
     switch (fate) {
     case WriteFate::Written:
         ui::MessageBox(texts.written, ui::OKOnly | ui::Information, texts.title);
@@ -137,8 +138,12 @@ bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QStrin
     if (!lost) return false;
     const ado::ActionHandler handler;
     // A timer's read stays quiet, and a lost link already told in this action is not
-    // told again.
-    if (ado::inBackground() || ado::lostLinkTold()) return true;
+    // told again (from now on no link is opened again in it).
+    if (ado::inBackground()) return true;
+    if (ado::lostLinkTold()) {
+        ado::markLostLinkTold();
+        return true;
+    }
     // The read's own words in the log, whatever the engine said of the statement: a read
     // writes nothing, so it is never logged as a write not written.
     ErrorContext reporting = ctx;
@@ -152,7 +157,11 @@ bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QStrin
 }
 
 void TellLostLink(const ado::LinkLost& lost, const ErrorContext& ctx, const QString& procedure) {
-    if (ado::inBackground() || ado::lostLinkTold()) return;
+    if (ado::inBackground()) return;
+    if (ado::lostLinkTold()) {
+        ado::markLostLinkTold();
+        return;
+    }
     if (lost.isRead()) {
         const ReadTexts texts =
             ctx.lostRead.notRead.isEmpty()

@@ -16,6 +16,9 @@ namespace {
 // finds the same (the same layout: the same source).
 struct Latch {
     bool told = false;
+    // No connection opens its link again (told of a read, or a read lost after a write
+    // was told).
+    bool holds = false;
     // The event loop level the action ran from: a loop that waits at it, or lower, is
     // the action's end.
     int level = 0;
@@ -30,7 +33,7 @@ void watch(QObject* holder, Latch* latch) {
     if (!dispatcher) return;
     // The holder lives as long as the application, and no library is ever unloaded.
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, holder, [latch] {
-        if (latch->told && loopLevel() <= latch->level) latch->told = false;
+        if (latch->told && loopLevel() <= latch->level) latch->told = latch->holds = false;
     });
 }
 
@@ -66,18 +69,22 @@ bool lostLinkTold() {
 
 bool reopenHeld() {
     const Latch* latch = shared();
-    return latch && latch->told && (latch->handlers > 0 || loopLevel() > 0);
+    return latch && latch->told && latch->holds && (latch->handlers > 0 || loopLevel() > 0);
 }
 
-void markLostLinkTold() {
+void markLostLinkTold(bool holdLinks) {
     Latch* latch = shared();
     if (!latch) return;
-    if (!latch->told) latch->level = loopLevel();
+    if (!latch->told) {
+        latch->level = loopLevel();
+        latch->holds = false;
+    }
     latch->told = true;
+    latch->holds = latch->holds || holdLinks;
 }
 
 void forgetLostLinkTold() {
-    if (Latch* latch = shared()) latch->told = false;
+    if (Latch* latch = shared()) latch->told = latch->holds = false;
 }
 
 // Where no loop runs, the outermost handler's beginning is a new action's: what was told
@@ -85,7 +92,7 @@ void forgetLostLinkTold() {
 ActionHandler::ActionHandler() {
     Latch* latch = shared();
     if (!latch) return;
-    if (latch->handlers++ == 0 && latch->told && loopLevel() == 0) latch->told = false;
+    if (latch->handlers++ == 0 && latch->told && loopLevel() == 0) latch->told = latch->holds = false;
 }
 
 ActionHandler::~ActionHandler() {

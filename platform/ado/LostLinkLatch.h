@@ -18,7 +18,9 @@ bool lostLinkTold();
 // handler runs).
 bool reopenHeld();
 // A lost link was just told (never for a read nobody asked for: a timer's stays quiet).
-void markLostLinkTold();
+// `holdLinks` false for a write's: the window goes on to read what is stored, and the
+// links are held from the action's first read lost after it.
+void markLostLinkTold(bool holdLinks = true);
 // Forgets it at once.
 void forgetLostLinkTold();
 

@@ -337,6 +337,37 @@ TEST_F(GuardOnServerTest, AfterTheBoxNoConnectionOpensItsLinkAgainInTheSameActio
     EXPECT_EQ(boxes().size(), 1);
 }
 
+// A write told lost by its own box lets the window go on to read what is stored, on the
+// link opened again; the action's first read lost after it holds the links.
+TEST_F(GuardOnServerTest, AfterALostWriteTheWindowReadsWhatIsStoredUntilAReadIsLost) {
+    testdb::TestDatabase& db = testdb::shared(testdb::Engine::Server);
+    ado::Connection first, second;
+    first.open(db.program);
+    second.open(db.program);
+    bool readBack = false, afterLostRead = true;
+    fromEventLoop([&] {
+        try {
+            const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending, lostlinks::holding(QStringLiteral("marca_w")));
+            first.openRecordset(QStringLiteral("SELECT 1 AS marca_w"));
+        } catch (const std::exception& e) {
+            sm::TellLostWrite(first, e, context(), QStringLiteral("Gravar"),
+                              sm::WriteTextsOf(QStringLiteral("a linha"), true, QStringLiteral("a linha")));
+        }
+        readBack = !first.openRecordset(QStringLiteral("SELECT 1 AS marca_x")).eof();
+        {
+            const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending, lostlinks::holding(QStringLiteral("marca_y")));
+            sm::guarded(context(), QStringLiteral("Read"), [&] { first.openRecordset(QStringLiteral("SELECT 1 AS marca_y")); });
+        }
+        afterLostRead = sm::guarded(context(), QStringLiteral("Read"), false, [&] {
+            return !second.openRecordset(QStringLiteral("SELECT 1 AS marca_z")).eof();
+        });
+    });
+    EXPECT_TRUE(readBack);
+    EXPECT_FALSE(afterLostRead);
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("A linha não foi gravada: a ligação à base de dados perdeu-se. Pode "
+                                                  "fazê-lo de novo.")});
+}
+
 // Where no event loop runs (a test driving the windows by calls), the links are held
 // while the outermost guard's action runs, and free once it has returned.
 TEST_F(GuardOnServerTest, WhereNoLoopRunsTheLinksAreHeldOnlyWhileTheActionRuns) {
