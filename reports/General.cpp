@@ -2,12 +2,35 @@
 
 #include <functional>
 
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/ui/Boxes.h"
 #include "reports/frmBalancete.h"
 #include "reports/frmBalanco.h"
 #include "reports/frmDiario.h"
 
 namespace mapas {
+
+namespace {
+
+// Loads a new window. One whose load met a lost link is not kept, whether the load's
+// guard told it or passes it on: it would show defaults (today's dates, no journals) in
+// place of what could not be read. The next request loads it again.
+template <class W>
+W* loaded(W* w) {
+    try {
+        w->Form_Load();
+    } catch (...) {
+        w->deleteLater();
+        throw;
+    }
+    if (sm::LostLinkTold()) {
+        w->deleteLater();
+        return nullptr;
+    }
+    return w;
+}
+
+}  // namespace
 
 sm::ErrorContext General::Errors() {
     sm::ErrorContext ctx{QStringLiteral("Empresas"), QStringLiteral("Empresa"), QStringLiteral("General")};
@@ -34,8 +57,8 @@ frmBalancete* General::BalanceteWindow() const {
 
 frmBalancete* General::loadBalancete() {
     if (!balancete_ || balancete_->Unloaded()) {
-        balancete_ = new frmBalancete();
-        balancete_->Form_Load();
+        balancete_ = loaded(new frmBalancete());
+        if (!balancete_) return nullptr;
     }
     return balancete_;
 }
@@ -54,24 +77,24 @@ frmBalanco* General::LumetWindow() const {
 
 frmDiario* General::loadDiario() {
     if (!diario_ || diario_->Unloaded()) {
-        diario_ = new frmDiario();
-        diario_->Form_Load();
+        diario_ = loaded(new frmDiario());
+        if (!diario_) return nullptr;
     }
     return diario_;
 }
 
 frmBalanco* General::loadBalanco() {
     if (!balanco_ || balanco_->Unloaded()) {
-        balanco_ = new frmBalanco(Statement::BalanceSheet);
-        balanco_->Form_Load();
+        balanco_ = loaded(new frmBalanco(Statement::BalanceSheet));
+        if (!balanco_) return nullptr;
     }
     return balanco_;
 }
 
 frmBalanco* General::loadLumet() {
     if (!lumet_ || lumet_->Unloaded()) {
-        lumet_ = new frmBalanco(Statement::IncomeStatement);
-        lumet_->Form_Load();
+        lumet_ = loaded(new frmBalanco(Statement::IncomeStatement));
+        if (!lumet_) return nullptr;
     }
     return lumet_;
 }
@@ -95,6 +118,7 @@ void General::ShowBalancete() {
     if (!sm::IsLoggedIn()) return;
     sm::guarded(Errors(), QStringLiteral("ShowBalancete"), [&] {
         frmBalancete* w = loadBalancete();
+        if (!w) return;
         w->show();
         w->raise();
     });
@@ -104,6 +128,7 @@ void General::ShowBalanco() {
     if (!sm::IsLoggedIn()) return;
     sm::guarded(Errors(), QStringLiteral("ShowBalanco"), [&] {
         frmBalanco* w = loadBalanco();
+        if (!w) return;
         w->show();
         w->raise();
     });
@@ -113,6 +138,7 @@ void General::ShowDiario() {
     if (!sm::IsLoggedIn()) return;
     sm::guarded(Errors(), QStringLiteral("ShowDiario"), [&] {
         frmDiario* w = loadDiario();
+        if (!w) return;
         w->show();
         w->raise();
     });
@@ -122,6 +148,7 @@ void General::ShowLumet() {
     if (!sm::IsLoggedIn()) return;
     sm::guarded(Errors(), QStringLiteral("ShowLumet"), [&] {
         frmBalanco* w = loadLumet();
+        if (!w) return;
         w->show();
         w->raise();
     });

@@ -77,6 +77,12 @@ TrialBalanceCall BuildCall(const frmBalancete& w) {
     return call;
 }
 
+std::optional<int> ServerYear() {
+    const QDateTime now = sm::Module().SqlServer.serverDate();
+    if (!now.isValid()) return std::nullopt;
+    return now.date().year();
+}
+
 ado::Recordset RunCall(const TrialBalanceCall& call) {
     // Without a kind there is nothing to run, and so no rows to read.
     if (call.procedure.isEmpty())

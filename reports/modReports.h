@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <exception>
+#include <optional>
 
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Recordset.h"
@@ -50,5 +51,10 @@ TrialBalanceCall BuildCall(const frmBalancete& window);
 
 // Runs the call on this library's shared connection and reads its rows.
 ado::Recordset RunCall(const TrialBalanceCall& call);
+
+// The server's year, read on this library's shared connection; nullopt when the server
+// answers no date. A failed read (a lost link among them) is thrown: the windows that
+// take their period from it never put this machine's year in its place.
+std::optional<int> ServerYear();
 
 }  // namespace mapas
