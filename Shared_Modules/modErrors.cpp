@@ -1,8 +1,21 @@
 #include "Shared_Modules/modErrors.h"
 
+#include "platform/ado/LostLinkLatch.h"
 #include "platform/com/Com.h"
 
 namespace sm {
+
+namespace {
+int& depthHere() {
+    static int depth = 0;
+    return depth;
+}
+}  // namespace
+
+GuardDepth::GuardDepth() : inner_(depthHere()++ > 0) {}
+GuardDepth::~GuardDepth() { --depthHere(); }
+
+bool LostLinkTold() { return ado::lostLinkTold(); }
 
 void Report(const QString& product, const QString& group, const QString& object,
             const QString& procedure, const QString& description) {

@@ -2,9 +2,54 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Errors.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "platform/ui/Boxes.h"
 
 namespace sm {
+
+namespace {
+
+const QString& lostWords() {
+    static const QString words = QStringLiteral("a ligação à base de dados perdeu-se");
+    return words;
+}
+
+// The refusal of a reopen in place of the lost link's words of a box.
+QString withRefusal(const QString& text, const ado::LinkLost& lost) {
+    if (!lost.refused()) return text;
+    QString refusal = lost.refusal().trimmed();
+    while (refusal.endsWith(QLatin1Char('.'))) refusal.chop(1);
+    if (text.contains(lostWords())) return QString(text).replace(lostWords(), refusal);
+    return text + QLatin1Char(' ') + refusal.left(1).toUpper() + refusal.mid(1) + QLatin1Char('.');
+}
+
+// Why the work was not done, for the log: the refusal, the hold-off, or the lost link.
+QString causeOf(const ado::LinkLost& lost) {
+    if (lost.refused()) {
+        QString refusal = lost.refusal().trimmed();
+        while (refusal.endsWith(QLatin1Char('.'))) refusal.chop(1);
+        return refusal;
+    }
+    if (lost.heldOffSeconds() > 0)
+        return QStringLiteral("o servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a "
+                              "%1 segundos")
+            .arg(lost.heldOffSeconds());
+    return lostWords();
+}
+
+// The log's words of a write lost with its link, whatever the statement it met was: a
+// write is never logged as a read not done, nor as a request never sent to a server the
+// user has just waited on.
+QString writeDescription(const ado::LinkLost& lost) {
+    if (lost.outcome() == ado::WriteOutcome::Unknown) return lost.description();
+    if (lost.refused() || lost.heldOffSeconds() > 0) {
+        const QString cause = causeOf(lost);
+        return cause.left(1).toUpper() + cause.mid(1) + QStringLiteral(". Nada foi gravado.");
+    }
+    return ado::notWrittenError().description();
+}
+
+}  // namespace
 
 WriteTexts WriteTextsOf(const QString& subject, bool feminine, const QString& lookFor, const QString& title) {
     const QString done = feminine ? QStringLiteral("gravada") : QStringLiteral("gravado");
@@ -26,6 +71,7 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
                                        const QString& procedure, const WriteTexts& texts) {
     const auto* lost = dynamic_cast<const ado::LinkLost*>(&e);
     if (!lost) return std::nullopt;
+    const ado::ActionHandler handler;
     WriteFate fate = WriteFate::NotWritten;
     if (lost->outcome() == ado::WriteOutcome::Unknown) {
         const std::optional<bool> committed = cn.transactionCommitted(lost->transactionId());
@@ -36,13 +82,15 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
     const QString found = fate == WriteFate::Written      ? QStringLiteral(" (gravado)")
                           : fate == WriteFate::NotWritten ? QStringLiteral(" (não gravado)")
                                                           : QStringLiteral(" (não se sabe se foi gravado)");
-    ReportError(reporting, procedure, lost->number(), lost->description() + found);
+    ReportError(reporting, procedure, lost->number(), writeDescription(*lost) + found);
+    ado::markLostLinkTold();
     switch (fate) {
     case WriteFate::Written:
         ui::MessageBox(texts.written, ui::OKOnly | ui::Information, texts.title);
         break;
     case WriteFate::NotWritten:
-        ui::MessageBox(WhenAgain(texts.notWritten, lost->heldOffSeconds()), ui::OKOnly | ui::Critical, texts.title);
+        ui::MessageBox(WhenAgain(withRefusal(texts.notWritten, *lost), lost->heldOffSeconds()),
+                       ui::OKOnly | ui::Critical, texts.title);
         break;
     case WriteFate::Unknown:
         ui::MessageBox(texts.unknown, ui::OKOnly | ui::Critical, texts.title);
@@ -87,19 +135,47 @@ QString WhenAgain(const QString& text, int heldOffSeconds) {
 bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QString& procedure, const ReadTexts& texts) {
     const auto* lost = dynamic_cast<const ado::LinkLost*>(&e);
     if (!lost) return false;
+    const ado::ActionHandler handler;
+    // A timer's read stays quiet, and a lost link already told in this action is not
+    // told again.
+    if (ado::inBackground() || ado::lostLinkTold()) return true;
     // The read's own words in the log, whatever the engine said of the statement: a read
     // writes nothing, so it is never logged as a write not written.
     ErrorContext reporting = ctx;
     reporting.reportClosedConnection = true;
-    const QString cause = lost->heldOffSeconds() > 0
-                              ? QStringLiteral("o servidor da base de dados não respondeu há instantes; volta a ser "
-                                               "tentado daqui a %1 segundos")
-                                    .arg(lost->heldOffSeconds())
-                              : QStringLiteral("a ligação à base de dados perdeu-se");
     const QString first = texts.notRead.section(QLatin1Char(':'), 0, 0);
-    ReportError(reporting, procedure, lost->number(), first + QStringLiteral(": ") + cause + QStringLiteral("."));
-    ui::MessageBox(WhenAgain(texts.notRead, lost->heldOffSeconds()), ui::OKOnly | ui::Critical, texts.title);
+    ReportError(reporting, procedure, lost->number(), first + QStringLiteral(": ") + causeOf(*lost) + QStringLiteral("."));
+    ado::markLostLinkTold();
+    ui::MessageBox(WhenAgain(withRefusal(texts.notRead, *lost), lost->heldOffSeconds()), ui::OKOnly | ui::Critical,
+                   texts.title);
     return true;
+}
+
+void TellLostLink(const ado::LinkLost& lost, const ErrorContext& ctx, const QString& procedure) {
+    if (ado::inBackground() || ado::lostLinkTold()) return;
+    if (lost.isRead()) {
+        const ReadTexts texts =
+            ctx.lostRead.notRead.isEmpty()
+                ? ReadTexts{QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi "
+                                           "alterado. Pode pedi-la de novo."),
+                            ctx.lostRead.title}
+                : ctx.lostRead;
+        TellLostRead(lost, ctx, procedure, texts);
+        return;
+    }
+    // A write the window did not tell itself: the guard has no connection to ask what
+    // became of one whose outcome is unknown, so it says so.
+    const WriteTexts texts = WriteTextsOf(QStringLiteral("o trabalho pedido"), false,
+                                          QStringLiteral("na janela o que pediu"), ctx.lostRead.title);
+    const bool unknown = lost.outcome() == ado::WriteOutcome::Unknown;
+    ErrorContext reporting = ctx;
+    reporting.reportClosedConnection = true;
+    ReportError(reporting, procedure, lost.number(),
+                writeDescription(lost) + (unknown ? QStringLiteral(" (não se sabe se foi gravado)")
+                                                  : QStringLiteral(" (não gravado)")));
+    ado::markLostLinkTold();
+    ui::MessageBox(unknown ? texts.unknown : WhenAgain(withRefusal(texts.notWritten, lost), lost.heldOffSeconds()),
+                   ui::OKOnly | ui::Critical, texts.title);
 }
 
 }  // namespace sm

@@ -52,15 +52,6 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
 // showed.
 std::optional<qint64> ReadBackKey(ado::Connection& cn, const QString& select, const QVariant& key);
 
-// What the box says of a read the user asked for (a report, a list, a search) whose link
-// to the database was lost: it was not read, nothing was changed, and it can be asked for
-// again; a document it was to make was not made, so that the file left in the folder (the
-// one of an earlier request) is not taken for this one.
-struct ReadTexts {
-    QString notRead;  // the whole box, its last sentence "Pode pedi-lo de novo."
-    QString title;    // the box's title
-};
-
 // The usual texts for a read named by `subject` ("o balancete", "a pesquisa de
 // documentos"), whose participle agrees with it (`feminine`); with `document` (a file
 // name such as "Balancete.doc"), the sentence that the document was not made.

@@ -96,10 +96,11 @@ void frmMain::listRows(bool rebuild) {
             return;
         }
     }
-    ListView1->setUpdatesEnabled(false);
-    ListView1->clear();
+    // Read before the list is emptied: a read that fails leaves the lines shown.
     ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE lancamento_id = ") +
                                            id + QStringLiteral(" ORDER BY diario_id"));
+    ListView1->setUpdatesEnabled(false);
+    ListView1->clear();
     static const QIcon icon = SheetPicture();
     QList<QTreeWidgetItem*> items;
     items.reserve(rs.recordCount());

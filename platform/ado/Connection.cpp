@@ -12,6 +12,7 @@
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Engine.h"
 #include "platform/ado/Errors.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "platform/ado/PostgresEngine.h"
 #include "platform/ado/ProcessMemory.h"
 #include "platform/ado/SqliteEngine.h"
@@ -231,6 +232,8 @@ void Connection::reopen(Use use) {
     // the new one makes every setting of an open again.
     engine_->close();
     if (background_) throw notReadError();
+    // A lost link already told in this user action: the action ends without another wait.
+    if (reopenHeld()) throw use == Use::Read ? notReadError() : notWrittenError();
     const QString& server = values_.dataSource;
     if (const qint64 left = ServerMemory::holdOffLeft(server)) throw heldOffError(secondsOf(left), use == Use::Read);
     try {
