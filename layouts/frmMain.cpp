@@ -83,6 +83,8 @@ QSize screenTwips() {
 sm::ErrorContext frmMain::Errors() {
     sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Varnel"), QStringLiteral("frmMain")};
     ctx.numbered = false;
+    // A read cut by a lost link is told in the general words, titled as the window.
+    ctx.lostRead.title = QString::fromUtf8(Build.windowCaption);
     return ctx;
 }
 

@@ -32,6 +32,13 @@ W* loaded(W* w) {
 
 }  // namespace
 
+// The guard of a window's opening: a read cut there is told titled as the window.
+sm::ErrorContext General::Opening(const QString& title) {
+    sm::ErrorContext ctx = Errors();
+    ctx.lostRead.title = title;
+    return ctx;
+}
+
 sm::ErrorContext General::Errors() {
     sm::ErrorContext ctx{QStringLiteral("Empresas"), QStringLiteral("Empresa"), QStringLiteral("General")};
     ctx.numbered = false;
@@ -101,22 +108,28 @@ frmBalanco* General::loadLumet() {
 
 bool General::Login(QString User, QString Password) {
     // Beyond the module login, the report windows are loaded hidden, so that their
-    // defaults are those of this moment; a window that fails to load is passed over.
+    // defaults are those of this moment; a window that fails to load is passed over. A
+    // lost link ends the loading there, told once: the windows not loaded are loaded
+    // when they are asked for.
     return sm::ModuleLogin(User, Password, [this] {
         const std::function<void()> loads[] = {[this] { loadBalancete(); }, [this] { loadDiario(); },
                                                [this] { loadBalanco(); }, [this] { loadLumet(); }};
-        for (const auto& load : loads) {
-            try {
-                load();
-            } catch (...) {
+        sm::guarded(Errors(), QStringLiteral("Login"), [&] {
+            for (const auto& load : loads) {
+                try {
+                    load();
+                } catch (const ado::LinkLost&) {
+                    throw;
+                } catch (...) {
+                }
             }
-        }
+        });
     });
 }
 
 void General::ShowBalancete() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowBalancete"), [&] {
+    sm::guarded(Opening(QStringLiteral("Balancete")), QStringLiteral("ShowBalancete"), [&] {
         frmBalancete* w = loadBalancete();
         if (!w) return;
         w->show();
@@ -126,7 +139,7 @@ void General::ShowBalancete() {
 
 void General::ShowBalanco() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowBalanco"), [&] {
+    sm::guarded(Opening(QString::fromUtf8("Balanço")), QStringLiteral("ShowBalanco"), [&] {
         frmBalanco* w = loadBalanco();
         if (!w) return;
         w->show();
@@ -136,7 +149,7 @@ void General::ShowBalanco() {
 
 void General::ShowDiario() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowDiario"), [&] {
+    sm::guarded(Opening(QString::fromUtf8("Diário")), QStringLiteral("ShowDiario"), [&] {
         frmDiario* w = loadDiario();
         if (!w) return;
         w->show();
@@ -146,7 +159,7 @@ void General::ShowDiario() {
 
 void General::ShowLumet() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowLumet"), [&] {
+    sm::guarded(Opening(QString::fromUtf8("Demonstração de Resultados")), QStringLiteral("ShowLumet"), [&] {
         frmBalanco* w = loadLumet();
         if (!w) return;
         w->show();

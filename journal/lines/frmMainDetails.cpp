@@ -57,6 +57,8 @@ const auto previousFactory = InstallLineEditorFactory([] { return new frmMainDet
 sm::ErrorContext context(const QString& group) {
     sm::ErrorContext ctx{QStringLiteral("Brevo Software"), group, kName};
     ctx.numbered = false;
+    // A read cut by a lost link is told in the general words, titled as the editor.
+    ctx.lostRead.title = kCaption;
     return ctx;
 }
 

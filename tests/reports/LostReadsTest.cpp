@@ -190,7 +190,7 @@ TEST_F(LostReadsTest, AReportCutWhileItWaitsIsToldInOneBoxAndNeverShownEmpty) {
 // read (today's dates, "(Todos os Diários)" alone); asked again, it opens whole. The same
 // at the library's login, which loads the windows hidden: none cut there is kept.
 TEST_F(LostReadsTest, AWindowCutAtItsOpeningIsNotOpenedWithDefaults) {
-    const QString general = QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi "
+    const QString told = QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi "
                                            "alterado. Pode pedi-la de novo.");
     const int year = [&] {
         ado::Connection c;
@@ -243,7 +243,7 @@ TEST_F(LostReadsTest, AWindowCutAtItsOpeningIsNotOpenedWithDefaults) {
             EXPECT_TRUE(cut.happened());
             EXPECT_EQ(cut.sentAfter(), 0);
         }
-        EXPECT_EQ(boxes(), QStringList{k.title + QLatin1Char('|') + general});
+        EXPECT_EQ(boxes(), QStringList{k.title + QLatin1Char('|') + told});
         EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join('\n').toStdString();
         EXPECT_EQ(k.window(), nullptr);
         for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
@@ -258,8 +258,9 @@ TEST_F(LostReadsTest, AWindowCutAtItsOpeningIsNotOpenedWithDefaults) {
         k.whole(w);
     }
 
-    // At the login: the box once, the window cut there and the ones after it not kept;
-    // each opens whole when asked for.
+    // At the login, which loads the windows hidden: the box once, titled as the library;
+    // the window cut there and the ones after it not kept; each opens whole when asked
+    // for.
     reportsfix::closeAll();
     reportsfix::resetModule();
     ui::script::clear();
@@ -271,7 +272,8 @@ TEST_F(LostReadsTest, AWindowCutAtItsOpeningIsNotOpenedWithDefaults) {
         EXPECT_TRUE(cut.happened());
         EXPECT_EQ(cut.sentAfter(), 0);
     }
-    EXPECT_EQ(boxes(), QStringList{QString::fromUtf8("Diário|") + general});
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Mapas|") + told});
+    EXPECT_NE(other.BalanceteWindow(), nullptr);  // loaded before the cut
     EXPECT_EQ(other.DiarioWindow(), nullptr);
     EXPECT_EQ(other.BalancoWindow(), nullptr);
     EXPECT_EQ(other.LumetWindow(), nullptr);
