@@ -78,7 +78,14 @@ TrialBalanceCall BuildCall(const frmBalancete& w) {
 }
 
 std::optional<int> ServerYear() {
-    const QDateTime now = sm::Module().SqlServer.serverDate();
+    QDateTime now;
+    try {
+        now = sm::Module().SqlServer.serverDate();
+    } catch (const ado::LinkLost&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     if (!now.isValid()) return std::nullopt;
     return now.date().year();
 }

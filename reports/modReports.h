@@ -52,9 +52,9 @@ TrialBalanceCall BuildCall(const frmBalancete& window);
 // Runs the call on this library's shared connection and reads its rows.
 ado::Recordset RunCall(const TrialBalanceCall& call);
 
-// The server's year, read on this library's shared connection; nullopt when the server
-// answers no date. A failed read (a lost link among them) is thrown: the windows that
-// take their period from it never put this machine's year in its place.
+// The server's year, read on this library's shared connection; nullopt when it cannot be
+// read (a closed connection, no date). A lost link is thrown, so that the action ends and
+// is told: the windows that take their period from it are then not opened.
 std::optional<int> ServerYear();
 
 }  // namespace mapas

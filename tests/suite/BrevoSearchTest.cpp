@@ -394,6 +394,8 @@ TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInOneBoxAndNeverShownAsEmp
 // A row double-clicked whose own read is cut while it waits: one box in the list's words,
 // the error log once, and no window opened on the list's copy of the row.
 TEST_P(BrevoSearchLostTest, ARowWhoseReadIsCutIsNotOpened) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao") w->close();
     ASSERT_TRUE(loginAsUser());
     list("COM01", "estado_id <=1", "Pelvin.General");
     ASSERT_EQ(keys().size(), 4);
