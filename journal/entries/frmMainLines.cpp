@@ -168,6 +168,8 @@ void frmMain::DoFillTotais() {
 void frmMain::DoFillContador() {
     sm::guarded(Vazideviriv(), QStringLiteral("DoFillContador"), [&] {
         const QDate day = FXData->date();
+        // A counter that could not be read shows nothing, never the last day's sum.
+        auto unread = qScopeGuard([this] { FXContador->clear(); });
         ado::Recordset rs = db().openRecordset(
             QStringLiteral("SELECT SUM(valor) as total FROM tbZUR_Vazideviriv WHERE tipo_diario_id = ") +
             sm::ControlSql(FXTipo_Diario_ID, 0) + QStringLiteral(" AND data >= ") +
@@ -178,6 +180,7 @@ void frmMain::DoFillContador() {
             const QVariant t = rs.value(QStringLiteral("total"));
             if (t.isValid() && !t.isNull()) total = t;
         }
+        unread.dismiss();
         sm::ControlSet(FXContador, total, 0);
         sm::ControlFormat(FXContador, sm::FieldEuro2);
     });

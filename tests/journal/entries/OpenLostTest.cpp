@@ -162,6 +162,22 @@ TEST_P(OpenLostOnServer, EveryReadingClickOfTheWindowGivesOneBox) {
          {QStringLiteral("Lançamento no Diário|O lançamento não foi gravado: a ligação à base de dados perdeu-se. Pode "
                          "fazê-lo de novo.")},
          true},
+        {"Finalizar", QStringLiteral("FROM tbZUR_Vazideviriv WHERE lancamento_id"),
+         [](journal::frmMain* w) { w->Toolbar1_ButtonClick(QStringLiteral("finalizar")); },
+         {QStringLiteral("Lançamento no Diário|A finalização do lançamento não foi gravada: a ligação à base de dados "
+                         "perdeu-se. Pode fazê-lo de novo.")},
+         true},
+        {"Apagar", QStringLiteral("FROM tbZUR_Vazideviriv WHERE lancamento_id"),
+         [](journal::frmMain* w) { w->Toolbar1_ButtonClick(QStringLiteral("apagar")); },
+         {QStringLiteral("Remover lançamento|A remoção do lançamento não foi gravada: a ligação à base de dados "
+                         "perdeu-se. Pode fazê-lo de novo.")},
+         true},
+        {"the internal document number left", QStringLiteral("COUNT(*) as no"),
+         [](journal::frmMain* w) {
+             w->FXLancamento_No->setText(QStringLiteral("M11"));
+             w->FXLancamento_No_LostFocus();
+         },
+         {kNotRead}, true},
         {"the lines' list refreshed", QStringLiteral("FROM vwZUR_Vazideviriv_Details"),
          [](journal::frmMain* w) {
              int all = 0;
