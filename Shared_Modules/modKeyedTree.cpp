@@ -391,7 +391,10 @@ bool FillWithProgress(KeyedTree* tree, QProgressBar* progress, QWidget* progress
         try {
             rs = Module().SqlServer.openRecordset(sql);
         } catch (const std::exception& e) {
-            lost = TellLostRead(e, errors, QStringLiteral("Fill_Tree"), lostRead);
+            // The box carries the title of the window the tree is in.
+            ReadTexts texts = lostRead;
+            if (texts.title.isEmpty()) texts.title = tree->window()->windowTitle();
+            lost = TellLostRead(e, errors, QStringLiteral("Fill_Tree"), texts);
             if (!lost) throw;
             return false;
         }

@@ -70,6 +70,8 @@ void frmFindBalanco::DoOpen() {
         }
         show();
         Fill_Tree();
+        // Lines that could not be read are no choice to offer: the box told it.
+        if (sm::LostLinkTold()) Unload();
     });
 }
 

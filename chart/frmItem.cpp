@@ -195,10 +195,22 @@ void placeCentred(QWidget* w, QWidget* owner) {
 
 }  // namespace
 
+sm::ReadTexts frmItem::LostAccount() {
+    return sm::ReadTextsOf(QStringLiteral("a conta"), true, QString(), QStringLiteral("Descrição de Conta"));
+}
+
+// An account that could not be read for a lost link is told in one box, and the editor
+// is not shown.
 void frmItem::DoOpen(int id) {
     sm::guarded(Errors(), QStringLiteral("DoOpen"), [&] {
         Conta_ID = id;
-        ado::Recordset rs = sm::Module().SqlServer.openRecordset(AccountSql(id));
+        ado::Recordset rs;
+        try {
+            rs = sm::Module().SqlServer.openRecordset(AccountSql(id));
+        } catch (const std::exception& e) {
+            if (!sm::TellLostRead(e, Errors(), QStringLiteral("DoOpen"), LostAccount())) throw;
+            return;
+        }
         if (!rs.eof()) {
             ShowAccount(rs, {FXCodigo, FXDescrit, FXAtribuicao, FXConta_Activo, FXConta_Passivo, FXApuramento});
             sm::SetTag(FXConta_Activo, sm::ListField(rs, QStringLiteral("conta_activo"), sm::ListText));

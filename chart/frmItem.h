@@ -46,6 +46,8 @@ public:
     void DoFill_Conta(int Ref_ID);
 
     static sm::ErrorContext Errors();
+    // What the box says of an account that could not be read for a lost link.
+    static sm::ReadTexts LostAccount();
 
     // Controls (objectName as named here).
     QFrame* Frame2 = nullptr;

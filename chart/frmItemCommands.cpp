@@ -18,13 +18,16 @@ namespace chart {
 namespace {
 
 // Runs the body; on a failure the browser's pointer is restored first, then the error
-// is reported.
+// is reported. A read cut by a lost link is told in one box: the editor is then not
+// shown.
 template <class Body, class Restore>
 void withPointer(const QString& procedure, Body body, Restore restore) {
     try {
         body();
     } catch (const std::exception& e) {
         restore();
+        if (sm::TellLostRead(e, frmItem::Errors(), procedure, frmItem::LostAccount()))
+            return;
         const auto d = sm::Describe(e);
         sm::ReportError(frmItem::Errors(), procedure, d.first, d.second);
     }

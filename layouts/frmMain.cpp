@@ -42,6 +42,16 @@ QLineEdit* border(QWidget* parent, const char* name, const QRect& twips) {
     return e;
 }
 
+// The notice that stands in a tree's place when its lines could not be read; hidden.
+QLabel* notRead(QWidget* parent, const char* name, const QRect& twips) {
+    auto* l = ui::Control<QLabel>(parent, name, twips,
+                                  QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setVisible(false);
+    return l;
+}
+
 sm::KeyedTree* tree(QWidget* parent, const char* name, const QRect& twips) {
     auto* t = ui::Control<sm::KeyedTree>(parent, name, twips);
     t->setFrameShape(QFrame::NoFrame);
@@ -73,6 +83,8 @@ QSize screenTwips() {
 sm::ErrorContext frmMain::Errors() {
     sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Varnel"), QStringLiteral("frmMain")};
     ctx.numbered = false;
+    // A read cut by a lost link is told in the general words, titled as the window.
+    ctx.lostRead.title = QString::fromUtf8(Build.windowCaption);
     return ctx;
 }
 
@@ -108,6 +120,8 @@ void frmMain::buildControls() {
     TreeView1 = tree(Frame2, "TreeView1", QRect(420, 630, 5535, 7200));
     TreeView2_Border = border(Frame2, "TreeView2_Border", QRect(6360, 600, 5655, 7275));
     TreeView2 = tree(Frame2, "TreeView2", QRect(6420, 630, 5535, 7200));
+    TreeView1_NotRead = notRead(Frame2, "TreeView1_NotRead", QRect(480, 720, 5415, 600));
+    TreeView2_NotRead = notRead(Frame2, "TreeView2_NotRead", QRect(6480, 720, 5415, 600));
     for (sm::KeyedTree* t : {TreeView1, TreeView2}) {
         const int n = t == TreeView1 ? 1 : 2;
         t->viewport()->installEventFilter(this);  // the press, for the active tree
@@ -208,6 +222,7 @@ void frmMain::anchors(sm::FormLayout& l) {
         {ProgressBar1, &L::Rpl_Move_Bottom, 2, 1},
         {ProgressBar1_Label, &L::Rpl_Move_Bottom, 2, 1},
         {Label2, &L::Rpl_Move_Along, 2, 2},
+        {TreeView2_NotRead, &L::Rpl_Move_Along, 2, 2},
     };
     for (const Anchor& a : table) {
         int order = a.order, taxa = a.taxa;
@@ -217,13 +232,22 @@ void frmMain::anchors(sm::FormLayout& l) {
 
 sm::KeyedTree* frmMain::Tree(int tree) const { return tree == 1 ? TreeView1 : TreeView2; }
 
+QLabel* frmMain::NotRead(int tree) const { return tree == 1 ? TreeView1_NotRead : TreeView2_NotRead; }
+
 void frmMain::Fill_Tree_1() { Fill_Tree(1); }
 
 void frmMain::Fill_Tree_2() { Fill_Tree(2); }
 
+// A tree whose lines could not be read for a lost link is not left a blank pane, nor shown
+// empty: the notice stands in its place (the box told it once, for both trees).
 void frmMain::Fill_Tree(int tree) {
-    sm::FillLayoutTree(Tree(tree), ProgressBar1, ProgressBar1_Label, tree == 1 ? Build.type1 : Build.type2,
-                       Errors());
+    NotRead(tree)->hide();
+    const bool complete = sm::FillLayoutTree(Tree(tree), ProgressBar1, ProgressBar1_Label,
+                                             tree == 1 ? Build.type1 : Build.type2, Errors());
+    if (complete || !sm::LostLinkTold()) return;
+    Tree(tree)->clear();
+    Tree(tree)->hide();
+    NotRead(tree)->show();
 }
 
 void frmMain::SelectNode(int tree, const QString& key) {
@@ -287,6 +311,9 @@ void frmMain::mnAbrir_Click() {
         if (Tree(ActiveTree)->topLevelItemCount() == 0) return;
         frmItem* f = NewItemForm();
         f->Ref_ID = SelectedTag();
+        // Loaded before it is shown: a line that could not be read is not shown empty.
+        f->Form_Load();
+        if (sm::LostLinkTold()) return f->deleteLater();
         f->show();
     });
 }

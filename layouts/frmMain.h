@@ -48,6 +48,9 @@ public:
 
     // TreeView1 or TreeView2.
     sm::KeyedTree* Tree(int tree) const;
+    // The notice shown in a tree's place when its lines could not be read (a lost link):
+    // TreeView1_NotRead or TreeView2_NotRead.
+    QLabel* NotRead(int tree) const;
     // Selects the node with the key and shows it, every other node not selected.
     void SelectNode(int tree, const QString& key);
     // Removes the node with the key, if the tree holds it.
@@ -76,6 +79,8 @@ public:
     QFrame* Frame2 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
+    QLabel* TreeView1_NotRead = nullptr;
+    QLabel* TreeView2_NotRead = nullptr;
     QLineEdit* TreeView1_Border = nullptr;
     sm::KeyedTree* TreeView1 = nullptr;
     QLineEdit* TreeView2_Border = nullptr;

@@ -2,12 +2,42 @@
 
 #include <functional>
 
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/ui/Boxes.h"
 #include "reports/frmBalancete.h"
 #include "reports/frmBalanco.h"
 #include "reports/frmDiario.h"
 
 namespace mapas {
+
+namespace {
+
+// Loads a new window. One whose load met a lost link is not kept, whether the load's
+// guard told it or passes it on: it would show defaults (today's dates, no journals) in
+// place of what could not be read. The next request loads it again.
+template <class W>
+W* loaded(W* w) {
+    try {
+        w->Form_Load();
+    } catch (...) {
+        w->deleteLater();
+        throw;
+    }
+    if (sm::LostLinkTold()) {
+        w->deleteLater();
+        return nullptr;
+    }
+    return w;
+}
+
+}  // namespace
+
+// The guard of a window's opening: a read cut there is told titled as the window.
+sm::ErrorContext General::Opening(const QString& title) {
+    sm::ErrorContext ctx = Errors();
+    ctx.lostRead.title = title;
+    return ctx;
+}
 
 sm::ErrorContext General::Errors() {
     sm::ErrorContext ctx{QStringLiteral("Empresas"), QStringLiteral("Empresa"), QStringLiteral("General")};
@@ -34,8 +64,8 @@ frmBalancete* General::BalanceteWindow() const {
 
 frmBalancete* General::loadBalancete() {
     if (!balancete_ || balancete_->Unloaded()) {
-        balancete_ = new frmBalancete();
-        balancete_->Form_Load();
+        balancete_ = loaded(new frmBalancete());
+        if (!balancete_) return nullptr;
     }
     return balancete_;
 }
@@ -54,47 +84,54 @@ frmBalanco* General::LumetWindow() const {
 
 frmDiario* General::loadDiario() {
     if (!diario_ || diario_->Unloaded()) {
-        diario_ = new frmDiario();
-        diario_->Form_Load();
+        diario_ = loaded(new frmDiario());
+        if (!diario_) return nullptr;
     }
     return diario_;
 }
 
 frmBalanco* General::loadBalanco() {
     if (!balanco_ || balanco_->Unloaded()) {
-        balanco_ = new frmBalanco(Statement::BalanceSheet);
-        balanco_->Form_Load();
+        balanco_ = loaded(new frmBalanco(Statement::BalanceSheet));
+        if (!balanco_) return nullptr;
     }
     return balanco_;
 }
 
 frmBalanco* General::loadLumet() {
     if (!lumet_ || lumet_->Unloaded()) {
-        lumet_ = new frmBalanco(Statement::IncomeStatement);
-        lumet_->Form_Load();
+        lumet_ = loaded(new frmBalanco(Statement::IncomeStatement));
+        if (!lumet_) return nullptr;
     }
     return lumet_;
 }
 
 bool General::Login(QString User, QString Password) {
     // Beyond the module login, the report windows are loaded hidden, so that their
-    // defaults are those of this moment; a window that fails to load is passed over.
+    // defaults are those of this moment; a window that fails to load is passed over. A
+    // lost link ends the loading there, told once: the windows not loaded are loaded
+    // when they are asked for.
     return sm::ModuleLogin(User, Password, [this] {
         const std::function<void()> loads[] = {[this] { loadBalancete(); }, [this] { loadDiario(); },
                                                [this] { loadBalanco(); }, [this] { loadLumet(); }};
-        for (const auto& load : loads) {
-            try {
-                load();
-            } catch (...) {
+        sm::guarded(Errors(), QStringLiteral("Login"), [&] {
+            for (const auto& load : loads) {
+                try {
+                    load();
+                } catch (const ado::LinkLost&) {
+                    throw;
+                } catch (...) {
+                }
             }
-        }
+        });
     });
 }
 
 void General::ShowBalancete() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowBalancete"), [&] {
+    sm::guarded(Opening(QStringLiteral("Balancete")), QStringLiteral("ShowBalancete"), [&] {
         frmBalancete* w = loadBalancete();
+        if (!w) return;
         w->show();
         w->raise();
     });
@@ -102,8 +139,9 @@ void General::ShowBalancete() {
 
 void General::ShowBalanco() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowBalanco"), [&] {
+    sm::guarded(Opening(QString::fromUtf8("Balanço")), QStringLiteral("ShowBalanco"), [&] {
         frmBalanco* w = loadBalanco();
+        if (!w) return;
         w->show();
         w->raise();
     });
@@ -111,8 +149,9 @@ void General::ShowBalanco() {
 
 void General::ShowDiario() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowDiario"), [&] {
+    sm::guarded(Opening(QString::fromUtf8("Diário")), QStringLiteral("ShowDiario"), [&] {
         frmDiario* w = loadDiario();
+        if (!w) return;
         w->show();
         w->raise();
     });
@@ -120,8 +159,9 @@ void General::ShowDiario() {
 
 void General::ShowLumet() {
     if (!sm::IsLoggedIn()) return;
-    sm::guarded(Errors(), QStringLiteral("ShowLumet"), [&] {
+    sm::guarded(Opening(QString::fromUtf8("Demonstração de Resultados")), QStringLiteral("ShowLumet"), [&] {
         frmBalanco* w = loadLumet();
+        if (!w) return;
         w->show();
         w->raise();
     });

@@ -31,6 +31,7 @@ public:
     frmBalanco* LumetWindow() const;
 
     static sm::ErrorContext Errors();
+    static sm::ErrorContext Opening(const QString& title);
 
 private:
     // Creates and loads the window when the object has none or it was closed.

@@ -245,9 +245,9 @@ void frmBalancete::Form_Load() {
         FXNivel_Espacos->setCurrentIndex(1);
         // The period is the server's year.
         auto serverYear = [] {
-            const QVariant now = sm::ServerDate();
-            if (!now.isValid()) throw err::invalidUseOfNull();
-            return dates::Of(now).date().year();
+            const std::optional<int> year = ServerYear();
+            if (!year) throw err::invalidUseOfNull();
+            return *year;
         };
         FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
         FXData_Fim->setDate(QDate(serverYear(), 12, 31));

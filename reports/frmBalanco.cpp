@@ -153,9 +153,9 @@ void frmBalanco::anchors(sm::FormLayout& l) {
 void frmBalanco::Form_Load() {
     sm::guarded(Errors(), QStringLiteral("Form_Load"), [&] {
         layout_->SaveSize();
-        const QVariant now = sm::ServerDate();
-        if (!now.isValid()) return;  // the pickers keep their dates
-        const int year = dates::Of(now).date().year();
+        const std::optional<int> now = ServerYear();
+        if (!now) return;  // the pickers keep their dates
+        const int year = *now;
         FXData_Inicio->setDate(QDate(year - 1, 1, 1));
         FXData_Fim->setDate(QDate(year - 1, 12, 31));
         FXData_Inicio_AC->setDate(QDate(year - 2, 1, 1));

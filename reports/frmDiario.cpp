@@ -206,9 +206,9 @@ void frmDiario::Form_Load() {
         rs.close();
         // The period is the server's year.
         auto serverYear = [] {
-            const QVariant now = sm::ServerDate();
-            if (!now.isValid()) throw err::invalidUseOfNull();
-            return dates::Of(now).date().year();
+            const std::optional<int> year = ServerYear();
+            if (!year) throw err::invalidUseOfNull();
+            return *year;
         };
         FXData_Inicio->setDate(QDate(serverYear(), 1, 1));
         FXData_Fim->setDate(QDate(serverYear(), 12, 31));

@@ -77,6 +77,19 @@ TrialBalanceCall BuildCall(const frmBalancete& w) {
     return call;
 }
 
+std::optional<int> ServerYear() {
+    QDateTime now;
+    try {
+        now = sm::Module().SqlServer.serverDate();
+    } catch (const ado::LinkLost&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!now.isValid()) return std::nullopt;
+    return now.date().year();
+}
+
 ado::Recordset RunCall(const TrialBalanceCall& call) {
     // Without a kind there is nothing to run, and so no rows to read.
     if (call.procedure.isEmpty())

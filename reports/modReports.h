@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <exception>
+#include <optional>
 
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Recordset.h"
@@ -50,5 +51,10 @@ TrialBalanceCall BuildCall(const frmBalancete& window);
 
 // Runs the call on this library's shared connection and reads its rows.
 ado::Recordset RunCall(const TrialBalanceCall& call);
+
+// The server's year, read on this library's shared connection; nullopt when it cannot be
+// read (a closed connection, no date). A lost link is thrown, so that the action ends and
+// is told: the windows that take their period from it are then not opened.
+std::optional<int> ServerYear();
 
 }  // namespace mapas

@@ -306,7 +306,9 @@ bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
 }
 
 // Opens the row through the caller's class: Login with the kept user, then Registo with
-// the row (field -> value) and its key. The class answers for itself: failures ignored.
+// the row (field -> value) and its key. The class answers for itself: its failures are
+// ignored. A row whose own read fails is not opened with what the list holds: a lost link
+// is told in one box, any other failure reported.
 void BrevoSearch::openRow(QTreeWidgetItem* item) {
     if (!item || !listWindow_) return;
     const QString progId = listWindow_->property("ProgIDClasse").toString();
@@ -324,6 +326,15 @@ void BrevoSearch::openRow(QTreeWidgetItem* item) {
             if (!rs.eof())
                 for (int f = 0; f < rs.fieldCount(); ++f) row.insert(rs.fieldName(f), rs.value(f));
         }
+    } catch (const std::exception& e) {
+        if (!sm::TellLostRead(e, listErrors(), QStringLiteral("openRow"),
+                              sm::ReadTextsOf(QStringLiteral("a comunicação"), true, QString(), l->caption))) {
+            const auto d = sm::Describe(e);
+            sm::ReportError(listErrors(), QStringLiteral("openRow"), d.first, d.second);
+        }
+        return;
+    }
+    try {
         opened_ = com::createObject(progId);
     } catch (const std::exception&) {
         return;

@@ -90,8 +90,10 @@ public:
         FXMensagem->setPlainText(ui::RtfToPlainText(text("mensagem")));
     }
 
-    // Defaults of a new communication: due now, pending, the user's codes.
-    void prepareNew(int contacto) {
+    // Defaults of a new communication: due now, pending, the user's codes. False when they
+    // could not be read for a lost link, told in one box: the window is then not shown,
+    // rather than offer this machine's clock and no codes as the database's.
+    bool prepareNew(int contacto) {
         contacto_ = contacto;
         QDateTime now = dates::Now();
         try {
@@ -102,11 +104,16 @@ public:
             }
         } catch (const std::exception& e) {
             db_.reset();
+            const sm::ReadTexts lost{QStringLiteral("O novo assunto pendente não foi aberto: a ligação à base de dados "
+                                                    "perdeu-se. Nada foi alterado. Pode pedi-lo de novo."),
+                                     windowTitle()};
+            if (sm::TellLostRead(e, windowErrors(), QStringLiteral("NovoRegisto"), lost)) return false;
             const auto d = sm::Describe(e);
             sm::ReportError(windowErrors(), QStringLiteral("NovoRegisto"), d.first, d.second);
         }
         FXDataHora->setDateTime(dates::At(now.date(), QTime(now.time().hour(), now.time().minute())));
         FXEstado->setCurrentIndex(FXEstado->findData(1));
+        return true;
     }
 
     // Saves the new communication; true when it was written. A save whose link to the
@@ -291,7 +298,10 @@ void PelvinGeneral::Registo(const QVariant& Recordset, const QVariant& ID, const
 void PelvinGeneral::NovoRegisto(const QVariant&, const QVariant&, const QVariant& Contacto_ID, QObject* Caller) {
     auto* w = new CommunicationWindow(Caller, 0, true);
     w->setWindowTitle(QStringLiteral("Novo Assunto Pendente"));
-    w->prepareNew(Contacto_ID.toInt());
+    if (!w->prepareNew(Contacto_ID.toInt())) {
+        delete w;
+        return;
+    }
     window_ = w;
     w->show();
     w->FXAssunto->setFocus();

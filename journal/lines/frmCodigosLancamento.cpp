@@ -12,6 +12,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/modWindows.h"
 #include "platform/ui/Twips.h"
@@ -23,7 +24,8 @@ namespace {
 const QString kName = QStringLiteral("frmCodigosLancamento");
 
 // The window's handlers undo an open transaction of the shared connection before they
-// report, so that a failure never leaves one open behind the modal list.
+// report, so that a failure never leaves one open behind the modal list. The list's read
+// cut by a lost link is told in one box in the list's words.
 template <class F>
 void guardedRollingBack(const QString& procedure, F&& body) {
     try {
@@ -35,6 +37,10 @@ void guardedRollingBack(const QString& procedure, F&& body) {
         }
         sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Revuzavovev"), kName};
         ctx.numbered = false;
+        if (sm::TellLostRead(e, ctx, procedure,
+                             sm::ReadTextsOf(QStringLiteral("a lista de códigos de lançamento"), true, QString(),
+                                             QStringLiteral("Códigos de Lançamento"))))
+            return;
         const auto d = sm::Describe(e);
         sm::ReportError(ctx, procedure, d.first, d.second);
     }

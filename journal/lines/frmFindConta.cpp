@@ -6,6 +6,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modKeyedTree.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modSession.h"
 #include "journal/entries/modWindows.h"
 #include "journal/lines/frmMainDetails.h"
@@ -40,10 +41,13 @@ frmFindConta::frmFindConta(QWidget* parent) : frmFind(errors(), parent) {
     TreeView1->setPictures(sm::AccountTreePictures());
 }
 
+// A chart that could not be read is no choice to offer: the box told it, and the picker
+// goes rather than stand open on an empty tree.
 void frmFindConta::DoOpen() {
     sm::guarded(Errors(), QStringLiteral("DoOpen"), [&] {
         show();
         Fill_Tree();
+        if (sm::LostLinkTold()) Unload();
     });
 }
 
@@ -60,14 +64,24 @@ void frmFindConta::DoSair() {
 
 // One statement reads the chart with each account's number of sub-accounts; the tree
 // stays hidden while it is built. A code whose parent (one character shorter, else two)
-// has no node, and a code that repeats, are left out and the fill goes on.
+// has no node, and a code that repeats, are left out and the fill goes on. A read cut by
+// a lost link is told in the picker's words, and the tree is not shown as the chart.
 void frmFindConta::Fill_Tree() {
     TreeView1->hide();
     ProgressBar1_Label->show();
     ProgressBar1->show();
     TreeView1->clear();
+    bool lost = false;
     sm::guarded(Errors(), QStringLiteral("Fill_Tree"), [&] {
-        ado::Recordset rs = sm::Module().SqlServer.openRecordset(sm::AccountTreeSql(true));
+        ado::Recordset rs;
+        try {
+            rs = sm::Module().SqlServer.openRecordset(sm::AccountTreeSql(true));
+        } catch (const std::exception& e) {
+            lost = sm::TellLostRead(e, Errors(), QStringLiteral("Fill_Tree"),
+                                    sm::ReadTextsOf(QStringLiteral("o plano de contas"), false, QString(), windowTitle()));
+            if (!lost) throw;
+            return;
+        }
         ProgressBar1->setValue(0);
         ProgressBar1->setMaximum(rs.recordCount());
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -85,10 +99,11 @@ void frmFindConta::Fill_Tree() {
             if (ProgressBar1->value() < ProgressBar1->maximum()) ProgressBar1->setValue(ProgressBar1->value() + 1);
         }
     });
-    TreeView1->show();
-    if (QTreeWidgetItem* first = TreeView1->firstNode()) TreeView1->scrollToItem(first);
     ProgressBar1_Label->hide();
     ProgressBar1->hide();
+    if (lost) return;
+    TreeView1->show();
+    if (QTreeWidgetItem* first = TreeView1->firstNode()) TreeView1->scrollToItem(first);
 }
 
 }  // namespace journal

@@ -30,6 +30,7 @@
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "journal/lines/modLines.h"
+#include "platform/ado/Errors.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
@@ -56,6 +57,8 @@ const auto previousFactory = InstallLineEditorFactory([] { return new frmMainDet
 sm::ErrorContext context(const QString& group) {
     sm::ErrorContext ctx{QStringLiteral("Brevo Software"), group, kName};
     ctx.numbered = false;
+    // A read cut by a lost link is told in the general words, titled as the editor.
+    ctx.lostRead.title = kCaption;
     return ctx;
 }
 
@@ -591,22 +594,33 @@ void frmMainDetails::Command1_Click() {
         if (!DoGravar()) return;
         hide();
         // The entry window refreshes and, while its totals differ, opens the next line; a
-        // window that is gone is not called, and its failures are passed over.
+        // window that is gone is not called, and its failures are passed over, but for a
+        // lost link: the line is saved and the editor goes, then the guard tells it once
+        // (the entry window's list is not taken as read).
         QPointer<frmMain> main = MainClass;
         if (Diario_ID != 0 && main) {
             try {
-                int id = Diario_ID;
-                main->DoFillVazideviriv(id);
-            } catch (const std::exception&) {
-            }
-            bool differ = true;
-            try {
-                if (main) differ = main->FXTotal_Debitos->text() != main->FXTotal_Creditos->text();
-            } catch (const std::exception&) {
-            }
-            try {
-                if (main && differ) main->DoInsertLancamento();
-            } catch (const std::exception&) {
+                try {
+                    int id = Diario_ID;
+                    main->DoFillVazideviriv(id);
+                } catch (const ado::LinkLost&) {
+                    throw;
+                } catch (const std::exception&) {
+                }
+                bool differ = true;
+                try {
+                    if (main) differ = main->FXTotal_Debitos->text() != main->FXTotal_Creditos->text();
+                } catch (const std::exception&) {
+                }
+                try {
+                    if (main && differ && !sm::LostLinkTold()) main->DoInsertLancamento();
+                } catch (const ado::LinkLost&) {
+                    throw;
+                } catch (const std::exception&) {
+                }
+            } catch (const ado::LinkLost&) {
+                if (self) close();
+                throw;
             }
         }
         if (self) close();
@@ -717,6 +731,9 @@ bool frmMainDetails::FXConta_Codigo_Validate() {
         }
         DoFillConta(id);
     });
+    // A code that could not be looked up for a lost link (the box told it) is not taken as
+    // found or as none: the focus stays on it.
+    if (sm::LostLinkTold()) accepted = false;
     return accepted;
 }
 
@@ -740,6 +757,9 @@ bool frmMainDetails::FXSubconta_codigo_Validate() {
         if (!rs.eof()) id = toLong(rs.value(QStringLiteral("sub_conta_id")));
         DoFillSubConta(id);
     });
+    // A code that could not be looked up for a lost link (the box told it) is not taken as
+    // found or as none: the focus stays on it.
+    if (sm::LostLinkTold()) accepted = false;
     return accepted;
 }
 
@@ -810,6 +830,8 @@ void frmMainDetails::DoProcurarCodigos() {
             picker = std::make_unique<frmCodigosLancamento>(this);
             picker->MainForm = this;
         }
+        // A list of codes that could not be read is not offered empty: the box told it.
+        if (sm::LostLinkTold()) return;
         picker->exec();
         if (picker->Cancelar || picker->ListView1->topLevelItemCount() == 0) return;
         ado::Recordset rs = sm::Module().SqlServer.openRecordset(

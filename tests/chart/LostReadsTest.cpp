@@ -6,8 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+
+#include "chart/frmFindBalanco.h"
+#include "chart/frmItem.h"
 #include "tests/chart/ChartFixture.h"
 #include "tests/support/LostReads.h"
+#include "tests/support/ReadCut.h"
 
 namespace {
 
@@ -44,6 +52,73 @@ TEST_P(ChartLostReadsTest, TheTreeCutWhileItWaitsIsToldInOneBoxAndNotShownEmpty)
     EXPECT_FALSE(w->ProgressBar1_Label->isVisible());
     EXPECT_EQ(w->TreeView1->count(), 2);
     EXPECT_EQ(w->FXCodigo->text(), QStringLiteral("1"));
+}
+
+// The windows the browser opens on a click, each with its read cut by a lost link: one
+// box titled as the window, no other statement sent in that click (no second link opened,
+// so no second wait), and no window opened on what it could not read.
+TEST_P(ChartLostReadsTest, AWindowWhoseReadIsCutIsNotOpened) {
+    const QString notRead = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
+    account(QStringLiteral("2"), QStringLiteral("Contas a receber e a pagar"));
+    const int clientes = account(QStringLiteral("21"), QStringLiteral("Clientes"));
+    line("A1", "Activo", 1, 0);
+    line("A10202", "Clientes", 1, 1);
+    const auto visible = [](const char* name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) ++n;
+        return n;
+    };
+    const struct Case {
+        const char* name;
+        const char* cut;
+        std::function<void(chart::frmMain*)> act;
+        QString box;
+        const char* notOpened;  // the window's object name
+    } cases[] = {
+        {"\"Abrir\" on an account", "as conta_activo_descrit",
+         [](chart::frmMain* w) { w->mnAbrir_Click(); },
+         QStringLiteral("Descrição de Conta|A conta não foi lida") + notRead + QStringLiteral(" Pode pedi-la de novo."),
+         "frmItem"},
+        {"\"Nova conta\" under an account", "FROM tbZUR_Contas WHERE conta_id",
+         [](chart::frmMain* w) { w->mnNovo_Click(); },
+         QStringLiteral("Descrição de Conta|A conta não foi lida") + notRead + QStringLiteral(" Pode pedi-la de novo."),
+         "frmItem"},
+        {"\"Procurar\" of a statement line, from a new account", "as codigo_descrit",
+         [clientes](chart::frmMain*) {
+             auto* editor = new chart::frmItem;
+             editor->DoInsert(clientes);
+             editor->FXAtribuicao->click();
+             ui::script::clear();
+             reportlog::clear();
+             QTimer::singleShot(0, [] {
+                 for (QWidget* t : QApplication::topLevelWidgets())
+                     if (auto* c = qobject_cast<chart::frmFindBalancoTipo*>(t); c && c->isVisible()) c->Command2->click();
+             });
+             editor->FXConta_Activo_Find->actions().first()->trigger();
+         },
+         QStringLiteral("Procurar (Estrutura Contabilística)|A estrutura do mapa não foi lida") + notRead +
+             QStringLiteral(" Pode pedi-la de novo."),
+         "frmFindBalanco"},
+    };
+    chart::frmMain* w = openBrowser();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        w->TreeView1->setNodeSelected(node(w, QStringLiteral("21")), true);
+        ui::script::clear();
+        reportlog::clear();
+        {
+            lostlinks::ReadCut cut(lostlinks::holding(QLatin1String(k.cut)));
+            k.act(w);
+            EXPECT_TRUE(cut.happened());
+            EXPECT_EQ(cut.sentAfter(), 0);
+        }
+        EXPECT_EQ(boxes(), QStringList{k.box});
+        EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join('\n').toStdString();
+        EXPECT_EQ(visible(k.notOpened), 0);
+        QCoreApplication::processEvents();  // the action is over
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartLostReadsTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);

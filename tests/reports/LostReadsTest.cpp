@@ -16,6 +16,7 @@
 #include "reports/frmDiario.h"
 #include "tests/reports/ReportsFixture.h"
 #include "tests/support/LostReads.h"
+#include "tests/support/ReadCut.h"
 
 namespace {
 
@@ -181,6 +182,111 @@ TEST_F(LostReadsTest, AReportCutWhileItWaitsIsToldInOneBoxAndNeverShownEmpty) {
         }
         if (k.shownAfter) k.shownAfter();
     }
+}
+
+// The report windows read when they open: the journals' list and the server's year (the
+// period). Cut there, each is told in one box titled as the window, no other statement is
+// sent in that click, and the window is not opened with defaults in place of what was not
+// read (today's dates, "(Todos os Diários)" alone); asked again, it opens whole. The same
+// at the library's login, which loads the windows hidden: none cut there is kept.
+TEST_F(LostReadsTest, AWindowCutAtItsOpeningIsNotOpenedWithDefaults) {
+    const QString told = QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi "
+                                           "alterado. Pode pedi-la de novo.");
+    const int year = [&] {
+        ado::Connection c;
+        c.open(own->program);
+        return c.serverDate().date().year();
+    }();
+    const struct Case {
+        const char* name;
+        const char* cut;
+        std::function<void()> show;
+        std::function<QWidget*()> window;
+        QString title;
+        std::function<void(QWidget*)> whole;  // the window opened again
+    } cases[] = {
+        {"Diário, its journals", "tbZUR_Diario_Tipos", [this] { general.ShowDiario(); },
+         [this]() -> QWidget* { return general.DiarioWindow(); }, QString::fromUtf8("Diário"),
+         [year](QWidget* w) {
+             auto* d = static_cast<mapas::frmDiario*>(w);
+             EXPECT_GT(d->ListView1->topLevelItemCount(), 1);
+             EXPECT_EQ(d->FXData_Inicio->date(), QDate(year, 1, 1));
+             EXPECT_EQ(d->FXData_Fim->date(), QDate(year, 12, 31));
+         }},
+        {"Diário, its period", "GETDATE", [this] { general.ShowDiario(); },
+         [this]() -> QWidget* { return general.DiarioWindow(); }, QString::fromUtf8("Diário"),
+         [year](QWidget* w) { EXPECT_EQ(static_cast<mapas::frmDiario*>(w)->FXData_Fim->date(), QDate(year, 12, 31)); }},
+        {"Balancete", "GETDATE", [this] { general.ShowBalancete(); },
+         [this]() -> QWidget* { return general.BalanceteWindow(); }, QStringLiteral("Balancete"),
+         [year](QWidget* w) {
+             EXPECT_EQ(static_cast<mapas::frmBalancete*>(w)->FXData_Inicio->date(), QDate(year, 1, 1));
+         }},
+        {"Balanço", "GETDATE", [this] { general.ShowBalanco(); },
+         [this]() -> QWidget* { return general.BalancoWindow(); }, QString::fromUtf8("Balanço"),
+         [year](QWidget* w) {
+             EXPECT_EQ(static_cast<mapas::frmBalanco*>(w)->FXData_Inicio->date(), QDate(year - 1, 1, 1));
+         }},
+        {"Demonstração de Resultados", "GETDATE", [this] { general.ShowLumet(); },
+         [this]() -> QWidget* { return general.LumetWindow(); }, QString::fromUtf8("Demonstração de Resultados"),
+         [year](QWidget* w) {
+             EXPECT_EQ(static_cast<mapas::frmBalanco*>(w)->FXData_Fim_AC->date(), QDate(year - 2, 12, 31));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        reportsfix::closeAll();
+        ui::script::clear();
+        reportlog::clear();
+        {
+            lostlinks::ReadCut cut(lostlinks::holding(QLatin1String(k.cut)));
+            k.show();
+            EXPECT_TRUE(cut.happened());
+            EXPECT_EQ(cut.sentAfter(), 0);
+        }
+        EXPECT_EQ(boxes(), QStringList{k.title + QLatin1Char('|') + told});
+        EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join('\n').toStdString();
+        EXPECT_EQ(k.window(), nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+
+        QCoreApplication::processEvents();  // the action is over
+        ui::script::clear();
+        k.show();
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+        QWidget* w = k.window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        k.whole(w);
+    }
+
+    // At the login, which loads the windows hidden: the box once, titled as the library;
+    // the window cut there and the ones after it not kept; each opens whole when asked
+    // for.
+    reportsfix::closeAll();
+    reportsfix::resetModule();
+    ui::script::clear();
+    reportlog::clear();
+    mapas::General other;
+    {
+        lostlinks::ReadCut cut(lostlinks::holding(QStringLiteral("tbZUR_Diario_Tipos")));
+        EXPECT_TRUE(login(other, own.get()));
+        EXPECT_TRUE(cut.happened());
+        EXPECT_EQ(cut.sentAfter(), 0);
+    }
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Mapas|") + told});
+    EXPECT_NE(other.BalanceteWindow(), nullptr);  // loaded before the cut
+    EXPECT_EQ(other.DiarioWindow(), nullptr);
+    EXPECT_EQ(other.BalancoWindow(), nullptr);
+    EXPECT_EQ(other.LumetWindow(), nullptr);
+    QCoreApplication::processEvents();
+    ui::script::clear();
+    other.ShowDiario();
+    ASSERT_NE(other.DiarioWindow(), nullptr);
+    EXPECT_EQ(other.DiarioWindow()->FXData_Inicio->date(), QDate(year, 1, 1));
+    EXPECT_GT(other.DiarioWindow()->ListView1->topLevelItemCount(), 1);
+    other.ShowLumet();
+    ASSERT_NE(other.LumetWindow(), nullptr);
+    EXPECT_EQ(other.LumetWindow()->FXData_Inicio->date(), QDate(year - 1, 1, 1));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
 
 // Within the hold-off after a server that could not be reached, the box says when to try

@@ -391,6 +391,41 @@ TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInOneBoxAndNeverShownAsEmp
     }
 }
 
+// A row double-clicked whose own read is cut while it waits: one box in the list's words,
+// the error log once, and no window opened on the list's copy of the row.
+TEST_P(BrevoSearchLostTest, ARowWhoseReadIsCutIsNotOpened) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao") w->close();
+    ASSERT_TRUE(loginAsUser());
+    list("COM01", "estado_id <=1", "Pelvin.General");
+    ASSERT_EQ(keys().size(), 4);
+    ui::script::clear();
+    reportlog::clear();
+    {
+        lostlinks::ReadCutWhileWaiting cut(db->program, {QStringLiteral("tbContactos_Comunicacoes")});
+        emit tree()->itemDoubleClicked(tree()->topLevelItem(3), 0);
+        EXPECT_EQ(cut.ended(), 1);
+    }
+    EXPECT_EQ(ui::script::shown().size(), 1);
+    for (const ui::Shown& b : ui::script::shown())
+        EXPECT_EQ(b.title + "|" + b.text, "Assuntos Pendentes|A comunicação não foi lida: a ligação à base de dados "
+                                          "perdeu-se. Nada foi alterado. Pode pedi-la de novo.");
+    EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->objectName() == "frmComunicacao" && w->isVisible());
+
+    // Asked again, it opens.
+    QCoreApplication::processEvents();
+    ui::script::clear();
+    emit tree()->itemDoubleClicked(tree()->topLevelItem(3), 0);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    QWidget* opened = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmComunicacao" && w->isVisible()) opened = w;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->findChild<QPlainTextEdit*>("FXMensagem")->toPlainText(), "Antes das dez");
+    opened->close();
+}
+
 INSTANTIATE_ENGINES(BrevoSearchTest);
 INSTANTIATE_TEST_SUITE_P(Engines, BrevoSearchLostTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 

@@ -19,6 +19,7 @@
 #include "suite/PelvinGeneral.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/support/LostLinks.h"
+#include "tests/support/ReadCut.h"
 #include "tests/support/RecordingCaller.h"
 #include "tests/support/TestDatabase.h"
 
@@ -174,6 +175,39 @@ TEST_P(CommunicationSaveTest, ASaveWhoseLinkIsLostSaysWhatBecameOfIt) {
         EXPECT_TRUE(ui::script::shown().isEmpty());
         ASSERT_EQ(stored().size(), 1);
         EXPECT_EQ(caller.calls, QStringList{"RemoteKey(" + stored()[0].section('|', 0, 0) + ",0)"});
+    }
+}
+
+// A new communication whose defaults (the server's time, the user's codes) cannot be read
+// for a lost link: one box, no other statement sent, and no window offering this
+// machine's clock and no codes in their place; asked again, it opens.
+TEST_P(CommunicationSaveTest, ANewOneWhoseDefaultsAreCutIsNotOpened) {
+    if (GetParam() != testdb::Engine::Server) GTEST_SKIP() << "only the server's links are lost";
+    for (const char* statement : {"GETDATE", "FROM tbUsers WHERE descrit"}) {
+        SCOPED_TRACE(statement);
+        ui::script::clear();
+        reportlog::clear();
+        caller.calls.clear();
+        {
+            lostlinks::ReadCut cut(lostlinks::holding(QLatin1String(statement)));
+            pelvin.NovoRegisto(QVariant(), QVariant(), 7, &caller);
+            EXPECT_TRUE(cut.happened());
+            EXPECT_EQ(cut.sentAfter(), 0);
+        }
+        EXPECT_EQ(boxes(), QStringList{"Novo Assunto Pendente|O novo assunto pendente não foi aberto: a ligação à base "
+                                       "de dados perdeu-se. Nada foi alterado. Pode pedi-lo de novo.|16"});
+        EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();
+        EXPECT_EQ(pelvin.window(), nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "frmComunicacao");
+        EXPECT_TRUE(caller.calls.isEmpty());
+
+        QCoreApplication::processEvents();  // the action is over
+        ui::script::clear();
+        QPointer<QWidget> w = typeNew("Outra");
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(ui::script::shown().isEmpty());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -1,0 +1,142 @@
+// The line editor and its pickers on the server when a read the user asked for is cut by
+// a lost link: one box per click, no other statement sent in that click (no second link
+// opened, so no second wait), and nothing shown as read that was not: no window opened
+// on an empty chart, list or line, no field holding another account's values.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+
+#include "journal/lines/frmCodigosLancamento.h"
+#include "journal/lines/frmFindConta.h"
+#include "tests/journal/lines/LinesFixture.h"
+#include "tests/support/ReadCut.h"
+
+namespace linestest {
+namespace {
+
+using journal::frmMainDetails;
+
+const QString kNotRead = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
+
+template <class W>
+int shownWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<W*>(w) && w->isVisible()) ++n;
+    return n;
+}
+
+class LinesLostReadsTest : public LinesTest {};
+
+TEST_P(LinesLostReadsTest, AReadCutInAClickIsToldOnceAndNothingUnreadIsShown) {
+    const QString line = QStringLiteral("Lançamento do Diário|A leitura não foi feita") + kNotRead +
+                         QStringLiteral(" Pode pedi-la de novo.");
+    const struct Case {
+        const char* name;
+        bool editing;         // a new line of entry 4 is open before the cut
+        const char* cut;      // the statement holding this loses its link
+        std::function<void(frmMainDetails*)> act;
+        QString box;          // "title|text"
+        std::function<void(frmMainDetails*)> after;
+    } cases[] = {
+        {"the account picker (Procurar beside Conta)", true, "codigo_descrit",
+         [](frmMainDetails* e) { e->FXConta_Find->actions().first()->trigger(); },
+         QStringLiteral("Plano de Contas (Estrutura Contabilística)|O plano de contas não foi lido") + kNotRead +
+             QStringLiteral(" Pode pedi-lo de novo."),
+         [](frmMainDetails* e) {
+             EXPECT_EQ(shownWindows<journal::frmFindConta>(), 0);
+             EXPECT_TRUE(e->isVisible());
+         }},
+        {"the codes' picker", true, "FROM tbZUR_Vazideviriv_Codigos ORDER BY",
+         [](frmMainDetails* e) {
+             // A list offered all the same would wait here: it is closed and counted.
+             bool offered = false;
+             QTimer::singleShot(0, [&offered] {
+                 if (QWidget* m = QApplication::activeModalWidget()) {
+                     offered = true;
+                     m->close();
+                 }
+             });
+             e->Toolbar1->actions().first()->trigger();
+             QCoreApplication::processEvents();
+             EXPECT_FALSE(offered);
+         },
+         QStringLiteral("Códigos de Lançamento|A lista de códigos de lançamento não foi lida") + kNotRead +
+             QStringLiteral(" Pode pedi-la de novo."),
+         [](frmMainDetails* e) { EXPECT_EQ(e->FXDescrit_ID->text(), ""); }},
+        {"a line opened", false, "tbZUR_Vazideviriv_Details.*",
+         [](frmMainDetails* e) {
+             int id = 1;
+             e->DoOpen(id);
+         },
+         line,
+         [](frmMainDetails* e) {
+             EXPECT_FALSE(e->isVisible());
+             EXPECT_EQ(e->FXConta_Codigo->text(), "");
+         }},
+        {"a line opened, its account cut", false, "FROM tbZUR_Contas WHERE conta_id",
+         [](frmMainDetails* e) {
+             int id = 1;
+             e->DoOpen(id);
+         },
+         line, [](frmMainDetails* e) { EXPECT_FALSE(e->isVisible()); }},
+        {"a new line", false, "FROM tbZUR_Vazideviriv WHERE",
+         [](frmMainDetails* e) {
+             int id = 4;
+             e->DoInsert(id);
+         },
+         line, [](frmMainDetails* e) { EXPECT_FALSE(e->isVisible()); }},
+        {"an account code looked up", true, "FROM tbZUR_Contas WHERE codigo",
+         [](frmMainDetails* e) {
+             e->FXConta_Codigo->setText("12");
+             // Not taken as found, nor as none: the focus stays on the code.
+             EXPECT_FALSE(e->FXConta_Codigo_Validate());
+         },
+         line,
+         [](frmMainDetails* e) {
+             EXPECT_EQ(e->FXConta->text(), "");
+             EXPECT_EQ(e->FXConta_Codigo->text(), "12");
+         }},
+        {"a description code looked up", true, "codigo LIKE",
+         [](frmMainDetails* e) {
+             e->FXDescrit_ID->setText("DEP");
+             e->FXDescrit_ID_LostFocus();
+         },
+         line,
+         [](frmMainDetails* e) {
+             EXPECT_EQ(e->FXDescrit_ID->text(), "DEP");
+             EXPECT_EQ(e->FXDescrit->text(), "");
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QPointer<frmMainDetails> e = newEditor();
+        if (k.editing) {
+            int entry = 4;
+            e->DoInsert(entry);
+            ASSERT_TRUE(e->isVisible());
+        }
+        clearRecords();
+        {
+            lostlinks::ReadCut cut(lostlinks::holding(QLatin1String(k.cut)));
+            k.act(e);
+            EXPECT_TRUE(cut.happened());
+            EXPECT_EQ(cut.sentAfter(), 0);
+        }
+        EXPECT_EQ(boxes(), QStringList{k.box});
+        EXPECT_EQ(reports().size(), 1) << reports().join('\n').toStdString();
+        ASSERT_FALSE(e.isNull());
+        k.after(e);
+        delete e.data();
+        QCoreApplication::processEvents();  // the action is over
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LinesLostReadsTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
+
+}  // namespace
+}  // namespace linestest

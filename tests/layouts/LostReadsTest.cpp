@@ -1,0 +1,104 @@
+// The layout window on the server when a read the user asked for is cut by a lost link:
+// one box per action titled as the window, no other statement sent in it (no second link
+// opened, so no second wait), neither tree shown empty nor left a blank pane (each says it
+// was not read), and no line editor opened on a line it could not read.
+#include <QLabel>
+
+#include "tests/layouts/LayoutFixture.h"
+#include "tests/support/ReadCut.h"
+
+namespace layoutfix {
+namespace {
+
+const QString kNotRead = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
+
+class LostReadsTest : public LayoutTest {};
+
+TEST_P(LostReadsTest, AReadCutIsToldOnceAndNothingUnreadIsShown) {
+    line(code1("1"), "Disponibilidades", expected().type1);
+    line(code1("101"), "Caixa", expected().type1);
+    line(code2("1"), "Capital", expected().type2);
+    const QString general = QStringLiteral("A leitura não foi feita") + kNotRead + QStringLiteral(" Pode pedi-la de novo.");
+    const struct Case {
+        const char* name;
+        const char* cut;
+        bool window;  // the window is open and filled before the cut
+        std::function<void(frmMain*&)> act;
+        QString box;
+        std::function<void(frmMain*)> after;
+    } cases[] = {
+        {"the window's trees", "as codigo_descrit", false,
+         [this](frmMain*& w) { w = openWindow(); },
+         expected().caption + QStringLiteral("|A estrutura do mapa não foi lida") + kNotRead +
+             QStringLiteral(" Pode pedi-la de novo."),
+         [](frmMain* w) {
+             for (int tree = 1; tree <= 2; ++tree) {
+                 SCOPED_TRACE(tree);
+                 EXPECT_FALSE(w->Tree(tree)->isVisible());
+                 EXPECT_EQ(w->Tree(tree)->count(), 0);
+                 EXPECT_TRUE(w->NotRead(tree)->isVisible());
+                 EXPECT_EQ(w->NotRead(tree)->text(), QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+             }
+             EXPECT_FALSE(w->ProgressBar1_Label->isVisible());
+         }},
+        {"\"Abrir conta\", the line", "FROM tbZUR_Balanco_Lumet WHERE ref_id", true,
+         [](frmMain*& w) {
+             w->TreeView_MouseDown(1);
+             w->SelectNode(1, QStringLiteral("#") + code1("101"));
+             w->mnAbrir_Click();
+         },
+         expected().caption + QLatin1Char('|') + general,
+         [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+        {"\"Abrir conta\", the line types", "tbZUR_Balanco_Lumet_Tipos", true,
+         [](frmMain*& w) {
+             w->TreeView_MouseDown(1);
+             w->SelectNode(1, QStringLiteral("#") + code1("101"));
+             w->mnAbrir_Click();
+         },
+         expected().caption + QLatin1Char('|') + general,
+         [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+        {"\"Criar nova conta\", the parent line", "FROM tbZUR_Balanco_Lumet WHERE ref_id", true,
+         [](frmMain*& w) {
+             w->TreeView_MouseDown(1);
+             w->SelectNode(1, QStringLiteral("#") + code1("1"));
+             w->mnAbrir->setEnabled(true);
+             w->mnNovo_Click();
+         },
+         expected().caption + QLatin1Char('|') + general,
+         [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        frmMain* w = k.window ? openWindow() : nullptr;
+        settle();
+        ui::script::clear();
+        reportlog::clear();
+        {
+            lostlinks::ReadCut cut(lostlinks::holding(QLatin1String(k.cut)));
+            k.act(w);
+            EXPECT_TRUE(cut.happened());
+            EXPECT_EQ(cut.sentAfter(), 0);
+        }
+        settle();
+        EXPECT_EQ(boxes(), QStringList{k.box});
+        EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join('\n').toStdString();
+        ASSERT_NE(w, nullptr);
+        k.after(w);
+
+        // Asked again, in a new action: the trees are read whole.
+        ui::script::clear();
+        w->Timer1_Timer();
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+        EXPECT_EQ(w->Tree(1)->count(), 2);
+        EXPECT_EQ(w->Tree(2)->count(), 1);
+        EXPECT_FALSE(w->NotRead(1)->isVisible());
+        EXPECT_FALSE(w->NotRead(2)->isVisible());
+        delete w;
+        settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, LostReadsTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
+
+}  // namespace
+}  // namespace layoutfix
