@@ -71,6 +71,7 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
                                        const QString& procedure, const WriteTexts& texts) {
     const auto* lost = dynamic_cast<const ado::LinkLost*>(&e);
     if (!lost) return std::nullopt;
+    const ado::ActionHandler handler;
     WriteFate fate = WriteFate::NotWritten;
     if (lost->outcome() == ado::WriteOutcome::Unknown) {
         const std::optional<bool> committed = cn.transactionCommitted(lost->transactionId());
@@ -134,6 +135,7 @@ QString WhenAgain(const QString& text, int heldOffSeconds) {
 bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QString& procedure, const ReadTexts& texts) {
     const auto* lost = dynamic_cast<const ado::LinkLost*>(&e);
     if (!lost) return false;
+    const ado::ActionHandler handler;
     // A timer's read stays quiet, and a lost link already told in this action is not
     // told again.
     if (ado::inBackground() || ado::lostLinkTold()) return true;

@@ -40,8 +40,9 @@ WriteTexts WriteTextsOf(const QString& subject, bool feminine, const QString& lo
                         const QString& title = QString());
 
 // When `e` is a write lost with its link (ado::LinkLost): reports it once (by `ctx`,
-// error 3709 included), asks on `cn` what became of a write of unknown outcome, shows
-// the one box and answers what became of it. For any other error: nullopt, for the
+// error 3709 included, in a write's words whatever the statement met), asks on `cn` what
+// became of a write of unknown outcome, shows the one box and answers what became of it;
+// the user action is then told (LostLinkTold()). For any other error: nullopt, for the
 // caller's own handling.
 std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception& e, const ErrorContext& ctx,
                                        const QString& procedure, const WriteTexts& texts);
@@ -63,11 +64,13 @@ ReadTexts ReadTextsOf(const QString& subject, bool feminine, const QString& docu
 // fazê-lo de novo daqui a N segundos.". Other texts are returned as they are.
 QString WhenAgain(const QString& text, int heldOffSeconds);
 
-// When `e` is a lost link (ado::LinkLost: a read cut, a server held off, whatever the
-// engine calls it) on a read the user asked for: reports it once by `ctx` with the read's
-// own text (error 3709 included), shows the one box, and answers true. The read is not
-// sent again: the user asks again. For any other error: false, for the caller's own
-// handling. Timers and reads nobody asked for never call it: they stay quiet.
+// When `e` is a lost link (ado::LinkLost: a read cut, a server held off, a reopen refused,
+// whatever the engine calls it) on a read the user asked for: reports it once by `ctx`
+// with the read's own text (error 3709 included; a refusal in its own words), shows the
+// one box, and answers true. The read is not sent again: the user asks again. Within a
+// Background scope (a timer's read), or when a lost link was already told in this user
+// action (LostLinkTold()), it answers true and shows and logs nothing. For any other
+// error: false, for the caller's own handling.
 bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QString& procedure,
                   const ReadTexts& texts);
 

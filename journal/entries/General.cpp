@@ -91,11 +91,11 @@ void General::ObjectNew(const QVariant&, const QVariant&, const QVariant&, const
     sm::guarded(errors(), QStringLiteral("ObjectNew"), [&] {
         setCallers(Caller);
         frmMain* w = Window();
-        w->Lancamento_ID = 0;
         w->clCurrentIndex = sm::OptionalWholeNumber(clCurrentIndex);
         w->clCurrentObject = sm::OptionalWholeNumber(clCurrentObject);
         w->clLast_Related_ID = sm::OptionalWholeNumber(clLast_Related_ID);
         if (!w->IsLoaded()) {
+            w->Lancamento_ID = 0;
             w->StartNew = true;
         } else {
             w->DoInsert(nullptr);
@@ -114,13 +114,19 @@ void General::ObjectOpen(const QVariant& tRs, const QVariant& PKey, const QVaria
         const Key key = findKey(tRs, PKey);
         setCallers(Caller);
         frmMain* w = Window();
-        w->Lancamento_ID = key.entry;
-        if (byLine()) w->Diario_ID = key.line;
         w->clCurrentIndex = sm::OptionalWholeNumber(clCurrentIndex);
         w->clCurrentObject = sm::OptionalWholeNumber(clCurrentObject);
         w->clLast_Related_ID = sm::OptionalWholeNumber(clLast_Related_ID);
-        if (!w->IsLoaded()) w->StartOpen = true;
-        else w->DoOpen(w->Lancamento_ID, w->Diario_ID);
+        // The window takes the entry's id only with its fields: a window showing another
+        // entry keeps it (its id and its fields) when this one cannot be read.
+        int entry = key.entry, line = byLine() ? key.line : w->Diario_ID;
+        if (!w->IsLoaded()) {
+            w->Lancamento_ID = entry;
+            w->Diario_ID = line;
+            w->StartOpen = true;
+        } else {
+            w->DoOpen(entry, line);
+        }
         showFor(Caller);
     });
 }

@@ -77,6 +77,8 @@ QString ApplicationTitle() { return QStringLiteral("ZUR - Revuzavovev"); }
 sm::ErrorContext frmMain::Revuzavovev() {
     sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Revuzavovev"), QStringLiteral("frmMain")};
     ctx.numbered = false;
+    // A read of the window cut by a lost link.
+    ctx.lostRead = sm::ReadTextsOf(QStringLiteral("o lançamento"), false, QString(), QString::fromUtf8(kCaption));
     return ctx;
 }
 
@@ -427,30 +429,38 @@ void frmMain::fitColumns() {
 void frmMain::Load() {
     if (loaded_) return;
     sm::guarded(Revuzavovev(), QStringLiteral("Form_Load"), [&] {
-        ui::ShowBusy();
-        if (everLoaded_) resetControls();
-        loaded_ = everLoaded_ = true;
-        // The first layout measures from the design size; a reloaded window's controls
-        // already stand where its last layout put them.
-        const QSize screen = sm::ScreenTwips();
-        ui::SetTwipsGeometry(this, QRect(1000, 1000, screen.width() - 2000, screen.height() - 2000));
-        sm::ControlFill(FXTipo_Diario_ID, QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos ORDER BY descrit"),
-                        QStringLiteral("descrit"), QStringLiteral("tipo_diario_id"));
-        sm::ControlFill(FXTipo,
-                        QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_diario_id is not "
-                                       "null ORDER BY descrit"),
-                        QStringLiteral("descrit"), QStringLiteral("tipo_id"));
-        {
-            const QSignalBlocker b1(FXTipo_Diario_ID), b2(FXTipo);
-            FXTipo_Diario_ID->setCurrentIndex(-1);
-            FXTipo->setCurrentIndex(-1);
+        try {
+            ui::ShowBusy();
+            if (everLoaded_) resetControls();
+            loaded_ = everLoaded_ = true;
+            holdsEntry_ = false;
+            // The first layout measures from the design size; a reloaded window's controls
+            // already stand where its last layout put them.
+            const QSize screen = sm::ScreenTwips();
+            ui::SetTwipsGeometry(this, QRect(1000, 1000, screen.width() - 2000, screen.height() - 2000));
+            sm::ControlFill(FXTipo_Diario_ID, QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos ORDER BY descrit"),
+                            QStringLiteral("descrit"), QStringLiteral("tipo_diario_id"));
+            sm::ControlFill(FXTipo,
+                            QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_diario_id is not "
+                                           "null ORDER BY descrit"),
+                            QStringLiteral("descrit"), QStringLiteral("tipo_id"));
+            {
+                const QSignalBlocker b1(FXTipo_Diario_ID), b2(FXTipo);
+                FXTipo_Diario_ID->setCurrentIndex(-1);
+                FXTipo->setCurrentIndex(-1);
+            }
+            DoPaint();
+            ui::RestorePointer();
+            const bool startNew = StartNew, startOpen = StartOpen;
+            StartNew = StartOpen = false;
+            if (startNew) DoInsert(nullptr);
+            if (startOpen) DoOpen(Lancamento_ID, Diario_ID);
+        } catch (const ado::LinkLost&) {
+            // Its lists (or the entry it was to show) could not be read: the window is not
+            // shown, and a later call loads it again.
+            dropUnread();
+            throw;
         }
-        DoPaint();
-        ui::RestorePointer();
-        const bool startNew = StartNew, startOpen = StartOpen;
-        StartNew = StartOpen = false;
-        if (startNew) DoInsert(nullptr);
-        if (startOpen) DoOpen(Lancamento_ID, Diario_ID);
     });
     ui::RestorePointer();
 }
@@ -497,7 +507,7 @@ bool frmMain::Unload() {
     }
     callBack();
     closeEditors();
-    loaded_ = false;
+    loaded_ = holdsEntry_ = false;
     hide();
     unloading_ = false;
     if (orphan_) deleteLater();

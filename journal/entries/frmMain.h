@@ -182,6 +182,10 @@ private:
     Outcome finalised();
     Outcome shown(Outcome outcome);
     void closeQuietly();
+    bool leaveUnsaved();
+    void bringToFront();
+    void openEntry(int entry, int line);
+    void dropUnread();
     void markEdited(const QString& handler);
     void setGravar(bool enabled);
     void setFinalizarEnabled(bool enabled);
@@ -204,6 +208,8 @@ private:
     bool finalizado_ = false;
     bool unlocked_ = false;
     bool itemClicked_ = false;
+    // An entry was read whole into the window, and it shows it.
+    bool holdsEntry_ = false;
     // The last DoGravar failed on a lost link, and its box said so.
     bool lostSaveTold_ = false;
     QPointer<LineEditor> detailsForm_;

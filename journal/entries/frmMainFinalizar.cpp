@@ -41,6 +41,7 @@ frmMain::Outcome frmMain::finalise() {
         ui::RestorePointer();
         return Outcome::Refused;
     };
+    bool committed = false;
     try {
         // A system entry is finalised and reopened only once unlocked, whatever asks.
         if (sistema_ && !unlocked_) return Outcome::Refused;
@@ -113,13 +114,13 @@ frmMain::Outcome frmMain::finalise() {
                 case FinaliseStatus::HeaderGone:
                     break;
                 case FinaliseStatus::Finalised:
-                    outcome = finalised();
+                    committed = true;
                     break;
                 }
             }
         }
         header.close();
-        return shown(outcome);
+        if (!committed) return shown(outcome);
     } catch (const std::exception& e) {
         ui::RestorePointer();
         // Lost with its link: one found written is shown as finalised, with the numbers its
@@ -135,6 +136,9 @@ frmMain::Outcome frmMain::finalise() {
         setFinalizarEnabled(true);
         return Outcome::Refused;
     }
+    // Finalised: the entry as stored, read outside the finalising's own handler (a read
+    // lost now is no lost finalising).
+    return shown(finalised());
 }
 
 // The entry as finalising stored it: its lines with their numbers.

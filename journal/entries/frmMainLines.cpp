@@ -96,10 +96,11 @@ void frmMain::listRows(bool rebuild) {
             return;
         }
     }
-    ListView1->setUpdatesEnabled(false);
-    ListView1->clear();
+    // Read before the list is emptied: a read that fails leaves the lines shown.
     ado::Recordset rs = db().openRecordset(QStringLiteral("SELECT * FROM vwZUR_Vazideviriv_Details WHERE lancamento_id = ") +
                                            id + QStringLiteral(" ORDER BY diario_id"));
+    ListView1->setUpdatesEnabled(false);
+    ListView1->clear();
     static const QIcon icon = SheetPicture();
     QList<QTreeWidgetItem*> items;
     items.reserve(rs.recordCount());
@@ -167,6 +168,8 @@ void frmMain::DoFillTotais() {
 void frmMain::DoFillContador() {
     sm::guarded(Vazideviriv(), QStringLiteral("DoFillContador"), [&] {
         const QDate day = FXData->date();
+        // A counter that could not be read shows nothing, never the last day's sum.
+        auto unread = qScopeGuard([this] { FXContador->clear(); });
         ado::Recordset rs = db().openRecordset(
             QStringLiteral("SELECT SUM(valor) as total FROM tbZUR_Vazideviriv WHERE tipo_diario_id = ") +
             sm::ControlSql(FXTipo_Diario_ID, 0) + QStringLiteral(" AND data >= ") +
@@ -177,6 +180,7 @@ void frmMain::DoFillContador() {
             const QVariant t = rs.value(QStringLiteral("total"));
             if (t.isValid() && !t.isNull()) total = t;
         }
+        unread.dismiss();
         sm::ControlSet(FXContador, total, 0);
         sm::ControlFormat(FXContador, sm::FieldEuro2);
     });

@@ -61,8 +61,45 @@ void ShowLockedMessage(const QString& owner) {
                                            owner + QStringLiteral("'."));
 }
 
+// Before another entry takes the window: the window comes to the front (restored when it
+// was minimised), and unsaved changes of the entry it shows are saved or left as the user
+// answers. False keeps the entry and its changes (Cancelar, or a save that failed).
+bool frmMain::leaveUnsaved() {
+    if (!loaded_ || !holdsEntry_) return true;
+    bringToFront();
+    if (!Toolbar1Button(QStringLiteral("gravar"))->isEnabled()) return true;
+    ui::RestorePointer();
+    const int answer =
+        ui::MessageBox(QStringLiteral("Pretende gravar as alterações do lançamento antes de abrir outro?"),
+                       ui::YesNoCancel | ui::Question, windowTitle());
+    if (answer == ui::Cancel) return false;
+    if (answer == ui::Yes) return DoGravar();
+    return true;
+}
+
+void frmMain::bringToFront() {
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+// The entry could not be read: the window shows none, and nothing can be saved from it
+// (closing it would otherwise offer to save its fields over the stored entry).
+void frmMain::dropUnread() {
+    setGravar(false);
+    holdsEntry_ = false;
+    closeEditors();
+    loaded_ = false;
+    hide();
+    ui::RestorePointer();
+    if (orphan_) deleteLater();
+}
+
 void frmMain::DoInsert(QObject*) {
     if (!loaded_) Load();
+    if (!loaded_) return;
+    if (!leaveUnsaved()) return;
     sm::guarded(Revuzavovev(), QStringLiteral("DoInsert"), [&] {
         ui::ShowBusy();
         ado::Connection& cn = db();
@@ -88,9 +125,18 @@ void frmMain::DoInsert(QObject*) {
             closeQuietly();
             return;
         }
-        int line = 0;
-        int entry = id;
-        DoOpen(entry, line);
+        try {
+            openEntry(id, 0);
+        } catch (const ado::LinkLost& lost) {
+            // The new entry is stored, but could not be read to be shown: the user is told
+            // where to find it, and the rest of the action is quiet.
+            sm::TellLostRead(lost, Revuzavovev(), QStringLiteral("DoInsert"),
+                             {QStringLiteral("O lançamento novo foi gravado, mas não foi lido: a ligação à base de "
+                                             "dados perdeu-se. Abra-o em Pesquisar Documentos (é um lançamento seu, "
+                                             "vazio, com a data de hoje)."),
+                              windowTitle()});
+            throw;
+        }
         ui::ShowBusy();
         // The date and journal of the last save are offered; each counts as an edit.
         const QVariant lastData = sm::ObterValorString(settingsKey(), QStringLiteral("LastData"), QVariant(), false);
@@ -105,19 +151,47 @@ void frmMain::DoInsert(QObject*) {
 }
 
 void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
-    sm::guarded(Revuzavovev(), QStringLiteral("DoOpen"), [&] {
+    // The caller may pass this window's own members.
+    const int entry = lancamentoId, line = diarioId;
+    if (!leaveUnsaved()) return;
+    sm::guarded(Revuzavovev(), QStringLiteral("DoOpen"), [&] { openEntry(entry, line); });
+    ui::RestorePointer();
+}
+
+// Shows the entry `entry`. Its header is read whole before the window takes any of it,
+// so that a read that fails leaves the entry shown before as it was (its id and its
+// fields); a window that showed none, or that had taken the new entry's header when its
+// lines could not be read, is closed without a question and saves nothing.
+void frmMain::openEntry(int entry, int line) {
+    bool taken = false;
+    try {
         ui::ShowBusy();
-        Lancamento_ID = lancamentoId;
-        Diario_ID = diarioId;
-        unlocked_ = false;
         ado::Connection& cn = db();
-        const QString id = QString::number(Lancamento_ID);
+        const QString id = QString::number(entry);
+        ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
+        QVariant tipoText;
+        if (!rs.eof()) {
+            const QVariant tipo = rs.value(QStringLiteral("tipo_id"));
+            if (!isNull(tipo)) {
+                ado::Recordset t = cn.openRecordset(
+                    QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = ") + WholeNumberLiteral(tipo));
+                if (!t.eof() && !isNull(t.value(QStringLiteral("descrit"))))
+                    tipoText = util::ValueText(t.value(QStringLiteral("tipo_id"))) + QStringLiteral(" - ") +
+                               util::ValueText(t.value(QStringLiteral("descrit")));
+            }
+        }
+        ado::Recordset first = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = ") +
+                                                id + QStringLiteral(" ORDER BY diario_id") + cn.dialect().limit(1));
+
+        taken = true;
+        Lancamento_ID = entry;
+        Diario_ID = line;
+        unlocked_ = false;
         // What the reads below fill only from a value starts empty, so that nothing of
         // the entry shown before stays (its lines' integration type and series number
         // would go into this entry's lines at its first save).
         for (QLineEdit* e : {FXTipo_ID, FXRelated_ID}) sm::ControlSet(e, QVariant(), 0);
         FXTipo->setCurrentIndex(-1);
-        ado::Recordset rs = cn.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + id);
         if (rs.eof()) {
             // No entry: the header as a newly loaded window shows it.
             FXData->setDateTime(dates::At(dates::Today()));
@@ -133,34 +207,24 @@ void frmMain::DoOpen(int& lancamentoId, int& diarioId) {
             sm::ControlSet(FXReferencia, rs.value(QStringLiteral("referencia")), 0);
             const QVariant sistema = rs.value(QStringLiteral("sistema"));
             sistema_ = !isNull(sistema) && sistema.toLongLong() != 0;
-            const QVariant tipo = rs.value(QStringLiteral("tipo_id"));
-            if (!isNull(tipo)) {
-                ado::Recordset t = cn.openRecordset(
-                    QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_id = ") + WholeNumberLiteral(tipo));
-                if (!t.eof() && !isNull(t.value(QStringLiteral("descrit"))))
-                    sm::ControlSet(FXTipo_ID,
-                                   util::ValueText(t.value(QStringLiteral("tipo_id"))) + QStringLiteral(" - ") +
-                                       util::ValueText(t.value(QStringLiteral("descrit"))),
-                                   0);
-            }
+            if (!tipoText.isNull()) sm::ControlSet(FXTipo_ID, tipoText, 0);
             const QVariant finalizado = rs.value(QStringLiteral("finalizado"));
             finalizado_ = isNull(finalizado) || finalizado.toLongLong() != 0;
         }
-        ado::Recordset line = cn.openRecordset(
-            QStringLiteral("SELECT * FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = ") + id +
-            QStringLiteral(" ORDER BY diario_id") + cn.dialect().limit(1));
-        if (!line.eof()) {
-            sm::ControlSet(FXTipo, line.value(QStringLiteral("tipo_id")), 0);
-            sm::ControlSet(FXRelated_ID, line.value(QStringLiteral("related_id")), 0);
+        if (!first.eof()) {
+            sm::ControlSet(FXTipo, first.value(QStringLiteral("tipo_id")), 0);
+            sm::ControlSet(FXRelated_ID, first.value(QStringLiteral("related_id")), 0);
         }
         setGravar(false);
         DoPaint();
         int all = 0;
         DoFillVazideviriv(all);
-        show();
-        raise();
-        ui::RestorePointer();
-    });
+    } catch (const ado::LinkLost&) {
+        if (taken || !holdsEntry_) dropUnread();
+        throw;
+    }
+    holdsEntry_ = true;
+    bringToFront();
     ui::RestorePointer();
 }
 
@@ -184,11 +248,11 @@ bool frmMain::DoGravar() {
         remember(QStringLiteral("LastData"), util::FormatDate(dates::At(FXData->date()), QStringLiteral("dd-mm-yyyy")));
         setGravar(false);
     };
+    bool done = false;
     try {
         if (Lancamento_ID == 0 && IsClosedEntry(dates::At(FXData->date()), 0)) return refuseClosed();
         ui::ShowBusy();
         setGravar(false);
-        bool done = false;
         if (Lancamento_ID == 0) {
             ui::MessageBox(QStringLiteral("Não foi possível gravar as alterações."), ui::OKOnly | ui::Critical,
                            windowTitle());
@@ -228,9 +292,6 @@ bool frmMain::DoGravar() {
             saved();
             done = true;
         }
-        DoFillContador();
-        ui::RestorePointer();
-        return done;
     } catch (const std::exception& e) {
         RollbackFrom(cn, depth);
         setGravar(gravarWas);
@@ -252,6 +313,10 @@ bool frmMain::DoGravar() {
         sm::ReportError(Revuzavovev(), QStringLiteral("DoGravar"), d.first, d.second);
         return false;
     }
+    // Outside the save's own handler: a read lost after the save is no lost save.
+    DoFillContador();
+    ui::RestorePointer();
+    return done;
 }
 
 void frmMain::DoRemove(int) {

@@ -233,7 +233,7 @@ void Connection::reopen(Use use) {
     engine_->close();
     if (background_) throw notReadError();
     // A lost link already told in this user action: the action ends without another wait.
-    if (lostLinkTold()) throw use == Use::Read ? notReadError() : notWrittenError();
+    if (reopenHeld()) throw use == Use::Read ? notReadError() : notWrittenError();
     const QString& server = values_.dataSource;
     if (const qint64 left = ServerMemory::holdOffLeft(server)) throw heldOffError(secondsOf(left), use == Use::Read);
     try {

@@ -64,6 +64,11 @@ bool lostLinkTold() {
     return latch && latch->told;
 }
 
+bool reopenHeld() {
+    const Latch* latch = shared();
+    return latch && latch->told && (latch->handlers > 0 || loopLevel() > 0);
+}
+
 void markLostLinkTold() {
     Latch* latch = shared();
     if (!latch) return;

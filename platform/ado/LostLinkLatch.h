@@ -8,11 +8,15 @@
 //
 // Where no event loop runs at all (code before the application's loop starts, a test
 // driving the windows by calls), the action is the outermost of the handlers that run
-// it (ActionHandler: every error guard of every library), and it is forgotten as that
-// one begins.
+// it (ActionHandler: every error guard of every library, and a box told outside any),
+// and it is forgotten as the next one begins.
 namespace ado {
 
 bool lostLinkTold();
+// While the action that told it runs, no connection opens its link again: true from the
+// box until the action's loop waits again (where no loop runs, while its outermost
+// handler runs).
+bool reopenHeld();
 // A lost link was just told (never for a read nobody asked for: a timer's stays quiet).
 void markLostLinkTold();
 // Forgets it at once.

@@ -337,4 +337,32 @@ TEST_F(GuardOnServerTest, AfterTheBoxNoConnectionOpensItsLinkAgainInTheSameActio
     EXPECT_EQ(boxes().size(), 1);
 }
 
+// Where no event loop runs (a test driving the windows by calls), the links are held
+// while the outermost guard's action runs, and free once it has returned.
+TEST_F(GuardOnServerTest, WhereNoLoopRunsTheLinksAreHeldOnlyWhileTheActionRuns) {
+    testdb::TestDatabase& db = testdb::shared(testdb::Engine::Server);
+    ado::Connection first, second;
+    first.open(db.program);
+    second.open(db.program);
+    bool secondReadInAction = true;
+    sm::guarded(context(), QStringLiteral("Command1_Click"), [&] {
+        try {
+            const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending, lostlinks::holding(QStringLiteral("marca_f")));
+            first.openRecordset(QStringLiteral("SELECT 1 AS marca_f"));
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(sm::TellLostRead(e, context(), QStringLiteral("Command1_Click"),
+                                         sm::ReadTextsOf(QStringLiteral("a lista"), true)));
+        }
+        try {
+            second.openRecordset(QStringLiteral("SELECT 1 AS marca_g"));
+        } catch (const ado::LinkLost&) {
+            secondReadInAction = false;
+        }
+    });
+    EXPECT_FALSE(secondReadInAction);
+    EXPECT_TRUE(sm::LostLinkTold());
+    EXPECT_FALSE(second.openRecordset(QStringLiteral("SELECT 1 AS marca_h")).eof());
+    EXPECT_EQ(boxes().size(), 1);
+}
+
 }  // namespace

@@ -461,12 +461,17 @@ TEST_P(LostLinkTest, ACallersNewEntryThatIsNotWrittenOpensNoWindow) {
     for (const char* loaded : {"a window showing an entry", "a closed window"}) {
         SCOPED_TRACE(loaded);
         boxes();
+        // The unsaved text is let go (Não), as the user answers.
+        const bool showing = w->IsLoaded();
+        if (showing) ui::script::answer(ui::No);
         {
             LoseLink lose(How::DropBeforeSending, lostlinks::holding("INSERT INTO tbZUR_Vazideviriv ("));
             com::call(&g, "ObjectNew", {QStringLiteral(" ")});
             EXPECT_TRUE(lose.happened());
         }
-        EXPECT_EQ(boxes(), QStringList{kEntry + "O lançamento novo não foi gravado" + kLost});
+        QStringList told{kEntry + "O lançamento novo não foi gravado" + kLost};
+        if (showing) told.prepend(kEntry + "Pretende gravar as alterações do lançamento antes de abrir outro?");
+        EXPECT_EQ(boxes(), told);
         EXPECT_FALSE(w->IsLoaded());
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM tbZUR_Vazideviriv")).toInt(), 1);
