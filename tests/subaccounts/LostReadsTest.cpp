@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -167,6 +169,7 @@ TEST_P(LostReadsTest, WithTheServerGoneEveryReadOfACardIsToldOnceAndNothingUnrea
     std::unique_ptr<lostlinks::LinkRelay> relay;
     frmMain* card = nullptr;
     int picked = 0;
+    bool pickerSeen = false;
     const QString title = QStringLiteral("Descrição de Subconta");
     const QString notRead = QStringLiteral("Não foi lido: a ligação à base de dados perdeu-se.");
     const auto shownPicker = [] {
@@ -187,6 +190,8 @@ TEST_P(LostReadsTest, WithTheServerGoneEveryReadOfACardIsToldOnceAndNothingUnrea
         QString title;                 // the box's; empty: not looked at
         QString text;                  // the box's, to its "Nada foi alterado."
         std::function<void()> after;   // what shows after the box
+        // The link goes while the first of the boxes before (their texts) waits.
+        QStringList asked = {};
     } cases[] = {
         // A new sub-account begins in the picker: a chart not read offers nothing to pick,
         // and the new card goes with its picker.
@@ -242,6 +247,37 @@ TEST_P(LostReadsTest, WithTheServerGoneEveryReadOfACardIsToldOnceAndNothingUnrea
              EXPECT_TRUE(card->ListView1_NotRead->isVisibleTo(card));
              EXPECT_EQ(card->ListView1_NotRead->text(), notRead);
          }},
+        // "Alterar Conta Principal": the chart to pick the new account from, read once the
+        // question is answered, is not read; no picker is offered and nothing moves.
+        {"the chart of Alterar Conta Principal", [&] { card = open(sub); },
+         [&] {
+             ui::script::answer(ui::Yes);
+             // Were a picker offered, it would wait for a choice: cancelled, and seen.
+             QTimer::singleShot(2500, card, [&pickerSeen] {
+                 for (QWidget* w : QApplication::topLevelWidgets())
+                     if (auto* p = qobject_cast<subaccounts::frmFindConta*>(w); p && p->isVisible()) {
+                         pickerSeen = true;
+                         p->Command1->click();
+                     }
+             });
+             card->Toolbar3_ButtonClick();
+         },
+         QString(), QStringLiteral("O plano de contas não foi lido") + kLost,
+         [&] {
+             EXPECT_FALSE(pickerSeen);
+             EXPECT_FALSE(shownPicker());
+             EXPECT_EQ(card->SubConta_ID, sub);
+             // Another workstation's look: the sub-account under its account still.
+             ado::Connection other;
+             other.open(testdb::shared(GetParam()).program);
+             EXPECT_EQ(other.openRecordset(QStringLiteral("SELECT c.codigo FROM tbZUR_VuvUdedez s JOIN tbZUR_Contas c "
+                                                          "ON c.conta_id = s.conta_id WHERE s.sub_conta_id = ?"),
+                                           {sub})
+                           .value(0)
+                           .toString(),
+                       QStringLiteral("12"));
+         },
+         {QStringLiteral("Tem a certeza que deseja alterar a Conta Principal desta Subconta?")}},
         {"an entry double-clicked in the extract",
          [&] {
              card = julyCard();
@@ -264,15 +300,23 @@ TEST_P(LostReadsTest, WithTheServerGoneEveryReadOfACardIsToldOnceAndNothingUnrea
         if (HasFatalFailure()) return;
         ui::script::clear();
         reportlog::clear();
-        relay->setPassing(false);
-        relay->cutAll();
+        const auto cut = [&] {
+            relay->setPassing(false);
+            relay->cutAll();
+        };
+        std::unique_ptr<testsupport::WhileBoxWaits> meanwhile;
+        if (k.asked.isEmpty()) cut();
+        else meanwhile = std::make_unique<testsupport::WhileBoxWaits>(k.asked.last(), cut);
         QElapsedTimer took;
         took.start();
         k.act();
         // One wait at most: the connection timeout (2 s) once, never once per read.
         EXPECT_LT(took.elapsed(), 3500);
-        const auto shown = ui::script::shown();
-        ASSERT_EQ(shown.size(), 1) << boxes().join('\n').toStdString();
+        meanwhile.reset();
+        auto shown = ui::script::shown();
+        ASSERT_EQ(shown.size(), k.asked.size() + 1) << boxes().join('\n').toStdString();
+        for (int i = 0; i < k.asked.size(); ++i) EXPECT_TRUE(shown[i].text.startsWith(k.asked[i]));
+        shown.remove(0, k.asked.size());
         if (!k.title.isEmpty()) EXPECT_EQ(shown[0].title, k.title);
         EXPECT_TRUE(shown[0].text.startsWith(k.text)) << shown[0].text.toStdString();
         const QStringList reports = reportlog::reports();
