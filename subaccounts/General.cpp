@@ -62,6 +62,7 @@ void General::NovoRegisto(const QVariant&, const QVariant&, const QVariant&, con
         setCallers(Caller);
         frmMain* card = Card();
         if (!card->IsLoaded()) card->Load();
+        if (!card->IsLoaded()) return;  // its load was not read: the box told it
         card->DoInsert();
     });
 }
@@ -74,6 +75,7 @@ void General::Registo(const QVariant& tRs, const QVariant& PKey, const QVariant&
         setCallers(Caller);
         frmMain* card = Card();
         if (!card->IsLoaded()) card->Load();
+        if (!card->IsLoaded()) return;  // its load was not read: the box told it
         card->DoOpen(id);
     });
 }
@@ -109,12 +111,20 @@ void General::ObjectOpen(const QVariant& tRs, const QVariant& PKey, const QVaria
         const int id = subAccountOf(tRs, PKey);
         setCallers(Caller);
         frmMain* card = Card();
-        card->SubConta_ID = id;
         card->clCurrentIndex = sm::OptionalWholeNumber(clCurrentIndex);
         card->clCurrentObject = sm::OptionalWholeNumber(clCurrentObject);
         card->clLast_Related_ID = sm::OptionalWholeNumber(clLast_Related_ID);
-        if (!card->IsLoaded()) card->StartOpen = true;
-        else card->DoOpen(card->SubConta_ID);
+        // A card showing another sub-account takes the new one's id only once it is read:
+        // never one sub-account's fields under another's id.
+        if (!card->IsLoaded()) {
+            card->SubConta_ID = id;
+            card->StartOpen = true;
+        } else {
+            card->DoOpen(id);
+        }
+        // What was not read is not shown: an unloaded card stays closed (ShowOwned), a
+        // loaded one keeps the sub-account it showed.
+        if (sm::LostLinkTold() && card->IsLoaded()) return;
         showFor(Caller);
     });
 }

@@ -44,6 +44,14 @@ void frmFindConta::DoOpen() {
         Command1->setEnabled(true);
         Command2->setEnabled(true);
     });
+    // A chart that was not read (its box told why) offers nothing to pick: a new card's
+    // picker closes, and the card with it, as one closed without a choice; a pick's caller
+    // asks LostLinkTold() and shows nothing.
+    if (!sm::LostLinkTold() || LastConta_ID != 0) return;
+    GoOK = true;
+    hide();
+    if (frmMain* card = MainForm.data()) card->Unload();
+    Unload();
 }
 
 void frmFindConta::Fill_Tree() {

@@ -16,11 +16,14 @@
 #include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modCode.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modLostWrites.h"
+#include "Shared_Modules/modSession.h"
 #include "Shared_Modules/modParentsForm.h"
 #include "Shared_Modules/modRtfTemplate.h"
 #include "platform/error/Error.h"
@@ -246,6 +249,16 @@ void frmMain::buildControls() {
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // never edited in place
     ListView1->setIconSize(QSize(16, 16));
+    {
+        ListView1_NotRead = new QLabel(ListView1->viewport());
+        ListView1_NotRead->setObjectName(QStringLiteral("ListView1_NotRead"));
+        ListView1_NotRead->setWordWrap(true);
+        ListView1_NotRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* over = new QVBoxLayout(ListView1->viewport());
+        over->addWidget(ListView1_NotRead);
+        over->addStretch();
+        ListView1_NotRead->hide();
+    }
     ListView1->setHeaderLabels({QStringLiteral("Data"), QStringLiteral("Nº Lançamento"), QStringLiteral("Descrição"),
                                 QStringLiteral("Referência"), QStringLiteral("Diário"), QStringLiteral("Débito"),
                                 QStringLiteral("Crédito"), QStringLiteral("Saldo Acumulado"), QString()});
@@ -390,7 +403,21 @@ void frmMain::fitColumns() {
 void frmMain::Load() {
     if (loaded_) return;
     loaded_ = true;
-    sm::guarded(Varnel(), QStringLiteral("Form_Load"), [&] { Form_Load(); });
+    sm::guarded(Varnel(), QStringLiteral("Form_Load"), [&] {
+        try {
+            Form_Load();
+        } catch (const std::exception& e) {
+            if (!sm::TellLostRead(e, Varnel(), QStringLiteral("Form_Load"),
+                                  sm::ReadTextsOf(QStringLiteral("a subconta"), true, QString(), windowTitle())))
+                throw;
+        }
+    });
+    if (!sm::LostLinkTold()) return;
+    // Whatever of it was not read, the card is not shown: asked again, it loads anew.
+    loaded_ = false;
+    StartNew = false;
+    StartOpen = false;
+    hide();
 }
 
 void frmMain::Form_Load() {
@@ -414,9 +441,9 @@ void frmMain::Form_Load() {
     const QSize screen = sm::ScreenTwips();
     ui::SetTwipsGeometry(this, QRect(1000, 1000, screen.width() - 2000, screen.height() - 2000));
 
-    const QVariant now = sm::ServerDate();
-    if (!now.isValid()) throw err::invalidUseOfNull();
-    const QDateTime today = dates::Of(now);
+    // The server's date, read here so that a lost link is told, never taken for no date.
+    const QDateTime today = sm::Module().SqlServer.serverDate();
+    if (!today.isValid()) throw err::invalidUseOfNull();
     FXData_Incio->setDateTime(dates::At(QDate(today.date().year(), today.date().month(), 1)));
     FXData_Fim->setDateTime(today.addDays(1));
 
@@ -434,6 +461,7 @@ void frmMain::Form_Load() {
 
 void frmMain::ShowOwned() {
     if (!loaded_) Load();
+    if (!loaded_) return;
     QWidget* owner = frmParent.data();
     if (parentWidget() != owner) setParent(owner, windowFlags() | Qt::Window);
     show();

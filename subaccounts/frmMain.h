@@ -62,7 +62,9 @@ public:
     bool StartOpen = false;           // Form_Load opens SubConta_ID
 
     bool IsLoaded() const { return loaded_; }
-    // Form_Load, when the card is not loaded.
+    // Form_Load, when the card is not loaded. A card whose load was cut by a lost link
+    // (told in one box) stays unloaded and is never shown: no card with a period, a
+    // sub-account or an extract it did not read.
     void Load();
     // Shows the card (loading it first), owned by frmParent when there is one.
     void ShowOwned();
@@ -134,6 +136,8 @@ public:
     QDateTimeEdit* FXData_Fim = nullptr;
     QFrame* ListView1_Frame = nullptr;
     QTreeWidget* ListView1 = nullptr;
+    // Over the list, in place of the lines, when the extract was not read.
+    QLabel* ListView1_NotRead = nullptr;
     QLabel* FXTotal_Debitos_Label = nullptr;
     QLineEdit* FXTotal_Debitos = nullptr;
     QLabel* FXTotal_Creditos_Label = nullptr;

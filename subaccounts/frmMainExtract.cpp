@@ -47,6 +47,7 @@ bool frmMain::fillExtract(const sm::ReadTexts& lost) {
         if (QTreeWidgetItem* current = ListView1->currentItem(); current && current->isSelected())
             remembered = Key(current);
         ListView1->clear();
+        ListView1_NotRead->hide();
 
         ado::Connection& db = sm::Module().SqlServer;
         const QDate start = FXData_Incio->date(), end = FXData_Fim->date();
@@ -63,6 +64,9 @@ bool frmMain::fillExtract(const sm::ReadTexts& lost) {
             for (QWidget* w : std::initializer_list<QWidget*>{Toolbar2, FXTotalSelecionado, FXTotalSelecionado_Label})
                 w->hide();
             if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoFillVazideviriv"), lost)) throw;
+            // The list says so in its place, never an empty extract as if the period had no lines.
+            ListView1_NotRead->setText(QStringLiteral("Não foi lido: a ligação à base de dados perdeu-se."));
+            ListView1_NotRead->show();
             return;
         }
         const Extract& x = *read;
@@ -132,8 +136,17 @@ sm::ReadTexts frmMain::LostExtract(const QString& document) const {
 void frmMain::DoOpenLancamento(int Lan_no) {
     ui::BusyScope busy;
     sm::guarded(Varnel(), QStringLiteral("DoOpenLancamento"), [&] {
-        ado::Recordset rs = sm::Module().SqlServer.openRecordset(
-            QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") + QString::number(Lan_no));
+        ado::Recordset rs;
+        try {
+            rs = sm::Module().SqlServer.openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = ") +
+                                                      QString::number(Lan_no));
+        } catch (const std::exception& e) {
+            // No entry window is opened on an entry that was not read.
+            if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoOpenLancamento"),
+                                  sm::ReadTextsOf(QStringLiteral("o lançamento"), false, QString(), windowTitle())))
+                throw;
+            return;
+        }
         if (rs.eof()) return;
         // A fresh object each time, released at once: its window lives on by itself.
         const com::Object entries = com::createObject(QStringLiteral("ZUR_Vazideviriv.General"));

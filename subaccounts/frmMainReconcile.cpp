@@ -101,7 +101,7 @@ void frmMain::tellLostMark(const ado::LinkLost& e, const sm::ErrorContext& ctx, 
 void frmMain::showStoredMarks(const sm::ErrorContext& ctx, const QString& procedure, QMap<QString, bool> shown) {
     // The marks read back quietly; while the server cannot be reached each row keeps the
     // tick it showed before.
-    sm::guarded(ctx, procedure, [&] {
+    sm::guarded(ctx, procedure, [&] { quietly([&] {
         QStringList ids;
         for (auto it = shown.cbegin(); it != shown.cend(); ++it) ids << lineIdOf(it.key());
         ado::Recordset rs = db().openRecordset(
@@ -110,7 +110,7 @@ void frmMain::showStoredMarks(const sm::ErrorContext& ctx, const QString& proced
         for (; !rs.eof(); rs.moveNext())
             shown[QLatin1Char('#') + QString::number(rs.value(QStringLiteral("diario_id")).toLongLong())] =
                 rs.value(QStringLiteral("conciliado")).toInt() != 0;
-    });
+    }); });
     // The list may have been filled again while the box waited: rows are found by key.
     const bool previous = programTick_;
     programTick_ = true;
@@ -235,6 +235,8 @@ void frmMain::moveSubAccount(QPointer<frmFindConta>& picker) {
     ui::ShowBusy();
     picker->Load();
     ui::RestorePointer();
+    // A chart that was not read is not offered to pick from: its box told why.
+    if (sm::LostLinkTold()) return;
     picker->ShowModal();
     if (!picker || !picker->GoOK) return;
     const int chosen = picker->LastConta_ID;
@@ -309,9 +311,9 @@ void frmMain::showAccount(int contaId, const QString& codigoDescrit, const QStri
 }
 
 void frmMain::showStoredAccount() {
-    // Read quietly: while the server cannot be reached the card shows the account it
-    // showed before the move.
-    sm::guarded(Varnel(), QStringLiteral("Toolbar3_ButtonClick"), [&] {
+    // Read quietly (the lost link is told already): while the server cannot be reached
+    // the card shows the account it showed before the move.
+    sm::guarded(Varnel(), QStringLiteral("Toolbar3_ButtonClick"), [&] { quietly([&] {
         ado::Recordset rs = db().openRecordset(
             QStringLiteral("SELECT s.conta_id, s.subcodigo, c.codigo, v.codigo_descrit FROM tbZUR_VuvUdedez s "
                            "JOIN tbZUR_Contas c ON c.conta_id = s.conta_id JOIN vwZUR_Contas v ON v.conta_id = "
@@ -321,7 +323,7 @@ void frmMain::showStoredAccount() {
         showAccount(rs.value(QStringLiteral("conta_id")).toInt(), util::ValueText(rs.value(QStringLiteral("codigo_descrit"))),
                     util::ValueText(rs.value(QStringLiteral("codigo"))),
                     util::ValueText(rs.value(QStringLiteral("subcodigo"))));
-    });
+    }); });
 }
 
 }  // namespace subaccounts

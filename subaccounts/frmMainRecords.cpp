@@ -68,11 +68,21 @@ void frmMain::DoInsert(bool keepShown) {
 void frmMain::DoFill_Conta(int& pConta_ID) {
     ui::BusyScope busy;
     bool accepted = false;
-    const bool done =
-        sm::guarded(Varnel(), QStringLiteral("DoFill_Conta"), false, [&] { return fillAccount(pConta_ID, accepted); });
-    // A card whose account was accepted but could not be filled in is closed: no row
-    // without an account.
-    if (accepted && !done) Unload();
+    bool lost = false;
+    const bool done = sm::guarded(Varnel(), QStringLiteral("DoFill_Conta"), false, [&] {
+        try {
+            return fillAccount(pConta_ID, accepted);
+        } catch (const std::exception& e) {
+            lost = sm::TellLostRead(e, Varnel(), QStringLiteral("DoFill_Conta"),
+                                    sm::ReadTextsOf(QStringLiteral("a conta escolhida"), true, QString(), windowTitle()));
+            if (!lost) throw;
+            return false;
+        }
+    });
+    // A card whose account was accepted but could not be filled in is closed, and so is
+    // one whose account was not read: no row without an account, and no card under an
+    // account it did not read.
+    if (lost || (accepted && !done)) Unload();
 }
 
 bool frmMain::fillAccount(int pConta_ID, bool& accepted) {
@@ -126,9 +136,9 @@ void frmMain::DoGravar() {
 }
 
 void frmMain::showSaved() {
-    // Read quietly: when the server still cannot be reached the card stays as it was
-    // before the save, unsaved.
-    sm::guarded(Varnel(), QStringLiteral("DoGravar"), [&] {
+    // Read quietly (the lost link is told already): when the server still cannot be
+    // reached the card stays as it was before the save, unsaved.
+    sm::guarded(Varnel(), QStringLiteral("DoGravar"), [&] { quietly([&] {
         const QVariant descrit = sm::SqlValue(FXDescrit->text(), sm::SqlText);
         const QVariant obs = sm::SqlValue(FXObs->text(), sm::SqlText);
         const auto holdsTheCard = [&](const ado::Recordset& rs) {
@@ -156,7 +166,7 @@ void frmMain::showSaved() {
         newRecord_ = false;
         setGravar(false);
         PaintList();
-    });
+    }); });
 }
 
 bool frmMain::saveRecord() {
@@ -207,18 +217,20 @@ bool frmMain::saveRecord() {
 void frmMain::DoOpen(int id) {
     ui::BusyScope busy;
     sm::guarded(Varnel(), QStringLiteral("DoOpen"), [&] {
-        SubConta_ID = id;
         ado::Recordset rs;
         try {
             rs = db().openRecordset(QStringLiteral("SELECT * FROM vwZUR_VuvUdedez WHERE sub_conta_id = ") +
                                     QString::number(id));
         } catch (const std::exception& e) {
-            // A card whose sub-account was not read is not shown, empty or half filled.
+            // A card whose sub-account was not read is not shown, empty or half filled; one
+            // that showed another keeps it, under its own id, so nothing is saved over the
+            // sub-account asked for.
             if (!sm::TellLostRead(e, Varnel(), QStringLiteral("DoOpen"),
                                   sm::ReadTextsOf(QStringLiteral("a subconta"), true, QString(), windowTitle())))
                 throw;
             return;
         }
+        SubConta_ID = id;
         if (!rs.eof()) {
             sm::ControlSet(FXSubconta, rs.value(QStringLiteral("subcodigo")), 0);
             sm::SetTag(FXSubconta_Descrit, util::ValueText(rs.value(QStringLiteral("codigo"))));
@@ -288,13 +300,14 @@ void frmMain::removeRecord(int p_ID) {
 }
 
 void frmMain::showRemoved(int p_ID) {
-    // Read quietly: while the server cannot be reached the card stays open, as before.
-    sm::guarded(Varnel(), QStringLiteral("DoRemove"), [&] {
+    // Read quietly (the lost link is told already): while the server cannot be reached
+    // the card stays open, as before.
+    sm::guarded(Varnel(), QStringLiteral("DoRemove"), [&] { quietly([&] {
         if (db().openRecordset(QStringLiteral("SELECT sub_conta_id FROM tbZUR_VuvUdedez WHERE sub_conta_id = ") +
                                QString::number(p_ID))
                 .eof())
             Unload();
-    });
+    }); });
 }
 
 }  // namespace subaccounts

@@ -24,6 +24,16 @@ QString ApplicationTitle();
 sm::ErrorContext Errors(const QString& object, const QString& group = QStringLiteral("Varnel"));
 sm::ErrorContext Vedivuzar(const QString& object);
 
+// Runs a read back made after a lost link was told (a write's box): a lost link leaves it
+// undone, quietly, and the caller goes on with what the window showed.
+template <class F>
+void quietly(F&& read) {
+    try {
+        read();
+    } catch (const ado::LinkLost&) {
+    }
+}
+
 // The settings branch of this library: the one the suite's shared key names
 // ("...\Shared\PEQ", DataServer) when it is set, else "Contabilidade".
 QString SettingsBranch();

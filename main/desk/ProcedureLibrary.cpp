@@ -5,6 +5,8 @@
 #include "main/desk/OutsideComponents.h"
 #include "main/desk/modCheckPermissions.h"
 #include "main/session/SessionValues.h"
+#include "Shared_Modules/modLostWrites.h"
+#include "platform/ado/Errors.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/Timer.h"
@@ -128,6 +130,17 @@ void Menu::Procedure_Library(QString& Procedure) {
                 Timer1->setInterval(1);
             }
             if (!unloaded_) lower();
+            return;
+        } catch (const ado::LinkLost& e) {
+            // The lists of issues read the user's permissions first: permissions that were
+            // not read are told, never shown as an empty list. Any other function's lost
+            // link ends the user's action at its outermost guard.
+            if (Procedure != QLatin1String("PesquisarAssPendentes") &&
+                Procedure != QLatin1String("PesquisarRecadosMensagens"))
+                throw;
+            sm::TellLostRead(e, Errors(), QStringLiteral("Procedure_Library"),
+                             sm::ReadTextsOf(QStringLiteral("a lista de assuntos"), true, QString(),
+                                             QStringLiteral("Assuntos Pendentes")));
             return;
         } catch (const err::Error& e) {
             if (e.number() != RpcDisconnected) {

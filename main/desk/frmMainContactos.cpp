@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modRegistry.h"
@@ -227,6 +228,16 @@ void frmMainContactos::buildDesk() {
     ui::SetTwipsGeometry(ListView1, QRect(4900, 4250, 2900, 5100));
     ListView1->installEventFilter(this);
     ListView1->viewport()->installEventFilter(this);
+    {
+        ListView1_NotRead = new QLabel(ListView1->viewport());
+        ListView1_NotRead->setObjectName(QStringLiteral("ListView1_NotRead"));
+        ListView1_NotRead->setWordWrap(true);
+        ListView1_NotRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* over = new QVBoxLayout(ListView1->viewport());
+        over->addWidget(ListView1_NotRead);
+        over->addStretch();
+        ListView1_NotRead->hide();
+    }
     connect(ListView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* i) { ListView1_ItemClick(i); });
     // The list's double click, on an item or on its empty area, is taken in eventFilter.
@@ -322,7 +333,6 @@ void frmMainContactos::Form_Load() {
         TreeView1->scrollToItem(first);
 
         Fill_Pendentes();
-        ListView1->headerItem()->setText(0, node(QString::fromLatin1(category::PorResolver))->text(0));
     });
 }
 

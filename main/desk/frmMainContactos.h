@@ -75,6 +75,12 @@ private:
     void anchors(sm::FormLayout& l);
     void fitToScreen();
     QTreeWidgetItem* node(const QString& key) const;
+    // The issue's fields and message in the pane.
+    void showIssue(int ID);
+    // The list's heading: the category chosen, with its count once read.
+    void showHeading();
+    // The list and counts not read: no issue, no count, and the notice in the list's place.
+    void showNotRead();
 
     sm::FormLayout* layout_ = nullptr;
     com::Object communications_;
@@ -105,6 +111,8 @@ public:
     QFrame* Doc_Back = nullptr;
     QTreeWidget* TreeView1 = nullptr;
     QTreeWidget* ListView1 = nullptr;
+    // Over the list, in place of the issues, when the category's list was not read.
+    QLabel* ListView1_NotRead = nullptr;
     QLineEdit* FXAssunto = nullptr;
     QLineEdit* FXContacto = nullptr;
     QLineEdit* FXRecebidoPor = nullptr;

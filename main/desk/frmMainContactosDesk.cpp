@@ -26,6 +26,7 @@
 #include "platform/error/Error.h"
 #include "platform/ui/BusyPointer.h"
 #include "platform/ado/Dialect.h"
+#include "platform/ado/Errors.h"
 #include "platform/dates/Dates.h"
 
 namespace desk {
@@ -162,7 +163,8 @@ bool frmMainContactos::eventFilter(QObject* watched, QEvent* event) {
 void frmMainContactos::TreeView1_NodeClick(QTreeWidgetItem* node) {
     sm::guarded(Errors(), QStringLiteral("TreeView1_NodeClick"), [&] {
         if (!node) throw noObject();
-        ListView1->headerItem()->setText(0, node->text(0));
+        ListView1->headerItem()->setText(0, node->data(0, TagRole).toString().isEmpty() ? node->text(0)
+                                                                                     : node->data(0, TagRole).toString());
         Fill_Pendentes();
     });
 }
@@ -180,30 +182,43 @@ void frmMainContactos::ListView1_ItemClick(QTreeWidgetItem* item) {
 
 void frmMainContactos::Show_Pendente(int ID) {
     ui::RestorePointer();
+    bool lost = false;
     sm::guarded(Errors(), QStringLiteral("Show_Pendente"), [&] {
-        ado::Recordset rs = db().openRecordset(
-            QStringLiteral("SELECT * FROM vwContactos_Comunicacoes WHERE comunicacao_id = ") + QString::number(ID));
-        if (!rs.eof()) {
-            for (QWidget* w : std::initializer_list<QWidget*>{Line3, Label_Recebido_Por, Label_Estado,
-                                                              Label_Data_Aviso, Label_Icon_Contacto})
-                w->setVisible(true);
-            sm::ControlSet(FXAssunto, rs.value(QStringLiteral("assunto")), 0);
-            sm::ControlSet(FXRecebidoPor, rs.value(QStringLiteral("recebido_por")), 0);
-            sm::ControlSet(FXEstado, rs.value(QStringLiteral("estado")), 0);
-            sm::ControlSet(FXDataHora, rs.value(QStringLiteral("datahora")), 0);
-            sm::ControlSet(FXContacto, rs.value(QStringLiteral("contacto")), 0);
-        }
-        rs.close();
-        rs = db().openRecordset(QStringLiteral("SELECT mensagem FROM tbContactos_Comunicacoes WHERE comunicacao_id = ") +
-                                QString::number(ID));
-        const QVariant message = rs.eof() ? QVariant() : rs.value(QStringLiteral("mensagem"));
-        if (!message.isValid() || message.isNull()) {
-            FXDescrit->clear();
-        } else {
-            // Text and simple formatting only: nothing the message embeds is run or followed.
-            FXDescrit->setHtml(ui::RtfToHtml(message.toString()));
+        try {
+            showIssue(ID);
+        } catch (const std::exception& e) {
+            // The pane never shows one issue's fields or message beside another's subject.
+            lost = sm::TellLostRead(e, Errors(), QStringLiteral("Show_Pendente"),
+                                    sm::ReadTextsOf(QStringLiteral("o assunto"), false, QString(), windowTitle()));
+            if (!lost) throw;
         }
     });
+    if (lost) Limpar_Pendente();
+}
+
+void frmMainContactos::showIssue(int ID) {
+    ado::Recordset rs = db().openRecordset(
+        QStringLiteral("SELECT * FROM vwContactos_Comunicacoes WHERE comunicacao_id = ") + QString::number(ID));
+    if (!rs.eof()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{Line3, Label_Recebido_Por, Label_Estado,
+                                                          Label_Data_Aviso, Label_Icon_Contacto})
+            w->setVisible(true);
+        sm::ControlSet(FXAssunto, rs.value(QStringLiteral("assunto")), 0);
+        sm::ControlSet(FXRecebidoPor, rs.value(QStringLiteral("recebido_por")), 0);
+        sm::ControlSet(FXEstado, rs.value(QStringLiteral("estado")), 0);
+        sm::ControlSet(FXDataHora, rs.value(QStringLiteral("datahora")), 0);
+        sm::ControlSet(FXContacto, rs.value(QStringLiteral("contacto")), 0);
+    }
+    rs.close();
+    rs = db().openRecordset(QStringLiteral("SELECT mensagem FROM tbContactos_Comunicacoes WHERE comunicacao_id = ") +
+                            QString::number(ID));
+    const QVariant message = rs.eof() ? QVariant() : rs.value(QStringLiteral("mensagem"));
+    if (!message.isValid() || message.isNull()) {
+        FXDescrit->clear();
+    } else {
+        // Text and simple formatting only: nothing the message embeds is run or followed.
+        FXDescrit->setHtml(ui::RtfToHtml(message.toString()));
+    }
 }
 
 void frmMainContactos::Limpar_Pendente() {
@@ -222,6 +237,7 @@ void frmMainContactos::Limpar_Pendente() {
 void frmMainContactos::Fill_Pendentes() {
     try {
         ui::ShowBusy();
+        ListView1_NotRead->hide();
         QString remembered;
         if (ListView1->topLevelItemCount() > 0 && ListView1->currentItem())
             remembered = keyOf(ListView1->currentItem());
@@ -273,23 +289,42 @@ void frmMainContactos::Fill_Pendentes() {
             }
             ListView1->setCurrentItem(chosen);
             ListView1->scrollToItem(chosen);
-            Show_Pendente(keyOf(chosen).mid(1).toInt());
+            showIssue(keyOf(chosen).mid(1).toInt());
         } else {
             Limpar_Pendente();
         }
         GetTotais();
+        showHeading();
     } catch (const std::exception& e) {
-        // A category whose read was cut by a lost link is told, never left as an empty one.
+        // A category whose read was cut by a lost link is told, never left as an empty one
+        // nor under a count of issues it does not show.
         ui::RestorePointer();
         if (sm::TellLostRead(e, Errors(), QStringLiteral("Fill_Pendentes"),
                              sm::ReadTextsOf(QStringLiteral("a lista de assuntos"), true, QString(), windowTitle()))) {
-            Limpar_Pendente();
+            showNotRead();
         } else {
             const auto d = sm::Describe(e);
             sm::ReportError(Errors(), QStringLiteral("Fill_Pendentes"), d.first, d.second);
+            showHeading();
         }
     }
     ui::RestorePointer();
+}
+
+void frmMainContactos::showHeading() {
+    if (QTreeWidgetItem* category = TreeView1->currentItem()) ListView1->headerItem()->setText(0, category->text(0));
+}
+
+void frmMainContactos::showNotRead() {
+    ListView1->clear();
+    Limpar_Pendente();
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        const QString tag = (*it)->data(0, TagRole).toString();
+        if (!tag.isEmpty()) (*it)->setText(0, tag);
+    }
+    if (QTreeWidgetItem* category = TreeView1->currentItem()) ListView1->headerItem()->setText(0, category->text(0));
+    ListView1_NotRead->setText(QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+    ListView1_NotRead->show();
 }
 
 void frmMainContactos::GetTotais() {
@@ -312,6 +347,9 @@ void frmMainContactos::GetTotais() {
             rs.close();
             QCoreApplication::processEvents();
         }
+    } catch (const ado::LinkLost&) {
+        // Counts that were not read are never shown as counted: the list's fill tells it.
+        throw;
     } catch (const std::exception& e) {
         ui::RestorePointer();
         const auto d = sm::Describe(e);
@@ -322,7 +360,9 @@ void frmMainContactos::GetTotais() {
 void frmMainContactos::ListView1_DblClick() {
     if (ListView1->topLevelItemCount() == 0) return;
     ui::RestorePointer();
-    sm::guarded(Errors(), QStringLiteral("ListView1_DblClick"), [&] {
+    sm::ErrorContext errors = Errors();
+    errors.lostRead = sm::ReadTextsOf(QStringLiteral("o assunto"), false, QString(), windowTitle());
+    sm::guarded(errors, QStringLiteral("ListView1_DblClick"), [&] {
         ui::ShowBusy();
         QTreeWidgetItem* item = ListView1->currentItem();
         if (!item) throw noObject();
@@ -354,10 +394,9 @@ void frmMainContactos::mnAssuntosPendentesCriar_Click() {
 void frmMainContactos::RemoteKey(const QVariant& ID, const QVariant& Flag) {
     Q_UNUSED(Flag);
     sm::guarded(Errors(), QStringLiteral("RemoteKey"), [&] {
-        Fill_Pendentes();
         // The list's heading takes the category's new count, as at load: an issue just
         // created or answered changes it.
-        if (QTreeWidgetItem* category = TreeView1->currentItem()) ListView1->headerItem()->setText(0, category->text(0));
+        Fill_Pendentes();
         const QString wanted = QStringLiteral("#") + ID.toString();
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);

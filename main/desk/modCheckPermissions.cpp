@@ -6,6 +6,7 @@
 #include "Shared_Modules/modErrors.h"
 #include "main/session/SessionValues.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Errors.h"
 
 namespace desk {
 namespace {
@@ -90,6 +91,10 @@ QString ReadPermitionsDef(ado::Connection& connection, const QString& UserLogin,
             result += QStringLiteral(")");
         }
         result += QStringLiteral(")");
+    } catch (const ado::LinkLost&) {
+        // Permissions that were not read are never taken for none: the read they serve
+        // tells the lost link (a timer's keeps quiet), rather than showing an empty list.
+        throw;
     } catch (const std::exception& e) {
         const auto d = sm::Describe(e);
         sm::ReportError(kErrors, QStringLiteral("ReadPermitionsDef"), d.first, d.second);

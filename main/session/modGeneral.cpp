@@ -10,6 +10,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
 #include "main/session/SessionValues.h"
+#include "platform/ado/Errors.h"
 #include "platform/com/ObjectServer.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/Process.h"
@@ -138,6 +139,8 @@ QDateTime GetServerDate() {
     try {
         const QDateTime d = Session().SqlServer.serverDate();
         return d.isValid() ? d : NoDate();
+    } catch (const ado::LinkLost&) {
+        throw;
     } catch (...) {
         return NoDate();
     }

@@ -56,7 +56,9 @@ void SetClock(std::function<QDateTime()> clock);
 QString Get_UserName();
 QString UserNameFromBuffer(const QByteArray& name);
 
-// The server's date and time on the shared connection; 1 January 1900 on any failure.
+// The server's date and time on the shared connection; 1 January 1900 on any other failure.
+// A lost link (ado::LinkLost) is passed on: a date that was not read is never taken for
+// the server's, and the caller's read tells the loss (or a background read keeps quiet).
 QDateTime GetServerDate();
 QDateTime NoDate();
 

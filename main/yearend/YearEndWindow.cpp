@@ -139,10 +139,19 @@ int YearEndWindow::info(const QString& message, int buttons) {
     return ui::MessageBox(message, buttons, windowTitle());
 }
 
+bool YearEndWindow::Load() {
+    if (loaded_) return true;
+    loaded_ = true;
+    if (Form_Load()) return true;
+    loaded_ = false;
+    return false;
+}
+
 void YearEndWindow::showEvent(QShowEvent* event) {
-    if (!loaded_) {
-        loaded_ = true;
-        Form_Load();
+    if (!placed_) {
+        placed_ = true;
+        // Shown without its year and journal read: it closes at once, the box having told why.
+        if (!Load()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         // Centred on the owner, or on the screen without one.
         adjustSize();
         const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget() : nullptr;
@@ -153,14 +162,24 @@ void YearEndWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void YearEndWindow::Form_Load() {
+bool YearEndWindow::Form_Load() {
+    bool lost = false;
     sm::guarded(errors(), QStringLiteral("Form_Load"), [&] {
-        FXAno->setText(QString::number(session::GetServerDate().date().year() + texts_.yearOffset));
-        sm::ControlFill(FXTipo_Diario_ID, session::Session().SqlServer,
-                        QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos WHERE descrit = ") +
-                            sm::SqlField(texts_.journal, sm::SqlText) + QStringLiteral(" ORDER BY descrit"),
-                        QStringLiteral("descrit"), QStringLiteral("tipo_diario_id"));
+        try {
+            const int year = session::GetServerDate().date().year() + texts_.yearOffset;
+            sm::ControlFill(FXTipo_Diario_ID, session::Session().SqlServer,
+                            QStringLiteral("SELECT * FROM tbZUR_Diario_Tipos WHERE descrit = ") +
+                                sm::SqlField(texts_.journal, sm::SqlText) + QStringLiteral(" ORDER BY descrit"),
+                            QStringLiteral("descrit"), QStringLiteral("tipo_diario_id"));
+            FXAno->setText(QString::number(year));
+        } catch (const std::exception& e) {
+            lost = sm::TellLostRead(e, errors(), QStringLiteral("Form_Load"),
+                                    sm::ReadTextsOf(QStringLiteral("o diário de ") + texts_.journal.toLower(), false,
+                                                    QString(), windowTitle()));
+            if (!lost) throw;
+        }
     });
+    return !lost;
 }
 
 void YearEndWindow::Command1_Click() {
@@ -268,6 +287,11 @@ void YearEndWindow::Command1_Click() {
 }
 
 void ShowYearEndWindow(YearEndWindow* window, QWidget* owner) {
+    // A window whose year and journal were not read is not shown: the box told why.
+    if (!window->Load()) {
+        delete window;
+        return;
+    }
     window->frmParent = owner;
     window->show();
     window->raise();

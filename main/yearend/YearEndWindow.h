@@ -24,6 +24,11 @@ public:
     // "&OK": the checks, the question and the run.
     void Command1_Click();
 
+    // Runs the load once (the first show runs it by itself); false when the year or the
+    // journal was not read because the link to the database was lost, which the user has
+    // been told: such a window is not shown, never with a year or journal it did not read.
+    bool Load();
+
 protected:
     // What tells the two windows apart.
     struct Texts {
@@ -47,12 +52,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Form_Load();
+    bool Form_Load();
     sm::ErrorContext errors() const;
     int info(const QString& message, int buttons);
 
     Texts texts_;
     bool loaded_ = false;
+    bool placed_ = false;
     QLineEdit* FXAno;
     QComboBox* FXTipo_Diario_ID;
     QProgressBar* ProgressBar1;

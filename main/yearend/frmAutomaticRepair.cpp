@@ -156,10 +156,19 @@ sm::ErrorContext frmAutomaticRepair::errors() const {
     return ctx;
 }
 
+bool frmAutomaticRepair::Load() {
+    if (loaded_) return true;
+    loaded_ = true;
+    if (Form_Load()) return true;
+    loaded_ = false;
+    return false;
+}
+
 void frmAutomaticRepair::showEvent(QShowEvent* event) {
-    if (!loaded_) {
-        loaded_ = true;
-        Form_Load();
+    if (!placed_) {
+        placed_ = true;
+        // Shown without what it reads at its load: it closes at once, the box having told why.
+        if (!Load()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         adjustSize();
         const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -167,14 +176,24 @@ void frmAutomaticRepair::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void frmAutomaticRepair::Form_Load() {
+bool frmAutomaticRepair::Form_Load() {
+    bool lost = false;
     sm::guarded(errors(), QStringLiteral("Form_Load"), [&] {
-        FXData->setDateTime(session::GetServerDate());
-        sm::ControlFill(FXTipo_ID, session::Session().SqlServer,
-                        QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_diario_id is not null "
-                                       "ORDER BY descrit"),
-                        QStringLiteral("descrit"), QStringLiteral("tipo_id"));
+        try {
+            const QDateTime today = session::GetServerDate();
+            sm::ControlFill(FXTipo_ID, session::Session().SqlServer,
+                            QStringLiteral("SELECT * FROM tbContactos_ContasCorrentes_Tipos WHERE tipo_diario_id is not "
+                                           "null ORDER BY descrit"),
+                            QStringLiteral("descrit"), QStringLiteral("tipo_id"));
+            FXData->setDateTime(today);
+        } catch (const std::exception& e) {
+            lost = sm::TellLostRead(e, errors(), QStringLiteral("Form_Load"),
+                                    sm::ReadTextsOf(QStringLiteral("a lista de tipos de movimento"), true, QString(),
+                                                    windowTitle()));
+            if (!lost) throw;
+        }
     });
+    return !lost;
 }
 
 bool frmAutomaticRepair::eventFilter(QObject* watched, QEvent* event) {
@@ -206,10 +225,20 @@ void frmAutomaticRepair::Command2_Click() {
              com::missing(), QVariant::fromValue<QObject*>(nullptr), 0, 0, 0});
         const qint32 id = answer.toInt();
         if (id == 0) return;
+        // The receipt is read before it is taken: one that was not read leaves the window
+        // on the receipt it showed, never its amount and date under another's number.
+        ado::Recordset rs;
+        try {
+            rs = session::Session().SqlServer.openRecordset(
+                QStringLiteral("SELECT * FROM vwClientes_Recibos WHERE recibo_id = %1").arg(id));
+        } catch (const std::exception& e) {
+            if (!sm::TellLostRead(e, errors(), QStringLiteral("Command2_Click"),
+                                  sm::ReadTextsOf(QStringLiteral("o recibo"), false, QString(), windowTitle())))
+                throw;
+            return;
+        }
         Recibo_ID = id;
         Recibo_Label->setText(QStringLiteral("Recibo_ID = ") + QString::number(Recibo_ID));
-        ado::Recordset rs = session::Session().SqlServer.openRecordset(
-            QStringLiteral("SELECT * FROM vwClientes_Recibos WHERE recibo_id = %1").arg(Recibo_ID));
         if (rs.eof()) return;
         sm::ControlSet(FXValor, rs.value(QStringLiteral("premio_total")), sm::FieldEuro2);
         const int type = FXTipo_ID->currentData().toInt();
@@ -319,6 +348,11 @@ namespace hooks {
 // A new window at every accepted access code, owned by the main window.
 void ShowAutomaticRepair(QWidget* owner) {
     auto* w = new yearend::frmAutomaticRepair(owner);
+    // A window whose load was not read is not shown: the box told why.
+    if (!w->Load()) {
+        delete w;
+        return;
+    }
     w->show();
     w->raise();
     w->activateWindow();

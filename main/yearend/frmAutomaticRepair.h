@@ -27,15 +27,21 @@ public:
     void Command2_Click();  // "Recibo": pick the receipt
     void Command1_Click();  // "Gerar": record the movements
 
+    // Runs the load once (the first show runs it by itself); false when the date or the
+    // movement types were not read because the link to the database was lost, which the
+    // user has been told: such a window is not shown.
+    bool Load();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Form_Load();
+    bool Form_Load();
     sm::ErrorContext errors() const;
 
     bool loaded_ = false;
+    bool placed_ = false;
     QComboBox* FXTipo_ID;
     QPushButton* Command2;
     QLabel* Recibo_Label;

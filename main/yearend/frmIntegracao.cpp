@@ -13,6 +13,7 @@
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "main/MainHooks.h"
 #include "main/session/SessionValues.h"
 #include "main/session/modGeneral.h"
@@ -70,10 +71,19 @@ frmIntegracao::frmIntegracao(QWidget* owner) : QWidget(owner, Qt::Window) {
     setFixedSize(MinWidth, 420);
 }
 
+bool frmIntegracao::Load() {
+    if (loaded_) return true;
+    loaded_ = true;
+    if (Form_Load()) return true;
+    loaded_ = false;
+    return false;
+}
+
 void frmIntegracao::showEvent(QShowEvent* event) {
-    if (!loaded_) {
-        loaded_ = true;
-        Form_Load();
+    if (!placed_) {
+        placed_ = true;
+        // Shown without its list read: it closes at once, the box having told why.
+        if (!Load()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         fitColumns();
         const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget() : nullptr;
         const QRect area = owner ? owner->frameGeometry()
@@ -97,18 +107,28 @@ void frmIntegracao::fitColumns() {
     setFixedSize(std::min(std::max(width, MinWidth), room > 0 ? room : width), height());
 }
 
-void frmIntegracao::Form_Load() {
+bool frmIntegracao::Form_Load() {
     sm::ErrorContext errors = session::MenuContext(objectName());
     errors.reportBlank = true;
     errors.reportClosedConnection = true;
+    bool lost = false;
     sm::guarded(errors, QStringLiteral("Form_Load"), [&] {
         ListView1->clear();
-        ado::Recordset rs = session::Session().SqlServer.openRecordset(QStringLiteral(
-            "SELECT tbContactos_ContasCorrentes_Tipos.*, tbZUR_Diario_Tipos.descrit AS diario "
-            "FROM tbContactos_ContasCorrentes_Tipos LEFT JOIN tbZUR_Diario_Tipos "
-            "ON tbContactos_ContasCorrentes_Tipos.tipo_diario_id = tbZUR_Diario_Tipos.tipo_diario_id "
-            "WHERE tbContactos_ContasCorrentes_Tipos.tipo_diario_id is not null "
-            "ORDER BY tbContactos_ContasCorrentes_Tipos.descrit, tbContactos_ContasCorrentes_Tipos.tipo_id"));
+        ado::Recordset rs;
+        try {
+            rs = session::Session().SqlServer.openRecordset(QStringLiteral(
+                "SELECT tbContactos_ContasCorrentes_Tipos.*, tbZUR_Diario_Tipos.descrit AS diario "
+                "FROM tbContactos_ContasCorrentes_Tipos LEFT JOIN tbZUR_Diario_Tipos "
+                "ON tbContactos_ContasCorrentes_Tipos.tipo_diario_id = tbZUR_Diario_Tipos.tipo_diario_id "
+                "WHERE tbContactos_ContasCorrentes_Tipos.tipo_diario_id is not null "
+                "ORDER BY tbContactos_ContasCorrentes_Tipos.descrit, tbContactos_ContasCorrentes_Tipos.tipo_id"));
+        } catch (const std::exception& e) {
+            lost = sm::TellLostRead(e, errors, QStringLiteral("Form_Load"),
+                                    sm::ReadTextsOf(QStringLiteral("a lista de integrações"), true, QString(),
+                                                    windowTitle()));
+            if (!lost) throw;
+            return;
+        }
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             auto* item = new QTreeWidgetItem(ListView1);
             item->setData(0, Qt::UserRole, QStringLiteral("#") + sm::ListField(rs, QStringLiteral("tipo_id"), sm::ListText));
@@ -117,6 +137,7 @@ void frmIntegracao::Form_Load() {
                 item->setText(i + 1, sm::ListField(rs, QString::fromLatin1(Columns[i][1]), sm::ListText));
         }
     });
+    return !lost;
 }
 
 }  // namespace yearend
@@ -126,6 +147,11 @@ namespace hooks {
 // General.ShowIntegracao: a new window at every call.
 void ShowIntegracao(QWidget* owner) {
     auto* w = new yearend::frmIntegracao(owner);
+    // A list that was not read is not shown: the box told why.
+    if (!w->Load()) {
+        delete w;
+        return;
+    }
     w->frmParent = owner;
     w->show();
     w->raise();
@@ -135,6 +161,10 @@ void ShowIntegracao(QWidget* owner) {
 void ShowIntegracaoShared() {
     static QPointer<yearend::frmIntegracao> shared;
     if (!shared) shared = new yearend::frmIntegracao(nullptr);
+    if (!shared->Load()) {
+        delete shared.data();
+        return;
+    }
     shared->show();
     shared->raise();
     shared->activateWindow();

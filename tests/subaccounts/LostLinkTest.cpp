@@ -12,6 +12,7 @@
 
 #include "Shared_Modules/modControls.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "tests/subaccounts/SubaccountsFixture.h"
 #include "tests/support/LinkRelay.h"
 #include "tests/support/LostLinks.h"
@@ -138,6 +139,7 @@ protected:
     };
     void run(const Case& k) {
         SCOPED_TRACE(k.name);
+        ado::forgetLostLinkTold();  // a new action: the box of the last one is behind
         frmMain* c = k.card();
         ui::script::clear();
         reportlog::clear();
@@ -154,6 +156,7 @@ protected:
         if (!k.again) return;
         ui::script::clear();
         reportlog::clear();
+        ado::forgetLostLinkTold();  // the user's next action
         k.again(c);
         EXPECT_EQ(boxes(), k.againBoxes);
         EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join('\n').toStdString();

@@ -105,7 +105,10 @@ TEST_F(ProcessTest, UserNameMustFitTheSystemsBuffer) {
 }
 
 TEST_F(ProcessTest, ServerDateIs1900WithoutAConnection) {
-    EXPECT_EQ(session::GetServerDate(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    // Its fields, whatever the machine's zone made of 1900 (the Azores' local mean time).
+    const QDateTime none = session::GetServerDate();
+    EXPECT_EQ(none.date(), QDate(1900, 1, 1));
+    EXPECT_EQ(none.time(), QTime(0, 0));
 }
 
 }  // namespace

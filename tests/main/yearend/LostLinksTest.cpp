@@ -18,6 +18,7 @@
 #include "main/yearend/frmAutomaticRepair.h"
 #include "main/yearend/frmEncerramento.h"
 #include "platform/ado/LinkHook.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
 #include "tests/support/LostLinks.h"
@@ -132,6 +133,7 @@ TEST_P(LostLinksTest, AYearEndRunTellsWhatBecameOfIt) {
     for (const auto& k : kinds) {
         for (const auto& l : losses) {
             SCOPED_TRACE(std::string(k.name) + ": " + l.name);
+            ado::forgetLostLinkTold();  // the user's next action: the box of the last one is behind
             emptyLedger();
             seedChart();
             addLine(101, "2024-06-30 10:00:00", "30", "0");
@@ -176,6 +178,7 @@ TEST_P(LostLinksTest, AYearEndRunTellsWhatBecameOfIt) {
             }
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ado::forgetLostLinkTold();  // the action is over: what follows reads as the user would next
             ASSERT_TRUE(happened);
             const QString box = l.unknown ? k.unknown : l.written ? k.written : k.notWritten;
             const int icon = l.written && !l.unknown ? 64 : 16;
@@ -250,6 +253,7 @@ TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ado::forgetLostLinkTold();  // the user's next action: the box of the last one is behind
         closeAll();
         emptyLedger();
         seedPosting();
@@ -274,6 +278,7 @@ TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
             w->Command1_Click();
             ASSERT_TRUE(lose.happened());
         }
+        ado::forgetLostLinkTold();  // the action is over: what follows reads as the user would next
         EXPECT_EQ(boxes(), QStringList{c.box});
         const QStringList reports = reportlog::reports();
         ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();

@@ -30,6 +30,7 @@
 #include "main/yearend/YearEndWindow.h"
 #include "main/yearend/frmEncerramento.h"
 #include "platform/ado/Dialect.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "platform/error/Error.h"
 #include "platform/ui/WindowPlacement.h"
 #include "tests/main/yearend/FakeSearch.h"
@@ -289,6 +290,7 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
         for (const auto& f : failures) {
             if (!(server ? f.onServer : f.onEmbedded)) continue;
             SCOPED_TRACE(f.name);
+            ado::forgetLostLinkTold();  // the user's next action: the box of the last one is behind
             ado::Connection holder;  // the other workstation
             holder.open(program);
             std::thread dropper;
@@ -378,6 +380,7 @@ TEST_P(WindowsTest, ARunEndedByAnErrorSaysItWasNotMadeAndWritesNothing) {
                 depthWhileShown = db().transactionDepth();
             });
             w->Command1_Click();
+            ado::forgetLostLinkTold();  // the action is over: what follows reads as the user would next
             if (dropper.joinable()) dropper.join();
             yearend::SetStepHook({});
             if (holder.transactionDepth() > 0) holder.rollbackTrans();

@@ -1,0 +1,210 @@
+// The desk's reads when the server is gone (its links cut and new ones never answered):
+// every click that reads gives one box in its own words after at most one wait, and what
+// the desk shows after is never an empty list or a count as if it were the answer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QThread>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+#include "main/desk/Menu.h"
+#include "main/desk/frmMainContactos.h"
+#include "platform/ado/LostLinkLatch.h"
+#include "platform/ui/Boxes.h"
+#include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/main/desk/DeskFixture.h"
+#include "tests/support/LinkRelay.h"
+
+namespace {
+
+using desk::frmMainContactos;
+
+const QString kLost = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
+
+QTreeWidgetItem* nodeByText(QTreeWidget* tree, const QString& prefix) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0).startsWith(prefix)) return *it;
+    return nullptr;
+}
+
+QStringList nodeTexts(QTreeWidget* tree) {
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) out << (*it)->text(0);
+    return out;
+}
+
+int windowsNamed(const char* name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name)) ++n;
+    return n;
+}
+
+class DeskLostReads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testdb::skipWithoutEngine(testdb::Engine::Server);
+        if (IsSkipped() || HasFatalFailure()) return;
+        ado::forgetLostLinkTold();
+        deskfix::registerFakeModules();
+        deskfix::openSession(testdb::Engine::Server);
+        auto& s = session::Session();
+        s.RegistryServer = "Contabilidade";
+        s.LoginName = "ana";
+        s.SessionUser = "ana";
+        s.NewVersionAnswered = true;
+        for (auto& m : s.ModuleObjects) m.reset();
+        for (int i = 0; i < session::SearchCount; ++i) s.SearchObjects[i] = com::createObject("Brevo_Search.General");
+        deskfix::addUser(1, "ana", "U");
+        const QDateTime now = deskfix::serverNow();
+        deskfix::addIssue(1, 0, now.addDays(-2), "Ligar", "U1", "", "{\\rtf1 Urgente}");
+        deskfix::addIssue(2, 1, now.addDays(-1), "Enviar", "U1", "", "{\\rtf1 Hoje}");
+        deskfix::addIssue(3, 2, now.addDays(-1), "Respondido");
+        deskfix::addIssue(4, 2, now.addDays(-1), "Respondido também");
+        process::setTable(&processes);
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != desk.get()) w->close();
+        desk.reset();
+        menu.reset();
+        auto& s = session::Session();
+        if (s.SqlServer.isOpen()) s.SqlServer.close();
+        relay.reset();
+        process::setTable(nullptr);
+        ado::forgetLostLinkTold();
+        ui::script::clear();
+    }
+    // The desk loaded on the session's connection through a relay of its own.
+    void loadThroughNewRelay() {
+        auto& cn = session::Session().SqlServer;
+        desk.reset();
+        if (cn.isOpen()) cn.close();
+        relay = std::make_unique<lostlinks::LinkRelay>();
+        cn.open(lostlinks::through(testdb::shared(testdb::Engine::Server).program, *relay));
+        desk = std::make_unique<frmMainContactos>();
+        desk->Form_Load();
+        if (!menu) {
+            menu = std::make_unique<desk::Menu>();
+            menu->Form_Load();
+        }
+        session::Session().WindowToActivate.clear();
+    }
+    QStringList boxes() const {
+        QStringList out;
+        for (const auto& s : ui::script::shown()) out << s.title + QLatin1Char('|') + s.text;
+        return out;
+    }
+    void runProcedure(const QString& name) {
+        QString p = name;
+        menu->Procedure_Library(p);
+    }
+
+    deskfix::FakeProcesses processes;
+    std::unique_ptr<lostlinks::LinkRelay> relay;
+    std::unique_ptr<frmMainContactos> desk;
+    std::unique_ptr<desk::Menu> menu;
+};
+
+TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString title = QStringLiteral("Brevo Contabilidade Software");
+    const QString notRead = QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se.");
+    const struct Case {
+        const char* name;
+        std::function<void()> before;  // with the link up
+        std::function<void()> act;     // the click, the server gone
+        QString box;                   // "title|text" to its "Nada foi alterado."
+        std::function<void()> after;   // what the desk shows after the box
+    } cases[] = {
+        // The category's header counted two answered issues before; the list not read
+        // counts nothing, and says so in its place.
+        {"a category of Gestão de Pendentes",
+         [&] { ASSERT_NE(nodeByText(desk->TreeView1, "Assuntos Respondidos (2)"), nullptr); },
+         [&] {
+             QTreeWidgetItem* answered = nodeByText(desk->TreeView1, "Assuntos Respondidos");
+             desk->TreeView1->setCurrentItem(answered);
+             desk->TreeView1_NodeClick(answered);
+         },
+         title + QStringLiteral("|A lista de assuntos não foi lida") + kLost,
+         [&] {
+             EXPECT_EQ(desk->ListView1->topLevelItemCount(), 0);
+             EXPECT_EQ(desk->ListView1->headerItem()->text(0), QStringLiteral("Assuntos Respondidos"));
+             EXPECT_TRUE(desk->ListView1_NotRead->isVisibleTo(desk.get()));
+             EXPECT_EQ(desk->ListView1_NotRead->text(), notRead);
+             for (const QString& n : nodeTexts(desk->TreeView1)) EXPECT_FALSE(n.contains('(')) << n.toStdString();
+             EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
+         }},
+        // The pane showed "Ligar"; the click on "Enviar" is not read: neither issue's
+        // fields nor message stay under the one selected.
+        {"an issue clicked in the list",
+         [&] { ASSERT_EQ(desk->FXAssunto->text(), QStringLiteral("Ligar")); },
+         [&] { desk->ListView1_ItemClick(desk->ListView1->topLevelItem(1)); },
+         title + QStringLiteral("|O assunto não foi lido") + kLost,
+         [&] {
+             EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
+             EXPECT_TRUE(desk->FXDescrit->toPlainText().isEmpty());
+         }},
+        {"an issue opened by a double click", [] {}, [&] { desk->ListView1_DblClick(); },
+         title + QStringLiteral("|O assunto não foi lido") + kLost,
+         [&] { EXPECT_FALSE(desk->CommunicationsObject()); }},
+        // The lists read the user's permissions first: none read is never taken for none.
+        {"Assuntos Pendentes", [] {}, [&] { runProcedure(QStringLiteral("PesquisarAssPendentes")); },
+         QStringLiteral("Assuntos Pendentes|A lista de assuntos não foi lida") + kLost,
+         [] { EXPECT_TRUE(session::Session().WindowToActivate.isEmpty()); }},
+        {"Recados e Mensagens", [] {}, [&] { runProcedure(QStringLiteral("PesquisarRecadosMensagens")); },
+         QStringLiteral("Assuntos Pendentes|A lista de assuntos não foi lida") + kLost,
+         [] { EXPECT_TRUE(session::Session().WindowToActivate.isEmpty()); }},
+        // The function list's windows of this program: one box, the window's own.
+        {"Integração", [] {}, [&] { desk->Run(12); },
+         QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
+        {"Encerramento", [] {}, [&] { desk->Run(14); },
+         QStringLiteral("Encerramento do Exercício|O diário de encerramento não foi lido") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ado::forgetLostLinkTold();
+        loadThroughNewRelay();
+        k.before();
+        if (HasFatalFailure()) return;
+        ui::script::clear();
+        reportlog::clear();
+        relay->setPassing(false);
+        relay->cutAll();
+        QElapsedTimer took;
+        took.start();
+        k.act();
+        // One wait at most: the connection timeout (2 s) once, never once per read.
+        EXPECT_LT(took.elapsed(), 3500);
+        const QStringList shown = boxes();
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(k.box)) << shown[0].toStdString();
+        const QStringList reports = reportlog::reports();
+        EXPECT_EQ(reports.size(), 1) << reports.join('\n').toStdString();
+        k.after();
+    }
+
+    // The server back: the category is read again, its count and its issues together.
+    relay->setPassing(true);
+    QThread::msleep(ado::ReopenHoldOffMs);
+    ado::forgetLostLinkTold();
+    ui::script::clear();
+    QTreeWidgetItem* answered = nodeByText(desk->TreeView1, "Assuntos Respondidos");
+    desk->TreeView1->setCurrentItem(answered);
+    desk->TreeView1_NodeClick(answered);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(desk->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(desk->ListView1->headerItem()->text(0), QStringLiteral("Assuntos Respondidos (2)"));
+    EXPECT_FALSE(desk->ListView1_NotRead->isVisibleTo(desk.get()));
+}
+
+}  // namespace
