@@ -529,13 +529,13 @@ TEST_F(MenuForm, TheNoticesComeBackOnceAnotherConnectionHasOpenedALink) {
     sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
     sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
     sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
+    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
     menu = std::make_unique<desk::Menu>();
     menu->Form_Load();
     clock.advance(1000);  // the intervals read
 
     // The server restarted: the links are gone, and it answers again at once.
     relay.cutAll();
-    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
     for (int tick = 0; tick < 3; ++tick) {
         clock.advance(1000);
         menu->Timer5_Timer();

@@ -192,8 +192,8 @@ TEST_P(LoginProcedureTest, AProfileThatCannotBeReadAtItsSecondReadingEndsTheLogi
     set(QStringLiteral("dtDataSource"), QStringLiteral("127.0.0.1:1"));
     const QString rom = programFolder + QStringLiteral("/Sede.rom");
     ASSERT_TRUE(files::writeAnsiLines(
-        rom, {QStringLiteral("dtDataSource=") + db->program.dataSource,
-              QStringLiteral("dtInitialCatalog=ainda_nao_existe"), QStringLiteral("dtSecurityInfo=False"),
+        rom, {QStringLiteral("dtDataSource=127.0.0.1:1"),
+              QStringLiteral("dtInitialCatalog=") + db->program.initialCatalog, QStringLiteral("dtSecurityInfo=False"),
               QStringLiteral("dtUser=") + db->program.user,
               QStringLiteral("dtPassword=") + scrambled(db->program.password)}));
     // During the first try's wait the profile becomes unreadable (a folder of that name).
@@ -201,7 +201,8 @@ TEST_P(LoginProcedureTest, AProfileThatCannotBeReadAtItsSecondReadingEndsTheLogi
     QDateTime now(QDate(2024, 3, 1), QTime(9, 0));
     session::SetClock([&] {
         if (reads++ == 0) {
-            session::Session().dtInitialCatalog = db->program.initialCatalog;
+            // The server answers by the second try.
+            session::Session().dtDataSource = db->program.dataSource;
             QFile::remove(rom);
             QDir().mkpath(rom);
         }
