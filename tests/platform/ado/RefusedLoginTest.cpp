@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -100,8 +101,8 @@ private:
             const uint32_t size = htonl(uint32_t(fields.size() + 4));
             message.append(reinterpret_cast<const char*>(&size), 4);
             message += fields;
+            ++logins_;  // counted before the client can read the answer
             ::send(client, message.data(), message.size(), MSG_NOSIGNAL);
-            ++logins_;
             return;
         }
     }
@@ -247,6 +248,109 @@ TEST_F(RefusedLoginTest, RefusalsOfALiveServerAreToldAsRefusedAndHoldNothingOff)
         after.open(db->user);
         EXPECT_NE(pid(held), before);
         EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+// A private server of the test's own whose messages are in German (its lc_messages), as
+// an office's server set to its own language sends them: every refusal is told as with
+// an English one. Skipped with a message where no such server can be made here.
+class ServerInAnotherLanguage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testdb::skipWithoutEngine(Engine::Server);
+        if (IsSkipped() || HasFatalFailure()) return;
+        QProcess locales;
+        locales.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+        locales.waitForFinished();
+        if (!QString::fromLocal8Bit(locales.readAllStandardOutput()).contains(QStringLiteral("de_DE.utf8")))
+            GTEST_SKIP() << "No de_DE.UTF-8 locale for the server's messages.";
+        QProcess start;
+        start.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("source \"$1/scripts/pg-server.sh\" >/dev/null && pg_start && printf '%s\\n%s\\n%s\\n' "
+                                    "\"$PG_DIR\" \"$CONTAB_TEST_PG_PORT\" \"$CONTAB_TEST_PG_ADMIN_PASSWORD\""),
+                     QStringLiteral("_"), QStringLiteral(SOURCE_DIR)});
+        start.waitForFinished(120000);
+        const QStringList out = QString::fromLocal8Bit(start.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (start.exitCode() != 0 || out.size() < 3 || out[1].isEmpty())
+            GTEST_SKIP() << "No private server could be started here: "
+                         << start.readAllStandardError().toStdString();
+        folder = out[0];
+        admin.dataSource = QStringLiteral("127.0.0.1:") + out[1];
+        admin.initialCatalog = admin.user = QStringLiteral("postgres");
+        admin.password = out[2];
+        ado::Connection a;
+        a.open(admin);
+        a.execute(QStringLiteral("ALTER SYSTEM SET lc_messages = 'de_DE.UTF-8'"));
+        a.openRecordset(QStringLiteral("SELECT pg_reload_conf()"));
+    }
+    void TearDown() override {
+        if (folder.isEmpty()) return;
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("source \"$1/scripts/pg-server.sh\"; PG_DIR=\"$2\"; PG_AS=(); "
+                                          "[ \"$(id -u)\" -eq 0 ] && PG_AS=(runuser -u postgres --); pg_stop"),
+                           QStringLiteral("_"), QStringLiteral(SOURCE_DIR), folder});
+    }
+    QString folder;
+    ado::ConnectionValues admin;
+};
+
+TEST_F(ServerInAnotherLanguage, EveryRefusalIsToldAsWithAnEnglishServer) {
+    ado::Connection a;
+    a.open(admin);
+    // The server speaks German now.
+    const auto german = failureOf([&] { a.openRecordset(QStringLiteral("SELECT * FROM nao_existe")); });
+    ASSERT_TRUE(german.has_value());
+    if (!german->description().contains(QStringLiteral("existiert nicht")))
+        GTEST_SKIP() << "The server has no German messages: " << german->description().toStdString();
+    a.execute(QStringLiteral("CREATE ROLE contab_de LOGIN PASSWORD 'segredo'"));
+    a.execute(QStringLiteral("CREATE DATABASE contab_de"));
+    ado::ConnectionValues v = admin;
+    v.user = QStringLiteral("contab_de");
+    v.password = QStringLiteral("segredo");
+    v.initialCatalog = QStringLiteral("contab_de");
+    ado::Connection occupant;
+    const struct {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> mend;
+        ado::ConnectionValues values;
+        long number;
+        QString why;
+    } cases[] = {
+        {"a wrong password", [] {}, [] {}, [&] { auto w = v; w.password += QStringLiteral("x"); return w; }(),
+         err::LoginRefused, QString::fromUtf8("palavra-passe")},
+        // A server that checks passwords does not say that the role does not exist.
+        {"no such role", [] {}, [] {}, [&] { auto w = v; w.user = QStringLiteral("ninguem"); return w; }(),
+         err::LoginRefused, QString::fromUtf8("palavra-passe")},
+        {"no such database", [] {}, [] {}, [&] { auto w = v; w.initialCatalog = QStringLiteral("nada"); return w; }(),
+         err::DatabaseMissing, QString::fromUtf8("«nada» não existe")},
+        {"NOLOGIN", [&] { a.execute(QStringLiteral("ALTER ROLE contab_de NOLOGIN")); },
+         [&] { a.execute(QStringLiteral("ALTER ROLE contab_de LOGIN")); }, v, err::LoginRefused,
+         QString::fromUtf8("não é admitido")},
+        {"CONNECT taken away", [&] { a.execute(QStringLiteral("REVOKE CONNECT ON DATABASE contab_de FROM PUBLIC")); },
+         [&] { a.execute(QStringLiteral("GRANT CONNECT ON DATABASE contab_de TO PUBLIC")); }, v, err::LoginRefused,
+         QString::fromUtf8("permissão de ligação")},
+        {"the role's connection limit",
+         [&] {
+             occupant.open(v);
+             a.execute(QStringLiteral("ALTER ROLE contab_de CONNECTION LIMIT 1"));
+         },
+         [&] { a.execute(QStringLiteral("ALTER ROLE contab_de CONNECTION LIMIT -1")); }, v, err::LoginRefused,
+         QString::fromUtf8("limite de ligações")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        for (int i = 0; i < 2; ++i) {
+            const auto refused = failureOf<ado::OpenFailure>([&] { ado::Connection().open(c.values); });
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->number(), c.number);
+            EXPECT_TRUE(refused->refusal().contains(c.why)) << refused->refusal().toStdString();
+        }
+        c.mend();
+        ado::Connection().open(v);
     }
 }
 
