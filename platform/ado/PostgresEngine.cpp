@@ -338,7 +338,8 @@ err::Error statementError(const QString& text, const QString& state) {
 namespace {
 
 // Polls a link started by PQconnectStartParams until it is made (true) or fails (false),
-// waiting at most `timeoutMs` in all (-1: no bound); a link not made in time is closed.
+// waiting at most `timeoutMs` in all (-1: no bound); false also when it is not made in
+// time (the caller closes it).
 bool linkMade(PGconn* c, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
