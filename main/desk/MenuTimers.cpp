@@ -41,9 +41,10 @@ std::optional<long long> settingNumber(const QVariant& v) {
 }
 
 // A timer's read of the database, which no user asked for: only on a link that is alive
-// now, never opening it again nor waiting for a server that did not answer, and a link
-// lost meanwhile passes quietly. The reads start again once a use the user asked for has
-// opened the link.
+// now, never waiting for a server that did not answer, and a link lost meanwhile passes
+// quietly. A lost link is opened again by the look (within 2 s) only once any connection
+// of the program has opened a link to that server since the loss, so the notices come
+// back with the server whatever window brought it back.
 template <class F>
 void backgroundRead(F&& read) {
     ado::Connection& cn = session::Session().SqlServer;

@@ -37,6 +37,12 @@ const QString kNotRegistered = QStringLiteral("O nome do utilizador não está r
 
 sm::ErrorContext clickContext() { return MenuContext(QStringLiteral("frmLogin")); }
 
+// The database the settings name is not on the server (settings that name none are an
+// access error, tried again as one).
+bool databaseNotThere(long error) {
+    return error == err::DatabaseMissing && !ProgramAccount().initialCatalog.isEmpty();
+}
+
 // A failing step left out: the login goes on with the next one.
 template <class F>
 void skipping(F&& f) {
@@ -72,10 +78,10 @@ void readProfileCopies(const QString& profile) {
     }
 }
 
-// Opens the test connection with the typed login. Every failure but a refused login
-// (the provider's general failure: no server there, no such database, a server that
-// cannot answer yet) is waited for eight seconds and tried once more. The error number
-// of the last try, 0 for none.
+// Opens the test connection with the typed login. A server that could not be reached (no
+// server there, one starting up or full) is waited for eight seconds and tried once
+// more; a refused login and a database the server does not have are told at once (no
+// wait changes them). The error number of the last try, 0 for none.
 long openTestConnection(ado::Connection& test, const QString& user, const QString& password) {
     const auto attempt = [&]() -> long {
         ado::ConnectionValues v = ProgramAccount();
@@ -92,7 +98,7 @@ long openTestConnection(ado::Connection& test, const QString& user, const QStrin
         }
     };
     const long first = attempt();
-    if (first == 0 || first == err::LoginRefused) return first;
+    if (first == 0 || first == err::LoginRefused || databaseNotThere(first)) return first;
     WaitSeconds(8);
     return attempt();
 }
@@ -152,6 +158,9 @@ void frmLogin::Command9_Click() {
     const long error = openTestConnection(test, user, password);
     if (!self) return;
     if (error == err::LoginRefused) return refuse(kInvalidLogin, true);
+    if (databaseNotThere(error))
+        return refuse(QString::fromUtf8("A base de dados «%1» não existe no servidor.").arg(ProgramAccount().initialCatalog),
+                      false);
     if (error) return refuse(kAccessError, true);
 
     if (NotLoading) {

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QHash>
 #include <chrono>
+#include <optional>
 #include <type_traits>
 
 #include "platform/ado/Dialect.h"
@@ -33,7 +34,10 @@ namespace {
 // - until when every open of a link to it fails at once, on the steady clock, in ms (the
 //   hold-off after it could not be reached);
 // - how many of its links were found lost: a connection whose link was opened under a
-//   lower count opens it again before its next use outside a transaction.
+//   lower count opens it again before its next use outside a transaction;
+// - that count at the last link to it that opened, and how many links opened: a timer's
+//   read may open its own link again once a link to that server has opened since its last
+//   loss (the server is back), once for each such open.
 class ServerMemory {
 public:
     static qint64 now() {
@@ -45,6 +49,14 @@ public:
     static void startHoldOff(const QString& server) { set(QStringLiteral("until:"), server, now() + ReopenHoldOffMs); }
     static qint64 losses(const QString& server) { return get(QStringLiteral("losses:"), server); }
     static void countLoss(const QString& server) { set(QStringLiteral("losses:"), server, losses(server) + 1); }
+    static void countOpen(const QString& server) {
+        set(QStringLiteral("opened-at:"), server, losses(server) + 1);  // 0: none yet
+        set(QStringLiteral("opens:"), server, opens(server) + 1);
+    }
+    static bool openedSinceLoss(const QString& server) {
+        return get(QStringLiteral("opened-at:"), server) == losses(server) + 1;
+    }
+    static qint64 opens(const QString& server) { return get(QStringLiteral("opens:"), server); }
 
 private:
     static QString key(const QString& what, const QString& server) { return what + server.toLower(); }
@@ -88,6 +100,10 @@ private:
     bool shown_ = false;
 };
 
+// The connection timeout of a link a read no user asked for opens: the least the client
+// library takes, so that an idle program never waits long for a server that went away.
+constexpr int BackgroundOpenSeconds = 2;
+
 // Whole seconds, rounded up, of `ms`.
 int secondsOf(qint64 ms) { return int((ms + 999) / 1000); }
 
@@ -123,7 +139,10 @@ void Connection::open(const ConnectionValues& values) {
                                  .arg(secondsOf(left)));
     }
     try {
-        engine_ = openEngine(values, busyWait_);
+        // Inside a Background, with the short bounds of the reads no user asked for.
+        ConnectionValues bounded = values;
+        if (background_ && !embedded()) bounded.timeoutSeconds = BackgroundOpenSeconds;
+        engine_ = openEngine(bounded, busyWait_);
     } catch (const LinkLost&) {
         engine_.reset();
         throw closedError();
@@ -133,7 +152,9 @@ void Connection::open(const ConnectionValues& values) {
         if (!embedded() && e.number() == err::ServerUnreachable) ServerMemory::startHoldOff(values.dataSource);
         throw;
     }
+    engine_->setBackground(background_);
     losses_ = embedded() ? 0 : ServerMemory::losses(values.dataSource);
+    if (!embedded()) ServerMemory::countOpen(values.dataSource);
     ++link_;
     opened_ = true;
 }
@@ -160,11 +181,23 @@ bool Connection::linkReady() {
     if (depth_ > 0) return !linkFailed_ && engine_->isOpen();
     if (embedded()) return engine_->linkAlive();
     const QString& server = values_.dataSource;
-    if (!engine_->isOpen() || ServerMemory::holdOffLeft(server) > 0 || ServerMemory::losses(server) != losses_)
+    if (ServerMemory::holdOffLeft(server) > 0) return false;
+    if (engine_->isOpen() && ServerMemory::losses(server) == losses_) {
+        if (engine_->linkAlive()) return true;
+        ServerMemory::countLoss(server);
+    }
+    // Lost or distrusted. A timer's read opens it again only once a link of the program to
+    // that server has opened since its last loss (the server is back), once for each such
+    // open, within the short bound.
+    if (!background_ || !ServerMemory::openedSinceLoss(server) || triedOpens_ == ServerMemory::opens(server))
         return false;
-    if (engine_->linkAlive()) return true;
-    ServerMemory::countLoss(server);
-    return false;
+    triedOpens_ = ServerMemory::opens(server);
+    try {
+        reopen(Use::Read, true);
+    } catch (const err::Error&) {
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -219,38 +252,52 @@ Connection::Engine& Connection::ready(Use use) {
     }
     const QString& server = values_.dataSource;
     if (ServerMemory::losses(server) == losses_) {
+        // Found lost now (the engine was open; one that lost its link in a statement was
+        // counted then).
+        const bool wasOpen = engine_->isOpen();
         if (engine_->linkAlive()) return *engine_;
-        // Found lost now (the engine was open, or lost it in a statement already counted).
-        if (engine_->isOpen()) ServerMemory::countLoss(server);
+        if (wasOpen) ServerMemory::countLoss(server);
     }
     reopen(use);
     return *engine_;
 }
 
-void Connection::reopen(Use use) {
+void Connection::reopen(Use use, bool quietly) {
     // The lost (or distrusted) link's engine goes, with the statements it kept prepared;
     // the new one makes every setting of an open again.
     engine_->close();
-    if (background_) throw notReadError();
+    if (background_ && !quietly) throw notReadError();
     // A lost link already told in this user action: the action ends without another wait.
     if (reopenHeld()) throw use == Use::Read ? notReadError() : notWrittenError();
     const QString& server = values_.dataSource;
     if (const qint64 left = ServerMemory::holdOffLeft(server)) throw heldOffError(secondsOf(left), use == Use::Read);
     try {
-        const OpeningPointer pointer;
-        engine_ = openEngine(values_, busyWait_);
+        std::optional<OpeningPointer> pointer;
+        ConnectionValues bounded = values_;
+        if (background_)
+            bounded.timeoutSeconds = BackgroundOpenSeconds;
+        else
+            pointer.emplace();
+        engine_ = openEngine(bounded, busyWait_);
     } catch (const LinkLost&) {
         ServerMemory::startHoldOff(server);
         throw use == Use::Read ? notReadError() : notWrittenError();
     } catch (const err::Error& e) {
+        // A refused login or a missing database (a password changed, a role that may no
+        // longer log in, CONNECT taken away, the role's own limit, a database renamed):
+        // a lost link marked refused, told in the user's words by whoever tells lost
+        // links, and nothing held off, so the use after the administrator's mend opens.
+        if (e.number() == err::LoginRefused || e.number() == err::DatabaseMissing)
+            throw refusedError(refusalOf(e), use == Use::Read);
         // Unreachable: nothing was sent, and for the next seconds no connection of the
-        // program waits for that server again. A refused login or a missing database is
-        // told as what it is, at once, and holds nothing off.
+        // program waits for that server again.
         if (e.number() != err::ServerUnreachable) throw;
         ServerMemory::startHoldOff(server);
         throw use == Use::Read ? notReadError() : notWrittenError();
     }
+    engine_->setBackground(background_);
     losses_ = ServerMemory::losses(server);
+    ServerMemory::countOpen(server);
     ++link_;
 }
 

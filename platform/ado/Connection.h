@@ -70,8 +70,11 @@ enum class State { Closed = 0, Open = 1 };
 // and commitTrans() fails. When the server cannot be reached an open fails within the
 // timeout, and for the next seconds (ReopenHoldOffMs) every open of the program's
 // connections to that server fails at once instead of waiting again (heldOffSeconds()).
-// A refused login or a missing database is told as what it is, each time, and holds
-// nothing off. The embedded engine has no link to lose.
+// A refused login or a missing database is told by the server's code (SQLSTATE), never by
+// its words, as what it is, each time, and holds nothing off: on open() as the error it
+// is, on a quiet reopen as a LinkLost marked refused (refused(), with why in Portuguese).
+// A server starting, shutting down or in recovery, or full, could not be reached. The
+// embedded engine has no link to lose.
 constexpr int ReopenHoldOffMs = 5000;
 
 class Connection {
@@ -92,16 +95,18 @@ public:
     State state() const;
     bool isOpen() const { return state() == State::Open; }
     // For the reads that no user asked for (a timer's): true when the link is open and
-    // found alive now, without waiting and without opening it again. A lost, held-off or
-    // distrusted link answers false, and the read passes quietly until a use the user
-    // asked for has opened the link again.
+    // found alive now, without waiting. A held-off link answers false; so does a lost or
+    // distrusted one, and the read passes quietly, until a link of the program to that
+    // server has opened since its last loss: then, inside a Background, the link is
+    // opened again here, once for each such open, within the short bound of those reads
+    // (2 s), and a link that does not open answers false.
     bool linkReady();
     // While one lives, this connection never opens its link again (nor waits for a server
-    // held off): a use that would have to fails at once with notReadError(). For the
-    // reads no user asked for, so that none of them ever waits for a server that did not
-    // answer: a request the link does not carry is given up within a few seconds; a
-    // statement already sent on a link that then goes silent waits for the socket to give
-    // it up, once.
+    // held off) but through linkReady(): a use that would have to fails at once with
+    // notReadError(). For the reads no user asked for, so that none of them ever waits for
+    // a server that did not answer: a request the link does not carry is given up within a
+    // few seconds; a statement already sent on a link that then goes silent waits for the
+    // socket to give it up, once. An open() inside one takes the same short bounds.
     class Background {
     public:
         explicit Background(Connection& c) : c_(c), was_(std::exchange(c.background_, true)) {
@@ -199,7 +204,8 @@ private:
     // The engine the next statement runs on: outside a transaction, the server's link
     // looked at and opened again when lost or distrusted.
     Engine& ready(Use use);
-    void reopen(Use use);
+    // `quietly`: a timer's read may open it (linkReady()).
+    void reopen(Use use, bool quietly = false);
     void backgroundChanged();
     static void backgroundScope(int delta);
     void begin(bool write);
@@ -220,7 +226,8 @@ private:
     qint64 losses_ = 0;             // the server's count of lost links when this link was opened
     int link_ = 0;                  // this link's number, one more at each open
     int insertLink_ = -1;           // the link of the last write
-    bool background_ = false;       // a Background lives: the link is never opened again
+    bool background_ = false;       // a Background lives: the link is opened again only by linkReady()
+    qint64 triedOpens_ = -1;        // the server's count of opens when linkReady() last opened this link
 };
 
 }  // namespace ado

@@ -37,6 +37,29 @@ err::Error loginError(const QString& user) {
     return err::Error(err::LoginRefused, QStringLiteral("Login failed for user '%1'.").arg(user));
 }
 
+OpenFailure loginRefusal(const QString& user, const QString& why) { return OpenFailure(loginError(user), why); }
+
+OpenFailure databaseMissingRefusal(const QString& catalog) {
+    return OpenFailure(databaseMissingError(catalog),
+                       QString::fromUtf8("a base de dados «%1» não existe no servidor").arg(catalog));
+}
+
+QString refusalOf(const err::Error& e) {
+    if (const auto* failure = dynamic_cast<const OpenFailure*>(&e); failure && !failure->refusal().isEmpty())
+        return failure->refusal();
+    if (e.number() == err::DatabaseMissing) return QString::fromUtf8("a base de dados não existe no servidor");
+    return QString::fromUtf8("o nome do utilizador ou a palavra-passe não foram aceites");
+}
+
+LinkLost refusedError(const QString& why, bool read) {
+    const QString refusal = QString::fromUtf8("o servidor da base de dados recusou a entrada: ") + why;
+    const LinkLost lost(WriteOutcome::NotWritten,
+                        QString::fromUtf8("O servidor da base de dados recusou a entrada: %1. %2")
+                            .arg(why, read ? QString::fromUtf8("A leitura não foi feita e nada foi alterado.")
+                                           : QString::fromUtf8("Nada foi gravado.")));
+    return (read ? lost.asRead() : lost).refusedFor(refusal);
+}
+
 err::Error databaseMissingError(const QString& catalog) {
     return err::Error(err::DatabaseMissing,
                       QStringLiteral("Cannot open database \"%1\" requested by the login. "

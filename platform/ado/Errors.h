@@ -78,6 +78,29 @@ LinkLost notReadError();
 LinkLost heldOffError(int seconds, bool read);
 // A refused login name or password.
 err::Error loginError(const QString& user);
+
+// An open that failed: err::LoginRefused, err::DatabaseMissing or err::ServerUnreachable,
+// with, for a login or database the server refused, why in Portuguese (refusal(), for
+// example "a palavra-passe do utilizador «contab» não foi aceite"); empty otherwise.
+class __attribute__((visibility("default"))) OpenFailure : public err::Error {
+public:
+    explicit OpenFailure(const err::Error& e, const QString& refusal = QString()) : err::Error(e), refusal_(refusal) {}
+    const QString& refusal() const { return refusal_; }
+
+private:
+    QString refusal_;
+};
+// A login the server refused (err::LoginRefused, described as loginError()), and why.
+OpenFailure loginRefusal(const QString& user, const QString& why);
+// A database the server does not have (err::DatabaseMissing, as databaseMissingError()).
+OpenFailure databaseMissingRefusal(const QString& catalog);
+// Why a refused open (err::LoginRefused or err::DatabaseMissing) was refused, in
+// Portuguese: the OpenFailure's own words, or the general ones of its number.
+QString refusalOf(const err::Error& e);
+// A lost link that could not be opened again because the server refused the login
+// (refusal(): "o servidor da base de dados recusou a entrada: <why>"): nothing was sent;
+// a read (`read`) or a write, not written.
+LinkLost refusedError(const QString& why, bool read);
 // The named database does not exist (or is no plain database name).
 err::Error databaseMissingError(const QString& catalog);
 // Another connection holds the database (or the table) locked longer than this one

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include "platform/ado/Dialect.h"
 #include "platform/ado/LinkHook.h"
@@ -357,16 +359,96 @@ err::Error statementError(const QString& text, const QString& state) {
     return sqlError(text);
 }
 
-err::Error openError(const QString& message, const ConnectionValues& values) {
-    const QString m = message.toLower();
-    if (m.contains(QLatin1String("authentication failed")) ||
-        m.contains(QLatin1String("no pg_hba.conf entry")) ||
-        (m.contains(QLatin1String("role \"")) && m.contains(QLatin1String("does not exist"))) ||
-        m.contains(QLatin1String("password")))
-        return loginError(values.user);
-    if (m.contains(QLatin1String("database \"")) && m.contains(QLatin1String("does not exist")))
-        return databaseMissingError(values.initialCatalog);
-    return unreachableError(values.dataSource);
+namespace {
+
+// Polls a link started by PQconnectStartParams until it is made (true) or fails (false),
+// waiting at most `timeoutMs` in all (-1: no bound); false also when it is not made in
+// time (the caller closes it).
+bool linkMade(PGconn* c, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (PQstatus(c) != CONNECTION_BAD) {
+        if (step == PGRES_POLLING_OK) return true;
+        if (step == PGRES_POLLING_FAILED) return false;
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return false;
+            wait = int(left);
+        }
+        pollfd p{PQsocket(c), short(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (p.fd < 0) return false;
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready == 0) continue;  // the deadline is looked at above
+        step = PQconnectPoll(c);
+    }
+    return false;
+}
+
+// The SQLSTATE of the last error the server sent in `message` (a failed open's message,
+// with the client library's verbose errors: "SEVERITY:  SQLSTATE: text", then, on a line
+// of its own, "LABEL:  routine, file.c:line"), and the source file it came from; both
+// empty when the server sent none (the client library's own failures: no server there,
+// a timeout). Neither depends on the server's or the client's language: the codes and the
+// source files are never translated.
+struct ServerRefusal {
+    QString state;
+    QString sourceFile;
+};
+
+ServerRefusal refusalIn(const QString& message) {
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    static const QRegularExpression place(QStringLiteral("^[^\\n]*:  \\w+, ([\\w.-]+\\.c):\\d+\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    ServerRefusal out;
+    qsizetype at = -1;
+    for (auto it = code.globalMatch(message); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.state = m.captured(1);
+        at = m.capturedEnd();
+    }
+    if (at < 0) return out;
+    const QRegularExpressionMatch m = place.match(message, at);
+    if (m.hasMatch()) out.sourceFile = m.captured(1);
+    return out;
+}
+
+}  // namespace
+
+OpenFailure openError(const QString& message, const ConnectionValues& values, bool passwordMissing) {
+    const QString user = QString::fromUtf8("«%1»").arg(values.user);
+    if (passwordMissing) return loginRefusal(values.user, QString::fromUtf8("falta a palavra-passe do utilizador %1").arg(user));
+    const ServerRefusal refusal = refusalIn(message);
+    const QString& s = refusal.state;
+    if (s == QLatin1String("28P01"))
+        return loginRefusal(values.user, QString::fromUtf8("a palavra-passe do utilizador %1 não foi aceite").arg(user));
+    // A role that does not exist, one that may not log in (NOLOGIN), or no entry of the
+    // server's access rules for this login from this workstation.
+    if (s == QLatin1String("28000"))
+        return loginRefusal(values.user,
+                            QString::fromUtf8("o utilizador %1 não é admitido (não existe, não tem permissão de entrada ou "
+                                              "as regras de acesso do servidor não o admitem deste posto)")
+                                .arg(user));
+    if (s == QLatin1String("3D000")) return databaseMissingRefusal(values.initialCatalog);
+    // The database's CONNECT privilege taken from the role.
+    if (s == QLatin1String("42501"))
+        return loginRefusal(values.user, QString::fromUtf8("o utilizador %1 não tem permissão de ligação à base de dados «%2»")
+                                             .arg(user, values.initialCatalog));
+    // 53300 is given both for the role's own connection limit, which the administrator
+    // set for that login, and for a server that is full (max_connections, the slots kept
+    // for administrators, the database's own limit), which frees itself as other
+    // workstations leave. The server raises the role's limit where it checks the login
+    // (miscinit.c) and the others where it makes the session (proc.c, postinit.c,
+    // postmaster.c): told apart by that source file, which no translation changes.
+    if (s == QLatin1String("53300") && refusal.sourceFile == QLatin1String("miscinit.c"))
+        return loginRefusal(values.user,
+                            QString::fromUtf8("o utilizador %1 atingiu o seu limite de ligações simultâneas").arg(user));
+    // Anything else, a server starting, shutting down or in recovery (57P03) and a full
+    // one among them, could not be reached now: held off, and tried again later.
+    return OpenFailure(unreachableError(values.dataSource));
 }
 
 PostgresEngine::Replies::~Replies() {
@@ -412,8 +494,7 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) {
     // Each value travels on its own, never inside a connection text (a database name is
     // never read as one: expand_dbname 0).
     const QByteArray h = host.toUtf8(), p = QByteArray::number(port), d = v.initialCatalog.toUtf8(),
-                     u = v.user.toUtf8(), w = v.password.toUtf8(),
-                     t = QByteArray::number(v.timeoutSeconds > 0 ? qMax(2, v.timeoutSeconds) : 0);
+                     u = v.user.toUtf8(), w = v.password.toUtf8();
     // A link that goes silent (a cable pulled, the server's host switched off) is given up
     // within a minute, whatever the machine's own TCP settings (two hours of idleness, then
     // a quarter of an hour of probes; a quarter of an hour of retransmissions for a
@@ -423,18 +504,24 @@ PostgresEngine::PostgresEngine(const ConnectionValues& v) {
     // report is not cut: its host acknowledges and answers the probes.
     const QByteArray userTimeout = QByteArray::number(UserTimeoutMs);
     const char* keys[] = {"host",      "port",           "dbname",   "user",
-                          "password",  "connect_timeout", "client_encoding", "keepalives",
+                          "password",  "client_encoding", "keepalives",
                           "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
                           nullptr};
     const char* values[] = {h.constData(), p.constData(), d.constData(), u.constData(),
-                            w.constData(), t.constData(), "UTF8",        "1",
+                            w.constData(), "UTF8",        "1",
                             KeepaliveIdle, KeepaliveInterval, KeepaliveCount, userTimeout.constData(),
                             nullptr};
-    conn_ = PQconnectdbParams(keys, values, 0);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+    // The link is made step by step, so that the server's refusal comes with its SQLSTATE
+    // (the verbose errors, set before the server is heard) and the connection timeout
+    // (at least 2 s, the least the client library itself would take) is kept here.
+    conn_ = PQconnectStartParams(keys, values, 0);
+    if (conn_) PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
+    const int timeoutMs = v.timeoutSeconds > 0 ? qMax(2, v.timeoutSeconds) * 1000 : -1;
+    if (!conn_ || !linkMade(conn_, timeoutMs)) {
         const QString message = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)) : QString();
+        const bool passwordMissing = conn_ && PQconnectionNeedsPassword(conn_);
         close();
-        throw openError(message, v);
+        throw openError(message, v, passwordMissing);
     }
     PQsetNoticeReceiver(conn_, &PostgresEngine::receiveNotice, this);
     const LinkLost lost = notWrittenError();

@@ -17,7 +17,7 @@ namespace ado {
 
 class PostgresEngine : public Connection::Engine {
 public:
-    // Connects; throws LoginRefused, DatabaseMissing or ServerUnreachable.
+    // Connects within the values' timeout; throws as openError() tells.
     explicit PostgresEngine(const ConnectionValues& values);
     ~PostgresEngine() override;
 
@@ -114,7 +114,15 @@ private:
 // text, else err::SqlFailed.
 err::Error statementError(const QString& text, const QString& state);
 
-// The error an open that failed with the driver's `message` stands for.
-err::Error openError(const QString& message, const ConnectionValues& values);
+// The error an open that failed with the client library's `message` (its verbose errors)
+// stands for, told by the SQLSTATE the server sent, never by its words: a refused login
+// (err::LoginRefused: a wrong password 28P01; no such role, NOLOGIN or no
+// entry in the server's access rules 28000; CONNECT taken away 42501; the role's own
+// connection limit, 53300 raised where the server checks the login; and
+// `passwordMissing`, no password given where the server asks for one), a missing database
+// (3D000, err::DatabaseMissing), else a server that could not be reached
+// (err::ServerUnreachable: no answer, a server starting, shutting down or in recovery
+// 57P03, a full server 53300).
+OpenFailure openError(const QString& message, const ConnectionValues& values, bool passwordMissing = false);
 
 }  // namespace ado

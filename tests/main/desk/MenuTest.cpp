@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <QLabel>
 #include "platform/ado/Errors.h"
 #include <QThread>
@@ -495,6 +498,59 @@ TEST_F(MenuForm, TheTimersNeverWaitForAServerThatDoesNotAnswer) {
     clock.advance(1000);
     EXPECT_FALSE(notices().isEmpty());
     EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "11");
+    cn.close();
+}
+
+// After an outage found by a timer, the notices come back with the server once any other
+// connection of the program (a report's, an entry's) has opened a link to it, with no
+// click on the desk; until then the ticks open no link.
+TEST_F(MenuForm, TheNoticesComeBackOnceAnotherConnectionHasOpenedALink) {
+    testdb::skipWithoutEngine(testdb::Engine::Server);
+    if (IsSkipped() || HasFatalFailure()) return;
+    deskfix::openSession(testdb::Engine::Server);
+    deskfix::addUser(1, "ana", "U");
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay);
+    // The links of this process through the relay.
+    const auto links = [&relay] {
+        int n = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            if (::getpeername(fd.fileName().toInt(), reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
+                peer.sin_family == AF_INET && ntohs(peer.sin_port) == relay.port())
+                ++n;
+        }
+        return n;
+    };
+    auto& cn = session::Session().SqlServer;
+    cn.close();
+    cn.open(through);
+    sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
+    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
+    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
+    menu = std::make_unique<desk::Menu>();
+    menu->Form_Load();
+    clock.advance(1000);  // the intervals read
+
+    // The server restarted: the links are gone, and it answers again at once.
+    relay.cutAll();
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.advance(1000);
+        menu->Timer5_Timer();
+        EXPECT_EQ(links(), 0) << "tick " << tick;
+    }
+    EXPECT_TRUE(notices().isEmpty());
+
+    ado::Connection report;
+    report.open(through);
+    // The next ticks of the count and of the new communications' poll both read.
+    clock.advance(2000);
+    EXPECT_FALSE(notices().isEmpty());
+    EXPECT_EQ(sm::ObterValorString(notificationsKey(), "LastKnownCom_ID").toString(), "11");
+    EXPECT_EQ(links(), 2);
+    EXPECT_TRUE(reportlog::reports().isEmpty());
     cn.close();
 }
 

@@ -170,31 +170,30 @@ TEST_P(LoginProcedureTest, RefusalsShowTheirMessageAndChangeNothing) {
     }
 }
 
-TEST_P(LoginProcedureTest, ADatabaseNotThereAtTheFirstTryIsWaitedForAndTriedOnceMore) {
+// A database the server does not have is told at once, by its name, with no second try:
+// no wait brings it (the second try stays for a server that could not be reached).
+TEST_P(LoginProcedureTest, ADatabaseThatIsNotThereIsToldAtOnce) {
     set(QStringLiteral("dtInitialCatalog"), QStringLiteral("ainda_nao_existe"));
-    // While the login waits, the database comes up (here: the settings read before the
-    // wait now name it).
-    int reads = 0;
-    QDateTime now(QDate(2024, 3, 1), QTime(9, 0));
-    session::SetClock([&] {
-        if (reads++ == 0) session::Session().dtInitialCatalog = db->program.initialCatalog;
-        now = now.addMSecs(500);
-        return now;
-    });
     session::frmLogin* w = typeLogin(db->user.user, db->user.password);
+    const int readsBefore = clockReads;
     w->Command9_Click();
-    EXPECT_TRUE(boxes().isEmpty());
-    EXPECT_GT(reads, 0);
-    EXPECT_EQ(session::Session().LoginName, db->user.user);
-    EXPECT_FALSE(session::frmLogin::Existing());
+    EXPECT_EQ(boxes(), QStringList{QString::fromUtf8("A base de dados «ainda_nao_existe» não existe no servidor.")});
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].title, QStringLiteral("Login"));
+    EXPECT_EQ(clockReads, readsBefore);
+    EXPECT_FALSE(session::Session().SqlServer.isOpen());
+    EXPECT_TRUE(session::Session().LoginName.isEmpty());
+    EXPECT_FALSE(setting(QStringLiteral("LastLogon")).isValid());
+    EXPECT_TRUE(calls().isEmpty());
+    ASSERT_TRUE(session::frmLogin::Existing());
 }
 
 TEST_P(LoginProcedureTest, AProfileThatCannotBeReadAtItsSecondReadingEndsTheLoginWithAReport) {
     set(QStringLiteral("dtDataSource"), QStringLiteral("127.0.0.1:1"));
     const QString rom = programFolder + QStringLiteral("/Sede.rom");
     ASSERT_TRUE(files::writeAnsiLines(
-        rom, {QStringLiteral("dtDataSource=") + db->program.dataSource,
-              QStringLiteral("dtInitialCatalog=ainda_nao_existe"), QStringLiteral("dtSecurityInfo=False"),
+        rom, {QStringLiteral("dtDataSource=127.0.0.1:1"),
+              QStringLiteral("dtInitialCatalog=") + db->program.initialCatalog, QStringLiteral("dtSecurityInfo=False"),
               QStringLiteral("dtUser=") + db->program.user,
               QStringLiteral("dtPassword=") + scrambled(db->program.password)}));
     // During the first try's wait the profile becomes unreadable (a folder of that name).
@@ -202,7 +201,8 @@ TEST_P(LoginProcedureTest, AProfileThatCannotBeReadAtItsSecondReadingEndsTheLogi
     QDateTime now(QDate(2024, 3, 1), QTime(9, 0));
     session::SetClock([&] {
         if (reads++ == 0) {
-            session::Session().dtInitialCatalog = db->program.initialCatalog;
+            // The server answers by the second try.
+            session::Session().dtDataSource = db->program.dataSource;
             QFile::remove(rom);
             QDir().mkpath(rom);
         }

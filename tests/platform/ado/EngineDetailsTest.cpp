@@ -12,30 +12,78 @@
 
 namespace {
 
-TEST(EngineDetailsTest, FailedServerOpensAreReadByTheirMessage) {
+// A failed open is told by the server's code and the source file it names, never by its
+// words: the same messages in English, German and Portuguese (as a server set to that
+// language sends them, through the client library's verbose errors) are told alike.
+TEST(EngineDetailsTest, FailedServerOpensAreToldByTheServersCodeInAnyLanguage) {
+    const QString at = QStringLiteral("connection to server at \"127.0.0.1\", port 5432 failed: ");
     const struct {
-        const char* message;
+        const char* what;
+        QStringList messages;  // one per language
         long number;
+        const char* refusal;   // part of why, in Portuguese; empty: no refusal
     } cases[] = {
-        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password authentication failed "
-         "for user \"x\"", err::LoginRefused},
-        {"FATAL:  role \"x\" does not exist", err::LoginRefused},
-        {"FATAL:  no pg_hba.conf entry for host \"10.0.0.1\"", err::LoginRefused},
-        {"fe_sendauth: no password supplied", err::LoginRefused},
-        {"FATAL:  database \"Contab\" does not exist", err::DatabaseMissing},
-        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused", err::ServerUnreachable},
-        {"timeout expired", err::ServerUnreachable},
-        {"could not translate host name \"nohost\" to address", err::ServerUnreachable},
+        {"a wrong password",
+         {"FATAL:  28P01: password authentication failed for user \"x\"\nLOCATION:  auth_failed, auth.c:323\n",
+          "FATAL:  28P01: Passwort-Authentifizierung für Benutzer »x« fehlgeschlagen\nORT:  auth_failed, auth.c:323\n",
+          "FATAL:  28P01: autenticação do tipo password falhou para o usuário \"x\"\n"},
+         err::LoginRefused, "palavra-passe do utilizador «x» não foi aceite"},
+        {"no such role, NOLOGIN or no access rule",
+         {"FATAL:  28000: role \"x\" is not permitted to log in\nLOCATION:  InitializeSessionUserId, miscinit.c:733\n",
+          "FATAL:  28000: Rolle »x« hat keine Berechtigung zum Einloggen\nORT:  InitializeSessionUserId, miscinit.c:733\n"},
+         err::LoginRefused, "o utilizador «x» não é admitido"},
+        {"no such database",
+         {"FATAL:  3D000: database \"Contab\" does not exist\nLOCATION:  InitPostgres, postinit.c:941\n",
+          "FATAL:  3D000: Datenbank »Contab« existiert nicht\nORT:  InitPostgres, postinit.c:941\n"},
+         err::DatabaseMissing, "a base de dados «Contab» não existe no servidor"},
+        {"CONNECT taken away",
+         {"FATAL:  42501: permission denied for database \"Contab\"\nDETAIL:  User does not have CONNECT privilege.\n"
+          "LOCATION:  CheckMyDatabase, postinit.c:356\n",
+          "FATAL:  42501: keine Berechtigung für Datenbank »Contab«\nDETAIL:  Benutzer hat das CONNECT-Privileg nicht.\n"
+          "ORT:  CheckMyDatabase, postinit.c:356\n"},
+         err::LoginRefused, "não tem permissão de ligação à base de dados «Contab»"},
+        {"the role's own connection limit",
+         {"FATAL:  53300: too many connections for role \"x\"\nLOCATION:  InitializeSessionUserId, miscinit.c:756\n",
+          "FATAL:  53300: zu viele Verbindungen für Rolle »x«\nORT:  InitializeSessionUserId, miscinit.c:756\n"},
+         err::LoginRefused, "atingiu o seu limite de ligações"},
+        {"a full server",
+         {"FATAL:  53300: sorry, too many clients already\nLOCATION:  InitProcess, proc.c:359\n",
+          "FATAL:  53300: tut mir leid, schon zu viele Verbindungen\nORT:  InitProcess, proc.c:359\n",
+          "FATAL:  53300: remaining connection slots are reserved for non-replication superuser connections\n"
+          "LOCATION:  InitPostgres, postinit.c:836\n",
+          "FATAL:  53300: too many connections for database \"Contab\"\nLOCATION:  CheckMyDatabase, postinit.c:424\n"},
+         err::ServerUnreachable, ""},
+        {"a server starting, shutting down or in recovery",
+         {"FATAL:  57P03: the database system is starting up\nLOCATION:  ProcessStartupPacket, postmaster.c:2385\n",
+          "FATAL:  57P03: das Datenbanksystem startet\nORT:  ProcessStartupPacket, postmaster.c:2385\n"},
+         err::ServerUnreachable, ""},
+        {"no server answering, or the client library's own failure",
+         {"Connection refused\n\tIs the server running on that host and accepting TCP/IP connections?\n",
+          "could not translate host name \"nohost\" to address: Name or service not known\n", "timeout expired\n", ""},
+         err::ServerUnreachable, ""},
     };
     ado::ConnectionValues v;
+    v.dataSource = QStringLiteral("127.0.0.1");
     v.user = QStringLiteral("x");
     v.password = QStringLiteral("secret");
     v.initialCatalog = QStringLiteral("Contab");
     for (const auto& c : cases) {
-        const err::Error e = ado::openError(QString::fromLatin1(c.message), v);
-        EXPECT_EQ(e.number(), c.number) << c.message;
-        EXPECT_FALSE(e.description().contains(v.password));
+        for (const QString& message : c.messages) {
+            // As the server sent it, and after a first address that did not answer.
+            for (const QString& whole : {at + message, QStringLiteral("connection to server at \"::1\" failed: "
+                                                                      "Connection refused\n") + at + message}) {
+                const ado::OpenFailure e = ado::openError(whole, v);
+                EXPECT_EQ(e.number(), c.number) << c.what << ": " << whole.toStdString();
+                EXPECT_TRUE(e.refusal().contains(QString::fromUtf8(c.refusal))) << e.refusal().toStdString();
+                EXPECT_EQ(e.refusal().isEmpty(), !*c.refusal) << c.what;
+                EXPECT_FALSE(e.description().contains(v.password));
+            }
+        }
     }
+    // No password given where the server asks for one.
+    const ado::OpenFailure none = ado::openError(QStringLiteral("fe_sendauth: no password supplied\n"), v, true);
+    EXPECT_EQ(none.number(), err::LoginRefused);
+    EXPECT_FALSE(none.refusal().isEmpty());
 }
 
 TEST(EngineDetailsTest, EmbeddedDateTexts) {

@@ -111,6 +111,25 @@ TEST_F(LostLinkTest, AnEndedBackendIsOpenedAgainQuietlyWithTheSameSettings) {
     EXPECT_EQ(stored(), QStringLiteral("1,2,3"));
 }
 
+// A link found lost by the look before a statement (its backend ended while it was idle)
+// is counted like one lost in a statement: every other connection of the program to that
+// server opens its link again before its next use, rather than trust a link that may be
+// as lost.
+TEST_F(LostLinkTest, ALinkFoundLostByTheLookMakesTheOtherConnectionsOpenAgain) {
+    ado::Connection other;
+    other.open(db->program);
+    const auto pid = [](ado::Connection& c) {
+        return c.openRecordset(QStringLiteral("SELECT pg_backend_pid()")).value(0).toInt();
+    };
+    const int otherBefore = pid(other);
+    lostlinks::endBackend(backend());
+    EXPECT_EQ(connection.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+    EXPECT_NE(pid(other), otherBefore);
+    // And once opened again, it is trusted.
+    const int otherAfter = pid(other);
+    EXPECT_EQ(pid(other), otherAfter);
+}
+
 // A transaction whose backend is ended has failed whole: the next statement fails, the
 // transaction stays open until rolled back; or, with nothing between, the commit fails
 // and ends it. Nothing is kept either way, and the use after it reconnects.

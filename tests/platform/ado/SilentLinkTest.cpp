@@ -3,7 +3,8 @@
 // whatever the machine's own TCP settings, and once one link is found lost no other
 // connection of the program waits on its own; a server that takes links and never
 // answers is waited for once, then held off; a refused login or a missing database is
-// told at once as what it is, each time, and holds nothing off.
+// told at once as what it is, each time, and holds nothing off; a timer's read opens its
+// link again only after another link to the server opened.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -106,6 +107,18 @@ TEST_F(ServerLinkTest, EveryLinkGivesUpASilenceWithinAMinute) {
         EXPECT_LE(option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 3000);
     }
     EXPECT_EQ(option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), userTimeout);
+
+    // An open inside a Background takes its bound from the start.
+    c.close();
+    {
+        const ado::Connection::Background quiet(c);
+        c.open(through);
+        const std::vector<int> opened = socketsTo(relay.port());
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_GT(option(opened.front(), IPPROTO_TCP, TCP_USER_TIMEOUT), 0);
+        EXPECT_LE(option(opened.front(), IPPROTO_TCP, TCP_USER_TIMEOUT), 3000);
+    }
+    EXPECT_EQ(option(socketsTo(relay.port()).front(), IPPROTO_TCP, TCP_USER_TIMEOUT), userTimeout);
 }
 
 // A server that takes links and never answers: a use the user asks for waits one
@@ -167,8 +180,10 @@ TEST_F(ServerLinkTest, AnUnansweringServerHoldsOffOpensAndBackgroundReads) {
     EXPECT_TRUE(timer.linkReady());
 }
 
-// A refused login or a missing database is told as what it is, at once, every time, on
-// an open and on the reopen of a lost link; nothing is held off after it.
+// A refused login or a missing database is told as what it is, at once, every time: on an
+// open as the error it is, on the reopen of a lost link as a lost link marked refused, in
+// Portuguese (a read for a read, not written for a write); nothing is held off after it,
+// and the use after the mend opens.
 TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     ado::ConnectionValues wrongPassword = db->program;
     wrongPassword.password += QStringLiteral("x");
@@ -198,9 +213,35 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     const auto pid = [](ado::Connection& c) {
         return c.openRecordset(QStringLiteral("SELECT pg_backend_pid()")).value(0).toInt();
     };
+    // A read and a write on the reopen, each told at once as refused, twice.
+    const auto refusedTwice = [&](ado::Connection& c, const QString& why) {
+        for (const bool read : {true, true, false, false}) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto lost = failureOf<ado::LinkLost>([&] {
+                if (read)
+                    c.openRecordset(QStringLiteral("SELECT 1"));
+                else
+                    c.execute(QStringLiteral("DELETE FROM tbFechos WHERE 1 = 0"));
+            });
+            EXPECT_LT(clock.elapsed(), 2000);
+            ASSERT_TRUE(lost.has_value());
+            EXPECT_EQ(lost->number(), err::ConnectionClosed);
+            EXPECT_TRUE(lost->refused());
+            EXPECT_EQ(lost->isRead(), read);
+            EXPECT_EQ(lost->outcome(), ado::WriteOutcome::NotWritten);
+            EXPECT_EQ(lost->heldOffSeconds(), 0);
+            EXPECT_TRUE(lost->refusal().startsWith(QString::fromUtf8("o servidor da base de dados recusou a entrada: ")))
+                << lost->refusal().toStdString();
+            EXPECT_TRUE(lost->refusal().contains(why)) << lost->refusal().toStdString();
+            EXPECT_TRUE(lost->description().startsWith(QString::fromUtf8("O servidor da base de dados recusou a entrada")))
+                << lost->description().toStdString();
+            EXPECT_TRUE(lost->description().contains(read ? QString::fromUtf8("leitura") : QString::fromUtf8("gravado")));
+        }
+    };
     admin.execute(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2x'").arg(role, db->program.password));
     lostlinks::endBackend(pid(fine));
-    toldAtOnceTwice([&] { fine.openRecordset(QStringLiteral("SELECT 1")); }, err::LoginRefused);
+    refusedTwice(fine, QString::fromUtf8("palavra-passe"));
     admin.execute(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(role, db->program.password));
     EXPECT_EQ(fine.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
 
@@ -209,10 +250,61 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     onGone.open(gone->program);
     lostlinks::endBackend(pid(onGone));
     admin.execute(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%1_away\"").arg(gone->name));
-    toldAtOnceTwice([&] { onGone.openRecordset(QStringLiteral("SELECT 1")); }, err::DatabaseMissing);
+    refusedTwice(onGone, QString::fromUtf8("«%1» não existe").arg(gone->name));
     admin.execute(QStringLiteral("ALTER DATABASE \"%1_away\" RENAME TO \"%1\"").arg(gone->name));
     EXPECT_EQ(onGone.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
     onGone.close();
+}
+
+// After an outage a timer's read opens its own link again once another link of the
+// program to that server has opened since the loss, and only then: so the notices come
+// back with the server, while a tick on a server nobody has reached opens nothing.
+TEST_F(ServerLinkTest, ATimersReadOpensItsLinkOnlyAfterAnotherLinkOpened) {
+    lostlinks::LinkRelay relay;
+    const ado::ConnectionValues through = lostlinks::through(db->program, relay);
+    ado::Connection timer;
+    timer.open(through);
+    const auto tick = [&] {
+        const ado::Connection::Background quiet(timer);
+        if (!timer.linkReady()) return false;
+        return timer.openRecordset(QStringLiteral("SELECT 7")).value(0).toInt() == 7;
+    };
+    EXPECT_TRUE(tick());
+    // The server restarted: its links are gone, and it answers again at once.
+    relay.cutAll();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(tick()) << "tick " << i;
+        EXPECT_TRUE(socketsTo(relay.port()).empty()) << "a link opened by a timer's read, tick " << i;
+    }
+    // Another connection of the program (a report's) opens its link.
+    ado::Connection report;
+    report.open(through);
+    EXPECT_TRUE(tick());
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(socketsTo(relay.port()).size(), 2u);
+
+
+    // Once for each open elsewhere: lost again, and another link opens, but the server
+    // then takes links and never answers; the timer's read waits its short bound once,
+    // and not again at the ticks after the hold-off, until another link opens.
+    relay.cutAll();
+    EXPECT_FALSE(tick());
+    ado::Connection other;
+    other.open(through);
+    relay.setPassing(false);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(tick());
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 4000);
+    QThread::msleep(ado::ReopenHoldOffMs);
+    clock.restart();
+    EXPECT_FALSE(tick());
+    EXPECT_LT(clock.elapsed(), 500);
+    relay.setPassing(true);
+    ado::Connection more;
+    more.open(through);
+    EXPECT_TRUE(tick());
 }
 
 // A link gone silent, in a network of the test's own: found lost within the bound, idle,
@@ -294,16 +386,27 @@ TEST_F(SilentLinkTest, AStatementWaitingForItsAnswerIsGivenUp) {
 
 // Once one link is found lost, a second connection to the same server does not wait on
 // its own silent link: it opens again, which waits one connection timeout at most, and the
-// hold-off follows.
+// hold-off follows. The first loss is a timer's read given up within seconds, so the
+// second link, used just before the silence, still looks alive and would take a
+// statement into the silence for its whole user timeout; whatever ran before in the
+// process.
 TEST_F(SilentLinkTest, AfterOneLostLinkNoOtherSilentLinkIsWaitedOn) {
     ado::Connection first, second;
     first.open(values);
     second.open(values);
+    EXPECT_EQ(first.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
     EXPECT_EQ(second.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
     net->silence();
-    EXPECT_TRUE(failureOf<ado::LinkLost>([&] { first.execute(QStringLiteral("DELETE FROM tbFechos WHERE 1 = 0")); }));
     QElapsedTimer clock;
     clock.start();
+    timersReadFails(first, true);
+    ASSERT_LT(clock.elapsed(), values.timeoutSeconds * 1000);
+    {
+        // Its link is not opened again by the timer's next look.
+        const ado::Connection::Background quiet(second);
+        EXPECT_FALSE(second.linkReady());
+    }
+    clock.restart();
     const auto lost = failureOf<ado::LinkLost>([&] { second.openRecordset(QStringLiteral("SELECT 1")); });
     ASSERT_TRUE(lost.has_value());
     EXPECT_LT(clock.elapsed(), values.timeoutSeconds * 1000 + 1500);
