@@ -5,6 +5,7 @@
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modLostWrites.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/desk/Menu.h"
 #include "main/desk/OutsideComponents.h"
@@ -227,15 +228,21 @@ void Menu::RetornoBrevoNotify(const QVariant& Retorno, const QString& ProcedureC
     if (ProcedureCode.left(14) != QLatin1String("AbrirPendente#")) return;
     const QString rest = ProcedureCode.mid(14);
     if (rest.isEmpty() || !util::IsNumeric(rest)) return;
-    auto& s = session::Session();
-    communications_ = com::createObject(PelvinClass());
-    ado::Recordset rs = s.SqlServer.openRecordset(
-        QStringLiteral("SELECT * FROM tbContactos_Comunicacoes WHERE comunicacao_id = ") +
-        sm::SqlField(rest, sm::SqlNumber));
-    if (rs.eof()) return;
-    com::call(communications_.get(), QStringLiteral("Login"), QVariantList{s.SessionUser, s.SessionPassword});
-    com::call(communications_.get(), QStringLiteral("Registo"),
-              QVariantList{RowOf(rs), rest, QString(), QString(), QVariant::fromValue<QObject*>(nullptr)});
+    // A notice clicked is a user's action: an issue that could not be read is told, and
+    // nothing is opened in its place.
+    sm::ErrorContext errors = Errors();
+    errors.lostRead = sm::ReadTextsOf(QStringLiteral("o assunto"), false, QString(), QStringLiteral("Assuntos Pendentes"));
+    sm::guarded(errors, QStringLiteral("RetornoBrevoNotify"), [&] {
+        auto& s = session::Session();
+        ado::Recordset rs = s.SqlServer.openRecordset(
+            QStringLiteral("SELECT * FROM tbContactos_Comunicacoes WHERE comunicacao_id = ") +
+            sm::SqlField(rest, sm::SqlNumber));
+        if (rs.eof()) return;
+        communications_ = com::createObject(PelvinClass());
+        com::call(communications_.get(), QStringLiteral("Login"), QVariantList{s.SessionUser, s.SessionPassword});
+        com::call(communications_.get(), QStringLiteral("Registo"),
+                  QVariantList{RowOf(rs), rest, QString(), QString(), QVariant::fromValue<QObject*>(nullptr)});
+    });
 }
 
 }  // namespace desk

@@ -162,6 +162,11 @@ TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
         {"Recados e Mensagens", [] {}, [&] { runProcedure(QStringLiteral("PesquisarRecadosMensagens")); },
          QStringLiteral("Assuntos Pendentes|A lista de assuntos não foi lida") + kLost,
          [] { EXPECT_TRUE(session::Session().WindowToActivate.isEmpty()); }},
+        // A notice of a pending issue clicked: the issue not read opens nothing.
+        {"a notice clicked", [] {},
+         [&] { menu->RetornoBrevoNotify(QVariant(), QStringLiteral("AbrirPendente#1")); },
+         QStringLiteral("Assuntos Pendentes|O assunto não foi lido") + kLost,
+         [&] { EXPECT_FALSE(menu->CommunicationsObject()); }},
         // The function list's windows of this program: one box, the window's own.
         {"Integração", [] {}, [&] { desk->Run(12); },
          QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
