@@ -111,9 +111,26 @@ bool changesData(const QString& sql) {
     return words.severalStatements();
 }
 
+namespace {
+// "copy" in any letter case somewhere in `sql`. Setting bit 5 folds an ASCII capital to its
+// small letter and leaves the small one as it is; no other character becomes one of them.
+bool holdsCopy(const QString& sql) {
+    const QChar* p = sql.constData();
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i + 3 < n; ++i) {
+        if ((p[i].unicode() | 0x20) != u'c') continue;
+        if ((p[i + 1].unicode() | 0x20) == u'o' && (p[i + 2].unicode() | 0x20) == u'p' &&
+            (p[i + 3].unicode() | 0x20) == u'y')
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool copiesData(const QString& sql) {
-    // Most texts hold no such word at all, and are passed at once.
-    if (!sql.contains(QLatin1String("copy"), Qt::CaseInsensitive)) return false;
+    // Most texts hold no such word at all, and are passed at once: a plain look for the
+    // four letters in either case (a case-folding search cost every posting a tenth more).
+    if (!holdsCopy(sql)) return false;
     Words words(sql);
     for (QStringView word = words.next(); !word.isEmpty(); word = words.next())
         if (words.firstOfStatement() && is(word, "copy")) return true;
