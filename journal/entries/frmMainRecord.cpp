@@ -1,7 +1,10 @@
 // The entry's header row: a new entry, opening one, saving and removing it.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QThread>
 #include <QToolBar>
 
 #include "Shared_Modules/Formats.h"
@@ -68,6 +71,13 @@ bool frmMain::leaveUnsaved() {
     if (!loaded_ || !holdsEntry_) return true;
     bringToFront();
     if (!Toolbar1Button(QStringLiteral("gravar"))->isEnabled()) return true;
+    // The question stands over the entry it is about: a box stands over the active window,
+    // and the window manager makes this one active a moment after it was asked to.
+    QDeadlineTimer until(1000);
+    while (!isActiveWindow() && !until.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(10);
+    }
     ui::RestorePointer();
     const int answer =
         ui::MessageBox(QStringLiteral("Pretende gravar as alterações do lançamento antes de abrir outro?"),
