@@ -16,13 +16,13 @@
 #include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modCode.h"
 #include "Shared_Modules/modControls.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modLostWrites.h"
+#include "Shared_Modules/modNotRead.h"
 #include "Shared_Modules/modSession.h"
 #include "Shared_Modules/modParentsForm.h"
 #include "Shared_Modules/modRtfTemplate.h"
@@ -249,16 +249,7 @@ void frmMain::buildControls() {
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // never edited in place
     ListView1->setIconSize(QSize(16, 16));
-    {
-        ListView1_NotRead = new QLabel(ListView1->viewport());
-        ListView1_NotRead->setObjectName(QStringLiteral("ListView1_NotRead"));
-        ListView1_NotRead->setWordWrap(true);
-        ListView1_NotRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* over = new QVBoxLayout(ListView1->viewport());
-        over->addWidget(ListView1_NotRead);
-        over->addStretch();
-        ListView1_NotRead->hide();
-    }
+    ListView1_NotRead = sm::NotReadNote(ListView1, QStringLiteral("ListView1_NotRead"));
     ListView1->setHeaderLabels({QStringLiteral("Data"), QStringLiteral("Nº Lançamento"), QStringLiteral("Descrição"),
                                 QStringLiteral("Referência"), QStringLiteral("Diário"), QStringLiteral("Débito"),
                                 QStringLiteral("Crédito"), QStringLiteral("Saldo Acumulado"), QString()});

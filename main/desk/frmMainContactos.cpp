@@ -17,9 +17,9 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modNotRead.h"
 #include "Shared_Modules/modRegistry.h"
 #include "main/MainHooks.h"
 #include "main/desk/Menu.h"
@@ -228,16 +228,7 @@ void frmMainContactos::buildDesk() {
     ui::SetTwipsGeometry(ListView1, QRect(4900, 4250, 2900, 5100));
     ListView1->installEventFilter(this);
     ListView1->viewport()->installEventFilter(this);
-    {
-        ListView1_NotRead = new QLabel(ListView1->viewport());
-        ListView1_NotRead->setObjectName(QStringLiteral("ListView1_NotRead"));
-        ListView1_NotRead->setWordWrap(true);
-        ListView1_NotRead->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* over = new QVBoxLayout(ListView1->viewport());
-        over->addWidget(ListView1_NotRead);
-        over->addStretch();
-        ListView1_NotRead->hide();
-    }
+    ListView1_NotRead = sm::NotReadNote(ListView1, QStringLiteral("ListView1_NotRead"));
     connect(ListView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* i) { ListView1_ItemClick(i); });
     // The list's double click, on an item or on its empty area, is taken in eventFilter.
