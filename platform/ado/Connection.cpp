@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
-#include <QHash>
 #include <chrono>
 #include <optional>
 #include <type_traits>
@@ -59,21 +58,12 @@ public:
     static qint64 opens(const QString& server) { return get(QStringLiteral("opens:"), server); }
 
 private:
-    static QString key(const QString& what, const QString& server) { return what + server.toLower(); }
-    static qint64 get(const QString& what, const QString& server) {
-        if (QObject* shared = processMemory(QStringLiteral("ado-server-memory")))
-            return shared->property(key(what, server).toUtf8().constData()).toLongLong();
-        return local().value(key(what, server));
+    static QString key(const QString& what, const QString& server) {
+        return QStringLiteral("server-") + what + server.toLower();
     }
+    static qint64 get(const QString& what, const QString& server) { return processNumber(key(what, server)); }
     static void set(const QString& what, const QString& server, qint64 value) {
-        if (QObject* shared = processMemory(QStringLiteral("ado-server-memory")))
-            shared->setProperty(key(what, server).toUtf8().constData(), value);
-        else
-            local().insert(key(what, server), value);
-    }
-    static QHash<QString, qint64>& local() {
-        static QHash<QString, qint64> values;
-        return values;
+        setProcessNumber(key(what, server), value);
     }
 };
 
@@ -200,28 +190,12 @@ bool Connection::linkReady() {
     return true;
 }
 
-namespace {
 // How many Background scopes live in the process, shared by every copy of this layer.
-int& backgroundScopes() {
-    static int local = 0;
-    return local;
-}
-int backgroundScopesNow() {
-    if (QObject* shared = processMemory(QStringLiteral("ado-background")))
-        return shared->property("scopes").toInt();
-    return backgroundScopes();
-}
-void addBackgroundScopes(int n) {
-    if (QObject* shared = processMemory(QStringLiteral("ado-background")))
-        shared->setProperty("scopes", shared->property("scopes").toInt() + n);
-    else
-        backgroundScopes() += n;
-}
-}  // namespace
+bool inBackground() { return processNumber(QStringLiteral("background-scopes")) > 0; }
 
-bool inBackground() { return backgroundScopesNow() > 0; }
-
-void Connection::backgroundScope(int delta) { addBackgroundScopes(delta); }
+void Connection::backgroundScope(int delta) {
+    setProcessNumber(QStringLiteral("background-scopes"), processNumber(QStringLiteral("background-scopes")) + delta);
+}
 
 void Connection::backgroundChanged() {
     if (engine_) engine_->setBackground(background_);

@@ -1,7 +1,9 @@
 #include "platform/ado/ProcessMemory.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QThread>
+#include <QVariant>
 
 namespace ado {
 
@@ -14,6 +16,26 @@ QObject* processMemory(const QString& name) {
         holder->setObjectName(name);
     }
     return holder;
+}
+
+namespace {
+QHash<QString, qint64>& localNumbers() {
+    static QHash<QString, qint64> values;
+    return values;
+}
+}  // namespace
+
+qint64 processNumber(const QString& name) {
+    if (QObject* shared = processMemory(QStringLiteral("ado-numbers")))
+        return shared->property(name.toUtf8().constData()).toLongLong();
+    return localNumbers().value(name);
+}
+
+void setProcessNumber(const QString& name, qint64 value) {
+    if (QObject* shared = processMemory(QStringLiteral("ado-numbers")))
+        shared->setProperty(name.toUtf8().constData(), value);
+    else
+        localNumbers().insert(name, value);
 }
 
 }  // namespace ado

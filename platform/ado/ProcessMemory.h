@@ -11,4 +11,9 @@ namespace ado {
 // without an application.
 QObject* processMemory(const QString& name);
 
+// A number every copy of this layer shares under `name` (0 until set); off the
+// application's thread, or without an application, this copy's own.
+qint64 processNumber(const QString& name);
+void setProcessNumber(const QString& name, qint64 value);
+
 }  // namespace ado
