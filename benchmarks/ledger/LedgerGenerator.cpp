@@ -7,6 +7,7 @@
 #include "Shared_Modules/Money.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
+#include "platform/dates/Dates.h"
 
 namespace ledger {
 namespace {
@@ -208,7 +209,7 @@ Ledger Generate(const Options& options) {
         Entry e;
         e.id = int(l.entries.size()) + 1;
         const QTime time = rnd.percent(80) ? QTime(0, 0) : QTime(0, 0).addSecs(rnd.below(86400));
-        e.date = QDateTime(first.addDays(rnd.below(days)), time);
+        e.date = dates::At(first.addDays(rnd.below(days)), time);
         int pick = rnd.below(100);
         e.journal = 0;
         for (int j = 0; j < 9; ++j) {
@@ -267,7 +268,7 @@ Ledger Generate(const Options& options) {
                     from = options.firstYear + (rnd.percent(50) ? 0 : 1 + rnd.below(std::max(1, options.openings - 1)));
         for (int year = options.firstYear; year < options.firstYear + options.openings; ++year) {
             const int entry = int(l.entries.size());
-            l.entries.push_back({entry + 1, QDateTime(QDate(year, 1, 1), QTime(0, 0)), kOpeningJournal, 1});
+            l.entries.push_back({entry + 1, dates::At(QDate(year, 1, 1)), kOpeningJournal, 1});
             for (int s = 0; s < l.subAccounts.size(); ++s) {
                 if (year >= absentFrom[s]) continue;
                 const qint64 amount = (1 + rnd.below64(2000000)) * 100 + (rnd.percent(10) ? rnd.below(100) : 0);
@@ -291,7 +292,7 @@ Ledger Generate(const Options& options) {
         for (int year = options.firstYear; year <= options.firstYear + 1; ++year) {
             const qint64 r = result.value(year);
             const int entry = int(l.entries.size());
-            l.entries.push_back({entry + 1, QDateTime(QDate(year, 12, 31), QTime(0, 0)), 9, 1});
+            l.entries.push_back({entry + 1, dates::At(QDate(year, 12, 31)), 9, 1});
             l.lines.push_back({entry, resultBefore, subOf811, r > 0 ? r : 0, r < 0 ? -r : 0});
             l.lines.push_back({entry, netResult, subOf8181, r < 0 ? -r : 0, r > 0 ? r : 0});
         }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <vector>
 
+#include "platform/dates/Dates.h"
 #include "Shared_Modules/Money.h"
 #include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
@@ -155,7 +156,7 @@ TEST_P(SchemaTest, ViewsJoinTheirTexts) {
     EXPECT_EQ(d.value(QStringLiteral("conta_list")).toString(), QStringLiteral("2211"));
     EXPECT_EQ(d.value(QStringLiteral("codigo_completo_list")).toString(), QStringLiteral("22110001"));
     EXPECT_EQ(d.value(QStringLiteral("sub_conta_descrit_list")).toString(), QStringLiteral("Cliente A"));
-    EXPECT_EQ(d.value(QStringLiteral("data")).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(d.value(QStringLiteral("data")).toDateTime(), dates::At(QDate(2024, 3, 1), QTime(0, 0)));
     EXPECT_FALSE(d.value(QStringLiteral("iva_tx")).isValid());
 
     EXPECT_EQ(scalar(QStringLiteral("SELECT tipo_diario FROM vwZUR_Vazideviriv WHERE lancamento_id = 30")).toString(),

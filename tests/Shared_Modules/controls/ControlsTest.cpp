@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/dates/Dates.h"
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modControls.h"
 #include "platform/error/Error.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString show(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("Null"); }
 
-const QDateTime kWhen(QDate(2012, 10, 14), QTime(16, 4, 36));
+const QDateTime kWhen = dates::At(QDate(2012, 10, 14), QTime(16, 4, 36));
 
 struct SetCase {
     QVariant value;
@@ -139,7 +140,7 @@ TEST(ControlSet, DatePickerHoldsNoDateAsFirstOfJanuary1900) {
     picker.setMinimumDate(QDate(2000, 1, 1));
     struct Case { QVariant value; QDateTime expected; } cases[] = {
         {QVariant(), util::NoDate()},
-        {QString("31-12-2012"), QDateTime(QDate(2012, 12, 31), QTime(0, 0))},
+        {QString("31-12-2012"), dates::At(QDate(2012, 12, 31), QTime(0, 0))},
         {QString("31-02-2012"), util::NoDate()},
         {QString("abc"), util::NoDate()},
         {kWhen, kWhen},  // the time of day is kept with the date

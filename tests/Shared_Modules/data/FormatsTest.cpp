@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "platform/dates/Dates.h"
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/Money.h"
 #include "tests/support/Locales.h"
@@ -132,14 +133,14 @@ TEST_P(NumberFormats, DecimalRounding) {
 
 TEST(Formats, DateReader) {
     struct Case { QVariant value; QDateTime expected; } cases[] = {
-        {QString("31-12-2012"), QDateTime(QDate(2012, 12, 31), QTime(0, 0))},
-        {QString("31/12/2012"), QDateTime(QDate(2012, 12, 31), QTime(0, 0))},
-        {QString("1-2-2012 8:05"), QDateTime(QDate(2012, 2, 1), QTime(8, 5))},
-        {QString(" 2012-12-31 10:00:00 "), QDateTime(QDate(2012, 12, 31), QTime(10, 0))},
-        {QString("2012-12-31T10:00:01.500"), QDateTime(QDate(2012, 12, 31), QTime(10, 0, 1))},
-        {QString("14:30"), QDateTime(QDate(1899, 12, 30), QTime(14, 30))},
-        {QDate(2012, 2, 29), QDateTime(QDate(2012, 2, 29), QTime(0, 0))},
-        {QTime(7, 0), QDateTime(QDate(1899, 12, 30), QTime(7, 0))},
+        {QString("31-12-2012"), dates::At(QDate(2012, 12, 31), QTime(0, 0))},
+        {QString("31/12/2012"), dates::At(QDate(2012, 12, 31), QTime(0, 0))},
+        {QString("1-2-2012 8:05"), dates::At(QDate(2012, 2, 1), QTime(8, 5))},
+        {QString(" 2012-12-31 10:00:00 "), dates::At(QDate(2012, 12, 31), QTime(10, 0))},
+        {QString("2012-12-31T10:00:01.500"), dates::At(QDate(2012, 12, 31), QTime(10, 0, 1))},
+        {QString("14:30"), dates::At(QDate(1899, 12, 30), QTime(14, 30))},
+        {QDate(2012, 2, 29), dates::At(QDate(2012, 2, 29), QTime(0, 0))},
+        {QTime(7, 0), dates::At(QDate(1899, 12, 30), QTime(7, 0))},
         {QString("31-02-2012"), QDateTime()},
         {QString("29-02-2011"), QDateTime()},
         {QString("12-31-2012"), QDateTime()},

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/dates/Dates.h"
 #include "journal/entries/modFinalizar.h"
 #include "platform/error/Error.h"
 #include "tests/journal/entries/EntriesFixture.h"
@@ -121,7 +122,7 @@ TEST_P(FinaliseTest, RefusalsShowTheirMessageAndWriteNothing) {
         EXPECT_EQ(boxes(), QStringList{c.box(*this)});
         expectNothingWritten(id, 50);
         EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toDateTime(),
-                  QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+                  dates::At(QDate(2024, 3, 15), QTime(0, 0)));
         EXPECT_FALSE(w->Finalizado());
         EXPECT_TRUE(w->Toolbar1Button("finalizar")->isEnabled());
         EXPECT_FALSE(ui::IsBusy());
@@ -152,7 +153,7 @@ TEST_P(FinaliseTest, NumbersLinesInLineOrderFromTheCounter) {
     EXPECT_EQ(rs.value("conta_descrit").toString(), "Caixa");
     EXPECT_EQ(rs.value("sub_conta").toString(), "0001");
     EXPECT_EQ(rs.value("sub_conta_descrit").toString(), "Caixa da sede");
-    EXPECT_EQ(rs.value("data").toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    EXPECT_EQ(rs.value("data").toDateTime(), dates::At(QDate(2024, 3, 15), QTime(0, 0)));
     rs.moveNext();
     EXPECT_EQ(rs.value("sub_conta_descrit").toString(), "Cliente Ana");
     EXPECT_EQ(scalar(QStringLiteral("SELECT finalizado FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toInt(), 1);

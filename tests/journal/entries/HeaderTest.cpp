@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "platform/dates/Dates.h"
 #include "tests/journal/entries/EntriesFixture.h"
 
 namespace entries {
@@ -52,7 +53,7 @@ TEST_P(HeaderTest, NewEntryOffersTheRememberedDateAndJournal) {
     ASSERT_TRUE(sm::DefinirValorString(settingsKey(), "LastData", "20-02-2024"));
     ASSERT_TRUE(sm::DefinirValorString(settingsKey(), "LastDiario_ID", "2"));
     journal::frmMain* w = newEntry();
-    EXPECT_EQ(w->FXData->dateTime(), QDateTime(QDate(2024, 2, 20), QTime(0, 0)));
+    EXPECT_EQ(w->FXData->dateTime(), dates::At(QDate(2024, 2, 20), QTime(0, 0)));
     EXPECT_EQ(w->FXTipo_Diario_ID->currentText(), QStringLiteral("Caixa"));
     EXPECT_TRUE(w->Toolbar1Button("gravar")->isEnabled());
     // The row itself keeps the server's time and no journal until it is saved.
@@ -132,7 +133,7 @@ TEST_P(HeaderTest, SaveWritesTheHeaderAndItsLinesAndRemembers) {
     EXPECT_TRUE(boxes().isEmpty());
 
     ado::Recordset h = cn().openRecordset(QStringLiteral("SELECT * FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id));
-    EXPECT_EQ(h.value("data").toDateTime(), QDateTime(QDate(2024, 3, 18), QTime(0, 0)));  // the day, at 0:00:00
+    EXPECT_EQ(h.value("data").toDateTime(), dates::At(QDate(2024, 3, 18), QTime(0, 0)));  // the day, at 0:00:00
     EXPECT_EQ(h.value("tipo_diario_id").toInt(), 3);
     EXPECT_EQ(h.value("obs").toString(), QStringLiteral("Pagamento d'água"));
     EXPECT_EQ(h.value("lancamento_no").toString(), "DI-7");
@@ -140,7 +141,7 @@ TEST_P(HeaderTest, SaveWritesTheHeaderAndItsLinesAndRemembers) {
     ado::Recordset l = cn().openRecordset(
         QStringLiteral("SELECT data, related_id, tipo_id FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1").arg(id));
     for (; !l.eof(); l.moveNext()) {
-        EXPECT_EQ(l.value("data").toDateTime(), QDateTime(QDate(2024, 3, 18), QTime(0, 0)));
+        EXPECT_EQ(l.value("data").toDateTime(), dates::At(QDate(2024, 3, 18), QTime(0, 0)));
         EXPECT_EQ(l.value("related_id").toLongLong(), 12);  // a whole-number column on both engines
         EXPECT_EQ(l.value("tipo_id").toInt(), 3);
     }
@@ -172,9 +173,9 @@ TEST_P(HeaderTest, SavingAFinalisedEntryKeepsItsDates) {
     EXPECT_TRUE(w->DoGravar());
     EXPECT_EQ(scalar(QStringLiteral("SELECT obs FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toString(), "nota");
     EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv WHERE lancamento_id = %1").arg(id)).toDateTime(),
-              QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30)));
+              dates::At(QDate(2024, 3, 15), QTime(10, 20, 30)));
     EXPECT_EQ(scalar(QStringLiteral("SELECT data FROM tbZUR_Vazideviriv_Details WHERE lancamento_id = %1").arg(id)).toDateTime(),
-              QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+              dates::At(QDate(2024, 3, 15), QTime(0, 0)));
 }
 
 // A save that fails half-way changes neither the header nor the lines, and "gravar" stays

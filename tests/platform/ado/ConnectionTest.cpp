@@ -8,7 +8,9 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimeZone>
 
+#include "platform/dates/Dates.h"
 #include "Shared_Modules/modData.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Dialect.h"
@@ -244,9 +246,16 @@ TEST_P(ConnectionTest, LastIdentityOfThisConnection) {
 }
 
 TEST_P(ConnectionTest, ServerDateIsNowToTheSecond) {
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    // The server's clock, in the server's own time zone (the tests' server may run in
+    // another zone than the tests); the embedded engine's is the workstation's.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (GetParam() == Engine::Server)
+        zone = QTimeZone(connection.openRecordset(QStringLiteral("SHOW TimeZone")).value(0).toString().toUtf8());
+    ASSERT_TRUE(zone.isValid());
+    const auto now = [&zone] { return dates::Fields(QDateTime::currentDateTime().toTimeZone(zone)); };
+    const QDateTime before = now().addSecs(-1);
     const QDateTime d = connection.serverDate();
-    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime after = now().addSecs(1);
     ASSERT_TRUE(d.isValid());
     EXPECT_EQ(d.time().msec(), 0);
     EXPECT_GE(d, before);
@@ -266,7 +275,7 @@ TEST_P(ConnectionTest, ValuesKeepTheirKinds) {
                        "GROUP BY lancamento_id, data, lancamento_no, obs, referencia, valor, finalizado")
             .arg(id.toLongLong()));
     ASSERT_EQ(r.recordCount(), 1);
-    const QDateTime when(QDate(2012, 10, 14), QTime(16, 4, 36));
+    const QDateTime when = dates::At(QDate(2012, 10, 14), QTime(16, 4, 36));
     EXPECT_EQ(r.value(QStringLiteral("lancamento_id")).typeId(), QMetaType::LongLong);
     EXPECT_EQ(r.value(QStringLiteral("data")).typeId(), QMetaType::QDateTime);
     EXPECT_EQ(r.value(QStringLiteral("data")).toDateTime(), when);
