@@ -1,4 +1,5 @@
 #include "tests/support/SeededTrialBalance.h"
+#include "platform/dates/Dates.h"
 
 #include <QHash>
 #include <QVector>
@@ -31,9 +32,9 @@ QString amount(const QVariant& v) {
 }  // namespace
 
 QStringList ExpectedRows(const ledger::Ledger& l, const TrialBalanceCall& k) {
-    const QDateTime from(k.from, QTime(0, 0));
-    const QDateTime to(k.to, QTime(23, 59, 59));
-    const QDateTime yearStart(QDate(k.from.year(), 1, 1), QTime(0, 0));
+    const QDateTime from = dates::At(k.from);
+    const QDateTime to = dates::At(k.to, QTime(23, 59, 59));
+    const QDateTime yearStart = dates::At(QDate(k.from.year(), 1, 1));
     QHash<int, QString> journalName;
     for (const auto& j : l.journals) journalName[j.id] = j.name;
     // Per entry: 1 when its lines fall in the period, 2 in the accumulated span, 0 when

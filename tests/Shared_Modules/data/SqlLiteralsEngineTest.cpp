@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include "Shared_Modules/Formats.h"
+#include "platform/dates/Dates.h"
 #include "Shared_Modules/Money.h"
 #include "Shared_Modules/modData.h"
 #include "tests/support/TestDatabase.h"
@@ -59,7 +60,7 @@ TEST_P(SqlLiterals, TextsDatesAndNumbersComeBackAsGiven) {
         ASSERT_EQ(rs.recordCount(), 1) << c.text.toStdString();
         EXPECT_EQ(rs.value("obs").toString(), c.text.trimmed()) << c.text.toStdString();
         EXPECT_EQ(rs.value("referencia").toString(), c.text.trimmed());
-        EXPECT_EQ(util::ReadDate(rs.value("data")).value_or(QDateTime()), c.date) << c.text.toStdString();
+        EXPECT_EQ(util::ReadDate(rs.value("data")).value_or(QDateTime()), dates::Fields(c.date)) << c.text.toStdString();
         EXPECT_EQ(util::Money::fromVariant(rs.value("valor")).value_or(util::Money::fromInteger(-1)).toString(),
                   QString::fromUtf8(c.amount))
             << c.number.toStdString();

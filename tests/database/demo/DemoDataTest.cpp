@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Shared_Modules/Money.h"
+#include "platform/dates/Dates.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Scripts.h"
 #include "platform/error/Error.h"
@@ -455,7 +456,7 @@ TEST_P(DemoDataTest, IssuesAndClosingsAroundToday) {
         scalar(QStringLiteral("SELECT MAX(data) AS max_data FROM tbFechos WHERE (anulado is null OR anulado = 0)"))
             .toDateTime();
     const QDateTime now = c.serverDate();
-    EXPECT_EQ(closed, QDateTime(QDate(now.date().year() - 1, 11, 30), QTime(0, 0)));
+    EXPECT_EQ(closed, dates::At(QDate(now.date().year() - 1, 11, 30)));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tbFechos WHERE anulado = 1")), 1);
     const QDateTime firstOpen = scalar(QStringLiteral("SELECT MIN(data) FROM tbZUR_Vazideviriv WHERE finalizado = 0"))
                                     .toDateTime();
