@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <memory>
 
+#include "platform/ado/Errors.h"
 #include "platform/ado/LostLinkLatch.h"
 #include "platform/ui/Boxes.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
@@ -63,7 +64,8 @@ QStringList shownBoxes() {
 }
 
 void runLost(Loss loss, const ado::ConnectionValues& program,
-             const std::function<void(const ado::ConnectionValues&)>& route, const std::vector<LostCase>& cases) {
+             const std::function<void(const ado::ConnectionValues&)>& route, const std::vector<LostCase>& cases,
+             SilenceMet met) {
     SCOPED_TRACE(lossName(loss));
     // The connections back on the server itself at the end, as the tests after expect them.
     struct Back {
@@ -105,8 +107,20 @@ void runLost(Loss loss, const ado::ConnectionValues& program,
         if (k.before) k.before();
         if (::testing::Test::HasFatalFailure()) return;
     }
+    ado::Connection timer;
+    if (met == SilenceMet::ByATimer) {
+        timer.open(values);
+        timer.openRecordset(QStringLiteral("SELECT 1"));
+    }
     net.silence();
-    bool first = true;
+    bool first = met == SilenceMet::ByTheClick;
+    if (met == SilenceMet::ByATimer) {
+        const ado::Connection::Background quiet(timer);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_THROW(timer.openRecordset(QStringLiteral("SELECT 1")), ado::LinkLost);
+        EXPECT_LT(took.elapsed(), OneWaitMs);
+    }
     for (const LostCase& k : cases) {
         SCOPED_TRACE(k.name);
         click(k, first ? SilenceGivenUpMs : OneWaitMs);

@@ -40,6 +40,12 @@ struct LostCase {
     int questions = 0;             // questions the click asks first (answered by the case)
 };
 
+// How a silent network's silence is first met: by the first click's statement, which
+// waits for the engine to give it up (half a minute), or by a timer's read (as the
+// notices' timers meet it, within their short bound), after which every click opens its
+// link again, waiting one connection timeout at most.
+enum class SilenceMet { ByTheClick, ByATimer };
+
 // Runs `cases` with the link to the tests' server lost as `loss` loses it. `route` opens
 // the connections the windows read on with the values it is given: `program` through
 // the relay or the network, with a connection timeout of 2 s.
@@ -50,7 +56,7 @@ struct LostCase {
 // At the end `route` opens them again on the server itself.
 void runLost(Loss loss, const ado::ConnectionValues& program,
              const std::function<void(const ado::ConnectionValues&)>& route,
-             const std::vector<LostCase>& cases);
+             const std::vector<LostCase>& cases, SilenceMet met = SilenceMet::ByTheClick);
 
 // The boxes shown since ui::script was cleared: "title|text".
 QStringList shownBoxes();

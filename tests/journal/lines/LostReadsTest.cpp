@@ -139,8 +139,8 @@ TEST_P(LinesLostReadsTest, AReadCutInAClickIsToldOnceAndNothingUnreadIsShown) {
 }
 
 // The same clicks with the link lost by the network (a relay that stopped answering, a
-// silent link): one box in the click's words after at most one wait, and nothing shown
-// as read that was not.
+// silent link that a timer's read met first): one box in the click's words after at most
+// one wait, and nothing shown as read that was not.
 class LinesLostLinkTest : public LinesTest {
 protected:
     void runLosses(lostlinks::Loss loss) {
@@ -198,7 +198,7 @@ protected:
                                c.close();
                                c.open(v);
                            },
-                           cases);
+                           cases, lostlinks::SilenceMet::ByATimer);
         for (const QPointer<frmMainDetails>& e : editors) delete e.data();
         QCoreApplication::processEvents();
     }

@@ -1,5 +1,5 @@
 // The desk's reads when the server is gone (its links cut and new ones never answered) or
-// its link silent: every click that reads gives one box in its own words after at most one
+// its link silent (met first by a notices' timer's read): every click that reads gives one box in its own words after at most one
 // wait, and what the desk shows after is never an empty list or a count as if it were the
 // answer.
 #include <gtest/gtest.h>
@@ -171,7 +171,8 @@ void DeskLostReads::runLosses(lostlinks::Loss loss) {
          [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
     };
     lostlinks::runLost(loss, testdb::shared(testdb::Engine::Server).program,
-                       [this](const ado::ConnectionValues& v) { route(v); }, cases);
+                       [this](const ado::ConnectionValues& v) { route(v); }, cases,
+                       lostlinks::SilenceMet::ByATimer);
     if (HasFatalFailure()) return;
 
     // The server back: the category is read again, its count and its issues together.

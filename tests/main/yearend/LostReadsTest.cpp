@@ -1,8 +1,8 @@
 // The year end's windows when what they read as they open, or on a click, finds the server
-// gone (its links cut and new ones never answered) or the link silent: one box per click,
-// in the window's own words, after at most one wait; no window shown with a year, a
-// journal, a date or a list it did not read, and a receipt not read never taken for the
-// one picked.
+// gone (its links cut and new ones never answered) or the link silent (met first by a
+// timer's read): one box per click, in the window's own words, after at most one wait; no
+// window shown with a year, a journal, a date or a list it did not read, and a receipt not
+// read never taken for the one picked.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -130,7 +130,7 @@ void YearEndLostReadsTest::runLosses(lostlinks::Loss loss) {
                            if (db().isOpen()) db().close();
                            db().open(v);
                        },
-                       cases);
+                       cases, lostlinks::SilenceMet::ByATimer);
     if (::testing::Test::HasFatalFailure()) return;
 
     // The server back: asked again, the list is read and shown.
