@@ -14,6 +14,7 @@
 #include "chart/frmFindBalanco.h"
 #include "chart/frmItem.h"
 #include "tests/chart/ChartFixture.h"
+#include "tests/support/LinkLoss.h"
 #include "tests/support/LostReads.h"
 #include "tests/support/ReadCut.h"
 
@@ -120,6 +121,64 @@ TEST_P(ChartLostReadsTest, AWindowWhoseReadIsCutIsNotOpened) {
         QCoreApplication::processEvents();  // the action is over
     }
 }
+
+// The browser's tree and the windows it opens on a click, with the link lost by the
+// network (a relay that stopped answering, a silent link met first by a timer's read):
+// one box after at most one wait, the tree that was not read saying so, and no window
+// opened on what it could not read.
+class ChartLostLinkTest : public ChartTest {
+protected:
+    void runLosses(lostlinks::Loss loss) {
+        const QString notRead = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
+        account(QStringLiteral("2"), QStringLiteral("Contas a receber e a pagar"));
+        account(QStringLiteral("21"), QStringLiteral("Clientes"), 1);
+        const auto visible = [](const char* name) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int n = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String(name) && w->isVisible()) ++n;
+            return n;
+        };
+        chart::frmMain* browser = nullptr;
+        chart::frmMain* cut = nullptr;
+        const auto onClientes = [this, &browser] {
+            if (!browser) browser = openBrowser();
+            browser->TreeView1->setNodeSelected(node(browser, QStringLiteral("21")), true);
+        };
+        const QString accountNotRead = QStringLiteral("Descrição de Conta|A conta não foi lida") + notRead;
+        const std::vector<lostlinks::LostCase> cases = {
+            {"the browser's tree", {}, [this, &cut] { cut = openBrowser(); },
+             QStringLiteral("Plano de Contas (Estrutura Contabilística)|O plano de contas não foi lido") + notRead,
+             [&cut] {
+                 EXPECT_FALSE(cut->TreeView1->isVisible());
+                 EXPECT_TRUE(cut->ProgressBar1_Label->isVisible());
+                 EXPECT_EQ(cut->ProgressBar1_Label->text(), QStringLiteral("O plano de contas não foi lido."));
+                 EXPECT_TRUE(cut->FXCodigo->text().isEmpty());
+             }},
+            {"\"Abrir\" on an account", onClientes, [&browser] { browser->mnAbrir_Click(); }, accountNotRead,
+             [&visible] { EXPECT_EQ(visible("frmItem"), 0); }},
+            {"\"Nova conta\" under an account", onClientes, [&browser] { browser->mnNovo_Click(); }, accountNotRead,
+             [&visible] { EXPECT_EQ(visible("frmItem"), 0); }},
+        };
+        lostlinks::runLost(loss, testdb::shared(GetParam()).program,
+                           [](const ado::ConnectionValues& v) {
+                               ado::Connection& c = sm::Module().SqlServer;
+                               c.close();
+                               c.open(v);
+                           },
+                           cases, lostlinks::SilenceMet::ByATimer);
+    }
+};
+
+TEST_P(ChartLostLinkTest, OnARelayThatStoppedAnsweringEachReadIsToldOnce) { runLosses(lostlinks::Loss::RelayHolding); }
+
+TEST_P(ChartLostLinkTest, OnASilentLinkEachReadIsToldOnce) {
+    const QString why = lostlinks::unavailable(lostlinks::Loss::Silent);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    runLosses(lostlinks::Loss::Silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChartLostLinkTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartLostReadsTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 

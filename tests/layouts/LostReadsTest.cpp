@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "tests/layouts/LayoutFixture.h"
+#include "tests/support/LinkLoss.h"
 #include "tests/support/ReadCut.h"
 
 namespace layoutfix {
@@ -97,6 +98,66 @@ TEST_P(LostReadsTest, AReadCutIsToldOnceAndNothingUnreadIsShown) {
         settle();
     }
 }
+
+// The same with the link lost by the network (a relay that stopped answering, a silent
+// link met first by a timer's read): one box after at most one wait, neither tree shown
+// empty, no line editor opened.
+class LostLinkLayoutTest : public LayoutTest {
+protected:
+    void runLosses(lostlinks::Loss loss) {
+        line(code1("1"), "Disponibilidades", expected().type1);
+        line(code1("101"), "Caixa", expected().type1);
+        line(code2("1"), "Capital", expected().type2);
+        frmMain* trees = nullptr;
+        frmMain* filled = nullptr;
+        const std::vector<lostlinks::LostCase> cases = {
+            {"the window's trees", {},
+             [this, &trees] {
+                 trees = openWindow();
+                 settle();
+             },
+             expected().caption + QStringLiteral("|A estrutura do mapa não foi lida") + kNotRead,
+             [&trees] {
+                 for (int tree = 1; tree <= 2; ++tree) {
+                     SCOPED_TRACE(tree);
+                     EXPECT_FALSE(trees->Tree(tree)->isVisible());
+                     EXPECT_EQ(trees->Tree(tree)->count(), 0);
+                     EXPECT_TRUE(trees->NotRead(tree)->isVisible());
+                 }
+             }},
+            {"\"Abrir conta\"",
+             [this, &filled] {
+                 filled = openWindow();
+                 settle();
+             },
+             [this, &filled] {
+                 filled->TreeView_MouseDown(1);
+                 filled->SelectNode(1, QStringLiteral("#") + code1("101"));
+                 filled->mnAbrir_Click();
+                 settle();
+             },
+             expected().caption + QStringLiteral("|A leitura não foi feita") + kNotRead,
+             [] { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+        };
+        lostlinks::runLost(loss, db->program,
+                           [](const ado::ConnectionValues& v) {
+                               ado::Connection& c = sm::Module().SqlServer;
+                               c.close();
+                               c.open(v);
+                           },
+                           cases, lostlinks::SilenceMet::ByATimer);
+    }
+};
+
+TEST_P(LostLinkLayoutTest, OnARelayThatStoppedAnsweringEachReadIsToldOnce) { runLosses(lostlinks::Loss::RelayHolding); }
+
+TEST_P(LostLinkLayoutTest, OnASilentLinkEachReadIsToldOnce) {
+    const QString why = lostlinks::unavailable(lostlinks::Loss::Silent);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    runLosses(lostlinks::Loss::Silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, LostLinkLayoutTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 
 INSTANTIATE_TEST_SUITE_P(Server, LostReadsTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 

@@ -15,6 +15,7 @@
 #include "reports/frmBalanco.h"
 #include "reports/frmDiario.h"
 #include "tests/reports/ReportsFixture.h"
+#include "tests/support/LinkLoss.h"
 #include "tests/support/LostReads.h"
 #include "tests/support/ReadCut.h"
 
@@ -288,6 +289,98 @@ TEST_F(LostReadsTest, AWindowCutAtItsOpeningIsNotOpenedWithDefaults) {
     EXPECT_EQ(other.LumetWindow()->FXData_Inicio->date(), QDate(year - 1, 1, 1));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
+
+// The reports and their windows with the link lost by the network: a relay that stopped
+// answering, and a silent link. Each click: one box in the report's or the window's own
+// words after at most one wait, no viewer shown, the document of an earlier request left
+// as it was, and no window opened with defaults in place of what was not read.
+class LostLinkReportsTest : public LostReadsTest, public ::testing::WithParamInterface<lostlinks::Loss> {
+protected:
+    void SetUp() override {
+        const QString why = lostlinks::unavailable(GetParam());
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        LostReadsTest::SetUp();
+    }
+};
+
+TEST_P(LostLinkReportsTest, EveryReportAndWindowIsToldOnceAndNeverShownEmpty) {
+    const QString lost = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
+    const QString notRead = QStringLiteral("|A leitura não foi feita") + lost;
+    const QString journalDoc = folders.path() + QStringLiteral("/programa/Diario.doc");
+    const QString sheetDoc = folders.path() + QStringLiteral("/desktop/Balanco.xlsx");
+    const auto unchanged = [](const QString& path) {
+        return [path] {
+            EXPECT_EQ(read(path), kEarlier);
+            EXPECT_TRUE(shell::Recorded().isEmpty());
+            EXPECT_TRUE(viewers().isEmpty());
+        };
+    };
+    // Nothing shown: no window of the report's, none with defaults.
+    const auto notOpened = [](std::function<QWidget*()> window) {
+        return [window] {
+            EXPECT_EQ(window(), nullptr);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+        };
+    };
+    const std::vector<lostlinks::LostCase> cases = {
+        {"the trial balance's viewer", [this] { trialBalance(); },
+         [this] { general.BalanceteWindow()->Command2->click(); },
+         QStringLiteral("Balancete|O balancete não foi lido") + lost, [] { EXPECT_TRUE(viewers().isEmpty()); }},
+        {"the journal's print",
+         [this, journalDoc] {
+             journal();
+             write(journalDoc, kEarlier);
+         },
+         [this] { general.DiarioWindow()->Command3->click(); },
+         QString::fromUtf8("Diários|O diário não foi lido") + lost, unchanged(journalDoc)},
+        {"the balance sheet",
+         [this, sheetDoc] {
+             statement(true);
+             write(sheetDoc, kEarlier);
+         },
+         [this] {
+             ui::script::answer(ui::Yes);
+             general.BalancoWindow()->Command2->click();
+         },
+         QString::fromUtf8("Impressões|O balanço não foi lido") + lost, unchanged(sheetDoc), 1},
+        // The windows' own reads as they open (each closed first).
+        {"Diário opened", {},
+         [this] {
+             reportsfix::closeAll();
+             general.ShowDiario();
+         },
+         QString::fromUtf8("Diário") + notRead, notOpened([this] { return general.DiarioWindow(); })},
+        {"Balancete opened", {},
+         [this] {
+             reportsfix::closeAll();
+             general.ShowBalancete();
+         },
+         QStringLiteral("Balancete") + notRead, notOpened([this] { return general.BalanceteWindow(); })},
+        {"Balanço opened", {},
+         [this] {
+             reportsfix::closeAll();
+             general.ShowBalanco();
+         },
+         QString::fromUtf8("Balanço") + notRead, notOpened([this] { return general.BalancoWindow(); })},
+        {"Demonstração de Resultados opened", {},
+         [this] {
+             reportsfix::closeAll();
+             general.ShowLumet();
+         },
+         QString::fromUtf8("Demonstração de Resultados") + notRead, notOpened([this] { return general.LumetWindow(); })},
+    };
+    lostlinks::runLost(
+        GetParam(), own->program,
+        [](const ado::ConnectionValues& v) {
+            ado::Connection& c = sm::Module().SqlServer;
+            c.close();
+            c.open(v);
+        },
+        cases);
+}
+
+INSTANTIATE_LOSSES(LostLinkReportsTest);
 
 // Within the hold-off after a server that could not be reached, the box says when to try
 // again; the boxes of a write keep their texts but for the same last words.

@@ -13,6 +13,7 @@
 #include "platform/ado/LostLinkLatch.h"
 #include "platform/com/Com.h"
 #include "tests/journal/entries/EntriesFixture.h"
+#include "tests/support/LinkLoss.h"
 #include "tests/support/LostLinks.h"
 
 namespace entries {
@@ -232,6 +233,78 @@ TEST_P(OpenLostOnServer, EveryReadingClickOfTheWindowGivesOneBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, OpenLostOnServer, ::testing::Values(testdb::Engine::Server), testdb::engineName);
+
+// The open cut by the network (a relay that stopped answering, a silent link), into a
+// window not yet loaded and into one showing another entry: one box after at most one
+// wait; no entry shown that could not be read, the shown one kept whole or the window
+// closed; and closing the window with the default answers stores nothing over either.
+class OpenLostLinkTest : public OpenLostTest {
+protected:
+    void runLosses(lostlinks::Loss loss) {
+        struct Open {
+            std::unique_ptr<journal::General> g = std::make_unique<journal::General>();
+            int entry = 0, shown = 0;
+            QString entryBefore, shownBefore;
+        };
+        std::vector<Open> opens(2);
+        const auto prepare = [this, &opens](size_t i, bool showingAnother) {
+            return [this, &opens, i, showingAnother] {
+                Open& o = opens[i];
+                o.entry = finalisedEntry(QStringLiteral("Obs M10"));
+                o.shown = finalisedEntry(QStringLiteral("Obs anterior"));
+                o.entryBefore = storedEntry(o.entry);
+                o.shownBefore = storedEntry(o.shown);
+                if (showingAnother) {
+                    objectOpen(o.g.get(), o.shown);
+                    ASSERT_TRUE(o.g->ExistingWindow()->isVisible());
+                }
+            };
+        };
+        const auto shownAfter = [this, &opens](size_t i) {
+            return [this, &opens, i] {
+                Open& o = opens[i];
+                journal::frmMain* w = o.g->ExistingWindow();
+                ASSERT_NE(w, nullptr);
+                if (w->isVisible()) {
+                    // Only the entry it showed, whole.
+                    EXPECT_EQ(w->Lancamento_ID, o.shown);
+                    EXPECT_EQ(w->FXObs->text(), QStringLiteral("Obs anterior"));
+                } else {
+                    EXPECT_FALSE(w->IsLoaded());
+                }
+                w->close();
+                EXPECT_EQ(storedEntry(o.entry), o.entryBefore);
+                EXPECT_EQ(storedEntry(o.shown), o.shownBefore);
+            };
+        };
+        const QString box = kNotRead.left(kNotRead.indexOf(QStringLiteral(" Pode")));
+        const std::vector<lostlinks::LostCase> cases = {
+            {"into a window not yet loaded", prepare(0, false), [this, &opens] { objectOpen(opens[0].g.get(), opens[0].entry); },
+             box, shownAfter(0)},
+            {"into a window showing another entry", prepare(1, true),
+             [this, &opens] { objectOpen(opens[1].g.get(), opens[1].entry); }, box, shownAfter(1)},
+        };
+        lostlinks::runLost(loss, db->program,
+                           [](const ado::ConnectionValues& v) {
+                               ado::Connection& c = sm::Module().SqlServer;
+                               c.close();
+                               c.open(v);
+                           },
+                           cases);
+    }
+};
+
+TEST_P(OpenLostLinkTest, OnARelayThatStoppedAnsweringACutOpenShowsNothingAndSavesNothing) {
+    runLosses(lostlinks::Loss::RelayHolding);
+}
+
+TEST_P(OpenLostLinkTest, OnASilentLinkACutOpenShowsNothingAndSavesNothing) {
+    const QString why = lostlinks::unavailable(lostlinks::Loss::Silent);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    runLosses(lostlinks::Loss::Silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, OpenLostLinkTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 
 // Another entry asked for while the window holds unsaved changes: the question first,
 // before any new row is written; Cancelar keeps the entry and its text, Sim saves it and

@@ -9,9 +9,11 @@
 #include <QToolBar>
 #include <functional>
 
+#include "Shared_Modules/modSession.h"
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "tests/journal/lines/LinesFixture.h"
+#include "tests/support/LinkLoss.h"
 #include "tests/support/ReadCut.h"
 
 namespace linestest {
@@ -135,6 +137,82 @@ TEST_P(LinesLostReadsTest, AReadCutInAClickIsToldOnceAndNothingUnreadIsShown) {
         QCoreApplication::processEvents();  // the action is over
     }
 }
+
+// The same clicks with the link lost by the network (a relay that stopped answering, a
+// silent link that a timer's read met first): one box in the click's words after at most
+// one wait, and nothing shown as read that was not.
+class LinesLostLinkTest : public LinesTest {
+protected:
+    void runLosses(lostlinks::Loss loss) {
+        const QString line = QStringLiteral("Lançamento do Diário|A leitura não foi feita") + kNotRead;
+        // Each case's editor; a new line of entry 4 open in it where the case edits.
+        std::vector<QPointer<frmMainDetails>> editors;
+        const auto editing = [this, &editors](size_t i) {
+            return [this, &editors, i] {
+                editors[i] = newEditor();
+                int entry = 4;
+                editors[i]->DoInsert(entry);
+                ASSERT_TRUE(editors[i]->isVisible());
+            };
+        };
+        const auto fresh = [this, &editors](size_t i) { return [this, &editors, i] { editors[i] = newEditor(); }; };
+        const std::vector<lostlinks::LostCase> cases = {
+            {"the account picker (Procurar beside Conta)", editing(0),
+             [&editors] { editors[0]->FXConta_Find->actions().first()->trigger(); },
+             QStringLiteral("Plano de Contas (Estrutura Contabilística)|O plano de contas não foi lido") + kNotRead,
+             [&editors] {
+                 EXPECT_EQ(shownWindows<journal::frmFindConta>(), 0);
+                 EXPECT_TRUE(editors[0]->isVisible());
+             }},
+            {"a line opened", fresh(1),
+             [&editors] {
+                 int id = 1;
+                 editors[1]->DoOpen(id);
+             },
+             line,
+             [&editors] {
+                 EXPECT_FALSE(editors[1]->isVisible());
+                 EXPECT_EQ(editors[1]->FXConta_Codigo->text(), "");
+             }},
+            {"a new line", fresh(2),
+             [&editors] {
+                 int id = 4;
+                 editors[2]->DoInsert(id);
+             },
+             line, [&editors] { EXPECT_FALSE(editors[2]->isVisible()); }},
+            {"an account code looked up", editing(3),
+             [&editors] {
+                 editors[3]->FXConta_Codigo->setText("12");
+                 EXPECT_FALSE(editors[3]->FXConta_Codigo_Validate());
+             },
+             line,
+             [&editors] {
+                 EXPECT_EQ(editors[3]->FXConta->text(), "");
+                 EXPECT_EQ(editors[3]->FXConta_Codigo->text(), "12");
+             }},
+        };
+        editors.resize(cases.size());
+        lostlinks::runLost(loss, database->program,
+                           [](const ado::ConnectionValues& v) {
+                               ado::Connection& c = sm::Module().SqlServer;
+                               c.close();
+                               c.open(v);
+                           },
+                           cases, lostlinks::SilenceMet::ByATimer);
+        for (const QPointer<frmMainDetails>& e : editors) delete e.data();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(LinesLostLinkTest, OnARelayThatStoppedAnsweringEachClickIsToldOnce) { runLosses(lostlinks::Loss::RelayHolding); }
+
+TEST_P(LinesLostLinkTest, OnASilentLinkEachClickIsToldOnce) {
+    const QString why = lostlinks::unavailable(lostlinks::Loss::Silent);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    runLosses(lostlinks::Loss::Silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LinesLostLinkTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, LinesLostReadsTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
 

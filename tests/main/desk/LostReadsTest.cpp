@@ -1,6 +1,7 @@
-// The desk's reads when the server is gone (its links cut and new ones never answered):
-// every click that reads gives one box in its own words after at most one wait, and what
-// the desk shows after is never an empty list or a count as if it were the answer.
+// The desk's reads when the server is gone (its links cut and new ones never answered) or
+// its link silent (met first by a notices' timer's read): every click that reads gives one box in its own words after at most one
+// wait, and what the desk shows after is never an empty list or a count as if it were the
+// answer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +20,7 @@
 #include "platform/ui/Boxes.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/desk/DeskFixture.h"
-#include "tests/support/LinkRelay.h"
+#include "tests/support/LinkLoss.h"
 
 namespace {
 
@@ -77,18 +78,18 @@ protected:
         menu.reset();
         auto& s = session::Session();
         if (s.SqlServer.isOpen()) s.SqlServer.close();
-        relay.reset();
         process::setTable(nullptr);
         ado::forgetLostLinkTold();
         ui::script::clear();
     }
-    // The desk loaded on the session's connection through a relay of its own.
-    void loadThroughNewRelay() {
+    // The session's connection opened with `values`; through a loss, the desk loaded anew
+    // on it (back on the server itself, the same desk kept).
+    void route(const ado::ConnectionValues& values) {
         auto& cn = session::Session().SqlServer;
-        desk.reset();
         if (cn.isOpen()) cn.close();
-        relay = std::make_unique<lostlinks::LinkRelay>();
-        cn.open(lostlinks::through(testdb::shared(testdb::Engine::Server).program, *relay));
+        cn.open(values);
+        if (values.dataSource == testdb::shared(testdb::Engine::Server).program.dataSource) return;
+        desk.reset();
         desk = std::make_unique<frmMainContactos>();
         desk->Form_Load();
         if (!menu) {
@@ -107,23 +108,30 @@ protected:
         menu->Procedure_Library(p);
     }
 
+    void runLosses(lostlinks::Loss loss);
+
     deskfix::FakeProcesses processes;
-    std::unique_ptr<lostlinks::LinkRelay> relay;
     std::unique_ptr<frmMainContactos> desk;
     std::unique_ptr<desk::Menu> menu;
 };
 
-TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
-    if (IsSkipped() || HasFatalFailure()) return;
+void DeskLostReads::runLosses(lostlinks::Loss loss) {
     const QString title = QStringLiteral("Brevo Contabilidade Software");
     const QString notRead = QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se.");
-    const struct Case {
-        const char* name;
-        std::function<void()> before;  // with the link up
-        std::function<void()> act;     // the click, the server gone
-        QString box;                   // "title|text" to its "Nada foi alterado."
-        std::function<void()> after;   // what the desk shows after the box
-    } cases[] = {
+    const std::vector<lostlinks::LostCase> cases = {
+        // The pane showed "Ligar"; the click on "Enviar" is not read: neither issue's
+        // fields nor message stay under the one selected.
+        {"an issue clicked in the list",
+         [&] { ASSERT_EQ(desk->FXAssunto->text(), QStringLiteral("Ligar")); },
+         [&] { desk->ListView1_ItemClick(desk->ListView1->topLevelItem(1)); },
+         title + QStringLiteral("|O assunto não foi lido") + kLost,
+         [&] {
+             EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
+             EXPECT_TRUE(desk->FXDescrit->toPlainText().isEmpty());
+         }},
+        {"an issue opened by a double click", [] {}, [&] { desk->ListView1_DblClick(); },
+         title + QStringLiteral("|O assunto não foi lido") + kLost,
+         [&] { EXPECT_FALSE(desk->CommunicationsObject()); }},
         // The category's header counted two answered issues before; the list not read
         // counts nothing, and says so in its place.
         {"a category of Gestão de Pendentes",
@@ -142,19 +150,6 @@ TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
              for (const QString& n : nodeTexts(desk->TreeView1)) EXPECT_FALSE(n.contains('(')) << n.toStdString();
              EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
          }},
-        // The pane showed "Ligar"; the click on "Enviar" is not read: neither issue's
-        // fields nor message stay under the one selected.
-        {"an issue clicked in the list",
-         [&] { ASSERT_EQ(desk->FXAssunto->text(), QStringLiteral("Ligar")); },
-         [&] { desk->ListView1_ItemClick(desk->ListView1->topLevelItem(1)); },
-         title + QStringLiteral("|O assunto não foi lido") + kLost,
-         [&] {
-             EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
-             EXPECT_TRUE(desk->FXDescrit->toPlainText().isEmpty());
-         }},
-        {"an issue opened by a double click", [] {}, [&] { desk->ListView1_DblClick(); },
-         title + QStringLiteral("|O assunto não foi lido") + kLost,
-         [&] { EXPECT_FALSE(desk->CommunicationsObject()); }},
         // The lists read the user's permissions first: none read is never taken for none.
         {"Assuntos Pendentes", [] {}, [&] { runProcedure(QStringLiteral("PesquisarAssPendentes")); },
          QStringLiteral("Assuntos Pendentes|A lista de assuntos não foi lida") + kLost,
@@ -175,32 +170,12 @@ TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
          QStringLiteral("Encerramento do Exercício|O diário de encerramento não foi lido") + kLost,
          [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        ado::forgetLostLinkTold();
-        loadThroughNewRelay();
-        k.before();
-        if (HasFatalFailure()) return;
-        ui::script::clear();
-        reportlog::clear();
-        relay->setPassing(false);
-        relay->cutAll();
-        QElapsedTimer took;
-        took.start();
-        k.act();
-        // One wait at most: the connection timeout (2 s) once, never once per read.
-        EXPECT_LT(took.elapsed(), 3500);
-        const QStringList shown = boxes();
-        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(k.box)) << shown[0].toStdString();
-        const QStringList reports = reportlog::reports();
-        EXPECT_EQ(reports.size(), 1) << reports.join('\n').toStdString();
-        k.after();
-    }
+    lostlinks::runLost(loss, testdb::shared(testdb::Engine::Server).program,
+                       [this](const ado::ConnectionValues& v) { route(v); }, cases,
+                       lostlinks::SilenceMet::ByATimer);
+    if (HasFatalFailure()) return;
 
     // The server back: the category is read again, its count and its issues together.
-    relay->setPassing(true);
-    QThread::msleep(ado::ReopenHoldOffMs);
     ado::forgetLostLinkTold();
     ui::script::clear();
     QTreeWidgetItem* answered = nodeByText(desk->TreeView1, "Assuntos Respondidos");
@@ -210,6 +185,18 @@ TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
     EXPECT_EQ(desk->ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(desk->ListView1->headerItem()->text(0), QStringLiteral("Assuntos Respondidos (2)"));
     EXPECT_FALSE(desk->ListView1_NotRead->isVisibleTo(desk.get()));
+}
+
+TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    runLosses(lostlinks::Loss::RelayHolding);
+}
+
+TEST_F(DeskLostReads, OnASilentLinkEveryClickThatReadsIsToldOnce) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString why = lostlinks::unavailable(lostlinks::Loss::Silent);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    runLosses(lostlinks::Loss::Silent);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The year end's windows when what they read as they open, or on a click, finds the server
-// gone (its links cut and new ones never answered): one box per click, in the window's
-// own words, after at most one wait; no window shown with a year, a journal, a date or a
-// list it did not read, and a receipt not read never taken for the one picked.
+// gone (its links cut and new ones never answered) or the link silent (met first by a
+// timer's read): one box per click, in the window's own words, after at most one wait; no
+// window shown with a year, a journal, a date or a list it did not read, and a receipt not
+// read never taken for the one picked.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,7 +18,7 @@
 #include "platform/ado/LostLinkLatch.h"
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
-#include "tests/support/LinkRelay.h"
+#include "tests/support/LinkLoss.h"
 
 namespace {
 
@@ -63,48 +64,29 @@ protected:
     void TearDown() override {
         closeAll();
         if (db().isOpen()) db().close();
-        relay.reset();
         ado::forgetLostLinkTold();
         YearEndTest::TearDown();
     }
-    // The session's connection through a relay of its own (a server of its own to the
-    // connection's memory, so no earlier case's hold-off is met).
-    void throughNewRelay() {
-        if (db().isOpen()) db().close();
-        relay = std::make_unique<lostlinks::LinkRelay>();
-        db().open(lostlinks::through(testdb::shared(GetParam()).program, *relay));
-    }
-    std::unique_ptr<lostlinks::LinkRelay> relay;
+    // Each window, opened (every other window closed first) or clicked, with the session's
+    // link lost as `loss` loses it.
+    void runLosses(lostlinks::Loss loss);
 };
 
-TEST_P(YearEndLostReadsTest, EveryWindowThatReadsToldOncePerClickAndNeverShownWithWhatItDidNotRead) {
+void YearEndLostReadsTest::runLosses(lostlinks::Loss loss) {
     yearend::frmAutomaticRepair* repair = nullptr;
-    const struct Case {
-        const char* name;
-        std::function<void()> before;  // with the link up
-        std::function<void()> act;     // the click, the server gone
-        QString box;                   // "title|text" to its "Nada foi alterado."
-        std::function<void()> after;   // what shows after the box
-    } cases[] = {
-        {"Integração de Dados", [] {}, [] { hooks::ShowIntegracao(nullptr); },
-         QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
-        {"Integração, the program's one window", [] {}, [] { hooks::ShowIntegracaoShared(); },
-         QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
-        {"Encerramento do Exercício", [] {}, [] { hooks::ShowEncerramento(nullptr); },
-         QStringLiteral("Encerramento do Exercício|O diário de encerramento não foi lido") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
-        {"Abertura do Exercício", [] {}, [] { hooks::ShowAbertura(nullptr); },
-         QStringLiteral("Abertura do Exercício|O diário de abertura não foi lido") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmAbertura"), 0); }},
-        {"Reparação de Revuzavovev Automáticos", [] {}, [] { hooks::ShowAutomaticRepair(nullptr); },
-         QStringLiteral("Reparação de Revuzavovev Automáticos|A lista de tipos de movimento não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmAutomaticRepair"), 0); }},
+    // Every other window closed first, so that the window opens (and reads) anew.
+    const auto opening = [](void (*show)(QWidget*)) {
+        return [show] {
+            closeAll();
+            show(nullptr);
+        };
+    };
+    const std::vector<lostlinks::LostCase> cases = {
         // Another receipt picked while the server is gone: the window stays on the one it
         // showed, its number and amount together.
         {"the repair tool's Recibo",
          [&] {
+             closeAll();
              hooks::ShowAutomaticRepair(nullptr);
              repair = static_cast<yearend::frmAutomaticRepair*>(shownWindow("frmAutomaticRepair"));
              ASSERT_NE(repair, nullptr);
@@ -123,36 +105,36 @@ TEST_P(YearEndLostReadsTest, EveryWindowThatReadsToldOncePerClickAndNeverShownWi
              EXPECT_EQ(repair->findChild<QLabel*>("Recibo_Label")->text(), QStringLiteral("Recibo_ID = 12"));
              EXPECT_EQ(repair->findChild<QLineEdit*>("FXValor")->text(), QStringLiteral("€ 95,00"));
          }},
+        {"Integração de Dados", {}, opening(hooks::ShowIntegracao),
+         QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
+        {"Integração, the program's one window", {},
+         [] {
+             closeAll();
+             hooks::ShowIntegracaoShared();
+         },
+         QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
+        {"Encerramento do Exercício", {}, opening(hooks::ShowEncerramento),
+         QStringLiteral("Encerramento do Exercício|O diário de encerramento não foi lido") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
+        {"Abertura do Exercício", {}, opening(hooks::ShowAbertura),
+         QStringLiteral("Abertura do Exercício|O diário de abertura não foi lido") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmAbertura"), 0); }},
+        {"Reparação de Revuzavovev Automáticos", {}, opening(hooks::ShowAutomaticRepair),
+         QStringLiteral("Reparação de Revuzavovev Automáticos|A lista de tipos de movimento não foi lida") + kLost,
+         [] { EXPECT_EQ(windowsNamed("frmAutomaticRepair"), 0); }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        closeAll();
-        ado::forgetLostLinkTold();
-        throughNewRelay();
-        k.before();
-        if (HasFatalFailure()) return;
-        ui::script::clear();
-        reportlog::clear();
-        relay->setPassing(false);
-        relay->cutAll();
-        QElapsedTimer took;
-        took.start();
-        k.act();
-        // One wait at most: the connection timeout (2 s) once, never once per read.
-        EXPECT_LT(took.elapsed(), 3500);
-        const QStringList shown = boxes();
-        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(k.box)) << shown[0].toStdString();
-        const QStringList reports = reportlog::reports();
-        ASSERT_EQ(reports.size(), 1) << reports.join('\n').toStdString();
-        EXPECT_FALSE(reports[0].contains(QStringLiteral("gravado"))) << reports[0].toStdString();
-        k.after();
-    }
+    lostlinks::runLost(loss, testdb::shared(GetParam()).program,
+                       [](const ado::ConnectionValues& v) {
+                           if (db().isOpen()) db().close();
+                           db().open(v);
+                       },
+                       cases, lostlinks::SilenceMet::ByATimer);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The server back: asked again, the list is read and shown.
     closeAll();
-    relay->setPassing(true);
-    QThread::msleep(ado::ReopenHoldOffMs);
     ado::forgetLostLinkTold();
     ui::script::clear();
     hooks::ShowIntegracao(nullptr);
@@ -160,6 +142,16 @@ TEST_P(YearEndLostReadsTest, EveryWindowThatReadsToldOncePerClickAndNeverShownWi
     QWidget* integracao = shownWindow("frmIntegracao");
     ASSERT_NE(integracao, nullptr);
     EXPECT_GT(integracao->findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), 0);
+}
+
+TEST_P(YearEndLostReadsTest, EveryWindowThatReadsToldOncePerClickAndNeverShownWithWhatItDidNotRead) {
+    runLosses(lostlinks::Loss::RelayHolding);
+}
+
+TEST_P(YearEndLostReadsTest, OnASilentLinkEveryWindowThatReadsToldOncePerClick) {
+    const QString why = lostlinks::unavailable(lostlinks::Loss::Silent);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    runLosses(lostlinks::Loss::Silent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, YearEndLostReadsTest, ::testing::Values(testdb::Engine::Server),
