@@ -20,6 +20,15 @@
 
 namespace {
 
+// Top-level windows of that name shown (those closed are gone first).
+int visible(const char* name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible()) ++n;
+    return n;
+}
+
 using namespace chartfix;
 
 class ChartLostReadsTest : public ChartTest {};
@@ -64,13 +73,6 @@ TEST_P(ChartLostReadsTest, AWindowWhoseReadIsCutIsNotOpened) {
     const int clientes = account(QStringLiteral("21"), QStringLiteral("Clientes"));
     line("A1", "Activo", 1, 0);
     line("A10202", "Clientes", 1, 1);
-    const auto visible = [](const char* name) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String(name) && w->isVisible()) ++n;
-        return n;
-    };
     const struct Case {
         const char* name;
         const char* cut;
@@ -132,13 +134,6 @@ protected:
         const QString notRead = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
         account(QStringLiteral("2"), QStringLiteral("Contas a receber e a pagar"));
         account(QStringLiteral("21"), QStringLiteral("Clientes"), 1);
-        const auto visible = [](const char* name) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            int n = 0;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String(name) && w->isVisible()) ++n;
-            return n;
-        };
         chart::frmMain* browser = nullptr;
         chart::frmMain* cut = nullptr;
         const auto onClientes = [this, &browser] {
@@ -156,16 +151,12 @@ protected:
                  EXPECT_TRUE(cut->FXCodigo->text().isEmpty());
              }},
             {"\"Abrir\" on an account", onClientes, [&browser] { browser->mnAbrir_Click(); }, accountNotRead,
-             [&visible] { EXPECT_EQ(visible("frmItem"), 0); }},
+             [] { EXPECT_EQ(visible("frmItem"), 0); }},
             {"\"Nova conta\" under an account", onClientes, [&browser] { browser->mnNovo_Click(); }, accountNotRead,
-             [&visible] { EXPECT_EQ(visible("frmItem"), 0); }},
+             [] { EXPECT_EQ(visible("frmItem"), 0); }},
         };
         lostlinks::runLost(loss, testdb::shared(GetParam()).program,
-                           [](const ado::ConnectionValues& v) {
-                               ado::Connection& c = sm::Module().SqlServer;
-                               c.close();
-                               c.open(v);
-                           },
+                           lostlinks::routeModule,
                            cases, lostlinks::SilenceMet::ByATimer);
     }
 };

@@ -140,11 +140,7 @@ protected:
              [] { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
         };
         lostlinks::runLost(loss, db->program,
-                           [](const ado::ConnectionValues& v) {
-                               ado::Connection& c = sm::Module().SqlServer;
-                               c.close();
-                               c.open(v);
-                           },
+                           lostlinks::routeModule,
                            cases, lostlinks::SilenceMet::ByATimer);
     }
 };

@@ -372,11 +372,7 @@ TEST_P(LostLinkReportsTest, EveryReportAndWindowIsToldOnceAndNeverShownEmpty) {
     };
     lostlinks::runLost(
         GetParam(), own->program,
-        [](const ado::ConnectionValues& v) {
-            ado::Connection& c = sm::Module().SqlServer;
-            c.close();
-            c.open(v);
-        },
+        lostlinks::routeModule,
         cases);
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <memory>
 
+#include "Shared_Modules/modSession.h"
 #include "platform/ado/Errors.h"
 #include "platform/ado/LostLinkLatch.h"
 #include "platform/ui/Boxes.h"
@@ -56,6 +57,12 @@ std::string lossTestName(const ::testing::TestParamInfo<Loss>& info) {
 }
 
 QString unavailable(Loss loss) { return loss == Loss::Silent ? SilentNetwork::unavailable() : QString(); }
+
+void routeModule(const ado::ConnectionValues& values) {
+    ado::Connection& c = sm::Module().SqlServer;
+    c.close();
+    c.open(values);
+}
 
 QStringList shownBoxes() {
     QStringList out;

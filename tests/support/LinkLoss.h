@@ -58,6 +58,9 @@ void runLost(Loss loss, const ado::ConnectionValues& program,
              const std::function<void(const ado::ConnectionValues&)>& route,
              const std::vector<LostCase>& cases, SilenceMet met = SilenceMet::ByTheClick);
 
+// A `route` for windows that read on the shared modules' connection (sm::Module()).
+void routeModule(const ado::ConnectionValues& values);
+
 // The boxes shown since ui::script was cleared: "title|text".
 QStringList shownBoxes();
 

@@ -285,11 +285,7 @@ protected:
              [this, &opens] { objectOpen(opens[1].g.get(), opens[1].entry); }, box, shownAfter(1)},
         };
         lostlinks::runLost(loss, db->program,
-                           [](const ado::ConnectionValues& v) {
-                               ado::Connection& c = sm::Module().SqlServer;
-                               c.close();
-                               c.open(v);
-                           },
+                           lostlinks::routeModule,
                            cases);
     }
 };

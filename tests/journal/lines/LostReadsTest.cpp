@@ -193,11 +193,7 @@ protected:
         };
         editors.resize(cases.size());
         lostlinks::runLost(loss, database->program,
-                           [](const ado::ConnectionValues& v) {
-                               ado::Connection& c = sm::Module().SqlServer;
-                               c.close();
-                               c.open(v);
-                           },
+                           lostlinks::routeModule,
                            cases, lostlinks::SilenceMet::ByATimer);
         for (const QPointer<frmMainDetails>& e : editors) delete e.data();
         QCoreApplication::processEvents();
