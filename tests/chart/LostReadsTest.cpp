@@ -17,17 +17,9 @@
 #include "tests/support/LinkLoss.h"
 #include "tests/support/LostReads.h"
 #include "tests/support/ReadCut.h"
+#include "tests/support/TopLevels.h"
 
 namespace {
-
-// Top-level windows of that name shown (those closed are gone first).
-int visible(const char* name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible()) ++n;
-    return n;
-}
 
 using namespace chartfix;
 
@@ -119,7 +111,7 @@ TEST_P(ChartLostReadsTest, AWindowWhoseReadIsCutIsNotOpened) {
         }
         EXPECT_EQ(boxes(), QStringList{k.box});
         EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join('\n').toStdString();
-        EXPECT_EQ(visible(k.notOpened), 0);
+        EXPECT_EQ(toplevels::count(k.notOpened, true), 0);
         QCoreApplication::processEvents();  // the action is over
     }
 }
@@ -151,9 +143,9 @@ protected:
                  EXPECT_TRUE(cut->FXCodigo->text().isEmpty());
              }},
             {"\"Abrir\" on an account", onClientes, [&browser] { browser->mnAbrir_Click(); }, accountNotRead,
-             [] { EXPECT_EQ(visible("frmItem"), 0); }},
+             [] { EXPECT_EQ(toplevels::count("frmItem", true), 0); }},
             {"\"Nova conta\" under an account", onClientes, [&browser] { browser->mnNovo_Click(); }, accountNotRead,
-             [] { EXPECT_EQ(visible("frmItem"), 0); }},
+             [] { EXPECT_EQ(toplevels::count("frmItem", true), 0); }},
         };
         lostlinks::runLost(loss, testdb::shared(GetParam()).program,
                            lostlinks::routeModule,

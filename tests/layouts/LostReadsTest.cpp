@@ -20,6 +20,12 @@ TEST_P(LostReadsTest, AReadCutIsToldOnceAndNothingUnreadIsShown) {
     line(code1("101"), "Caixa", expected().type1);
     line(code2("1"), "Capital", expected().type2);
     const QString general = QStringLiteral("A leitura não foi feita") + kNotRead + QStringLiteral(" Pode pedi-la de novo.");
+    const auto openLine = [](frmMain*& w) {
+        w->TreeView_MouseDown(1);
+        w->SelectNode(1, QStringLiteral("#") + code1("101"));
+        w->mnAbrir_Click();
+    };
+    const auto noEditor = [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); };
     const struct Case {
         const char* name;
         const char* cut;
@@ -43,21 +49,9 @@ TEST_P(LostReadsTest, AReadCutIsToldOnceAndNothingUnreadIsShown) {
              EXPECT_FALSE(w->ProgressBar1_Label->isVisible());
          }},
         {"\"Abrir conta\", the line", "FROM tbZUR_Balanco_Lumet WHERE ref_id", true,
-         [](frmMain*& w) {
-             w->TreeView_MouseDown(1);
-             w->SelectNode(1, QStringLiteral("#") + code1("101"));
-             w->mnAbrir_Click();
-         },
-         expected().caption + QLatin1Char('|') + general,
-         [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+         openLine, expected().caption + QLatin1Char('|') + general, noEditor},
         {"\"Abrir conta\", the line types", "tbZUR_Balanco_Lumet_Tipos", true,
-         [](frmMain*& w) {
-             w->TreeView_MouseDown(1);
-             w->SelectNode(1, QStringLiteral("#") + code1("101"));
-             w->mnAbrir_Click();
-         },
-         expected().caption + QLatin1Char('|') + general,
-         [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+         openLine, expected().caption + QLatin1Char('|') + general, noEditor},
         {"\"Criar nova conta\", the parent line", "FROM tbZUR_Balanco_Lumet WHERE ref_id", true,
          [](frmMain*& w) {
              w->TreeView_MouseDown(1);
@@ -65,8 +59,7 @@ TEST_P(LostReadsTest, AReadCutIsToldOnceAndNothingUnreadIsShown) {
              w->mnAbrir->setEnabled(true);
              w->mnNovo_Click();
          },
-         expected().caption + QLatin1Char('|') + general,
-         [](frmMain*) { EXPECT_TRUE(windows(QStringLiteral("frmItem")).isEmpty()); }},
+         expected().caption + QLatin1Char('|') + general, noEditor},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

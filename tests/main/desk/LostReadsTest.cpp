@@ -21,6 +21,7 @@
 #include "tests/Shared_Modules/data/ReportLog.h"
 #include "tests/main/desk/DeskFixture.h"
 #include "tests/support/LinkLoss.h"
+#include "tests/support/TopLevels.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ QStringList nodeTexts(QTreeWidget* tree) {
     QStringList out;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) out << (*it)->text(0);
     return out;
-}
-
-int windowsNamed(const char* name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name)) ++n;
-    return n;
 }
 
 class DeskLostReads : public ::testing::Test {
@@ -165,10 +158,10 @@ void DeskLostReads::runLosses(lostlinks::Loss loss) {
         // The function list's windows of this program: one box, the window's own.
         {"Integração", [] {}, [&] { desk->Run(12); },
          QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmIntegracao"), 0); }},
         {"Encerramento", [] {}, [&] { desk->Run(14); },
          QStringLiteral("Encerramento do Exercício|O diário de encerramento não foi lido") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmEncerramento"), 0); }},
     };
     lostlinks::runLost(loss, testdb::shared(testdb::Engine::Server).program,
                        [this](const ado::ConnectionValues& v) { route(v); }, cases,

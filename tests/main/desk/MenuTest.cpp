@@ -118,6 +118,23 @@ protected:
         EXPECT_EQ(p, name);
         return session::Session().WindowToActivate;
     }
+    // The menu on the server, its session's connection through `relay`, with the notices
+    // of pending issue 11 and of the new communications every second; the intervals read.
+    ado::Connection& noticesThrough(const lostlinks::LinkRelay& relay) {
+        deskfix::openSession(testdb::Engine::Server);
+        deskfix::addUser(1, "ana", "U");
+        auto& cn = session::Session().SqlServer;
+        cn.close();
+        cn.open(lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay));
+        sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
+        sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
+        sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
+        deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
+        menu = std::make_unique<desk::Menu>();
+        menu->Form_Load();
+        clock.advance(1000);
+        return cn;
+    }
     ui::ManualClock clock;
     deskfix::FakeProcesses processes;
     int selfEnded = 0;
@@ -461,20 +478,8 @@ TEST_F(MenuForm, ANegativeCountIntervalCountsOnceAndAPollWaitsForAStoredId) {
 TEST_F(MenuForm, TheTimersNeverWaitForAServerThatDoesNotAnswer) {
     testdb::skipWithoutEngine(testdb::Engine::Server);
     if (IsSkipped() || HasFatalFailure()) return;
-    deskfix::openSession(testdb::Engine::Server);
-    deskfix::addUser(1, "ana", "U");
     lostlinks::LinkRelay relay;
-    const ado::ConnectionValues through = lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay);
-    auto& cn = session::Session().SqlServer;
-    cn.close();
-    cn.open(through);
-    sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
-    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
-    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
-    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
-    menu = std::make_unique<desk::Menu>();
-    menu->Form_Load();
-    clock.advance(1000);  // the intervals read
+    ado::Connection& cn = noticesThrough(relay);
 
     relay.setPassing(false);
     relay.cutAll();
@@ -507,10 +512,7 @@ TEST_F(MenuForm, TheTimersNeverWaitForAServerThatDoesNotAnswer) {
 TEST_F(MenuForm, TheNoticesComeBackOnceAnotherConnectionHasOpenedALink) {
     testdb::skipWithoutEngine(testdb::Engine::Server);
     if (IsSkipped() || HasFatalFailure()) return;
-    deskfix::openSession(testdb::Engine::Server);
-    deskfix::addUser(1, "ana", "U");
     lostlinks::LinkRelay relay;
-    const ado::ConnectionValues through = lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay);
     // The links of this process through the relay.
     const auto links = [&relay] {
         int n = 0;
@@ -523,16 +525,7 @@ TEST_F(MenuForm, TheNoticesComeBackOnceAnotherConnectionHasOpenedALink) {
         }
         return n;
     };
-    auto& cn = session::Session().SqlServer;
-    cn.close();
-    cn.open(through);
-    sm::DefinirValorString(notificationsKey(), "CountPendentesSeconds", "1");
-    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID_Interval", "1");
-    sm::DefinirValorString(notificationsKey(), "LastKnownCom_ID", "10");
-    deskfix::addIssue(11, 0, deskfix::serverNow().addDays(-1), "Assunto 11");
-    menu = std::make_unique<desk::Menu>();
-    menu->Form_Load();
-    clock.advance(1000);  // the intervals read
+    ado::Connection& cn = noticesThrough(relay);
 
     // The server restarted: the links are gone, and it answers again at once.
     relay.cutAll();
@@ -544,7 +537,7 @@ TEST_F(MenuForm, TheNoticesComeBackOnceAnotherConnectionHasOpenedALink) {
     EXPECT_TRUE(notices().isEmpty());
 
     ado::Connection report;
-    report.open(through);
+    report.open(lostlinks::through(testdb::shared(testdb::Engine::Server).program, relay));
     // The next ticks of the count and of the new communications' poll both read.
     clock.advance(2000);
     EXPECT_FALSE(notices().isEmpty());

@@ -22,23 +22,13 @@
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
 #include "tests/support/LostLinks.h"
+#include "tests/support/TopLevels.h"
 
 namespace {
 
 using namespace yearendfix;
 using lostlinks::How;
 using lostlinks::LoseLink;
-
-QWidget* visibleWindow(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
-    return nullptr;
-}
-void closeAll() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // The COMMIT of a transaction (not a write sent with its own COMMIT).
 bool theCommit(const ado::LinkEvent& e) { return e.statement.trimmed() == QLatin1String("COMMIT"); }
@@ -76,7 +66,7 @@ class LostLinksTest : public YearEndTest {
 protected:
     void TearDown() override {
         ado::SetLinkHook({});
-        closeAll();
+        toplevels::closeAll();
         YearEndTest::TearDown();
     }
     // Another workstation's look at the database.
@@ -199,7 +189,7 @@ TEST_P(LostLinksTest, AYearEndRunTellsWhatBecameOfIt) {
             EXPECT_EQ(!w.isNull(), !l.written || l.unknown);
             if (!l.written) EXPECT_EQ(snapshot(), before);
             if (l.written) {
-                closeAll();
+                toplevels::closeAll();
                 continue;
             }
             // The same run, once more on the link opened again, is made once.
@@ -254,7 +244,7 @@ TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ado::forgetLostLinkTold();  // the user's next action: the box of the last one is behind
-        closeAll();
+        toplevels::closeAll();
         emptyLedger();
         seedPosting();
         exec("INSERT INTO tbClientes_Recibos (recibo_id, contacto_id, seguradora_id, recibo_no, apolice_no, "
@@ -264,7 +254,7 @@ TEST_P(LostLinksTest, TheRepairToolTellsWhatBecameOfItsPosting) {
         FakeSearch::install();
         FakeSearch::answer() = 12;
         hooks::ShowAutomaticRepair(nullptr);
-        auto* w = static_cast<yearend::frmAutomaticRepair*>(visibleWindow("frmAutomaticRepair"));
+        auto* w = static_cast<yearend::frmAutomaticRepair*>(toplevels::shown("frmAutomaticRepair"));
         ASSERT_NE(w, nullptr);
         auto* tipo = w->findChild<QComboBox*>("FXTipo_ID");
         auto* label = w->findChild<QLabel*>("Recibo_Label");

@@ -19,33 +19,13 @@
 #include "tests/main/yearend/FakeSearch.h"
 #include "tests/main/yearend/YearEndFixture.h"
 #include "tests/support/LinkLoss.h"
+#include "tests/support/TopLevels.h"
 
 namespace {
 
 using namespace yearendfix;
 
 const QString kLost = QStringLiteral(": a ligação à base de dados perdeu-se. Nada foi alterado.");
-
-// The windows of the kind alive, shown or not.
-int windowsNamed(const char* name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name)) ++n;
-    return n;
-}
-
-QWidget* shownWindow(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
-    return nullptr;
-}
-
-void closeAll() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class YearEndLostReadsTest : public YearEndTest {
 protected:
@@ -62,7 +42,7 @@ protected:
         FakeSearch::install();
     }
     void TearDown() override {
-        closeAll();
+        toplevels::closeAll();
         if (db().isOpen()) db().close();
         ado::forgetLostLinkTold();
         YearEndTest::TearDown();
@@ -77,7 +57,7 @@ void YearEndLostReadsTest::runLosses(lostlinks::Loss loss) {
     // Every other window closed first, so that the window opens (and reads) anew.
     const auto opening = [](void (*show)(QWidget*)) {
         return [show] {
-            closeAll();
+            toplevels::closeAll();
             show(nullptr);
         };
     };
@@ -86,9 +66,9 @@ void YearEndLostReadsTest::runLosses(lostlinks::Loss loss) {
         // showed, its number and amount together.
         {"the repair tool's Recibo",
          [&] {
-             closeAll();
+             toplevels::closeAll();
              hooks::ShowAutomaticRepair(nullptr);
-             repair = static_cast<yearend::frmAutomaticRepair*>(shownWindow("frmAutomaticRepair"));
+             repair = static_cast<yearend::frmAutomaticRepair*>(toplevels::shown("frmAutomaticRepair"));
              ASSERT_NE(repair, nullptr);
              auto* tipo = repair->findChild<QComboBox*>("FXTipo_ID");
              tipo->setCurrentIndex(tipo->findData(1));
@@ -107,23 +87,23 @@ void YearEndLostReadsTest::runLosses(lostlinks::Loss loss) {
          }},
         {"Integração de Dados", {}, opening(hooks::ShowIntegracao),
          QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmIntegracao"), 0); }},
         {"Integração, the program's one window", {},
          [] {
-             closeAll();
+             toplevels::closeAll();
              hooks::ShowIntegracaoShared();
          },
          QStringLiteral("Integração de Dados|A lista de integrações não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmIntegracao"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmIntegracao"), 0); }},
         {"Encerramento do Exercício", {}, opening(hooks::ShowEncerramento),
          QStringLiteral("Encerramento do Exercício|O diário de encerramento não foi lido") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmEncerramento"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmEncerramento"), 0); }},
         {"Abertura do Exercício", {}, opening(hooks::ShowAbertura),
          QStringLiteral("Abertura do Exercício|O diário de abertura não foi lido") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmAbertura"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmAbertura"), 0); }},
         {"Reparação de Revuzavovev Automáticos", {}, opening(hooks::ShowAutomaticRepair),
          QStringLiteral("Reparação de Revuzavovev Automáticos|A lista de tipos de movimento não foi lida") + kLost,
-         [] { EXPECT_EQ(windowsNamed("frmAutomaticRepair"), 0); }},
+         [] { EXPECT_EQ(toplevels::count("frmAutomaticRepair"), 0); }},
     };
     lostlinks::runLost(loss, testdb::shared(GetParam()).program,
                        [](const ado::ConnectionValues& v) {
@@ -134,12 +114,12 @@ void YearEndLostReadsTest::runLosses(lostlinks::Loss loss) {
     if (::testing::Test::HasFatalFailure()) return;
 
     // The server back: asked again, the list is read and shown.
-    closeAll();
+    toplevels::closeAll();
     ado::forgetLostLinkTold();
     ui::script::clear();
     hooks::ShowIntegracao(nullptr);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
-    QWidget* integracao = shownWindow("frmIntegracao");
+    QWidget* integracao = toplevels::shown("frmIntegracao");
     ASSERT_NE(integracao, nullptr);
     EXPECT_GT(integracao->findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), 0);
 }

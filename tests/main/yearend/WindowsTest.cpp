@@ -38,6 +38,7 @@
 #include "tests/support/Keyboard.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/WhileBoxWaits.h"
+#include "tests/support/TopLevels.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ QList<QWidget*> windows(const char* name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(name) && w->isVisible()) out << w;
     return out;
-}
-void closeAll() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 template <class T>
 T* child(QWidget* w, const char* name) {
@@ -69,7 +65,7 @@ QStringList boxTexts() {
 class WindowsTest : public YearEndTest {
 protected:
     void TearDown() override {
-        closeAll();
+        toplevels::closeAll();
         YearEndTest::TearDown();
     }
 };
