@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QThread>
 #include <QVariant>
 
@@ -23,16 +24,25 @@ QHash<QString, qint64>& localNumbers() {
     static QHash<QString, qint64> values;
     return values;
 }
+
+// The shared numbers' holder, found once by this copy of the layer (every statement reads
+// a few of them); null off the application's thread.
+QObject* sharedNumbers() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return nullptr;
+    static QPointer<QObject> holder;  // touched on the application's thread alone
+    if (!holder) holder = processMemory(QStringLiteral("ado-numbers"));
+    return holder;
+}
 }  // namespace
 
 qint64 processNumber(const QString& name) {
-    if (QObject* shared = processMemory(QStringLiteral("ado-numbers")))
-        return shared->property(name.toUtf8().constData()).toLongLong();
+    if (QObject* shared = sharedNumbers()) return shared->property(name.toUtf8().constData()).toLongLong();
     return localNumbers().value(name);
 }
 
 void setProcessNumber(const QString& name, qint64 value) {
-    if (QObject* shared = processMemory(QStringLiteral("ado-numbers")))
+    if (QObject* shared = sharedNumbers())
         shared->setProperty(name.toUtf8().constData(), value);
     else
         localNumbers().insert(name, value);
