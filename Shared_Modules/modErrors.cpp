@@ -2,18 +2,59 @@
 
 #include "platform/ado/LostLinkLatch.h"
 #include "platform/com/Com.h"
+#include "platform/events/Deliveries.h"
 
 namespace sm {
 
 namespace {
-int& depthHere() {
-    static int depth = 0;
-    return depth;
+// The guards of this library now running: how many, and the delivery of the innermost.
+struct Guards {
+    int depth = 0;
+    quint64 delivery = 0;
+};
+Guards& guardsHere() {
+    static Guards guards;
+    return guards;
+}
+
+ErrorContext& unhandledContext() {
+    static ErrorContext ctx;
+    return ctx;
+}
+
+void tellUnhandled(const std::exception_ptr& error, const QString& procedure) {
+    const ErrorContext& ctx = unhandledContext();
+    try {
+        std::rethrow_exception(error);
+    } catch (const ado::LinkLost& lost) {
+        TellLostLink(lost, ctx, procedure);
+    } catch (const std::exception& e) {
+        const auto d = Describe(e);
+        ReportError(ctx, procedure, d.first, d.second);
+    } catch (...) {
+        ReportError(ctx, procedure, err::InvalidArgument, QStringLiteral("Erro desconhecido"));
+    }
 }
 }  // namespace
 
-GuardDepth::GuardDepth() : inner_(depthHere()++ > 0) {}
-GuardDepth::~GuardDepth() { --depthHere(); }
+GuardDepth::GuardDepth() : below_(guardsHere().delivery) {
+    Guards& guards = guardsHere();
+    const quint64 now = events::currentDelivery();
+    inner_ = guards.depth > 0 && guards.delivery == now;
+    ++guards.depth;
+    guards.delivery = now;
+}
+
+GuardDepth::~GuardDepth() {
+    Guards& guards = guardsHere();
+    --guards.depth;
+    guards.delivery = below_;
+}
+
+void InstallUnhandledTeller(const ErrorContext& ctx) {
+    unhandledContext() = ctx;
+    events::setTeller(&tellUnhandled);
+}
 
 bool LostLinkTold() { return ado::lostLinkTold(); }
 

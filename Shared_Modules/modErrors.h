@@ -5,13 +5,22 @@
 // procedure returns its neutral value. Nothing is re-raised, but a lost link.
 //
 // A lost link to the database (ado::LinkLost: cut, a server held off, a refused reopen)
-// ends the whole action the user asked for: a guard inside another guard of this library
-// passes it on, so that the procedure that called the inner one does not go on with what
-// it could not read; the outermost guard tells it once, in a box and one log line, and
-// returns the neutral value. Within a read nobody asked for (ado::inBackground(): a
-// timer's) it stays quiet, and after a box already shown in the same action
-// (LostLinkTold()) too. A library called from another (com::call) has guards of its own:
-// its outermost one tells, and the caller's reads that follow fail at once, quietly.
+// ends the whole action the user asked for: a guard inside another guard of this library,
+// in the same delivery of an event (platform/events), passes it on, so that the procedure
+// that called the inner one does not go on with what it could not read; the outermost
+// guard tells it once, in a box and one log line, and returns the neutral value. A
+// handler that a delivery runs (the application's loop, a box's or a dialog's exec(),
+// processEvents() inside a long fill, an event the action sends itself, such as the focus
+// change of a setFocus()) is the outermost guard of its own action, whatever guards wait
+// below it: no lost link leaves it into Qt's event dispatch. The action below goes on as
+// after any other box; its next read fails at once, and quietly. A slot run by a signal
+// that the action's own call emits (a setter's textChanged) is no delivery: its lost link
+// goes on, through the signal, to the caller's guard.
+//
+// Within a read nobody asked for (ado::inBackground(): a timer's) it stays quiet, and
+// after a box already shown in the same action (LostLinkTold()) too. A library called
+// from another (com::call) has guards of its own: its outermost one tells, and the
+// caller's reads that follow fail at once, quietly.
 #include <QString>
 #include <exception>
 #include <utility>
@@ -72,18 +81,26 @@ bool LostLinkTold();
 // for a refused reopen), unless in the background or already told in this action.
 void TellLostLink(const ado::LinkLost& lost, const ErrorContext& ctx, const QString& procedure);
 
-// How deep the guards of this library are at the moment (each library its own).
+// The errors no handler took (platform/events: one that reached the application's
+// notify(), a call-back's, a call from another process): a lost link told once in the
+// words of `ctx`, as the outermost guard tells it, any other error reported by `ctx`.
+// Installed once by the program.
+void InstallUnhandledTeller(const ErrorContext& ctx);
+
+// Where a guard stands among the guards of this library now running (each library keeps
+// its own): inner when another one runs below it in the same delivery of an event.
 class GuardDepth {
 public:
     GuardDepth();
     ~GuardDepth();
     GuardDepth(const GuardDepth&) = delete;
     GuardDepth& operator=(const GuardDepth&) = delete;
-    // Inside another guard of this library.
+    // Inside another guard of this library, in the same delivery.
     bool inner() const { return inner_; }
 
 private:
     ado::ActionHandler handler_;
+    quint64 below_;  // the delivery of the guard of this library below it
     bool inner_;
 };
 

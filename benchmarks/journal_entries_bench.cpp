@@ -23,6 +23,7 @@
 #include "journal/entries/frmMain.h"
 #include "journal/entries/modFinalizar.h"
 #include "platform/ado/Connection.h"
+#include "platform/events/Application.h"
 #include "platform/ui/Boxes.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -267,7 +268,7 @@ int worker(const QStringList& args) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--worker") == 0) {
-        QCoreApplication app(argc, argv);
+        events::CoreApplication app(argc, argv);
         try {
             return worker(app.arguments());
         } catch (const std::exception&) {

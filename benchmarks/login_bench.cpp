@@ -42,6 +42,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Scripts.h"
+#include "platform/events/Application.h"
 #include "platform/files/AnsiText.h"
 
 namespace {
@@ -330,7 +331,7 @@ int main(int argc, char** argv) {
     // measure of the start, as a user sees it.
     const QString display = qEnvironmentVariable("CONTAB_BENCH_DISPLAY");
     qunsetenv("DISPLAY");
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
     benchmark::RegisterBenchmark("BM_FirstWindowAfterRun", BM_FirstWindowAfterRun, QString())
         ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
     if (!display.isEmpty())

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ado/Connection.h"
+#include "platform/events/Application.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -152,7 +153,7 @@ void BM_ConferirRegistos(benchmark::State& state, bool relayed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    events::CoreApplication app(argc, argv);
     if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) {
         benchmark::RegisterBenchmark("ConferirRegistos/Loopback", BM_ConferirRegistos, false)
             ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -25,6 +25,7 @@
 #include "main/session/SessionValues.h"
 #include "main/yearend/Posting.h"
 #include "platform/ado/Connection.h"
+#include "platform/events/Application.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     qputenv("CONTAB_COMMON_DATA_DIR", dir.path().toUtf8());
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     registerFor(Engine::Embedded, "SQLite");
     if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) registerFor(Engine::Server, "PostgreSQL");

@@ -25,6 +25,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Scripts.h"
+#include "platform/events/Application.h"
 #include "platform/paths/Paths.h"
 
 namespace {
@@ -265,7 +266,7 @@ BENCHMARK(BM_Recordset)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    events::CoreApplication app(argc, argv);
     if (!qEnvironmentVariableIsEmpty("CONTAB_TEST_PG_HOST")) {
         benchmark::RegisterBenchmark("ServerAnswer", BM_ServerAnswer)
             ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

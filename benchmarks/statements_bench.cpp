@@ -24,6 +24,7 @@
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
 #include "benchmarks/ledger/BenchDatabase.h"
+#include "platform/events/Application.h"
 #include "reports/frmDiario.h"
 #include "reports/modStatements.h"
 
@@ -150,7 +151,7 @@ void BM_JournalWholeLedger(benchmark::State& state, Engine e) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::useBenchFolder();
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
     // The journal's template: the shipped one.
     sm::DefinirValorString(sm::SettingsKey(QStringLiteral("Contabilidade")), QStringLiteral("Templates"),
                            QStringLiteral(SOURCE_DIR "/templates"));

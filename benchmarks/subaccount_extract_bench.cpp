@@ -31,6 +31,7 @@
 #include "benchmarks/ledger/BenchDatabase.h"
 #include "benchmarks/ledger/LedgerGenerator.h"
 #include "platform/ado/Connection.h"
+#include "platform/events/Application.h"
 #include "subaccounts/frmMain.h"
 #include "subaccounts/modVuvUdedez.h"
 
@@ -254,7 +255,7 @@ void registerAll() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::useBenchFolder();
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();

@@ -56,6 +56,7 @@
 #include "benchmarks/ledger/BenchDatabase.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
+#include "platform/events/Application.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void BM_AtZeroOneById(benchmark::State& state, Engine e) {
 
 int main(int argc, char** argv) {
     bench::useBenchFolder();
-    QCoreApplication app(argc, argv);
+    events::CoreApplication app(argc, argv);
     for (Engine e : bench::enginesToMeasure()) {
         all().emplace(std::pair{Shape::Seeded, e},
                       databases(e, bench::database(e), bench::sizedName(QStringLiteral("RazaoListaAntes"))));

@@ -55,6 +55,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/EmbeddedServer.h"
 #include "platform/ado/Scripts.h"
+#include "platform/events/Application.h"
 #include "reports/frmBalanceteVisualizar.h"
 #include "reports/modReports.h"
 #include "tests/support/SeededTrialBalance.h"
@@ -430,7 +431,7 @@ void BM_TrialBalanceAgainstBareScan(benchmark::State& state, bool firstCall) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::useBenchFolder();
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
 
     for (Engine e : bench::enginesToMeasure())
         if (!sumsAreExact(e)) {

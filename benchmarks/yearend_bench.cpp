@@ -27,6 +27,7 @@
 #include "main/session/SessionValues.h"
 #include "main/yearend/frmEncerramento.h"
 #include "platform/ado/Connection.h"
+#include "platform/events/Application.h"
 #include "platform/ui/Boxes.h"
 
 namespace {
@@ -126,7 +127,7 @@ void BM_Closing(benchmark::State& state, Engine e) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::useBenchFolder();
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
 
     for (Engine e : bench::enginesToMeasure()) {
         const std::string n = engineName(e);

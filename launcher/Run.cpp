@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/com/Com.h"
+#include "platform/events/Application.h"
 #include "platform/com/ObjectServer.h"
 #include "platform/error/Error.h"
 #include "platform/paths/Paths.h"
@@ -84,7 +85,7 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
     // The launcher shows nothing unless it must tell the user something, so it reaches
     // the windowing system only then: the main program's first window comes sooner.
-    std::optional<QCoreApplication> core(std::in_place, argc, argv);
+    std::optional<events::CoreApplication> core(std::in_place, argc, argv);
     std::optional<err::Error> failed;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         failed = start();
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     if (!hasDisplay()) return 1;
     core.reset();
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
     ui::InstallTrace(false);
     ui::MessageBox(text, ui::OKOnly | ui::Critical, kTitle);
     return 1;

@@ -1,13 +1,13 @@
 // Tarvel: the main program. It has no start of its own: it serves "Orvanta.General" to
 // the user's other processes (the launcher, outside hosts) and lives while a window is
 // loaded or a client holds one of its objects.
-#include <QApplication>
 #include <QTimer>
 
 #include "Shared_Modules/modErrors.h"
 #include "main/session/General.h"
 #include "main/session/modGeneral.h"
 #include "platform/com/ObjectServer.h"
+#include "platform/events/Application.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ui/DateFields.h"
@@ -23,7 +23,7 @@ constexpr int kCheckMs = 1000;
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    events::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Tarvel"));
     app.setQuitOnLastWindowClosed(false);
     ui::SetApplicationTitle(session::ProgramTitle());
@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     ui::TypeDatesWhole();
     session::RegisterClasses();
     const sm::ErrorContext context = session::MenuContext(QStringLiteral("General"));
+    sm::InstallUnhandledTeller(context);
     com::setRefusalReporter([context](const QString& text) {
         sm::ReportError(context, QStringLiteral("ServeObjects"), com::AccessDenied, text);
     });

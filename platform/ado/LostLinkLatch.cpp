@@ -32,8 +32,12 @@ void watch(QObject* holder, Latch* latch) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(holder->thread());
     if (!dispatcher) return;
     // The holder lives as long as the application, and no library is ever unloaded.
+    // Told where no loop ran (before the application's loop, in a tool, in a test driving
+    // the windows by calls): the first loop that waits once that action has returned is
+    // the next action's.
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, holder, [latch] {
-        if (latch->told && loopLevel() <= latch->level) latch->told = latch->holds = false;
+        if (latch->told && (loopLevel() <= latch->level || (latch->level == 0 && latch->handlers == 0)))
+            latch->told = latch->holds = false;
     });
 }
 

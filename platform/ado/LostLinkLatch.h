@@ -9,7 +9,8 @@
 // Where no event loop runs at all (code before the application's loop starts, a test
 // driving the windows by calls), the action is the outermost of the handlers that run
 // it (ActionHandler: every error guard of every library, and a box told outside any),
-// and it is forgotten as the next one begins.
+// and it is forgotten as the next one begins, or as the first loop waits once it has
+// returned.
 namespace ado {
 
 bool lostLinkTold();

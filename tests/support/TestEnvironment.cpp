@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Shared_Modules/modErrors.h"
+#include "platform/events/Application.h"
 #include "platform/registry/WriteLock.h"
 #include "platform/ui/DateFields.h"
 #include "platform/ui/TextFields.h"
@@ -21,7 +23,9 @@ QString sourceDir() { return QStringLiteral(SOURCE_DIR); }
 QString programDir() { return QStringLiteral(PROGRAM_DIR); }
 
 void init(int& argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, but for a test run on a display of its own (CONTAB_TEST_PLATFORM=xcb).
+    const QByteArray platform = qgetenv("CONTAB_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     g_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/contab-test-XXXXXX");
     const QString r = g_root->path();
     QDir(r).mkpath("common");
@@ -34,8 +38,11 @@ void init(int& argc, char** argv) {
     // system, and the programs it starts find only each other (platform/process).
     if (qEnvironmentVariableIsEmpty("CONTAB_OBJECT_SERVER"))
         qputenv("CONTAB_OBJECT_SERVER", "contab-test-" + QByteArray::number(QCoreApplication::applicationPid()));
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = new events::Application(argc, argv);
     (void)app;
+    // The errors no handler took, told as the program tells them.
+    sm::InstallUnhandledTeller(
+        sm::ErrorContext{QStringLiteral("Brevo Software"), QStringLiteral("Testes"), QStringLiteral("Teste")});
     // The text fields' and the date fields' rules, as the program installs them.
     ui::CleanTextFields();
     ui::TypeDatesWhole();

@@ -14,7 +14,8 @@ QString root();
 // Source tree and build program folder.
 QString sourceDir();
 QString programDir();
-// Sets up the folders and the Qt application (offscreen). Called once by main().
+// Sets up the folders and the Qt application (offscreen, or the platform that
+// CONTAB_TEST_PLATFORM names). Called once by main().
 void init(int& argc, char** argv);
 
 // Starts this test program again as a child of the caller running the one test `test`

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/process/Process.h"
+#include "tests/support/ExceptionWarnings.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -31,11 +32,22 @@ class InstallProcessTable : public testing::EmptyTestEventListener {
     ThisProcessOnly table_;
 };
 
+// A test during which an exception was thrown into Qt's event dispatch fails.
+class NoExceptionIntoQt : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { exceptionwarnings::take(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        for (const QString& w : exceptionwarnings::take())
+            ADD_FAILURE() << "an exception reached Qt's event dispatch: " << w.toStdString();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testenv::init(argc, argv);
+    exceptionwarnings::install();
     testing::UnitTest::GetInstance()->listeners().Append(new InstallProcessTable);
+    testing::UnitTest::GetInstance()->listeners().Append(new NoExceptionIntoQt);
     return RUN_ALL_TESTS();
 }

@@ -5,86 +5,61 @@
 // library, and no connection opens its link again while it holds.
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QFile>
 #include <QTextStream>
-#include <QTimer>
 #include <functional>
 
-#include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modLostWrites.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Errors.h"
-#include "platform/ado/LostLinkLatch.h"
+#include "platform/ado/ProcessMemory.h"
 #include "platform/com/Com.h"
-#include "platform/ui/Boxes.h"
-#include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/Shared_Modules/guard/GuardFixture.h"
 #include "tests/support/LostLinks.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-const QString kGeneralRead =
-    QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi alterado. Pode pedi-la de novo.");
+using namespace guardtest;
 
-sm::ErrorContext context() {
-    return sm::ErrorContext{QStringLiteral("Brevo Software"), QStringLiteral("Teste"), QStringLiteral("frmTeste")};
-}
-
-QStringList boxes() {
-    QStringList out;
-    for (const ui::Shown& s : ui::script::shown()) out << s.text;
-    return out;
-}
-
-// Runs `action` from the event loop, as a click is run, and returns once the loop has
-// waited again after it.
-void fromEventLoop(const std::function<void()>& action) {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        action();
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    });
-    loop.exec();
-}
-
-class GuardTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ui::script::clear();
-        reportlog::clear();
-        ado::forgetLostLinkTold();
-    }
-    void TearDown() override { ado::forgetLostLinkTold(); }
-};
-
+// Within one call chain, as where no loop runs as within one delivery of an event.
 TEST_F(GuardTest, NestedGuardsTellOneBoxAtTheOutermostAndTheActionGoesNoFurther) {
-    bool innerWentOn = false, outerWentOn = false, otherErrorWentOn = false;
-    const int result = sm::guarded(context(), QStringLiteral("Outer"), -1, [&] {
-        // Any other error is reported and passed over, as always.
-        sm::guarded(context(), QStringLiteral("Other"), [&] { throw err::Error(err::SqlFailed, QStringLiteral("x")); });
-        otherErrorWentOn = true;
-        sm::guarded(context(), QStringLiteral("Middle"), [&] {
-            sm::guarded(context(), QStringLiteral("Inner"), [&] {
-                throw ado::notReadError();
-                innerWentOn = true;
+    const std::function<void(const std::function<void()>&)> ways[] = {
+        [](const std::function<void()>& action) { action(); },
+        [](const std::function<void()>& action) { fromEventLoop(action); },
+    };
+    for (const auto& run : ways) {
+        SetUp();
+        bool innerWentOn = false, outerWentOn = false, otherErrorWentOn = false;
+        int result = 0;
+        run([&] {
+            result = sm::guarded(context(), QStringLiteral("Outer"), -1, [&] {
+                // Any other error is reported and passed over, as always.
+                sm::guarded(context(), QStringLiteral("Other"),
+                            [&] { throw err::Error(err::SqlFailed, QStringLiteral("x")); });
+                otherErrorWentOn = true;
+                sm::guarded(context(), QStringLiteral("Middle"), [&] {
+                    sm::guarded(context(), QStringLiteral("Inner"), [&] {
+                        throw ado::notReadError();
+                        innerWentOn = true;
+                    });
+                    innerWentOn = true;
+                });
+                outerWentOn = true;
+                return 1;
             });
-            innerWentOn = true;
         });
-        outerWentOn = true;
-        return 1;
-    });
-    EXPECT_EQ(result, -1);
-    EXPECT_TRUE(otherErrorWentOn);
-    EXPECT_FALSE(innerWentOn);
-    EXPECT_FALSE(outerWentOn);
-    EXPECT_EQ(boxes(), QStringList{kGeneralRead});
-    const QStringList reports = reportlog::reports();
-    ASSERT_EQ(reports.size(), 2);
-    EXPECT_EQ(reports[1], QStringLiteral("Brevo Software|Teste|frmTeste|Outer|Error Number = 3709 | Description = A "
-                                         "leitura não foi feita: a ligação à base de dados perdeu-se."));
-    EXPECT_TRUE(sm::LostLinkTold());
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(otherErrorWentOn);
+        EXPECT_FALSE(innerWentOn);
+        EXPECT_FALSE(outerWentOn);
+        EXPECT_EQ(boxes(), QStringList{kGeneralRead});
+        const QStringList reports = reportlog::reports();
+        ASSERT_EQ(reports.size(), 2);
+        EXPECT_EQ(reports[1], QStringLiteral("Brevo Software|Teste|frmTeste|Outer|Error Number = 3709 | Description = A "
+                                             "leitura não foi feita: a ligação à base de dados perdeu-se."));
+    }
 }
 
 // What the outermost guard says of each kind of lost link: the box and the log line.
@@ -216,9 +191,6 @@ TEST_F(GuardTest, ALostLinkInTheBackgroundIsQuietAndHoldsNothing) {
 // TellLostRead's), also through a box's own loop; once the action's loop waits again,
 // the next action tells.
 TEST_F(GuardTest, OnceToldTheActionStaysQuietUntilItsEventLoopWaitsAgain) {
-    const auto lostRead = [] {
-        sm::guarded(context(), QStringLiteral("Read"), [] { throw ado::notReadError(); });
-    };
     bool toldAfterNestedLoop = false;
     fromEventLoop([&] {
         lostRead();
@@ -238,7 +210,7 @@ TEST_F(GuardTest, OnceToldTheActionStaysQuietUntilItsEventLoopWaitsAgain) {
     EXPECT_EQ(reportlog::reports().size(), 1);
     EXPECT_FALSE(sm::LostLinkTold());
 
-    fromEventLoop(lostRead);
+    fromEventLoop([] { lostRead(); });
     EXPECT_EQ(boxes().size(), 2);
 
     // Where no loop runs at all (work before the application's loop, or calls from a
@@ -248,6 +220,43 @@ TEST_F(GuardTest, OnceToldTheActionStaysQuietUntilItsEventLoopWaitsAgain) {
     EXPECT_TRUE(sm::LostLinkTold());
     lostRead();
     EXPECT_EQ(boxes().size(), 4);
+}
+
+// One action, one box, whatever the losses it meets after the first: reads and writes,
+// told by the guard or by the window's own write.
+TEST_F(GuardTest, AnActionTellsOneLossWhateverItsKind) {
+    const auto lostWrite = [] { sm::guarded(context(), QStringLiteral("Gravar"), [] { throw ado::notWrittenError(); }); };
+    const auto toldWrite = [] {
+        ado::Connection unused;
+        sm::TellLostWrite(unused, ado::notWrittenError(), context(), QStringLiteral("Gravar"),
+                          sm::WriteTextsOf(QStringLiteral("a linha"), true, QStringLiteral("a linha")));
+    };
+    const auto read = [] { lostRead(); };
+    const QString writeBox =
+        QStringLiteral("O trabalho pedido não foi gravado: a ligação à base de dados perdeu-se. Pode fazê-lo de novo.");
+    const QString lineBox = QStringLiteral("A linha não foi gravada: a ligação à base de dados perdeu-se. Pode fazê-lo de novo.");
+    const struct Case {
+        const char* name;
+        std::function<void()> first, then;
+        QString box;
+    } cases[] = {
+        {"a read, then a write", read, lostWrite, kGeneralRead},
+        {"a write, then a read", lostWrite, read, writeBox},
+        {"a write, then another", lostWrite, lostWrite, writeBox},
+        {"a write the window told, then a write", toldWrite, lostWrite, lineBox},
+        {"a write the window told, then a read", toldWrite, read, lineBox},
+        {"a read, then a write the window tells", read, toldWrite, kGeneralRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fromEventLoop([&] {
+            c.first();
+            c.then();
+        });
+        EXPECT_EQ(boxes(), QStringList{c.box});
+        EXPECT_EQ(reportlog::reports().size(), 1);
+    }
 }
 
 // A library's member called by name from another library's guarded procedure: the
@@ -294,6 +303,39 @@ TEST_F(GuardAcrossLibrariesTest, ALostLinkInAModuleIsToldOnceForTheWholeAction) 
     EXPECT_EQ(boxes(), QStringList{kGeneralRead});
 }
 
+// What the database layer keeps for the whole process (a server's hold-off, its losses,
+// the live background scopes) is one number for every library's copy of the layer.
+TEST_F(GuardAcrossLibrariesTest, EveryLibrarySharesTheProcesssNumbers) {
+    com::Object module = com::createObject(QStringLiteral("GuardTest.General"));
+    ado::setProcessNumber(QStringLiteral("guard-test-a"), 41);
+    EXPECT_EQ(com::call(module.get(), QStringLiteral("Number"), {QStringLiteral("guard-test-a")}).toLongLong(), 41);
+    com::call(module.get(), QStringLiteral("SetNumber"), {QStringLiteral("guard-test-b"), 7});
+    EXPECT_EQ(ado::processNumber(QStringLiteral("guard-test-b")), 7);
+}
+
+// A call-back whose member lets a lost link out: told once, as the outermost guard tells
+// it, and the caller, which expects nothing of a call-back, goes on; its next read fails
+// quietly.
+TEST_F(GuardAcrossLibrariesTest, ALostLinkLetOutOfACallBackIsToldOnce) {
+    com::Object module = com::createObject(QStringLiteral("GuardTest.General"));
+    bool wentOn = false, readOn = false;
+    QVariant answer = true;
+    fromEventLoop([&] {
+        sm::guarded(context(), QStringLiteral("Form_Unload"), [&] {
+            answer = com::callBack(module.get(), QStringLiteral("Unguarded"));
+            wentOn = true;
+            lostRead();
+            readOn = true;
+        });
+    });
+    EXPECT_FALSE(answer.isValid());
+    EXPECT_TRUE(wentOn);
+    EXPECT_FALSE(readOn);
+    EXPECT_EQ(boxes(), QStringList{kGeneralRead});
+    ASSERT_EQ(reportlog::reports().size(), 1);
+    EXPECT_TRUE(reportlog::reports()[0].contains(QStringLiteral("|Unguarded|"))) << reportlog::reports()[0].toStdString();
+}
+
 // On the server: after the box, the action's later reads, on the same connection and on
 // another one, fail at once and quietly without opening their links again; the next
 // action opens them and reads.
@@ -315,7 +357,7 @@ TEST_F(GuardOnServerTest, AfterTheBoxNoConnectionOpensItsLinkAgainInTheSameActio
             return !c.openRecordset(QStringLiteral("SELECT 1 AS %1").arg(marker)).eof();
         });
     };
-    bool firstRead = true, againOnFirst = true, onSecond = true;
+    bool firstRead = true, againOnFirst = true, onSecond = true, unguarded = true;
     fromEventLoop([&] {
         {
             const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending, lostlinks::holding(QStringLiteral("marca_a")));
@@ -324,10 +366,17 @@ TEST_F(GuardOnServerTest, AfterTheBoxNoConnectionOpensItsLinkAgainInTheSameActio
         }
         againOnFirst = read(first, QStringLiteral("marca_b"));
         onSecond = read(second, QStringLiteral("marca_c"));
+        // Also once the guards have returned: the window's own code after them.
+        try {
+            unguarded = !second.openRecordset(QStringLiteral("SELECT 1 AS marca_u")).eof();
+        } catch (const ado::LinkLost&) {
+            unguarded = false;
+        }
     });
     EXPECT_FALSE(firstRead);
     EXPECT_FALSE(againOnFirst);
     EXPECT_FALSE(onSecond);
+    EXPECT_FALSE(unguarded);
     EXPECT_EQ(boxes(), QStringList{kGeneralRead});
     EXPECT_EQ(reportlog::reports().size(), 1);
 

@@ -1,6 +1,8 @@
-// A module whose members meet a lost link: one inside its own guard, one with none.
+// A module whose members meet a lost link: one inside its own guard, one with none; and
+// what its copy of the database layer shares with the process.
 #include "Shared_Modules/modErrors.h"
 #include "platform/ado/Errors.h"
+#include "platform/ado/ProcessMemory.h"
 #include "platform/com/Com.h"
 
 namespace {
@@ -18,6 +20,9 @@ public:
     Q_INVOKABLE bool Unguarded() { throw ado::notReadError(); }
     // Whether this library's copy knows a lost link was told in this action.
     Q_INVOKABLE bool Told() { return sm::LostLinkTold(); }
+    // A number this library's copy of the database layer keeps for the whole process.
+    Q_INVOKABLE qlonglong Number(const QString& name) { return ado::processNumber(name); }
+    Q_INVOKABLE void SetNumber(const QString& name, qlonglong value) { ado::setProcessNumber(name, value); }
 };
 
 }  // namespace
