@@ -77,6 +77,10 @@ std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception
         const std::optional<bool> committed = cn.transactionCommitted(lost->transactionId());
         fate = !committed ? WriteFate::Unknown : *committed ? WriteFate::Written : WriteFate::NotWritten;
     }
+    // Nothing written, after a lost link already told in this action (a focus-out's read
+    // run while the save waited on pending events): the window stays as it is, with what
+    // was not saved, and the user has had the one box.
+    if (fate == WriteFate::NotWritten && ado::lostLinkTold()) return fate;
     ErrorContext reporting = ctx;
     reporting.reportClosedConnection = true;
     const QString found = fate == WriteFate::Written      ? QStringLiteral(" (gravado)")
@@ -157,6 +161,8 @@ bool TellLostRead(const std::exception& e, const ErrorContext& ctx, const QStrin
 }
 
 void TellLostLink(const ado::LinkLost& lost, const ErrorContext& ctx, const QString& procedure) {
+    // Also where no guard runs (the errors no handler took): the box belongs to this action.
+    const ado::ActionHandler handler;
     if (ado::inBackground()) return;
     if (ado::lostLinkTold()) {
         ado::markLostLinkTold();

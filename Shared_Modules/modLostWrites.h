@@ -43,7 +43,8 @@ WriteTexts WriteTextsOf(const QString& subject, bool feminine, const QString& lo
 // error 3709 included, in a write's words whatever the statement met), asks on `cn` what
 // became of a write of unknown outcome, shows the one box and answers what became of it;
 // the user action is then told (LostLinkTold()). For any other error: nullopt, for the
-// caller's own handling.
+// caller's own handling. A write not written after a lost link was already told in this
+// action shows and logs nothing more.
 std::optional<WriteFate> TellLostWrite(ado::Connection& cn, const std::exception& e, const ErrorContext& ctx,
                                        const QString& procedure, const WriteTexts& texts);
 

@@ -7,9 +7,11 @@
 #include <QMetaProperty>
 #include <vector>
 
+#include "platform/ado/Errors.h"
 #include "platform/com/Com.h"
 #include "platform/com/RemoteObject.h"
 #include "platform/error/Error.h"
+#include "platform/events/Deliveries.h"
 
 namespace com {
 struct Missing {};
@@ -232,6 +234,11 @@ bool hasMember(QObject* object, const QString& name) {
 QVariant callBack(QObject* object, const QString& member, const QVariantList& args) {
     try {
         return call(object, member, args);
+    } catch (const ado::LinkLost&) {
+        // A member that let its lost link out: told once, as the outermost guard tells
+        // it, since the caller expects nothing of a call-back.
+        events::tell(std::current_exception(), member);
+        return {};
     } catch (...) {
         return {};  // the caller object may not answer: callers expect nothing
     }

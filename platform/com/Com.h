@@ -66,8 +66,9 @@ QVariant getProperty(QObject* object, const QString& name);
 void setProperty(QObject* object, const QString& name, const QVariant& value);
 bool hasMember(QObject* object, const QString& name);
 
-// A call-back to a caller object: every failure is ignored, as callers expect.
-// Returns the member's result, or an invalid QVariant when the call failed.
+// A call-back to a caller object: every failure is ignored, as callers expect, but a
+// lost link that the member let out, which is told once (events::tell) as the outermost
+// guard tells it. Returns the member's result, or an invalid QVariant when the call failed.
 QVariant callBack(QObject* object, const QString& member, const QVariantList& args = {});
 
 }  // namespace com

@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ado/Errors.h"
 #include "platform/com/RemoteObject.h"
 #include "platform/error/Error.h"
+#include "platform/events/Deliveries.h"
 
 namespace com {
 
@@ -113,6 +115,13 @@ private:
         QString description;
         try {
             result = run(static_cast<RemoteOp>(op), id, member, args);
+        } catch (const ado::LinkLost& lost) {
+            // Told here, where the windows are, in the user's words; the caller gets error
+            // 3709, which the reporting rules do not tell again.
+            events::tell(std::current_exception(), member);
+            ok = false;
+            number = lost.number();
+            description = lost.description();
         } catch (const err::Error& e) {
             ok = false;
             number = e.number();

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
@@ -136,6 +138,60 @@ TEST_P(LinesLostReadsTest, AReadCutInAClickIsToldOnceAndNothingUnreadIsShown) {
         delete e.data();
         QCoreApplication::processEvents();  // the action is over
     }
+}
+
+// Clicks made while the program was busy with a Return in Débito: the save that Return
+// starts moves the focus to OK and lets pending events run (the amount's own focus-out),
+// and the clicks waiting then, one into the description code and one into the reference,
+// run there; the code's look-up that the second click causes loses its link. One box, the
+// focus where the last click put it, the line not saved: the save's reads after the box
+// fail at once and quietly.
+TEST_P(LinesLostReadsTest, AFocusOutReadLostWhileTheEditorSavesIsToldOnceAndTheFocusStaysWhereTheClickPutIt) {
+    QPointer<frmMainDetails> e = newEditor();
+    int entry = 4;
+    e->DoInsert(entry);
+    activate(e);
+    int sub = 10;
+    e->DoFillSubConta(sub);
+    e->FXDescrit_ID->setText(QStringLiteral("DEP"));
+    QTest::mouseClick(e->FXDebito, Qt::LeftButton, {}, QPoint(4, e->FXDebito->height() / 2));
+    QTest::keyClicks(e->FXDebito, QStringLiteral("120"));
+    clearRecords();
+    // The clicks wait until the save lets pending events run: they are armed as OK takes
+    // the focus from the amount.
+    struct ClicksWaiting : QObject {
+        frmMainDetails* editor = nullptr;
+        bool armed = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (!armed && watched == static_cast<QObject*>(editor->Command1) && event->type() == QEvent::FocusIn) {
+                armed = true;
+                QTimer::singleShot(0, editor, [e = editor] {
+                    for (QWidget* field : {static_cast<QWidget*>(e->FXDescrit_ID), static_cast<QWidget*>(e->FXRef)})
+                        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+                });
+            }
+            return false;
+        }
+    } clicks;
+    clicks.editor = e;
+    e->Command1->installEventFilter(&clicks);
+    {
+        lostlinks::ReadCut cut(lostlinks::holding(QStringLiteral("codigo LIKE")));
+        QTest::keyClick(e->FXDebito, Qt::Key_Return);
+        EXPECT_TRUE(cut.happened());
+        EXPECT_EQ(cut.sentAfter(), 0);
+    }
+    ASSERT_FALSE(e.isNull());
+    e->Command1->removeEventFilter(&clicks);
+    EXPECT_TRUE(clicks.armed);
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Lançamento do Diário|A leitura não foi feita") + kNotRead +
+                                   QStringLiteral(" Pode pedi-la de novo.")});
+    EXPECT_EQ(reports().size(), 1) << reports().join('\n').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), e->FXRef);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(linesOf(4).isEmpty());
+    delete e.data();
+    QCoreApplication::processEvents();
 }
 
 // The same clicks with the link lost by the network (a relay that stopped answering, a

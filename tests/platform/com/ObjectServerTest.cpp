@@ -20,8 +20,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Shared_Modules/modErrors.h"
+#include "platform/ado/Errors.h"
 #include "platform/com/ObjectServer.h"
 #include "platform/error/Error.h"
+#include "platform/ui/Boxes.h"
 #include "tests/platform/com/Calc.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -35,6 +38,13 @@ class Control : public QObject {
 public:
     explicit Control(QEventLoop* loop) : loop_(loop) {}
     Q_INVOKABLE void Quit() { QTimer::singleShot(0, loop_, &QEventLoop::quit); }
+    // A member that lets a lost link out, and the boxes this process showed.
+    Q_INVOKABLE int LoseLink() { throw ado::notReadError(); }
+    Q_INVOKABLE QString Boxes() {
+        QStringList texts;
+        for (const ui::Shown& s : ui::script::shown()) texts << s.text;
+        return texts.join(QLatin1Char('\n'));
+    }
 
 private:
     QEventLoop* loop_;
@@ -179,6 +189,30 @@ TEST(ObjectServer, ServesAnotherProcess) {
     EXPECT_EQ(errorOf([&] { com::call(c, "Add", {1, 1}); }), com::Disconnected);
     EXPECT_TRUE(com::serveObjects(name));
     com::stopServing();
+}
+
+// A served member that lets a lost link out: told in the serving process, where the
+// windows are, in one box; the caller gets error 3709, which its guard does not tell again.
+TEST(ObjectServer, ALostLinkOfAServedCallIsToldOnceWhereItWasServed) {
+    const QString name = uniqueName();
+    ServingChild child(name);
+    ASSERT_TRUE(child.serving()) << child.out.constData();
+    ui::script::clear();
+    com::Object control = com::createRemoteObject(QStringLiteral("ComTest.Control"), name);
+    EXPECT_EQ(errorOf([&] { com::call(control.get(), "LoseLink"); }), err::ConnectionClosed);
+    bool wentOn = false;
+    sm::guarded(sm::ErrorContext{QStringLiteral("Brevo Software"), QStringLiteral("Teste"), QStringLiteral("Run")},
+                QStringLiteral("Start"), [&] {
+                    com::call(control.get(), "LoseLink");
+                    wentOn = true;
+                });
+    EXPECT_FALSE(wentOn);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    const QString read =
+        QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi alterado. Pode pedi-la de novo.");
+    EXPECT_EQ(com::call(control.get(), "Boxes").toString(), read + QLatin1Char('\n') + read);
+    com::call(control.get(), "Quit");
+    EXPECT_TRUE(child.process.waitForFinished(20000));
 }
 
 TEST(ObjectServer, TakesOverANameLeftByACrash) {
