@@ -19,6 +19,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modLostWrites.h"
+#include "Shared_Modules/modNotRead.h"
 #include "platform/ui/WindowHandles.h"
 #include "suite/BrevoSearch.h"
 
@@ -300,8 +301,7 @@ bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
         });
     }
     for (int i = 0; i < list->columnCount(); ++i) list->resizeColumnToContents(i);
-    status->showMessage(lost ? QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se.")
-                             : countText(list->topLevelItemCount()));
+    status->showMessage(lost ? sm::NotReadText() : countText(list->topLevelItemCount()));
     return !lost;
 }
 

@@ -323,7 +323,6 @@ void frmMainContactos::showNotRead() {
         if (!tag.isEmpty()) (*it)->setText(0, tag);
     }
     if (QTreeWidgetItem* category = TreeView1->currentItem()) ListView1->headerItem()->setText(0, category->text(0));
-    ListView1_NotRead->setText(QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
     ListView1_NotRead->show();
 }
 
