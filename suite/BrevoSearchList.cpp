@@ -88,6 +88,12 @@ const std::vector<SearchList>& searchLists() {
     return lists;
 }
 
+// A list's lost read in its own words, whatever its caption: "A lista «Assuntos
+// Pendentes» não foi lida: …", titled as the list.
+sm::ReadTexts lostListTexts(const SearchList& l) {
+    return sm::ReadTextsOf(QStringLiteral("a lista «") + l.caption + QStringLiteral("»"), true, QString(), l.caption);
+}
+
 const SearchList* listOf(const QString& code) {
     for (const SearchList& l : searchLists())
         if (code.compare(QLatin1String(l.code), Qt::CaseInsensitive) == 0) return &l;
@@ -276,8 +282,7 @@ bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
             try {
                 rs = connection_->openReadOnlyQuery(sql);
             } catch (const std::exception& e) {
-                lost = sm::TellLostRead(e, listErrors(), QStringLiteral("Pesquisar"),
-                                        sm::ReadTextsOf(QStringLiteral("a ") + l->caption, true, QString(), l->caption));
+                lost = sm::TellLostRead(e, listErrors(), QStringLiteral("Pesquisar"), lostListTexts(*l));
                 if (lost) return;
                 throw;
             }
