@@ -40,6 +40,7 @@ QSize ScreenTwips() {
 }
 
 void FitCaption(QLabel* label) {
+    if (label->wordWrap()) return;
     QFont f = label->font();
     while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(label->text()) > label->width()) {
         f.setPointSizeF(f.pointSizeF() - 0.5);

@@ -41,6 +41,7 @@ QSize ScreenTwips();
 
 // A caption shown whole in the place it is given: its font a little smaller (down to 7
 // points) where the system's font is wider than the one the stored layouts were made for.
+// A label that wraps its text (a note) takes more lines instead, and is left as it is.
 void FitCaption(QLabel* label);
 
 class FormLayout : public QObject {

@@ -19,6 +19,7 @@
 #include "Shared_Modules/modKeyedTree.h"
 #include "Shared_Modules/modLayout.h"
 #include "Shared_Modules/modLostWrites.h"
+#include "Shared_Modules/modNotRead.h"
 #include "Shared_Modules/modSession.h"
 #include "chart/frmItem.h"
 #include "chart/modContas.h"
@@ -131,6 +132,7 @@ void frmMain::buildPane() {
     FXConta_Passivo = lockedField(Frame3, "FXConta_Passivo", {240, 3315, 5160, 315});
     caption(Frame3, QStringLiteral("Conta de Apuramento:"), {240, 3780, 3000, 255});
     FXApuramento = lockedField(Frame3, "FXApuramento", {240, 4035, 1800, 315});
+    Frame3_NotRead = sm::NotReadNote(Frame3, QStringLiteral("Frame3_NotRead"));
 }
 
 void frmMain::buildMenu() {
@@ -250,6 +252,7 @@ void frmMain::Timer2_Timer() {
 void frmMain::Fill_Tree() {
     bool lost = false;
     sm::guarded(Errors(), QStringLiteral("Fill_Tree"), [&] {
+        Frame3_NotRead->hide();
         TreeView1->hide();
         ProgressBar1_Label->setText(kBuilding);
         ProgressBar1_Label->show();
@@ -313,6 +316,7 @@ sm::ReadTexts frmMain::LostChart() const {
 void frmMain::ShowConta(int Conta_ID) {
     filling_ = true;
     sm::guarded(Errors(), QStringLiteral("ShowConta"), [&] {
+        Frame3_NotRead->hide();
         ado::Recordset rs;
         try {
             rs = sm::Module().SqlServer.openRecordset(AccountSql(Conta_ID));
@@ -320,9 +324,11 @@ void frmMain::ShowConta(int Conta_ID) {
             if (!sm::TellLostRead(e, Errors(), QStringLiteral("ShowConta"),
                                   sm::ReadTextsOf(QStringLiteral("a conta"), true, QString(), windowTitle())))
                 throw;
-            // The fields never show another account's values under the one chosen.
+            // The fields never show another account's values under the one chosen, and the
+            // pane says why it is empty rather than stand for an account without values.
             for (QLineEdit* e : {FXCodigo, FXDescrit, FXConta_Activo, FXConta_Passivo, FXApuramento}) e->clear();
             FXAtribuicao->setChecked(false);
+            Frame3_NotRead->show();
             return;
         }
         if (!rs.eof()) {

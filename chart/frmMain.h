@@ -47,7 +47,8 @@ public:
     // Rebuilds the whole tree from the database by the two check boxes, then shows the
     // first node's account in the pane.
     void Fill_Tree();
-    // Fills the pane with the account (emptied when there is none).
+    // Fills the pane with the account (emptied when there is none; emptied, saying so, when
+    // its read was cut by a lost link).
     void ShowConta(int Conta_ID);
 
     // The editor created by the last open, new or remove command.
@@ -72,6 +73,8 @@ public:
     QLineEdit* FXConta_Activo = nullptr;
     QLineEdit* FXConta_Passivo = nullptr;
     QLineEdit* FXApuramento = nullptr;
+    // Over the pane, in place of the account's fields, when the account clicked was not read.
+    QLabel* Frame3_NotRead = nullptr;
     QCheckBox* FXVisualizar = nullptr;
     QCheckBox* FXVuvudedez = nullptr;
     QLabel* ProgressBar1_Label = nullptr;

@@ -17,6 +17,7 @@
 
 #include "Shared_Modules/modKeyedTree.h"
 #include "Shared_Modules/modLayout.h"
+#include "Shared_Modules/modNotRead.h"
 #include "layouts/frmItem.h"
 #include "platform/error/Error.h"
 #include "platform/ui/Timer.h"
@@ -44,8 +45,7 @@ QLineEdit* border(QWidget* parent, const char* name, const QRect& twips) {
 
 // The notice that stands in a tree's place when its lines could not be read; hidden.
 QLabel* notRead(QWidget* parent, const char* name, const QRect& twips) {
-    auto* l = ui::Control<QLabel>(parent, name, twips,
-                                  QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+    auto* l = ui::Control<QLabel>(parent, name, twips, sm::NotReadText());
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setVisible(false);

@@ -19,6 +19,7 @@
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modErrors.h"
 #include "Shared_Modules/modLostWrites.h"
+#include "Shared_Modules/modNotRead.h"
 #include "platform/ui/WindowHandles.h"
 #include "suite/BrevoSearch.h"
 
@@ -85,6 +86,12 @@ const std::vector<SearchList>& searchLists() {
           {"Último Pagamento", "data_pag_ult", sm::ListDate}}},
     };
     return lists;
+}
+
+// A list's lost read in its own words, whatever its caption: "A lista «Assuntos
+// Pendentes» não foi lida: …", titled as the list.
+sm::ReadTexts lostListTexts(const SearchList& l) {
+    return sm::ReadTextsOf(QStringLiteral("a lista «") + l.caption + QStringLiteral("»"), true, QString(), l.caption);
 }
 
 const SearchList* listOf(const QString& code) {
@@ -275,8 +282,7 @@ bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
             try {
                 rs = connection_->openReadOnlyQuery(sql);
             } catch (const std::exception& e) {
-                lost = sm::TellLostRead(e, listErrors(), QStringLiteral("Pesquisar"),
-                                        sm::ReadTextsOf(QStringLiteral("a ") + l->caption, true, QString(), l->caption));
+                lost = sm::TellLostRead(e, listErrors(), QStringLiteral("Pesquisar"), lostListTexts(*l));
                 if (lost) return;
                 throw;
             }
@@ -300,8 +306,7 @@ bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
         });
     }
     for (int i = 0; i < list->columnCount(); ++i) list->resizeColumnToContents(i);
-    status->showMessage(lost ? QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se.")
-                             : countText(list->topLevelItemCount()));
+    status->showMessage(lost ? sm::NotReadText() : countText(list->topLevelItemCount()));
     return !lost;
 }
 

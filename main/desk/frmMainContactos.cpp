@@ -270,6 +270,7 @@ void frmMainContactos::buildDesk() {
     FXDescrit->setAcceptRichText(true);
     FXDescrit->setFrameShape(QFrame::NoFrame);
     ui::SetTwipsGeometry(FXDescrit, QRect(8000, 4300, 5600, 4950));
+    FXDescrit_NotRead = sm::NotReadNote(FXDescrit, QStringLiteral("FXDescrit_NotRead"));
     for (QWidget* w : std::initializer_list<QWidget*>{FXAssunto, FXContacto, FXRecebidoPor, FXEstado,
                                                       FXDataHora, FXDescrit})
         w->installEventFilter(this);

@@ -119,6 +119,9 @@ public:
     QLineEdit* FXEstado = nullptr;
     QLineEdit* FXDataHora = nullptr;
     QTextEdit* FXDescrit = nullptr;
+    // Over the issue's message, the pane's other fields empty, when the issue clicked was
+    // not read.
+    QLabel* FXDescrit_NotRead = nullptr;
     QLabel* Label_Recebido_Por = nullptr;
     QLabel* Label_Estado = nullptr;
     QLabel* Label_Data_Aviso = nullptr;

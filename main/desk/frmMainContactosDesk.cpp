@@ -187,16 +187,20 @@ void frmMainContactos::Show_Pendente(int ID) {
         try {
             showIssue(ID);
         } catch (const std::exception& e) {
-            // The pane never shows one issue's fields or message beside another's subject.
+            // The pane never shows one issue's fields or message beside another's subject,
+            // and says why it is empty rather than stand for an issue without a message.
             lost = sm::TellLostRead(e, Errors(), QStringLiteral("Show_Pendente"),
                                     sm::ReadTextsOf(QStringLiteral("o assunto"), false, QString(), windowTitle()));
             if (!lost) throw;
         }
     });
-    if (lost) Limpar_Pendente();
+    if (!lost) return;
+    Limpar_Pendente();
+    FXDescrit_NotRead->show();
 }
 
 void frmMainContactos::showIssue(int ID) {
+    FXDescrit_NotRead->hide();
     ado::Recordset rs = db().openRecordset(
         QStringLiteral("SELECT * FROM vwContactos_Comunicacoes WHERE comunicacao_id = ") + QString::number(ID));
     if (!rs.eof()) {
@@ -224,6 +228,7 @@ void frmMainContactos::showIssue(int ID) {
 void frmMainContactos::Limpar_Pendente() {
     ui::RestorePointer();
     sm::guarded(Errors(), QStringLiteral("Limpar_Pendente"), [&] {
+        FXDescrit_NotRead->hide();
         for (QWidget* w : std::initializer_list<QWidget*>{FXAssunto, FXRecebidoPor, FXEstado, FXDataHora,
                                                           FXDescrit, FXContacto})
             sm::ControlSet(w, QVariant(), 0);
@@ -323,7 +328,6 @@ void frmMainContactos::showNotRead() {
         if (!tag.isEmpty()) (*it)->setText(0, tag);
     }
     if (QTreeWidgetItem* category = TreeView1->currentItem()) ListView1->headerItem()->setText(0, category->text(0));
-    ListView1_NotRead->setText(QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
     ListView1_NotRead->show();
 }
 

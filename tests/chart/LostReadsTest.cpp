@@ -142,6 +142,31 @@ protected:
                  EXPECT_EQ(cut->ProgressBar1_Label->text(), QStringLiteral("O plano de contas não foi lido."));
                  EXPECT_TRUE(cut->FXCodigo->text().isEmpty());
              }},
+            // The pane showed the first account; the one clicked is not read: the pane keeps
+            // neither account's fields and says why it is empty.
+            {"an account clicked in the tree",
+             [this, &browser] {
+                 if (!browser) browser = openBrowser();
+                 ASSERT_EQ(browser->FXCodigo->text(), QStringLiteral("2"));
+                 ASSERT_FALSE(browser->Frame3_NotRead->isVisibleTo(browser));
+             },
+             [this, &browser] {
+                 browser->TreeView1_NodeClick(node(browser, QStringLiteral("21")));
+                 clock.advance(1);
+             },
+             QStringLiteral("Plano de Contas (Estrutura Contabilística)|A conta não foi lida") + notRead,
+             [&browser] {
+                 for (QLineEdit* e : {browser->FXCodigo, browser->FXDescrit, browser->FXConta_Activo,
+                                      browser->FXConta_Passivo, browser->FXApuramento})
+                     EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+                 EXPECT_TRUE(browser->Frame3_NotRead->isVisibleTo(browser));
+                 EXPECT_EQ(browser->Frame3_NotRead->text(),
+                           QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
+                 // Over the emptied fields, so that none of them shows beside the note.
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                 for (QWidget* f : {static_cast<QWidget*>(browser->FXCodigo), static_cast<QWidget*>(browser->FXApuramento)})
+                     EXPECT_TRUE(browser->Frame3_NotRead->geometry().contains(f->geometry())) << f->objectName().toStdString();
+             }},
             {"\"Abrir\" on an account", onClientes, [&browser] { browser->mnAbrir_Click(); }, accountNotRead,
              [] { EXPECT_EQ(toplevels::count("frmItem", true), 0); }},
             {"\"Nova conta\" under an account", onClientes, [&browser] { browser->mnNovo_Click(); }, accountNotRead,
@@ -150,6 +175,17 @@ protected:
         lostlinks::runLost(loss, testdb::shared(GetParam()).program,
                            lostlinks::routeModule,
                            cases, lostlinks::SilenceMet::ByATimer);
+        if (HasFatalFailure() || !browser) return;
+
+        // The server back: the account clicked fills the pane, which no longer says it
+        // was not read.
+        ado::forgetLostLinkTold();
+        ui::script::clear();
+        browser->TreeView1_NodeClick(node(browser, QStringLiteral("21")));
+        clock.advance(1);
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+        EXPECT_EQ(browser->FXCodigo->text(), QStringLiteral("21"));
+        EXPECT_FALSE(browser->Frame3_NotRead->isVisibleTo(browser));
     }
 };
 

@@ -59,9 +59,11 @@ TEST(CardLayout, ColumnsAndButtonsFitAndTheCalendarsArePortuguese) {
                 EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "heading " << c;
     }
 
-    // Every caption whole in its place.
+    // Every caption whole in its place (a note that wraps takes more lines instead).
     for (QLabel* l : card.findChildren<QLabel*>())
-        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
+        if (!l->wordWrap())
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width())
+                << l->objectName().toStdString();
 
     for (QAction* a : card.Toolbar1->actions()) {
         if (!a->isVisible()) continue;

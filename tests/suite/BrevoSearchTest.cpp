@@ -325,63 +325,87 @@ TEST_P(BrevoSearchTest, AListWindowOpensAsWideAsItsColumnsWithinTheScreen) {
 }
 
 // A list whose read is cut while it waits (its server process ended, as a restart ends
-// it): one box in the list's own words and the error log once; a list not open yet, or
-// closed by the user, is not opened empty, one open and read again says it was not read
-// rather than "0 registos". Asked again, it lists its rows.
+// it): one box titled as the list and one line in the error log, both in the list's own
+// words whatever its caption ("A lista «Assuntos Pendentes» não foi lida: …"), each list
+// once and by each way it is asked for; a list not open yet, or closed by the user, is not
+// opened empty, one open and read again says it was not read rather than "0 registos", a
+// pick answers no row. Asked again, it lists its rows.
 // Only a server's link is lost.
 class BrevoSearchLostTest : public BrevoSearchTest {};
 
-TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInOneBoxAndNeverShownAsEmpty) {
+TEST_P(BrevoSearchLostTest, AListCutWhileItWaitsIsToldInItsOwnWordsAndNeverShownAsEmpty) {
     ASSERT_TRUE(loginAsUser());
     const QString lost = QStringLiteral(" não foi lida: a ligação à base de dados perdeu-se. Nada foi alterado. Pode "
                                         "pedi-la de novo.");
+    enum class Asked { Opened, ReadAgain, ClosedBefore, Picked };
     const struct {
-        const char* name;
+        const char* caption;
         const char* code;
         const char* table;
-        bool open;    // the list is open already, and read again (a record window closed)
-        bool closed;  // the list was open and the user closed it, then asks for it again
+        Asked asked;
         int rows;
     } cases[] = {
-        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", false, false, 4},
-        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", false, false, 3},
-        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", true, false, 3},
-        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", false, true, 4},
+        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", Asked::Opened, 3},
+        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", Asked::Opened, 4},
+        {"Pesquisa de Revuzavovev", "ZUR_VAZIDEVIRIV_DETAILS", "tbZUR_Vazideviriv_Details", Asked::Opened, 3},
+        {"Assuntos Pendentes", "COM01", "tbContactos_Comunicacoes", Asked::Opened, 5},
+        {"Pesquisa de Recibos", "ZELMORA_PREMIOS", "tbClientes_Recibos", Asked::Opened, 3},
+        {"Pesquisa de Vuvudedez", "ZUR_VUVUDEDEZ", "tbZUR_VuvUdedez", Asked::ReadAgain, 3},
+        {"Assuntos Pendentes", "COM01", "tbContactos_Comunicacoes", Asked::ReadAgain, 5},
+        {"Pesquisa de Documentos", "ZUR_VAZIDEVIRIV", "tbZUR_Vazideviriv", Asked::ClosedBefore, 4},
+        {"Pesquisa de Recibos", "ZELMORA_PREMIOS", "tbClientes_Recibos", Asked::Picked, 3},
     };
+    const char* const askedNames[] = {"", " read again", " closed before", " picked"};
     for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.name) + (k.open ? " read again" : k.closed ? " closed before" : ""));
+        SCOPED_TRACE(std::string(k.caption) + askedNames[int(k.asked)]);
+        const QString caption = QString::fromUtf8(k.caption);
         search.reset();
         search = com::createObject(QStringLiteral("Brevo_Search.General"));
         ASSERT_TRUE(loginAsUser());
-        if (k.open || k.closed) list(k.code, QString());
-        if (k.closed) {
+        if (k.asked == Asked::ReadAgain || k.asked == Asked::ClosedBefore) list(k.code, QString());
+        if (k.asked == Asked::ClosedBefore) {
             ASSERT_NE(window(), nullptr);
             window()->close();
         }
         ui::script::clear();
         reportlog::clear();
+        QVariant picked;
         {
             lostlinks::ReadCutWhileWaiting cut(db->program, {QLatin1String(k.table)});
-            if (k.open) com::call(search.get(), "RemoteKey");
-            else list(k.code, QString());
+            if (k.asked == Asked::ReadAgain)
+                com::call(search.get(), "RemoteKey");
+            else if (k.asked == Asked::Picked)
+                picked = com::call(search.get(), "Pesquisar",
+                                   {k.code, false, com::missing(), com::missing(), QString(), com::missing(),
+                                    com::missing(), QVariant::fromValue<QObject*>(nullptr), 0, 0, 0});
+            else
+                list(k.code, QString());
             EXPECT_EQ(cut.ended(), 1);
         }
         ASSERT_EQ(ui::script::shown().size(), 1);
-        EXPECT_EQ(ui::script::shown()[0].title, QLatin1String(k.name));
-        EXPECT_EQ(ui::script::shown()[0].text, QStringLiteral("A ") + QLatin1String(k.name) + lost);
+        EXPECT_EQ(ui::script::shown()[0].title, caption);
+        EXPECT_EQ(ui::script::shown()[0].text, QStringLiteral("A lista «") + caption + QStringLiteral("»") + lost);
         const QStringList reports = reportlog::reports();
         ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
-        EXPECT_TRUE(reports[0].contains(QStringLiteral("A ") + QLatin1String(k.name) + QStringLiteral(" não foi lida")))
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("A lista «") + caption +
+                                        QStringLiteral("» não foi lida: a ligação à base de dados perdeu-se.")))
             << reports[0].toStdString();
-        if (k.open) {
+        switch (k.asked) {
+        case Asked::ReadAgain:
             ASSERT_NE(window(), nullptr);
             EXPECT_TRUE(keys().isEmpty());
             EXPECT_EQ(status(), QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se."));
-        } else if (k.closed) {
+            break;
+        case Asked::ClosedBefore:
             ASSERT_NE(window(), nullptr);
             EXPECT_FALSE(window()->isVisible());
-        } else {
+            break;
+        case Asked::Picked:
+            EXPECT_EQ(picked.toLongLong(), 0);
+            [[fallthrough]];
+        case Asked::Opened:
             EXPECT_EQ(window(), nullptr);
+            break;
         }
         ui::script::clear();
         list(k.code, QString());

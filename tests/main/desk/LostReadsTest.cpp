@@ -113,14 +113,20 @@ void DeskLostReads::runLosses(lostlinks::Loss loss) {
     const QString notRead = QStringLiteral("Não foi lida: a ligação à base de dados perdeu-se.");
     const std::vector<lostlinks::LostCase> cases = {
         // The pane showed "Ligar"; the click on "Enviar" is not read: neither issue's
-        // fields nor message stay under the one selected.
+        // fields nor message stay under the one selected, and the pane says why it is
+        // empty.
         {"an issue clicked in the list",
-         [&] { ASSERT_EQ(desk->FXAssunto->text(), QStringLiteral("Ligar")); },
+         [&] {
+             ASSERT_EQ(desk->FXAssunto->text(), QStringLiteral("Ligar"));
+             ASSERT_FALSE(desk->FXDescrit_NotRead->isVisibleTo(desk.get()));
+         },
          [&] { desk->ListView1_ItemClick(desk->ListView1->topLevelItem(1)); },
          title + QStringLiteral("|O assunto não foi lido") + kLost,
          [&] {
              EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
              EXPECT_TRUE(desk->FXDescrit->toPlainText().isEmpty());
+             EXPECT_TRUE(desk->FXDescrit_NotRead->isVisibleTo(desk.get()));
+             EXPECT_EQ(desk->FXDescrit_NotRead->text(), notRead);
          }},
         {"an issue opened by a double click", [] {}, [&] { desk->ListView1_DblClick(); },
          title + QStringLiteral("|O assunto não foi lido") + kLost,
@@ -178,6 +184,11 @@ void DeskLostReads::runLosses(lostlinks::Loss loss) {
     EXPECT_EQ(desk->ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(desk->ListView1->headerItem()->text(0), QStringLiteral("Assuntos Respondidos (2)"));
     EXPECT_FALSE(desk->ListView1_NotRead->isVisibleTo(desk.get()));
+    // And an issue clicked fills the pane, which no longer says it was not read.
+    desk->ListView1_ItemClick(desk->ListView1->topLevelItem(0));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_FALSE(desk->FXAssunto->text().isEmpty());
+    EXPECT_FALSE(desk->FXDescrit_NotRead->isVisibleTo(desk.get()));
 }
 
 TEST_F(DeskLostReads, EveryClickThatReadsIsToldOnceAndNothingIsShownAsIfRead) {
