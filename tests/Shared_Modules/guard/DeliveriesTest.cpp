@@ -284,36 +284,23 @@ TEST(DeliveriesOnADisplayTest, TheNestedLoopsCasesOnARealDisplay) {
 // On the server: a handler that processEvents() runs below a click loses a link; the
 // click's own next read then fails at once, on another connection too, without opening a
 // link again, and ends the click quietly; the next click reads.
-class DeliveriesOnServerTest : public GuardTest {
-protected:
-    void SetUp() override {
-        GuardTest::SetUp();
-        testdb::skipWithoutEngine(testdb::Engine::Server);
-    }
-};
-
-TEST_F(DeliveriesOnServerTest, ALossToldBelowHoldsTheLinksForTheActionThatWaitsOnIt) {
+TEST_F(GuardOnServerTest, ALossToldBelowHoldsTheLinksForTheActionThatWaitsOnIt) {
     testdb::TestDatabase& db = testdb::shared(testdb::Engine::Server);
     ado::Connection first, second;
     first.open(db.program);
     second.open(db.program);
-    const auto read = [](ado::Connection& c, const QString& marker) {
-        return sm::guarded(context(), QStringLiteral("Read"), false, [&] {
-            return !c.openRecordset(QStringLiteral("SELECT 1 AS %1").arg(marker)).eof();
-        });
-    };
     bool nestedRead = true, belowWentOn = false, belowReadAnswered = false;
     fromEventLoop([&] {
         sm::guarded(context(), QStringLiteral("Command1_Click"), [&] {
             post([&] {
                 const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending,
                                                lostlinks::holding(QStringLiteral("marca_n")));
-                nestedRead = read(first, QStringLiteral("marca_n"));
+                nestedRead = guardedRead(first, QStringLiteral("marca_n"));
                 EXPECT_TRUE(lose.happened());
             });
             QCoreApplication::processEvents();
             belowWentOn = true;
-            read(second, QStringLiteral("marca_m"));
+            guardedRead(second, QStringLiteral("marca_m"));
             belowReadAnswered = true;
         });
     });
@@ -322,7 +309,9 @@ TEST_F(DeliveriesOnServerTest, ALossToldBelowHoldsTheLinksForTheActionThatWaitsO
     EXPECT_FALSE(belowReadAnswered);
     EXPECT_EQ(boxes(), QStringList{kGeneralRead});
     bool nextAction = false;
-    fromEventLoop([&] { nextAction = read(first, QStringLiteral("marca_o")) && read(second, QStringLiteral("marca_p")); });
+    fromEventLoop([&] {
+        nextAction = guardedRead(first, QStringLiteral("marca_o")) && guardedRead(second, QStringLiteral("marca_p"));
+    });
     EXPECT_TRUE(nextAction);
     EXPECT_EQ(boxes().size(), 1);
 }

@@ -10,9 +10,11 @@
 #include <functional>
 
 #include "Shared_Modules/modErrors.h"
+#include "platform/ado/Connection.h"
 #include "platform/ado/LostLinkLatch.h"
 #include "platform/ui/Boxes.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/support/TestDatabase.h"
 
 namespace guardtest {
 
@@ -57,5 +59,20 @@ protected:
         ado::forgetLostLinkTold();
     }
 };
+
+// The tests on the server, whose links can be lost.
+class GuardOnServerTest : public GuardTest {
+protected:
+    void SetUp() override {
+        GuardTest::SetUp();
+        testdb::skipWithoutEngine(testdb::Engine::Server);
+    }
+};
+
+// A guarded read of one row on `c`, marked so that a lost link can pick it: whether it read.
+inline bool guardedRead(ado::Connection& c, const QString& marker) {
+    return sm::guarded(context(), QStringLiteral("Read"), false,
+                       [&] { return !c.openRecordset(QStringLiteral("SELECT 1 AS %1").arg(marker)).eof(); });
+}
 
 }  // namespace guardtest

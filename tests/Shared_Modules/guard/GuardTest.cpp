@@ -339,33 +339,20 @@ TEST_F(GuardAcrossLibrariesTest, ALostLinkLetOutOfACallBackIsToldOnce) {
 // On the server: after the box, the action's later reads, on the same connection and on
 // another one, fail at once and quietly without opening their links again; the next
 // action opens them and reads.
-class GuardOnServerTest : public GuardTest {
-protected:
-    void SetUp() override {
-        GuardTest::SetUp();
-        testdb::skipWithoutEngine(testdb::Engine::Server);
-    }
-};
-
 TEST_F(GuardOnServerTest, AfterTheBoxNoConnectionOpensItsLinkAgainInTheSameAction) {
     testdb::TestDatabase& db = testdb::shared(testdb::Engine::Server);
     ado::Connection first, second;
     first.open(db.program);
     second.open(db.program);
-    const auto read = [](ado::Connection& c, const QString& marker) {
-        return sm::guarded(context(), QStringLiteral("Read"), false, [&] {
-            return !c.openRecordset(QStringLiteral("SELECT 1 AS %1").arg(marker)).eof();
-        });
-    };
     bool firstRead = true, againOnFirst = true, onSecond = true, unguarded = true;
     fromEventLoop([&] {
         {
             const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending, lostlinks::holding(QStringLiteral("marca_a")));
-            firstRead = read(first, QStringLiteral("marca_a"));
+            firstRead = guardedRead(first, QStringLiteral("marca_a"));
             EXPECT_TRUE(lose.happened());
         }
-        againOnFirst = read(first, QStringLiteral("marca_b"));
-        onSecond = read(second, QStringLiteral("marca_c"));
+        againOnFirst = guardedRead(first, QStringLiteral("marca_b"));
+        onSecond = guardedRead(second, QStringLiteral("marca_c"));
         // Also once the guards have returned: the window's own code after them.
         try {
             unguarded = !second.openRecordset(QStringLiteral("SELECT 1 AS marca_u")).eof();
@@ -381,7 +368,9 @@ TEST_F(GuardOnServerTest, AfterTheBoxNoConnectionOpensItsLinkAgainInTheSameActio
     EXPECT_EQ(reportlog::reports().size(), 1);
 
     bool nextAction = false;
-    fromEventLoop([&] { nextAction = read(first, QStringLiteral("marca_d")) && read(second, QStringLiteral("marca_e")); });
+    fromEventLoop([&] {
+        nextAction = guardedRead(first, QStringLiteral("marca_d")) && guardedRead(second, QStringLiteral("marca_e"));
+    });
     EXPECT_TRUE(nextAction);
     EXPECT_EQ(boxes().size(), 1);
 }
