@@ -407,7 +407,8 @@ TEST_F(GuardOnServerTest, AfterALostWriteTheWindowReadsWhatIsStoredUntilAReadIsL
 }
 
 // Where no event loop runs (a test driving the windows by calls), the links are held
-// while the outermost guard's action runs, and free once it has returned.
+// while the outermost guard's action runs, and free once it has returned; the first loop
+// that waits forgets the loss.
 TEST_F(GuardOnServerTest, WhereNoLoopRunsTheLinksAreHeldOnlyWhileTheActionRuns) {
     testdb::TestDatabase& db = testdb::shared(testdb::Engine::Server);
     ado::Connection first, second;
@@ -432,6 +433,17 @@ TEST_F(GuardOnServerTest, WhereNoLoopRunsTheLinksAreHeldOnlyWhileTheActionRuns) 
     EXPECT_TRUE(sm::LostLinkTold());
     EXPECT_FALSE(second.openRecordset(QStringLiteral("SELECT 1 AS marca_h")).eof());
     EXPECT_EQ(boxes().size(), 1);
+    // Then the loop: its first action reads, on the link opened again, and tells its own loss.
+    bool read = false, toldInLoop = true;
+    fromEventLoop([&] {
+        toldInLoop = sm::LostLinkTold();
+        read = guardedRead(first, QStringLiteral("marca_i"));
+        const lostlinks::LoseLink lose(lostlinks::How::DropBeforeSending, lostlinks::holding(QStringLiteral("marca_j")));
+        guardedRead(first, QStringLiteral("marca_j"));
+    });
+    EXPECT_FALSE(toldInLoop);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(boxes().size(), 2);
 }
 
 }  // namespace
