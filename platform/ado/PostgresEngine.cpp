@@ -321,6 +321,19 @@ err::Error copyRefusedError() {
                                       "servidor."));
 }
 
+// A COPY that reached the server all the same, ended by trip(): its rows in refused, its
+// rows out read and let go, none handed to the caller; or, where the exchange could not
+// be ended, the link let go with it (`linkClosed`). Either way no row was copied into
+// the database.
+err::Error copyEndedError(bool linkClosed) {
+    return sqlError(linkClosed ? QString::fromUtf8("A instrução COPY não é aceite na ligação à base de dados: chegou ao "
+                                                   "servidor e não pôde ser terminada, e a ligação foi fechada com ela; "
+                                                   "nenhuma linha foi copiada para a base de dados.")
+                               : QString::fromUtf8("A instrução COPY não é aceite na ligação à base de dados: chegou ao "
+                                                   "servidor, foi recusada e a sua resposta posta de parte; nenhuma linha "
+                                                   "foi copiada para a base de dados."));
+}
+
 void refuseCopy(const QString& sql) {
     if (copiesData(sql)) throw copyRefusedError();
 }
@@ -691,9 +704,10 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
         replies.add(r);
         if (!isCopy(status)) continue;
         // A COPY is refused before it is sent (refuseCopy); one that reached the server
-        // all the same is ended here, since the client library gives its answer again at
-        // every call until it is: its rows in are refused, which the server fails it
-        // by, its rows out are read and let go.
+        // all the same (a text the look reads otherwise than the server) is ended here,
+        // since the client library gives its answer again at every call until it is: its
+        // rows in are refused, which the server fails it by, its rows out are read and
+        // let go, and the trip fails in words that say so.
         copied = true;
         bool ended = true;
         if (status != PGRES_COPY_OUT) ended = PQputCopyEnd(conn_, "COPY refused by the client") == 1;
@@ -711,7 +725,7 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     if (stuck && PQstatus(conn_) == CONNECTION_OK) {
         // The exchange could not be ended: the link is let go with it.
         dropLink();
-        throw copyRefusedError();
+        throw copyEndedError(true);
     }
     const PGresult* refused = replies.firstFailure();
     // A link that broke on the way, or a session the server ended meanwhile (57P01 an
@@ -724,7 +738,7 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     refusedState_ = refused ? stateOf(refused) : QString();
     refusedSource_ = refused ? sourceOf(refused) : QString();
     if (refused && !copied) throw statementError(errorText(refused), stateOf(refused));
-    if (copied) throw copyRefusedError();
+    if (copied) throw copyEndedError(false);
     if (hook && step(LinkStep::Answered) == LinkAction::Drop) dropLink();
     return replies;
 }
@@ -836,8 +850,9 @@ void PostgresEngine::executeAll(const QStringList& statements, bool inTransactio
 }
 
 Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values, bool changes) {
-    refuseCopy(sql);
     const bool keptBefore = prepared_.count(sql) > 0;
+    // A statement kept prepared was looked at when it was prepared.
+    if (!keptBefore) refuseCopy(sql);
     refusedState_.clear();
     refusedSource_.clear();
     try {

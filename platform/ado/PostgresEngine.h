@@ -72,7 +72,8 @@ private:
     // outside a transaction that each commit on their own (executeAll); notWrittenError()
     // for a statement inside a transaction (nothing of it is kept without its COMMIT) and
     // for a read. A statement refused by the server throws statementError() (its SQLSTATE
-    // kept in refusedState_). A COPY is refused (copyRefusedError), none left open.
+    // kept in refusedState_). A COPY that reached the server is ended, none left open, and
+    // refused; none of its answers reaches the caller.
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
     // A text of one or more statements, shown to the link hook as `shownAs` when given.
     Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
