@@ -403,18 +403,19 @@ bool linkMade(PGconn* c, int timeoutMs) {
 
 // The SQLSTATE of the last error the server sent in `message` (a failed open's message,
 // with the client library's verbose errors: "SEVERITY:  SQLSTATE: text", then, on a line
-// of its own, "LABEL:  routine, file.c:line"), and the source file it came from; both
-// empty when the server sent none (the client library's own failures: no server there,
-// a timeout). Neither depends on the server's or the client's language: the codes and the
-// source files are never translated.
+// of its own, "LABEL:  routine, file.c:line"), and the routine and source file it came
+// from; all empty when the server sent none (the client library's own failures: no
+// server there, a timeout). None depends on the server's or the client's language: the
+// codes, the routines and the source files are never translated.
 struct ServerRefusal {
     QString state;
+    QString routine;
     QString sourceFile;
 };
 
 ServerRefusal refusalIn(const QString& message) {
     static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
-    static const QRegularExpression place(QStringLiteral("^[^\\n]*:  \\w+, ([\\w.-]+\\.c):\\d+\\s*$"),
+    static const QRegularExpression place(QStringLiteral("^[^\\n]*:  (\\w+), ([\\w.-]+\\.c):\\d+\\s*$"),
                                           QRegularExpression::MultilineOption);
     ServerRefusal out;
     qsizetype at = -1;
@@ -425,7 +426,10 @@ ServerRefusal refusalIn(const QString& message) {
     }
     if (at < 0) return out;
     const QRegularExpressionMatch m = place.match(message, at);
-    if (m.hasMatch()) out.sourceFile = m.captured(1);
+    if (m.hasMatch()) {
+        out.routine = m.captured(1);
+        out.sourceFile = m.captured(2);
+    }
     return out;
 }
 
@@ -450,18 +454,27 @@ OpenFailure openError(const QString& message, const ConnectionValues& values, bo
     if (s == QLatin1String("42501"))
         return loginRefusal(values.user, QString::fromUtf8("o utilizador %1 não tem permissão de ligação à base de dados «%2»")
                                              .arg(user, values.initialCatalog));
-    // 53300 is given both for the role's own connection limit, which the administrator
-    // set for that login, and for a server that is full (max_connections, the slots kept
-    // for administrators, the database's own limit), which frees itself as other
-    // workstations leave. The server raises the role's limit where it checks the login
-    // (miscinit.c) and the others where it makes the session (proc.c, postinit.c,
-    // postmaster.c): told apart by that source file, which no translation changes.
-    if (s == QLatin1String("53300") && refusal.sourceFile == QLatin1String("miscinit.c"))
-        return loginRefusal(values.user,
-                            QString::fromUtf8("o utilizador %1 atingiu o seu limite de ligações simultâneas").arg(user));
-    // Anything else, a server starting, shutting down or in recovery (57P03) and a full
-    // one among them, could not be reached now: held off, and tried again later.
-    return OpenFailure(unreachableError(values.dataSource));
+    // 53300, too many connections, is given for the role's own connection limit, which
+    // the administrator set for that login, for the database's own limit, and for a
+    // server whose every connection is in use (max_connections, or the slots kept for
+    // administrators), which frees itself as other workstations leave. The server raises
+    // the role's limit where it checks the login (miscinit.c), the database's where it
+    // checks the database (CheckMyDatabase, postinit.c), and a full server's where it
+    // makes the session (proc.c, InitPostgres in postinit.c, the postmaster): told apart
+    // by those names, which no translation changes. The server did answer: each is told
+    // as what it is. The limits of a login and of a database are refused every time and
+    // hold nothing off; a full server is held off, as one that could not be reached.
+    if (s == QLatin1String("53300")) {
+        if (refusal.sourceFile == QLatin1String("miscinit.c"))
+            return loginRefusal(values.user,
+                                QString::fromUtf8("o utilizador %1 atingiu o seu limite de ligações simultâneas").arg(user));
+        if (refusal.routine == QLatin1String("CheckMyDatabase"))
+            return databaseLimitRefusal(values.dataSource, values.initialCatalog);
+        return serverFullRefusal(values.dataSource);
+    }
+    // Anything else, a server starting, shutting down or in recovery (57P03) among them,
+    // could not be reached now: held off, and tried again later.
+    return OpenFailure(unreachableError(values.dataSource), QString(), true);
 }
 
 PostgresEngine::Replies::~Replies() {
