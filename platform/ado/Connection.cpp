@@ -31,7 +31,8 @@ namespace {
 // in the process on the application's thread (every library links its own copy, so it
 // lives on a hidden object of the application); elsewhere each copy keeps its own.
 // - until when every open of a link to it fails at once, on the steady clock, in ms (the
-//   hold-off after it could not be reached);
+//   hold-off after it could not be reached, or had every connection in use), and which
+//   of the two it was;
 // - how many of its links were found lost: a connection whose link was opened under a
 //   lower count opens it again before its next use outside a transaction;
 // - that count at the last link to it that opened, and how many links opened: a timer's
@@ -45,7 +46,16 @@ public:
     }
     // The ms left of the hold-off; 0 when none.
     static qint64 holdOffLeft(const QString& server) { return qMax<qint64>(0, get(QStringLiteral("until:"), server) - now()); }
-    static void startHoldOff(const QString& server) { set(QStringLiteral("until:"), server, now() + ReopenHoldOffMs); }
+    // `full`: the server answered, with every connection in use.
+    static void startHoldOff(const QString& server, bool full = false) {
+        set(QStringLiteral("until:"), server, now() + ReopenHoldOffMs);
+        set(QStringLiteral("full:"), server, full ? 1 : 0);
+    }
+    // Why the server is held off, when it did answer (serverFullReason()); empty when it
+    // did not.
+    static QString heldOffReason(const QString& server) {
+        return get(QStringLiteral("full:"), server) ? serverFullReason() : QString();
+    }
     static qint64 losses(const QString& server) { return get(QStringLiteral("losses:"), server); }
     static void countLoss(const QString& server) { set(QStringLiteral("losses:"), server, losses(server) + 1); }
     static void countOpen(const QString& server) {
@@ -94,6 +104,12 @@ private:
 // library takes, so that an idle program never waits long for a server that went away.
 constexpr int BackgroundOpenSeconds = 2;
 
+// A server that answered and had every connection in use (a refusal that holds it off).
+bool refusedFull(const err::Error& e) {
+    const auto* failure = dynamic_cast<const OpenFailure*>(&e);
+    return failure && failure->holdsOff() && !failure->refusal().isEmpty();
+}
+
 // Whole seconds, rounded up, of `ms`.
 int secondsOf(qint64 ms) { return int((ms + 999) / 1000); }
 
@@ -121,12 +137,19 @@ void Connection::open(const ConnectionValues& values) {
     close();
     values_ = values;
     if (!embedded()) {
-        if (const qint64 left = ServerMemory::holdOffLeft(values.dataSource))
-            throw err::Error(err::ServerUnreachable,
-                             QString::fromUtf8("O servidor da base de dados (%1) não respondeu há instantes. Tente de "
-                                               "novo daqui a %2 segundos.")
-                                 .arg(values.dataSource)
-                                 .arg(secondsOf(left)));
+        if (const qint64 left = ServerMemory::holdOffLeft(values.dataSource)) {
+            const QString why = ServerMemory::heldOffReason(values.dataSource);
+            const QString again = QString::fromUtf8("Tente de novo daqui a %1 segundos.").arg(secondsOf(left));
+            throw OpenFailure(
+                err::Error(err::ServerUnreachable,
+                           why.isEmpty() ? QString::fromUtf8("O servidor da base de dados (%1) não respondeu há "
+                                                             "instantes. %2")
+                                               .arg(values.dataSource, again)
+                                         : QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada há "
+                                                             "instantes: %2. %3")
+                                               .arg(values.dataSource, why, again)),
+                why, true);
+        }
     }
     try {
         // Inside a Background, with the short bounds of the reads no user asked for.
@@ -137,9 +160,10 @@ void Connection::open(const ConnectionValues& values) {
         engine_.reset();
         throw closedError();
     } catch (const err::Error& e) {
-        // A server that could not be reached is not waited for again for a few seconds;
-        // a refused login or a missing database is told as what it is, each time.
-        if (!embedded() && e.number() == err::ServerUnreachable) ServerMemory::startHoldOff(values.dataSource);
+        // A server that could not be reached, or had every connection in use, is not
+        // tried again for a few seconds; a refused login, a missing database or a
+        // database's own connection limit is told as what it is, each time.
+        if (!embedded() && holdsServerOff(e)) ServerMemory::startHoldOff(values.dataSource, refusedFull(e));
         throw;
     }
     engine_->setBackground(background_);
@@ -244,7 +268,8 @@ void Connection::reopen(Use use, bool quietly) {
     // A lost link already told in this user action: the action ends without another wait.
     if (reopenHeld()) throw use == Use::Read ? notReadError() : notWrittenError();
     const QString& server = values_.dataSource;
-    if (const qint64 left = ServerMemory::holdOffLeft(server)) throw heldOffError(secondsOf(left), use == Use::Read);
+    if (const qint64 left = ServerMemory::holdOffLeft(server))
+        throw heldOffError(secondsOf(left), use == Use::Read, ServerMemory::heldOffReason(server));
     try {
         std::optional<OpeningPointer> pointer;
         ConnectionValues bounded = values_;
@@ -263,10 +288,14 @@ void Connection::reopen(Use use, bool quietly) {
         // links, and nothing held off, so the use after the administrator's mend opens.
         if (e.number() == err::LoginRefused || e.number() == err::DatabaseMissing)
             throw refusedError(refusalOf(e), use == Use::Read);
-        // Unreachable: nothing was sent, and for the next seconds no connection of the
-        // program waits for that server again.
         if (e.number() != err::ServerUnreachable) throw;
-        ServerMemory::startHoldOff(server);
+        // Unreachable, or every connection of the server in use: nothing was sent, and
+        // for the next seconds no connection of the program tries that server again. Too
+        // many connections is told as refused, and a database's own limit holds nothing
+        // off.
+        if (holdsServerOff(e)) ServerMemory::startHoldOff(server, refusedFull(e));
+        const auto* failure = dynamic_cast<const OpenFailure*>(&e);
+        if (failure && !failure->refusal().isEmpty()) throw refusedError(failure->refusal(), use == Use::Read);
         throw use == Use::Read ? notReadError() : notWrittenError();
     }
     engine_->setBackground(background_);

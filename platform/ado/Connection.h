@@ -73,7 +73,9 @@ enum class State { Closed = 0, Open = 1 };
 // A refused login or a missing database is told by the server's code (SQLSTATE), never by
 // its words, as what it is, each time, and holds nothing off: on open() as the error it
 // is, on a quiet reopen as a LinkLost marked refused (refused(), with why in Portuguese).
-// A server starting, shutting down or in recovery, or full, could not be reached. The
+// Too many connections is told as such, the same ways (err::ServerUnreachable on an
+// open): a database's own limit holds nothing off, a full server is held off in its own
+// words. A server starting, shutting down or in recovery could not be reached. The
 // embedded engine has no link to lose.
 constexpr int ReopenHoldOffMs = 5000;
 

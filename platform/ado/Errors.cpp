@@ -25,12 +25,22 @@ LinkLost notReadError() {
         .asRead();
 }
 
-LinkLost heldOffError(int seconds, bool read) {
+namespace {
+// A lost link's refusal() for a refusal of the server, `why`.
+QString refusedEntry(const QString& why) { return QString::fromUtf8("o servidor da base de dados recusou a entrada: ") + why; }
+}  // namespace
+
+LinkLost heldOffError(int seconds, bool read, const QString& why) {
     const LinkLost lost(WriteOutcome::NotWritten,
-                        QString::fromUtf8("O servidor da base de dados não respondeu há instantes: nada lhe foi "
-                                          "pedido. Volta a ser tentado daqui a %1 segundos.")
-                            .arg(seconds));
-    return (read ? lost.asRead() : lost).heldOff(seconds);
+                        why.isEmpty()
+                            ? QString::fromUtf8("O servidor da base de dados não respondeu há instantes: nada lhe foi "
+                                                "pedido. Volta a ser tentado daqui a %1 segundos.")
+                                  .arg(seconds)
+                            : QString::fromUtf8("O servidor da base de dados recusou a entrada há instantes: %1. Nada lhe "
+                                                "foi pedido. Volta a ser tentado daqui a %2 segundos.")
+                                  .arg(why, QString::number(seconds)));
+    const LinkLost told = (read ? lost.asRead() : lost).heldOff(seconds);
+    return why.isEmpty() ? told : told.refusedFor(refusedEntry(why));
 }
 
 err::Error loginError(const QString& user) {
@@ -44,6 +54,32 @@ OpenFailure databaseMissingRefusal(const QString& catalog) {
                        QString::fromUtf8("a base de dados «%1» não existe no servidor").arg(catalog));
 }
 
+bool holdsServerOff(const err::Error& e) {
+    if (const auto* failure = dynamic_cast<const OpenFailure*>(&e)) return failure->holdsOff();
+    return e.number() == err::ServerUnreachable;
+}
+
+QString serverFullReason() { return QString::fromUtf8("todas as ligações que admite estão ocupadas"); }
+
+namespace {
+OpenFailure connectionRefusal(const QString& dataSource, const QString& why, bool holdsOff) {
+    return OpenFailure(err::Error(err::ServerUnreachable,
+                                  QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada: %2.")
+                                      .arg(dataSource, why)),
+                       why, holdsOff);
+}
+}  // namespace
+
+OpenFailure databaseLimitRefusal(const QString& dataSource, const QString& catalog) {
+    return connectionRefusal(
+        dataSource, QString::fromUtf8("a base de dados «%1» atingiu o seu limite de ligações simultâneas").arg(catalog),
+        false);
+}
+
+OpenFailure serverFullRefusal(const QString& dataSource) {
+    return connectionRefusal(dataSource, serverFullReason(), true);
+}
+
 QString refusalOf(const err::Error& e) {
     if (const auto* failure = dynamic_cast<const OpenFailure*>(&e); failure && !failure->refusal().isEmpty())
         return failure->refusal();
@@ -52,12 +88,11 @@ QString refusalOf(const err::Error& e) {
 }
 
 LinkLost refusedError(const QString& why, bool read) {
-    const QString refusal = QString::fromUtf8("o servidor da base de dados recusou a entrada: ") + why;
     const LinkLost lost(WriteOutcome::NotWritten,
                         QString::fromUtf8("O servidor da base de dados recusou a entrada: %1. %2")
                             .arg(why, read ? QString::fromUtf8("A leitura não foi feita e nada foi alterado.")
                                            : QString::fromUtf8("Nada foi gravado.")));
-    return (read ? lost.asRead() : lost).refusedFor(refusal);
+    return (read ? lost.asRead() : lost).refusedFor(refusedEntry(why));
 }
 
 err::Error databaseMissingError(const QString& catalog) {

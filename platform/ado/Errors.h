@@ -34,13 +34,16 @@ public:
     // The statement only read (outside a write transaction): nothing was to change, and
     // nothing changed. Its outcome is NotWritten.
     bool isRead() const { return read_; }
-    // The server was not tried at all: it could not be reached a moment ago, and the
-    // program holds off from it for this many more seconds (0: it was tried).
+    // The server was not tried at all: it could not be reached a moment ago (or had every
+    // connection in use: then refused() as well), and the program holds off from it for
+    // this many more seconds (0: it was tried).
     int heldOffSeconds() const { return heldOffSeconds_; }
     // The link could not be opened again because the server refused the login (a changed
     // password, a role that may no longer log in, the database's CONNECT taken away, the
-    // role's own connection limit): nothing was sent. refusal() is why, in Portuguese
-    // ("o servidor da base de dados recusou a entrada: …"); empty when not refused.
+    // role's own connection limit) or took no more connections (the database's own limit,
+    // every connection of the server in use; held off a moment after the latter, and
+    // still refused() meanwhile): nothing was sent. refusal() is why, in Portuguese ("o
+    // servidor da base de dados recusou a entrada: …"); empty when not refused.
     bool refused() const { return !refusal_.isEmpty(); }
     const QString& refusal() const { return refusal_; }
 
@@ -74,22 +77,32 @@ LinkLost unknownOutcomeError(const QString& transactionId = QString());
 // A read whose link was lost: nothing was read, nothing changed (isRead()).
 LinkLost notReadError();
 // Nothing was sent: the server could not be reached a moment ago, and is tried again in
-// `seconds` (heldOffSeconds()); a read (`read`) or a write.
-LinkLost heldOffError(int seconds, bool read);
+// `seconds` (heldOffSeconds()); a read (`read`) or a write. With `why`, the server did
+// answer, and refused the entry for that reason (refused()).
+LinkLost heldOffError(int seconds, bool read, const QString& why = QString());
 // A refused login name or password.
 err::Error loginError(const QString& user);
 
 // An open that failed: err::LoginRefused, err::DatabaseMissing or err::ServerUnreachable,
-// with, for a login or database the server refused, why in Portuguese (refusal(), for
-// example "a palavra-passe do utilizador «contab» não foi aceite"); empty otherwise.
+// with, for a login, a database or a connection the server refused, why in Portuguese
+// (refusal(), for example "a palavra-passe do utilizador «contab» não foi aceite"); empty
+// otherwise.
 class __attribute__((visibility("default"))) OpenFailure : public err::Error {
 public:
-    explicit OpenFailure(const err::Error& e, const QString& refusal = QString()) : err::Error(e), refusal_(refusal) {}
+    explicit OpenFailure(const err::Error& e, const QString& refusal = QString(), bool holdsOff = false)
+        : err::Error(e), refusal_(refusal), holdsOff_(holdsOff) {}
     const QString& refusal() const { return refusal_; }
+    // Every open of the program's connections to that server is held off for a moment
+    // after it: the server could not be reached, or took no more connections at all.
+    bool holdsOff() const { return holdsOff_; }
 
 private:
     QString refusal_;
+    bool holdsOff_;
 };
+// Whether a failed open holds the server off (OpenFailure::holdsOff(); any other error
+// when it is err::ServerUnreachable).
+bool holdsServerOff(const err::Error& e);
 // A login the server refused (err::LoginRefused, described as loginError()), and why.
 OpenFailure loginRefusal(const QString& user, const QString& why);
 // A database the server does not have (err::DatabaseMissing, as databaseMissingError()).
@@ -97,6 +110,15 @@ OpenFailure databaseMissingRefusal(const QString& catalog);
 // Why a refused open (err::LoginRefused or err::DatabaseMissing) was refused, in
 // Portuguese: the OpenFailure's own words, or the general ones of its number.
 QString refusalOf(const err::Error& e);
+// A server that answered and took no more connections: err::ServerUnreachable, as a
+// server that cannot take the connection now (the callers try again later), described in
+// Portuguese, with why in refusal(). The database `catalog`'s own connection limit is
+// refused every time and holds nothing off, as a login's own limit; a server with every
+// connection in use is held off, as one that could not be reached.
+OpenFailure databaseLimitRefusal(const QString& dataSource, const QString& catalog);
+OpenFailure serverFullRefusal(const QString& dataSource);
+// Why a server with every connection in use refuses one, in Portuguese.
+QString serverFullReason();
 // A lost link that could not be opened again because the server refused the login
 // (refusal(): "o servidor da base de dados recusou a entrada: <why>"): nothing was sent;
 // a read (`read`) or a write, not written.

@@ -321,6 +321,19 @@ err::Error copyRefusedError() {
                                       "servidor."));
 }
 
+// A COPY that reached the server all the same, ended by trip(): its rows in refused, its
+// rows out read and let go, none handed to the caller; or, where the exchange could not
+// be ended, the link let go with it (`linkClosed`). Either way no row was copied into
+// the database.
+err::Error copyEndedError(bool linkClosed) {
+    return sqlError(linkClosed ? QString::fromUtf8("A instrução COPY não é aceite na ligação à base de dados: chegou ao "
+                                                   "servidor e não pôde ser terminada, e a ligação foi fechada com ela; "
+                                                   "nenhuma linha foi copiada para a base de dados.")
+                               : QString::fromUtf8("A instrução COPY não é aceite na ligação à base de dados: chegou ao "
+                                                   "servidor, foi recusada e a sua resposta posta de parte; nenhuma linha "
+                                                   "foi copiada para a base de dados."));
+}
+
 void refuseCopy(const QString& sql) {
     if (copiesData(sql)) throw copyRefusedError();
 }
@@ -390,18 +403,19 @@ bool linkMade(PGconn* c, int timeoutMs) {
 
 // The SQLSTATE of the last error the server sent in `message` (a failed open's message,
 // with the client library's verbose errors: "SEVERITY:  SQLSTATE: text", then, on a line
-// of its own, "LABEL:  routine, file.c:line"), and the source file it came from; both
-// empty when the server sent none (the client library's own failures: no server there,
-// a timeout). Neither depends on the server's or the client's language: the codes and the
-// source files are never translated.
+// of its own, "LABEL:  routine, file.c:line"), and the routine and source file it came
+// from; all empty when the server sent none (the client library's own failures: no
+// server there, a timeout). None depends on the server's or the client's language: the
+// codes, the routines and the source files are never translated.
 struct ServerRefusal {
     QString state;
+    QString routine;
     QString sourceFile;
 };
 
 ServerRefusal refusalIn(const QString& message) {
     static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
-    static const QRegularExpression place(QStringLiteral("^[^\\n]*:  \\w+, ([\\w.-]+\\.c):\\d+\\s*$"),
+    static const QRegularExpression place(QStringLiteral("^[^\\n]*:  (\\w+), ([\\w.-]+\\.c):\\d+\\s*$"),
                                           QRegularExpression::MultilineOption);
     ServerRefusal out;
     qsizetype at = -1;
@@ -412,7 +426,10 @@ ServerRefusal refusalIn(const QString& message) {
     }
     if (at < 0) return out;
     const QRegularExpressionMatch m = place.match(message, at);
-    if (m.hasMatch()) out.sourceFile = m.captured(1);
+    if (m.hasMatch()) {
+        out.routine = m.captured(1);
+        out.sourceFile = m.captured(2);
+    }
     return out;
 }
 
@@ -437,18 +454,27 @@ OpenFailure openError(const QString& message, const ConnectionValues& values, bo
     if (s == QLatin1String("42501"))
         return loginRefusal(values.user, QString::fromUtf8("o utilizador %1 não tem permissão de ligação à base de dados «%2»")
                                              .arg(user, values.initialCatalog));
-    // 53300 is given both for the role's own connection limit, which the administrator
-    // set for that login, and for a server that is full (max_connections, the slots kept
-    // for administrators, the database's own limit), which frees itself as other
-    // workstations leave. The server raises the role's limit where it checks the login
-    // (miscinit.c) and the others where it makes the session (proc.c, postinit.c,
-    // postmaster.c): told apart by that source file, which no translation changes.
-    if (s == QLatin1String("53300") && refusal.sourceFile == QLatin1String("miscinit.c"))
-        return loginRefusal(values.user,
-                            QString::fromUtf8("o utilizador %1 atingiu o seu limite de ligações simultâneas").arg(user));
-    // Anything else, a server starting, shutting down or in recovery (57P03) and a full
-    // one among them, could not be reached now: held off, and tried again later.
-    return OpenFailure(unreachableError(values.dataSource));
+    // 53300, too many connections, is given for the role's own connection limit, which
+    // the administrator set for that login, for the database's own limit, and for a
+    // server whose every connection is in use (max_connections, or the slots kept for
+    // administrators), which frees itself as other workstations leave. The server raises
+    // the role's limit where it checks the login (miscinit.c), the database's where it
+    // checks the database (CheckMyDatabase, postinit.c), and a full server's where it
+    // makes the session (proc.c, InitPostgres in postinit.c, the postmaster): told apart
+    // by those names, which no translation changes. The server did answer: each is told
+    // as what it is. The limits of a login and of a database are refused every time and
+    // hold nothing off; a full server is held off, as one that could not be reached.
+    if (s == QLatin1String("53300")) {
+        if (refusal.sourceFile == QLatin1String("miscinit.c"))
+            return loginRefusal(values.user,
+                                QString::fromUtf8("o utilizador %1 atingiu o seu limite de ligações simultâneas").arg(user));
+        if (refusal.routine == QLatin1String("CheckMyDatabase"))
+            return databaseLimitRefusal(values.dataSource, values.initialCatalog);
+        return serverFullRefusal(values.dataSource);
+    }
+    // Anything else, a server starting, shutting down or in recovery (57P03) among them,
+    // could not be reached now: held off, and tried again later.
+    return OpenFailure(unreachableError(values.dataSource), QString(), true);
 }
 
 PostgresEngine::Replies::~Replies() {
@@ -691,9 +717,10 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
         replies.add(r);
         if (!isCopy(status)) continue;
         // A COPY is refused before it is sent (refuseCopy); one that reached the server
-        // all the same is ended here, since the client library gives its answer again at
-        // every call until it is: its rows in are refused, which the server fails it
-        // by, its rows out are read and let go.
+        // all the same (a text the look reads otherwise than the server) is ended here,
+        // since the client library gives its answer again at every call until it is: its
+        // rows in are refused, which the server fails it by, its rows out are read and
+        // let go, and the trip fails in words that say so.
         copied = true;
         bool ended = true;
         if (status != PGRES_COPY_OUT) ended = PQputCopyEnd(conn_, "COPY refused by the client") == 1;
@@ -711,7 +738,7 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     if (stuck && PQstatus(conn_) == CONNECTION_OK) {
         // The exchange could not be ended: the link is let go with it.
         dropLink();
-        throw copyRefusedError();
+        throw copyEndedError(true);
     }
     const PGresult* refused = replies.firstFailure();
     // A link that broke on the way, or a session the server ended meanwhile (57P01 an
@@ -724,7 +751,7 @@ PostgresEngine::Replies PostgresEngine::trip(const QString& statement, const Sen
     refusedState_ = refused ? stateOf(refused) : QString();
     refusedSource_ = refused ? sourceOf(refused) : QString();
     if (refused && !copied) throw statementError(errorText(refused), stateOf(refused));
-    if (copied) throw copyRefusedError();
+    if (copied) throw copyEndedError(false);
     if (hook && step(LinkStep::Answered) == LinkAction::Drop) dropLink();
     return replies;
 }
@@ -836,8 +863,9 @@ void PostgresEngine::executeAll(const QStringList& statements, bool inTransactio
 }
 
 Recordset PostgresEngine::queryValues(const QString& sql, const QVariantList& values, bool changes) {
-    refuseCopy(sql);
     const bool keptBefore = prepared_.count(sql) > 0;
+    // A statement kept prepared was looked at when it was prepared.
+    if (!keptBefore) refuseCopy(sql);
     refusedState_.clear();
     refusedSource_.clear();
     try {

@@ -72,7 +72,8 @@ private:
     // outside a transaction that each commit on their own (executeAll); notWrittenError()
     // for a statement inside a transaction (nothing of it is kept without its COMMIT) and
     // for a read. A statement refused by the server throws statementError() (its SQLSTATE
-    // kept in refusedState_). A COPY is refused (copyRefusedError), none left open.
+    // kept in refusedState_). A COPY that reached the server is ended, none left open, and
+    // refused; none of its answers reaches the caller.
     Replies trip(const QString& statement, const Send& send, const LinkLost& ifLostAfter);
     // A text of one or more statements, shown to the link hook as `shownAs` when given.
     Replies trip(const QString& sql, const LinkLost& ifLostAfter, const QString& shownAs = QString());
@@ -120,9 +121,10 @@ err::Error statementError(const QString& text, const QString& state);
 // entry in the server's access rules 28000; CONNECT taken away 42501; the role's own
 // connection limit, 53300 raised where the server checks the login; and
 // `passwordMissing`, no password given where the server asks for one), a missing database
-// (3D000, err::DatabaseMissing), else a server that could not be reached
-// (err::ServerUnreachable: no answer, a server starting, shutting down or in recovery
-// 57P03, a full server 53300).
+// (3D000, err::DatabaseMissing), too many connections (53300 raised elsewhere,
+// err::ServerUnreachable with why in refusal(): the database's own limit, or a full
+// server, held off), else a server that could not be reached (err::ServerUnreachable: no
+// answer, a server starting, shutting down or in recovery 57P03).
 OpenFailure openError(const QString& message, const ConnectionValues& values, bool passwordMissing = false);
 
 }  // namespace ado

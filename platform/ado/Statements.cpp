@@ -5,64 +5,71 @@
 namespace ado {
 namespace {
 
+// Spaces as the server reads them between words.
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'; }
+bool isAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// The first character of a name or key word, and of a dollar quote's tag: a letter or "_";
+// the server reads every character beyond ASCII as a letter.
+bool startsName(char16_t c) { return isAsciiLetter(c) || c == u'_' || c >= 0x80; }
+// A character of a dollar quote's tag after its first.
+bool inTag(char16_t c) { return startsName(c) || isDigit(c); }
+// A character of a name or key word after its first: "$" as well ("a$b" is one name).
+bool inName(char16_t c) { return inTag(c) || c == u'$'; }
+
 // The words of a statement's text outside quoted texts, quoted names and comments, one
-// at a time, without copying them (every statement of the program passes here).
+// at a time, without copying them (every statement of the program passes here). They
+// are read as the server reads them: comments nest ("/* a /* b */ c */" is one), and in
+// a text written E'...' a backslash takes the character after it (E'\'' holds an
+// apostrophe).
 class Words {
 public:
-    explicit Words(const QString& sql) : sql_(sql) {}
+    explicit Words(const QString& sql) : sql_(sql), p_(reinterpret_cast<const char16_t*>(sql.constData())), n_(sql.size()) {}
     // The next word; empty at the end. `statementEnded` is set when a ";" followed by
     // more than blanks and comments has been passed on the way: a second statement.
     QStringView next() {
-        const qsizetype n = sql_.size();
-        while (i_ < n) {
-            const QChar c = sql_.at(i_);
-            const QChar after = i_ + 1 < n ? sql_.at(i_ + 1) : QChar();
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                // To the closing quote; a doubled quote stands for itself.
-                qsizetype j = i_ + 1;
-                while (j < n) {
-                    if (sql_.at(j) == c) {
-                        if (j + 1 < n && sql_.at(j + 1) == c) {
-                            j += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    ++j;
-                }
-                i_ = j + 1;
+        while (i_ < n_) {
+            const char16_t c = p_[i_];
+            const char16_t after = i_ + 1 < n_ ? p_[i_ + 1] : u'\0';
+            if (c == u'\'' || c == u'"') {
+                i_ = quotedEnd(i_, c, false);
                 begun();
-            } else if (c == QLatin1Char('-') && after == QLatin1Char('-')) {
-                const qsizetype end = sql_.indexOf(QLatin1Char('\n'), i_);
-                i_ = end < 0 ? n : end + 1;
-            } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
-                const qsizetype end = sql_.indexOf(QLatin1String("*/"), i_ + 2);
-                i_ = end < 0 ? n : end + 2;
-            } else if (c == QLatin1Char('$')) {
+            } else if (c == u'-' && after == u'-') {
+                i_ = lineEnd(i_);
+            } else if (c == u'/' && after == u'*') {
+                i_ = commentEnd(i_);
+            } else if (c == u'$') {
                 // A dollar-quoted text ($$ ... $$ or $tag$ ... $tag$), or a numbered mark.
                 qsizetype j = i_ + 1;
-                while (j < n && (sql_.at(j).isLetterOrNumber() || sql_.at(j) == QLatin1Char('_'))) ++j;
-                if (j < n && sql_.at(j) == QLatin1Char('$')) {
+                if (j < n_ && startsName(p_[j]))
+                    while (j < n_ && inTag(p_[j])) ++j;
+                if (j < n_ && p_[j] == u'$') {
                     const QStringView tag = QStringView(sql_).mid(i_, j - i_ + 1);
                     const qsizetype end = sql_.indexOf(tag, j + 1);
-                    i_ = end < 0 ? n : end + tag.size();
+                    i_ = end < 0 ? n_ : end + tag.size();
                 } else {
-                    i_ = j;
+                    while (j < n_ && isDigit(p_[j])) ++j;
+                    i_ = qMax(j, i_ + 1);
                 }
                 begun();
-            } else if (c == QLatin1Char(';')) {
+            } else if (c == u';') {
                 pending_ = false;
                 ++i_;
-            } else if (c.isLetter() || c == QLatin1Char('_')) {
+            } else if (startsName(c)) {
                 qsizetype j = i_ + 1;
-                while (j < n && (sql_.at(j).isLetterOrNumber() || sql_.at(j) == QLatin1Char('_'))) ++j;
+                while (j < n_ && inName(p_[j])) ++j;
                 const QStringView word = QStringView(sql_).mid(i_, j - i_);
-                i_ = j;
                 first_ = !pending_;
                 begun();
+                if (j - i_ == 1 && (c | 0x20) == u'e' && j < n_ && p_[j] == u'\'') {
+                    // E'...': a quoted text with backslash escapes, no word.
+                    i_ = quotedEnd(j, u'\'', true);
+                    continue;
+                }
+                i_ = j;
                 return word;
             } else {
-                if (!c.isSpace()) begun();
+                if (!isBlank(c)) begun();
                 ++i_;
             }
         }
@@ -77,7 +84,77 @@ private:
         if (!pending_) ++statements_;
         pending_ = true;
     }
+    // Past the end of the line a "--" comment at `at` runs to.
+    qsizetype lineEnd(qsizetype at) const {
+        while (at < n_ && p_[at] != u'\n' && p_[at] != u'\r') ++at;
+        return at < n_ ? at + 1 : n_;
+    }
+    // Past the "*/" that closes the comment opened at `at`, nested ones included.
+    qsizetype commentEnd(qsizetype at) const {
+        int depth = 1;
+        for (at += 2; at < n_; ++at) {
+            if (p_[at] == u'*' && at + 1 < n_ && p_[at + 1] == u'/') {
+                ++at;
+                if (--depth == 0) return at + 1;
+            } else if (p_[at] == u'/' && at + 1 < n_ && p_[at + 1] == u'*') {
+                ++at;
+                ++depth;
+            }
+        }
+        return n_;
+    }
+    // Past the quote that closes the quoted text or name opened by the `quote` at `at`; a
+    // doubled quote stands for itself. With `escapes` a backslash takes the character after
+    // it, and the text goes on where the next line (past blanks and "--" comments) opens
+    // another quote, as the server joins the parts.
+    qsizetype quotedEnd(qsizetype at, char16_t quote, bool escapes) const {
+        qsizetype j = at + 1;
+        for (;;) {
+            while (j < n_) {
+                if (escapes && p_[j] == u'\\') {
+                    j += 2;
+                } else if (p_[j] == quote) {
+                    if (j + 1 < n_ && p_[j + 1] == quote) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                } else {
+                    ++j;
+                }
+            }
+            if (j >= n_) return n_;
+            if (!escapes) return j + 1;
+            const qsizetype more = continuedAt(j + 1);
+            if (more < 0) return j + 1;
+            j = more + 1;
+        }
+    }
+    // Where a quoted text that ended just before `at` goes on: the quote that opens its
+    // next part when only blanks and "--" comments with at least one line break lie
+    // between; -1 when none does.
+    qsizetype continuedAt(qsizetype at) const {
+        bool newLine = false;
+        while (at < n_) {
+            const char16_t c = p_[at];
+            if (c == u'\n' || c == u'\r') {
+                newLine = true;
+                ++at;
+            } else if (isBlank(c)) {
+                ++at;
+            } else if (c == u'-' && at + 1 < n_ && p_[at + 1] == u'-') {
+                newLine = true;  // a comment runs to the end of its line
+                at = lineEnd(at);
+            } else {
+                return newLine && c == u'\'' ? at : -1;
+            }
+        }
+        return -1;
+    }
+
     const QString& sql_;
+    const char16_t* p_;
+    qsizetype n_;
     qsizetype i_ = 0;
     bool pending_ = false;
     int statements_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// What a statement's text does, read from its words (quoted texts, quoted names and
-// comments passed over): the server engine sends a statement that may change data
+// What a statement's text does, read from its words as the server reads them (quoted
+// texts, E'' texts with their backslashes, quoted names, dollar quotes and comments, nested
+// ones included, passed over): the server engine sends a statement that may change data
 // outside a transaction as a numbered transaction of its own, and a connection tells a
 // lost read apart from a lost write by it.
 #include <QString>

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -27,9 +29,91 @@ int loopbackListener() {
     return fd;
 }
 
+bool writeAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w <= 0) return false;
+        data += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+uint32_t bigEndian(const char* at) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return ntohl(v);
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The answer of a server that refuses a statement outside a transaction: an error, then
+// ready for the next one.
+std::string refusal() {
+    std::string fields;
+    for (const char* f : {"SERROR", "VERROR", "C42704", "Munrecognized configuration parameter"}) {
+        fields += f;
+        fields += '\0';
+    }
+    fields += '\0';
+    std::string out = "E";
+    const uint32_t size = htonl(uint32_t(fields.size() + 4));
+    out.append(reinterpret_cast<const char*>(&size), 4);
+    out += fields;
+    out += std::string("Z\0\0\0\5I", 6);
+    return out;
+}
+
+// What a client sends on one link, cut into the protocol's messages, so that a
+// statement can be answered in the server's place: the first packets bear no type (the
+// requests for encryption, which keep it so, and the startup), the rest a type byte.
+struct Messages {
+    std::string part;  // the statements' text refused (lower case); empty: none
+    bool typed = false;
+    std::string pending;
+    // Passes on the whole messages of `data` (to `server`), answering those refused (to
+    // `client`); false when either side is gone.
+    bool pass(const char* data, size_t n, int client, int server, std::atomic<long long>& sent) {
+        pending.append(data, n);
+        for (;;) {
+            const size_t head = typed ? 5 : 4;
+            if (pending.size() < head) return true;
+            const uint32_t length = bigEndian(pending.data() + head - 4);
+            const size_t whole = head - 4 + length;
+            if (length < 4 || length > (1u << 30)) return false;
+            if (pending.size() < whole) return true;
+            const std::string message = pending.substr(0, whole);
+            pending.erase(0, whole);
+            if (!typed) {
+                const uint32_t code = message.size() >= 8 ? bigEndian(message.data() + 4) : 0;
+                typed = code != 80877103 && code != 80877104;
+            } else if (message[0] == 'Q' && lowered(message.substr(5)).find(part) != std::string::npos) {
+                const std::string answer = refusal();
+                if (!writeAll(client, answer.data(), answer.size())) return false;
+                continue;
+            }
+            if (!writeAll(server, message.data(), message.size())) return false;
+            sent += (long long)message.size();
+        }
+    }
+};
+
 }  // namespace
 
 LinkRelay::LinkRelay(const std::string& host, int port) : LinkRelay(host, port, loopbackListener()) {}
+
+void LinkRelay::refuse(const std::string& part) {
+    const std::lock_guard<std::mutex> lock(refusedMutex_);
+    refused_ = lowered(part);
+}
+
+std::string LinkRelay::refused() const {
+    const std::lock_guard<std::mutex> lock(refusedMutex_);
+    return refused_;
+}
 
 LinkRelay::LinkRelay()
     : LinkRelay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
@@ -73,6 +157,7 @@ void LinkRelay::cutAll() {
 void LinkRelay::run() {
     struct Pair {
         int client, server;  // server -1: held, never answered
+        std::shared_ptr<Messages> looked;  // null: passed on as it comes
     };
     std::vector<Pair> pairs;
     auto closeAll = [&] {
@@ -114,7 +199,12 @@ void LinkRelay::run() {
                         continue;
                     }
                 }
-                pairs.push_back({client, server});
+                std::shared_ptr<Messages> looked;
+                if (const std::string part = refused(); !part.empty()) {
+                    looked = std::make_shared<Messages>();
+                    looked->part = part;
+                }
+                pairs.push_back({client, server, looked});
             }
         }
         std::vector<size_t> gone;
@@ -124,10 +214,17 @@ void LinkRelay::run() {
             bool closed = false;
             if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::read(pairs[i].client, buf, sizeof buf);
-                if (n <= 0)
+                if (n <= 0) {
                     closed = true;
-                else if (pairs[i].server >= 0 && ::write(pairs[i].server, buf, size_t(n)) != n)
+                } else if (pairs[i].server < 0) {
+                    // Held: nothing is answered.
+                } else if (pairs[i].looked) {
+                    closed = !pairs[i].looked->pass(buf, size_t(n), pairs[i].client, pairs[i].server, sent_);
+                } else if (::write(pairs[i].server, buf, size_t(n)) != n) {
                     closed = true;
+                } else {
+                    sent_ += n;
+                }
             }
             if (!closed && pairs[i].server >= 0 && (s.revents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::read(pairs[i].server, buf, sizeof buf);

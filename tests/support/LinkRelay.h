@@ -5,6 +5,7 @@
 // answered), as a host that went away does.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -29,9 +30,17 @@ public:
     void setPassing(bool passing);
     // Closes every link it carries, and returns once they are closed.
     void cutAll();
+    // How many bytes it has passed on to the server, over all its links.
+    long long sentToServer() const { return sent_; }
+    // On the links it takes from now on, a statement of the simple protocol whose text
+    // holds `part` (in any letter case) is never passed on: the relay answers it itself
+    // with an error, as a server or a pooler in between that does not take it would
+    // (unrecognized configuration parameter, outside a transaction).
+    void refuse(const std::string& part);
 
 private:
     void run();
+    std::string refused() const;
 
     std::string host_;
     int targetPort_;
@@ -42,6 +51,9 @@ private:
     std::atomic<int> cuts_{0};
     std::atomic<int> cutsDone_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<long long> sent_{0};
+    mutable std::mutex refusedMutex_;
+    std::string refused_;
     std::thread thread_;
 };
 

@@ -12,9 +12,10 @@
 
 namespace {
 
-// A failed open is told by the server's code and the source file it names, never by its
-// words: the same messages in English, German and Portuguese (as a server set to that
-// language sends them, through the client library's verbose errors) are told alike.
+// A failed open is told by the server's code and the place (routine, source file) it
+// names, never by its words: the same messages in English, German and Portuguese (as a
+// server set to that language sends them, through the client library's verbose errors)
+// are told alike.
 TEST(EngineDetailsTest, FailedServerOpensAreToldByTheServersCodeInAnyLanguage) {
     const QString at = QStringLiteral("connection to server at \"127.0.0.1\", port 5432 failed: ");
     const struct {
@@ -50,9 +51,12 @@ TEST(EngineDetailsTest, FailedServerOpensAreToldByTheServersCodeInAnyLanguage) {
          {"FATAL:  53300: sorry, too many clients already\nLOCATION:  InitProcess, proc.c:359\n",
           "FATAL:  53300: tut mir leid, schon zu viele Verbindungen\nORT:  InitProcess, proc.c:359\n",
           "FATAL:  53300: remaining connection slots are reserved for non-replication superuser connections\n"
-          "LOCATION:  InitPostgres, postinit.c:836\n",
-          "FATAL:  53300: too many connections for database \"Contab\"\nLOCATION:  CheckMyDatabase, postinit.c:424\n"},
-         err::ServerUnreachable, ""},
+          "LOCATION:  InitPostgres, postinit.c:836\n"},
+         err::ServerUnreachable, "todas as ligações que admite estão ocupadas"},
+        {"the database's own connection limit",
+         {"FATAL:  53300: too many connections for database \"Contab\"\nLOCATION:  CheckMyDatabase, postinit.c:424\n",
+          "FATAL:  53300: zu viele Verbindungen für Datenbank »Contab«\nORT:  CheckMyDatabase, postinit.c:424\n"},
+         err::ServerUnreachable, "a base de dados «Contab» atingiu o seu limite de ligações simultâneas"},
         {"a server starting, shutting down or in recovery",
          {"FATAL:  57P03: the database system is starting up\nLOCATION:  ProcessStartupPacket, postmaster.c:2385\n",
           "FATAL:  57P03: das Datenbanksystem startet\nORT:  ProcessStartupPacket, postmaster.c:2385\n"},
@@ -83,7 +87,7 @@ TEST(EngineDetailsTest, FailedServerOpensAreToldByTheServersCodeInAnyLanguage) {
     // No password given where the server asks for one.
     const ado::OpenFailure none = ado::openError(QStringLiteral("fe_sendauth: no password supplied\n"), v, true);
     EXPECT_EQ(none.number(), err::LoginRefused);
-    EXPECT_FALSE(none.refusal().isEmpty());
+    EXPECT_TRUE(none.refusal().contains(QString::fromUtf8("falta a palavra-passe"))) << none.refusal().toStdString();
 }
 
 TEST(EngineDetailsTest, EmbeddedDateTexts) {

@@ -12,7 +12,10 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "platform/error/Error.h"
 #include "tests/support/Failures.h"
 #include "tests/support/LostLinks.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
 using failures::failureOf;
@@ -116,9 +120,12 @@ private:
 };
 
 // Every server's answer in German, as a server set to that language sends it: the
-// refusals are told as refusals, a server starting up or full as one that could not be
-// reached, held off (the second open is not tried) where a refusal is tried again.
+// refusals are told as refusals, too many connections as too many connections, a server
+// starting up as one that could not be reached. A server that could not be reached or
+// whose every connection is in use is held off (the second open is not tried), in words
+// that say which; a refusal of the login or of the database's own limit is tried again.
 TEST(RefusingServerTest, AServerStartingOrFullIsHeldOffAndARefusalInAnotherLanguageIsNot) {
+    const QString full = ado::serverFullReason();
     const struct {
         const char* what;
         const char* state;
@@ -126,18 +133,29 @@ TEST(RefusingServerTest, AServerStartingOrFullIsHeldOffAndARefusalInAnotherLangu
         const char* file;
         const char* routine;
         long number;
+        QString why;  // in refusal(); empty: none
+        bool heldOff;
     } cases[] = {
         {"starting up", "57P03", "das Datenbanksystem startet", "postmaster.c", "ProcessStartupPacket",
-         err::ServerUnreachable},
+         err::ServerUnreachable, QString(), true},
         {"shutting down", "57P03", "das Datenbanksystem fährt herunter", "postmaster.c", "ProcessStartupPacket",
-         err::ServerUnreachable},
-        {"full", "53300", "tut mir leid, schon zu viele Verbindungen", "proc.c", "InitProcess", err::ServerUnreachable},
+         err::ServerUnreachable, QString(), true},
+        {"full", "53300", "tut mir leid, schon zu viele Verbindungen", "proc.c", "InitProcess", err::ServerUnreachable,
+         full, true},
+        {"full, as the postmaster sees it", "53300", "tut mir leid, schon zu viele Verbindungen", "postmaster.c",
+         "BackendInitialize", err::ServerUnreachable, full, true},
+        {"the slots kept for administrators", "53300",
+         "verbleibende Verbindungsslots sind für Nicht-Replikations-Superuser-Verbindungen reserviert", "postinit.c",
+         "InitPostgres", err::ServerUnreachable, full, true},
+        {"the database's own limit", "53300", "zu viele Verbindungen für Datenbank »contab«", "postinit.c",
+         "CheckMyDatabase", err::ServerUnreachable,
+         QString::fromUtf8("a base de dados «contab» atingiu o seu limite de ligações simultâneas"), false},
         {"a wrong password", "28P01", "Passwort-Authentifizierung für Benutzer »contab« fehlgeschlagen", "auth.c",
-         "auth_failed", err::LoginRefused},
+         "auth_failed", err::LoginRefused, QString::fromUtf8("palavra-passe"), false},
         {"the role's limit", "53300", "zu viele Verbindungen für Rolle »contab«", "miscinit.c",
-         "InitializeSessionUserId", err::LoginRefused},
+         "InitializeSessionUserId", err::LoginRefused, QString::fromUtf8("limite de ligações"), false},
         {"no such database", "3D000", "Datenbank »contab« existiert nicht", "postinit.c", "InitPostgres",
-         err::DatabaseMissing},
+         err::DatabaseMissing, QString::fromUtf8("«contab» não existe"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,17 +169,29 @@ TEST(RefusingServerTest, AServerStartingOrFullIsHeldOffAndARefusalInAnotherLangu
         const auto first = failureOf<ado::OpenFailure>([&] { ado::Connection().open(v); });
         ASSERT_TRUE(first.has_value());
         EXPECT_EQ(first->number(), c.number);
-        EXPECT_EQ(first->refusal().isEmpty(), c.number == err::ServerUnreachable) << first->refusal().toStdString();
+        if (c.why.isEmpty())
+            EXPECT_TRUE(first->refusal().isEmpty()) << first->refusal().toStdString();
+        else
+            EXPECT_TRUE(first->refusal().contains(c.why)) << first->refusal().toStdString();
+        if (c.number == err::ServerUnreachable && !c.why.isEmpty())
+            EXPECT_EQ(first->description().toStdString(),
+                      QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada: %2.")
+                          .arg(v.dataSource, c.why)
+                          .toStdString());
         EXPECT_EQ(server.logins(), 1);
         QElapsedTimer clock;
         clock.start();
-        const auto second = failureOf([&] { ado::Connection().open(v); });
+        const auto second = failureOf<ado::OpenFailure>([&] { ado::Connection().open(v); });
         EXPECT_LT(clock.elapsed(), 1000);
         ASSERT_TRUE(second.has_value());
         EXPECT_EQ(second->number(), c.number);
-        const bool heldOff = c.number == err::ServerUnreachable;
-        EXPECT_EQ(second->description().contains(QStringLiteral("segundos")), heldOff);
-        EXPECT_EQ(server.logins(), heldOff ? 1 : 2);
+        EXPECT_EQ(second->description().contains(QStringLiteral("segundos")), c.heldOff)
+            << second->description().toStdString();
+        // A server that answered is never told as one that did not.
+        EXPECT_EQ(second->description().contains(QString::fromUtf8("não respondeu")), c.heldOff && c.why.isEmpty())
+            << second->description().toStdString();
+        if (!c.why.isEmpty()) EXPECT_TRUE(second->refusal().contains(c.why)) << second->refusal().toStdString();
+        EXPECT_EQ(server.logins(), c.heldOff ? 1 : 2);
     }
 }
 
@@ -181,28 +211,39 @@ protected:
 };
 
 // A role set NOLOGIN, the database's CONNECT taken from it, the role's own connection
-// limit reached: an open is refused at once, every time, as refused and not as a server
-// that could not be reached (nothing held off: the program's own account still opens);
-// the quiet reopen of a lost link is a lost link marked refused, a read for a read and
-// not written for a write; and right after the mend both open at once.
+// limit reached, the database's own connection limit reached: an open is refused at once,
+// every time, as refused (the database's limit as too many connections for it, with the
+// number of a server that cannot take the connection now) and never as a server that did
+// not answer (nothing held off: another login, or another database, still opens); the
+// quiet reopen of a lost link is a lost link marked refused, a read for a read and not
+// written for a write; and right after the mend both open at once.
 TEST_F(RefusedLoginTest, RefusalsOfALiveServerAreToldAsRefusedAndHoldNothingOff) {
     const QString role = db->user.user, database = db->name;
+    const ado::ConnectionValues otherDatabase = testdb::serverAdmin();
     const struct {
         const char* what;
         QString block;
         QString mend;
         QString why;
         bool occupied;  // another session of the role stays open
+        long number;
+        const ado::ConnectionValues& opensMeanwhile;
     } cases[] = {
         {"NOLOGIN", QStringLiteral("ALTER ROLE \"%1\" NOLOGIN").arg(role),
-         QStringLiteral("ALTER ROLE \"%1\" LOGIN").arg(role), QString::fromUtf8("não é admitido"), false},
+         QStringLiteral("ALTER ROLE \"%1\" LOGIN").arg(role), QString::fromUtf8("não é admitido"), false,
+         err::LoginRefused, db->program},
         {"CONNECT taken away",
          QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM PUBLIC, \"%2\"").arg(database, role),
          QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO PUBLIC").arg(database),
-         QString::fromUtf8("não tem permissão de ligação à base de dados «%1»").arg(database), false},
+         QString::fromUtf8("não tem permissão de ligação à base de dados «%1»").arg(database), false,
+         err::LoginRefused, db->program},
         {"the role's connection limit", QStringLiteral("ALTER ROLE \"%1\" CONNECTION LIMIT 1").arg(role),
          QStringLiteral("ALTER ROLE \"%1\" CONNECTION LIMIT -1").arg(role),
-         QString::fromUtf8("atingiu o seu limite de ligações simultâneas"), true},
+         QString::fromUtf8("atingiu o seu limite de ligações simultâneas"), true, err::LoginRefused, db->program},
+        {"the database's connection limit", QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT 1").arg(database),
+         QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT -1").arg(database),
+         QString::fromUtf8("a base de dados «%1» atingiu o seu limite de ligações simultâneas").arg(database), true,
+         err::ServerUnreachable, otherDatabase},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,12 +258,14 @@ TEST_F(RefusedLoginTest, RefusalsOfALiveServerAreToldAsRefusedAndHoldNothingOff)
             const auto refused = failureOf<ado::OpenFailure>([&] { ado::Connection().open(db->user); });
             EXPECT_LT(clock.elapsed(), 2000);
             ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->number(), err::LoginRefused);
+            EXPECT_EQ(refused->number(), c.number);
             EXPECT_TRUE(refused->refusal().contains(c.why)) << refused->refusal().toStdString();
+            EXPECT_FALSE(refused->description().contains(QString::fromUtf8("não respondeu")))
+                << refused->description().toStdString();
         }
-        ado::Connection program;
-        program.open(db->program);
-        program.close();
+        ado::Connection meanwhile;
+        meanwhile.open(c.opensMeanwhile);
+        meanwhile.close();
 
         const int before = pid(held);
         lostlinks::endBackend(before);
@@ -251,6 +294,93 @@ TEST_F(RefusedLoginTest, RefusalsOfALiveServerAreToldAsRefusedAndHoldNothingOff)
     }
 }
 
+// A server whose every connection is in use (a private server of the test's own, with
+// max_connections 5): the open that finds none free is told so, at once, never as a
+// server that did not answer, for an ordinary login (the slots kept for administrators)
+// as for an administrator (max_connections itself); for a moment after, every open and
+// reopen of the program's connections to it fails at once in the same words, saying when
+// it is tried again; and a lost link whose reopen finds none free is a lost link marked
+// refused, then held off as well.
+TEST(FullServerTest, AServerWithEveryConnectionInUseIsToldSoAndHeldOff) {
+    testdb::skipWithoutEngine(Engine::Server);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+    testdb::PrivateServer server(QStringLiteral("-c max_connections=5"));
+    if (!server.unavailable().isEmpty()) GTEST_SKIP() << server.unavailable().toStdString();
+    const ado::ConnectionValues admin = server.admin();
+    ado::ConnectionValues clerk = admin;
+    clerk.user = QStringLiteral("contab_clerk");
+    clerk.password = testdb::randomPassword();
+    {
+        ado::Connection a;
+        a.open(admin);
+        a.execute(QStringLiteral("CREATE ROLE contab_clerk LOGIN PASSWORD '%1'").arg(clerk.password));
+    }
+    const QString full = ado::serverFullReason();
+    const QString refusedNow =
+        QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada: %2.").arg(admin.dataSource, full);
+    // Opens connections with `v` into `into` until one is refused, at once and in the
+    // words of a full server; then the next open is held off, at once, in the same words.
+    const auto fill = [&](const ado::ConnectionValues& v, std::vector<std::unique_ptr<ado::Connection>>& into) {
+        std::optional<ado::OpenFailure> refused;
+        QElapsedTimer clock;
+        for (int i = 0; i < 8 && !refused; ++i) {
+            auto c = std::make_unique<ado::Connection>();
+            clock.restart();
+            refused = failureOf<ado::OpenFailure>([&] { c->open(v); });
+            if (!refused) into.push_back(std::move(c));
+        }
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_FALSE(into.empty());
+        EXPECT_EQ(refused->number(), err::ServerUnreachable);
+        EXPECT_EQ(refused->refusal().toStdString(), full.toStdString());
+        EXPECT_EQ(refused->description().toStdString(), refusedNow.toStdString());
+
+        clock.restart();
+        const auto heldOff = failureOf<ado::OpenFailure>([&] { ado::Connection().open(v); });
+        EXPECT_LT(clock.elapsed(), 500);
+        ASSERT_TRUE(heldOff.has_value());
+        EXPECT_EQ(heldOff->number(), err::ServerUnreachable);
+        EXPECT_EQ(heldOff->refusal().toStdString(), full.toStdString());
+        EXPECT_TRUE(heldOff->description().startsWith(
+            QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada há instantes: %2. Tente de novo daqui a ")
+                .arg(admin.dataSource, full)))
+            << heldOff->description().toStdString();
+    };
+    std::vector<std::unique_ptr<ado::Connection>> clerks, admins;
+    {
+        SCOPED_TRACE("an ordinary login");
+        fill(clerk, clerks);
+    }
+    QThread::msleep(ado::ReopenHoldOffMs);
+    {
+        SCOPED_TRACE("an administrator");
+        fill(admin, admins);
+    }
+    ASSERT_FALSE(clerks.empty());
+    ASSERT_FALSE(admins.empty());
+
+    // A clerk's link lost while the administrators hold every other connection.
+    QThread::msleep(ado::ReopenHoldOffMs);
+    ado::Connection& lost = *clerks.front();
+    const int pid = lost.openRecordset(QStringLiteral("SELECT pg_backend_pid()")).value(0).toInt();
+    admins.front()->openRecordset(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+    const auto refused = failureOf<ado::LinkLost>([&] { lost.openRecordset(QStringLiteral("SELECT 1")); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->isRead());
+    EXPECT_EQ(refused->refusal().toStdString(), "o servidor da base de dados recusou a entrada: " + full.toStdString());
+    EXPECT_EQ(refused->heldOffSeconds(), 0);
+    const auto heldOff = failureOf<ado::LinkLost>([&] { lost.execute(QStringLiteral("CREATE TEMPORARY TABLE t (n int)")); });
+    ASSERT_TRUE(heldOff.has_value());
+    EXPECT_FALSE(heldOff->isRead());
+    EXPECT_EQ(heldOff->outcome(), ado::WriteOutcome::NotWritten);
+    EXPECT_GT(heldOff->heldOffSeconds(), 0);
+    EXPECT_EQ(heldOff->refusal().toStdString(), refused->refusal().toStdString());
+    EXPECT_TRUE(heldOff->description().startsWith(
+        QString::fromUtf8("O servidor da base de dados recusou a entrada há instantes: %1. Nada lhe foi pedido.").arg(full)))
+        << heldOff->description().toStdString();
+}
+
 // A private server of the test's own whose messages are in German (its lc_messages), as
 // an office's server set to its own language sends them: every refusal is told as with
 // an English one. Skipped with a message where no such server can be made here.
@@ -264,35 +394,15 @@ protected:
         locales.waitForFinished();
         if (!QString::fromLocal8Bit(locales.readAllStandardOutput()).contains(QStringLiteral("de_DE.utf8")))
             GTEST_SKIP() << "No de_DE.UTF-8 locale for the server's messages.";
-        QProcess start;
-        start.start(QStringLiteral("bash"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("source \"$1/scripts/pg-server.sh\" >/dev/null && pg_start && printf '%s\\n%s\\n%s\\n' "
-                                    "\"$PG_DIR\" \"$CONTAB_TEST_PG_PORT\" \"$CONTAB_TEST_PG_ADMIN_PASSWORD\""),
-                     QStringLiteral("_"), QStringLiteral(SOURCE_DIR)});
-        start.waitForFinished(120000);
-        const QStringList out = QString::fromLocal8Bit(start.readAllStandardOutput()).split(QLatin1Char('\n'));
-        if (start.exitCode() != 0 || out.size() < 3 || out[1].isEmpty())
-            GTEST_SKIP() << "No private server could be started here: "
-                         << start.readAllStandardError().toStdString();
-        folder = out[0];
-        admin.dataSource = QStringLiteral("127.0.0.1:") + out[1];
-        admin.initialCatalog = admin.user = QStringLiteral("postgres");
-        admin.password = out[2];
+        server = std::make_unique<testdb::PrivateServer>();
+        if (!server->unavailable().isEmpty()) GTEST_SKIP() << server->unavailable().toStdString();
+        admin = server->admin();
         ado::Connection a;
         a.open(admin);
         a.execute(QStringLiteral("ALTER SYSTEM SET lc_messages = 'de_DE.UTF-8'"));
         a.openRecordset(QStringLiteral("SELECT pg_reload_conf()"));
     }
-    void TearDown() override {
-        if (folder.isEmpty()) return;
-        QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral("-c"),
-                           QStringLiteral("source \"$1/scripts/pg-server.sh\"; PG_DIR=\"$2\"; PG_AS=(); "
-                                          "[ \"$(id -u)\" -eq 0 ] && PG_AS=(runuser -u postgres --); pg_stop"),
-                           QStringLiteral("_"), QStringLiteral(SOURCE_DIR), folder});
-    }
-    QString folder;
+    std::unique_ptr<testdb::PrivateServer> server;
     ado::ConnectionValues admin;
 };
 

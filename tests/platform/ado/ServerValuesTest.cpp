@@ -8,15 +8,18 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Errors.h"
 #include "platform/ado/Statements.h"
 #include "platform/error/Error.h"
+#include "tests/support/LinkRelay.h"
 #include "tests/support/LostLinks.h"
 #include "tests/support/Failures.h"
 #include "tests/support/TestDatabase.h"
@@ -69,25 +72,50 @@ TEST(StatementsTest, AStatementThatMayChangeDataIsToldFromARead) {
     for (const char* sql : {"CREATE TABLE t (a int)", "DROP TABLE t", "INSERT INTO t VALUES (1)", "REINDEX TABLE t"})
         EXPECT_TRUE(ado::runsInTransaction(QString::fromUtf8(sql))) << sql;
 
-    // A COPY, wherever a statement of the text begins with one.
+    // A COPY, wherever a statement of the text begins with one, the text read as the
+    // server reads it: comments nest, a backslash in an E'' text takes the next character
+    // (in the parts it goes on in, line after line, as well), "$" belongs to a name.
     for (const char* sql : {"COPY t TO STDOUT", "/* rows */ copy t FROM stdin", "SELECT 1; Copy (SELECT 1) TO STDOUT",
-                            "  -- out\n  COPY t TO '/tmp/t'"})
+                            "  -- out\n  COPY t TO '/tmp/t'", "/* a /* b */ c */ COPY t TO STDOUT",
+                            "SELECT E'\\''; COPY t TO STDOUT", "SELECT e'\\\\'; COPY t FROM STDIN",
+                            "SELECT E'a' -- part\n  '\\''; COPY t TO STDOUT", "SELECT 'a\\'; COPY t TO STDOUT",
+                            "SELECT 1 AS a$b$; COPY t TO STDOUT; SELECT 1 AS c$b$",
+                            "SELECT 1 AS \u00e9$b$; COPY t TO STDOUT; SELECT 1 AS \u20ac$b$", "SELECT $1; COPY t TO STDOUT"})
         EXPECT_TRUE(ado::copiesData(QString::fromUtf8(sql))) << sql;
     for (const char* sql : {"SELECT copy FROM t", "SELECT 'COPY t TO STDOUT'", "UPDATE t SET \"copy\" = 1",
-                            "INSERT INTO copy VALUES (1)", "SELECT 1 -- ; COPY t TO STDOUT", "SELECT $$;COPY$$", ""})
+                            "INSERT INTO copy VALUES (1)", "SELECT 1 -- ; COPY t TO STDOUT", "SELECT $$;COPY$$", "",
+                            "/* a /* b */ ; COPY t TO STDOUT */ SELECT 1", "SELECT E'\\'; COPY t TO STDOUT; --'",
+                            "SELECT E'a'\n'\\'; COPY t TO STDOUT; --'", "SELECT $x$ a$b$; COPY t TO STDOUT $x$"})
         EXPECT_FALSE(ado::copiesData(QString::fromUtf8(sql))) << sql;
 }
 
+// The memory the test program holds, in bytes.
+long long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
 // Ends the test program with a failure, never leaving it hanging, when it is still alive
-// `seconds` after it was made.
+// `seconds` after it was made, or when it holds more than a quarter of a gigabyte more
+// than then (a loop gathering answers).
 class Watchdog {
 public:
     Watchdog(int seconds, const char* what)
-        : thread_([this, seconds, what] {
+        : thread_([this, seconds, what, start = residentBytes()] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
               std::unique_lock<std::mutex> lock(mutex_);
-              if (!ended_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-                  std::cerr << "Still running after " << seconds << " s: " << what << std::endl;
-                  std::_Exit(1);
+              while (!ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+                  const bool late = std::chrono::steady_clock::now() > until;
+                  if (late) {
+                      std::cerr << "Still running after " << seconds << " s: " << what << std::endl;
+                      std::_Exit(1);
+                  }
+                  if (residentBytes() - start > (256ll << 20)) {
+                      std::cerr << "Over 256 MiB more held than at the start: " << what << std::endl;
+                      std::_Exit(1);
+                  }
               }
           }) {}
     ~Watchdog() {
@@ -308,15 +336,20 @@ TEST_F(ServerValuesTest, AnotherUnsupportedFeatureFailsOnce) {
 }
 
 // A COPY, whose rows would travel apart from the answers the engine reads, is refused
-// at once by every way a statement goes, in Portuguese, and the connection goes on; a
-// watchdog fails the test rather than let it hang.
+// at once by every way a statement goes, in Portuguese, with nothing sent to the server
+// (the relay the connection goes through counts what passes), and the connection goes
+// on; a watchdog fails the test rather than let it hang.
 TEST_F(ServerValuesTest, ACopyIsRefusedAtOnce) {
     const Watchdog watchdog(60, "a COPY sent to the server");
+    lostlinks::LinkRelay relay;
+    c.open(lostlinks::through(db->program, relay));
     c.execute(QStringLiteral("INSERT INTO tmp_values (words) VALUES ('kept')"));
     const std::function<void()> ways[] = {
         [&] { c.execute(QStringLiteral("COPY tmp_values TO STDOUT")); },
         [&] { c.execute(QStringLiteral("copy tmp_values (words) FROM STDIN")); },
+        [&] { c.execute(QStringLiteral("/* rows /* nested */ */ COPY tmp_values FROM STDIN")); },
         [&] { c.openRecordset(QStringLiteral("/* rows */ COPY (SELECT 1) TO STDOUT")); },
+        [&] { c.openRecordset(QStringLiteral("SELECT E'\\''; COPY (SELECT 1) TO STDOUT")); },
         [&] { c.openRecordset(QStringLiteral("COPY (SELECT * FROM tmp_values WHERE id > ?) TO STDOUT"), {0}); },
         [&] { c.openReadOnlyQuery(QStringLiteral("COPY tmp_values TO STDOUT")); },
         [&] { c.runBatch(QStringLiteral("SELECT 1; COPY tmp_values FROM STDIN")); },
@@ -324,15 +357,60 @@ TEST_F(ServerValuesTest, ACopyIsRefusedAtOnce) {
     };
     int way = 0;
     for (const auto& send : ways) {
-        ++way;
+        SCOPED_TRACE(++way);
+        const long long sent = relay.sentToServer();
         const auto refused = failureOf(send);
-        ASSERT_TRUE(refused.has_value()) << "way " << way;
-        EXPECT_EQ(refused->number(), err::SqlFailed) << "way " << way;
-        EXPECT_TRUE(refused->description().startsWith(QString::fromUtf8("A instrução COPY não é aceite")))
-            << refused->description().toStdString();
-        EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1) << "way " << way;
+        EXPECT_EQ(relay.sentToServer(), sent);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->number(), err::SqlFailed);
+        EXPECT_EQ(refused->description().toStdString(),
+                  "A instrução COPY não é aceite na ligação à base de dados: não foi enviada ao servidor.");
+        EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
     }
     EXPECT_EQ(count(QStringLiteral("words = 'kept'")), 1);
+}
+
+// A COPY that reaches the server all the same, where the look before sending reads the
+// text otherwise than the server (here a session told to read a backslash in a plain
+// text as an escape, which nothing of the system does), is ended whatever its way: its
+// rows in are refused and none is stored, its rows out are let go and never handed on as
+// rows; the statement fails in words that say that it reached the server, and the
+// connection goes on. A COPY left open would hang the link: the watchdog ends the test.
+TEST_F(ServerValuesTest, ACopyThatReachesTheServerIsEndedAndNothingOfItHandedOn) {
+    const Watchdog watchdog(20, "a COPY that reached the server, not ended");
+    c.execute(QStringLiteral("INSERT INTO tmp_values (words) VALUES ('kept')"));
+    c.execute(QStringLiteral("SET standard_conforming_strings = off"));
+    // "'a\''" is one text to the look; to the session, a text that ends before the COPY.
+    const QString in = QStringLiteral("SELECT 'a\\''; COPY tmp_values (words) FROM STDIN; --'");
+    const QString out = QStringLiteral("SELECT 'a\\''; COPY (SELECT 42) TO STDOUT; --'");
+    ASSERT_FALSE(ado::copiesData(in));
+    const std::function<void()> ways[] = {
+        [&] { c.execute(in); },
+        [&] { c.openRecordset(in); },
+        [&] { c.runBatch(in); },
+        [&] {
+            c.beginWriteTrans();
+            c.execute(QStringLiteral("INSERT INTO tmp_values (words) VALUES ('rolled back')"));
+            const auto failed = failureOf([&] { c.execute(in); });
+            EXPECT_TRUE(failureOf([&] { c.commitTrans(); }).has_value());
+            if (failed) throw *failed;
+        },
+        [&] { c.execute(out); },
+        [&] { c.openRecordset(out); },
+    };
+    int way = 0;
+    for (const auto& send : ways) {
+        SCOPED_TRACE(++way);
+        const auto refused = failureOf(send);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->number(), err::SqlFailed);
+        EXPECT_EQ(refused->description().toStdString(),
+                  "A instrução COPY não é aceite na ligação à base de dados: chegou ao servidor, foi recusada e a sua "
+                  "resposta posta de parte; nenhuma linha foi copiada para a base de dados.");
+        EXPECT_EQ(c.transactionDepth(), 0);
+        EXPECT_EQ(c.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+        EXPECT_EQ(count(), 1);
+    }
 }
 
 // A write whose first word is not INSERT, UPDATE or DELETE is a write: lost once done,

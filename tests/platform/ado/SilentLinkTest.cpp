@@ -69,6 +69,31 @@ void timersReadFails(ado::Connection& c, bool ready) {
     EXPECT_TRUE(lost->isRead());
 }
 
+// While it lives, the client library finds no password of its own (PGPASSWORD, the
+// password file) for a connection given none.
+class NoPasswordElsewhere {
+public:
+    NoPasswordElsewhere() : password_(qgetenv("PGPASSWORD")), file_(qgetenv("PGPASSFILE")) {
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", "/nonexistent/contab-pgpass");
+    }
+    ~NoPasswordElsewhere() {
+        restore("PGPASSWORD", password_);
+        restore("PGPASSFILE", file_);
+    }
+    NoPasswordElsewhere(const NoPasswordElsewhere&) = delete;
+    NoPasswordElsewhere& operator=(const NoPasswordElsewhere&) = delete;
+
+private:
+    static void restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QByteArray password_, file_;
+};
+
 class ServerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -189,20 +214,26 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     wrongPassword.password += QStringLiteral("x");
     ado::ConnectionValues noDatabase = db->program;
     noDatabase.initialCatalog = QStringLiteral("contab_no_such_database");
-    // Two tries in a row, each failing at once with `error`.
-    const auto toldAtOnceTwice = [](const std::function<void()>& attempt, int error) {
+    // No password given, and none for the client library to find elsewhere.
+    ado::ConnectionValues noPassword = db->program;
+    noPassword.password.clear();
+    const NoPasswordElsewhere none;
+    // Two tries in a row, each failing at once with `error`, saying `why`.
+    const auto toldAtOnceTwice = [](const ado::ConnectionValues& values, int error, const QString& why) {
         QElapsedTimer clock;
         for (int i = 0; i < 2; ++i) {
             clock.start();
-            const auto e = failureOf(attempt);
+            const auto e = failureOf<ado::OpenFailure>([&] { ado::Connection().open(values); });
             ASSERT_TRUE(e.has_value());
             EXPECT_EQ(e->number(), error);
+            EXPECT_TRUE(e->refusal().contains(why)) << e->refusal().toStdString();
             EXPECT_LT(clock.elapsed(), 2000);
         }
     };
-    for (const auto& [values, error] : {std::pair{wrongPassword, err::LoginRefused},
-                                        std::pair{noDatabase, err::DatabaseMissing}})
-        toldAtOnceTwice([&values = values] { ado::Connection().open(values); }, error);
+    toldAtOnceTwice(wrongPassword, err::LoginRefused, QString::fromUtf8("não foi aceite"));
+    toldAtOnceTwice(noDatabase, err::DatabaseMissing, QString::fromUtf8("não existe"));
+    toldAtOnceTwice(noPassword, err::LoginRefused,
+                    QString::fromUtf8("falta a palavra-passe do utilizador «%1»").arg(noPassword.user));
     ado::Connection fine;
     fine.open(db->program);
 
@@ -256,12 +287,49 @@ TEST_F(ServerLinkTest, ARefusedLoginOrAMissingDatabaseIsToldAtOnceEveryTime) {
     onGone.close();
 }
 
+// A setting the open makes on the server that the session can do without (no compiling
+// to machine code, the server's side of the link's bounds, the look for a link given up)
+// refused by what answers for the server (a pooler, an older server): the open goes on,
+// the connection works, and the other settings are made all the same.
+TEST_F(ServerLinkTest, ASettingTheServerRefusesLeavesTheOpenGoingOn) {
+    const struct {
+        const char* refused;
+        const char* shown;  // a setting the refused statement makes
+        const char* set;    // its value when made
+    } cases[] = {
+        {"SET jit", "jit", "off"},
+        {"SET tcp_keepalives_idle", "tcp_keepalives_idle", "20"},
+        {"SET client_connection_check_interval", "client_connection_check_interval", "5s"},
+    };
+    const auto shown = [](ado::Connection& c, const char* name) {
+        return c.openRecordset(QStringLiteral("SHOW ") + QLatin1String(name)).value(0).toString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        lostlinks::LinkRelay relay;
+        relay.refuse(c.refused);
+        ado::Connection refused;
+        const auto failed = failureOf([&] { refused.open(lostlinks::through(db->program, relay)); });
+        ASSERT_FALSE(failed.has_value()) << failed->description().toStdString();
+        EXPECT_EQ(refused.openRecordset(QStringLiteral("SELECT 1")).value(0).toInt(), 1);
+        for (const auto& other : cases) {
+            if (&other == &c)
+                EXPECT_NE(shown(refused, other.shown), QLatin1String(other.set));
+            else
+                EXPECT_EQ(shown(refused, other.shown), QLatin1String(other.set)) << other.shown;
+        }
+        EXPECT_EQ(shown(refused, "DateStyle"), QStringLiteral("ISO, MDY"));
+        EXPECT_EQ(shown(refused, "transaction_isolation"), QStringLiteral("read committed"));
+    }
+}
+
 // After an outage a timer's read opens its own link again once another link of the
 // program to that server has opened since the loss, and only then: so the notices come
-// back with the server, while a tick on a server nobody has reached opens nothing.
+// back with the server, while a tick on a server nobody has reached opens nothing. It
+// opens within its own short bound, whatever the connection's timeout (10 s here).
 TEST_F(ServerLinkTest, ATimersReadOpensItsLinkOnlyAfterAnotherLinkOpened) {
     lostlinks::LinkRelay relay;
-    const ado::ConnectionValues through = lostlinks::through(db->program, relay);
+    const ado::ConnectionValues through = lostlinks::through(db->program, relay, 10);
     ado::Connection timer;
     timer.open(through);
     const auto tick = [&] {
