@@ -1,0 +1,358 @@
+#!/usr/bin/env python3
+"""Keys and clicks typed ahead while the program is busy, then the link lost; and a
+lost-link box left up for a minute while the menu's timers tick.
+
+Attaches to the state of `lost_links.py up --out OUT`. The program is made busy by a timer
+of its menu: psql holds `LOCK TABLE tbContactos_Comunicacoes IN ACCESS EXCLUSIVE MODE`,
+which the notices' reads wait on (their backend seen waiting on the lock). Meanwhile the
+inputs of a scenario are typed, then the link is lost:
+
+- stop: the server stopped (fast), started again once the boxes were answered;
+- restart: the server restarted (fast);
+- terminate: the workstation's backends ended (pg_terminate_backend);
+- silence: workstation b's packets dropped both ways (nft) until the boxes were answered.
+
+Scenarios: line (the entry's line window: amounts typed, Return in "Débito", clicks on
+"Descrição", "Referência", "Crédito"), entry (the entry window: "Obs" typed, "Gravar",
+"Novo (F2)"), chart (the chart of accounts: clicks on rows, Down), desk (the pending issues:
+a category and two issues clicked). Every box is read for a second and answered with
+Return; the trace tells each box, its text and its answer. For each run: the boxes, the
+window that has the focus after them, the standard error, whether the program lives, and
+for the line and entry what the database holds of the marker typed.
+
+`minute`: a lost-link box (an issue clicked with the server stopped) left up for a minute
+while the timers tick (the server down all along, back after 20 s, or the backends ended
+meanwhile), then answered.
+
+    tools/ui-trials/lost_link_typeahead.py --out /work/trials-out/lost-links --scenarios line,entry,chart,desk
+
+Writes typeahead-summary.json (or minute-summary.json), per-run screenshots and the trial's
+log into OUT.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lost_link_common as c  # noqa: E402
+import lost_links as ll  # noqa: E402
+import yearend_question as yq  # noqa: E402
+
+ENTRY = "Lançamento no Diário"
+LINE = "Lançamento do Diário"
+CHART = "Plano de Contas (Estrutura Contabilística)"
+# Offsets in the windows' client areas, measured on this layout.
+LINE_FIELDS = dict(conta=(189, 144), descricao=(454, 243), referencia=(189, 291), debito=(659, 318),
+                   credito=(659, 366), cancelar=(739, 554), ok=(629, 554))
+ENTRY_FIELDS = dict(tipo=(581, 86), tipo_geral=(498, 192), novo=(59, 246), obs=(581, 188), gravar=(1176, 99),
+                    fechar=(1176, 78))
+CHART_ROW = lambda i: (162, int((99 + 16.62 * i) * 1.0819) - 20)  # noqa: E731  row i of the tree
+DESK_CATEGORY = lambda i: (448, int((146 + 13.2 * i) * 1.0819) - 20)  # noqa: E731
+DESK_ISSUE = lambda i: (475, int((305 + 17 * i) * 1.0819) - 20)  # noqa: E731
+TIMERS_TABLE = "tbContactos_Comunicacoes"
+
+
+class Trial:
+    def __init__(self, out):
+        self.out = out
+        self.state = c.load_state(out)
+        self.log = yq.Log(os.path.join(out, "inputs.log"))
+        self.x = yq.X(self.state["display"], self.log)
+        self.server = c.Server(self.state["pg"], self.log)
+        self.stations = {n: c.Station(n, st, self.x, self.log) for n, st in self.state["stations"].items()}
+        self.runs = []
+
+    def shot(self, name):
+        return self.x.shot(os.path.join(self.out, name + ".png"))
+
+    # -- getting a window ready -----------------------------------------------------------
+    def entry_window(self, ws):
+        w = ws.topmost(ENTRY)
+        if w:
+            return w
+        ws.activate(ws.main)
+        ws.click(ws.main, *c.MENU["Novo Lançamento"], "Novo Lançamento")
+        w = yq.wait("the entry window", lambda: ws.topmost(ENTRY), 20)
+        time.sleep(1)
+        ws.click(w, *ENTRY_FIELDS["tipo"], "Tipo de Diário")
+        time.sleep(0.8)
+        ws.click(w, *ENTRY_FIELDS["tipo_geral"], "Diário Geral")
+        time.sleep(0.8)
+        return w
+
+    def line_window(self, ws):
+        w = ws.topmost(LINE)
+        if w:
+            return w
+        e = self.entry_window(ws)
+        ws.activate(e)
+        ws.click(e, *ENTRY_FIELDS["novo"], "Novo (F2)")
+        w = yq.wait("the line window", lambda: ws.topmost(LINE), 20)
+        time.sleep(1)
+        return w
+
+    def wait_busy(self, ws, timeout=12):
+        """The program waits on the lock: its timer's read is seen waiting on it."""
+        try:
+            yq.wait("a read waiting on the lock", lambda: self.server.waiting_on_lock(ws.pid), timeout, 0.2)
+            self.log("busy", ws.name, "a read waits on the lock")
+            return True
+        except TimeoutError:
+            self.log("busy", ws.name, "NO read waited on the lock")
+            return False
+
+    # -- the losses ----------------------------------------------------------------------------
+    def lose(self, ws, how):
+        if how == "stop":
+            self.server.stop()
+        elif how == "restart":
+            self.server.restart()
+        elif how == "terminate":
+            self.server.terminate(ws.pid)
+            self.server.unlock()
+        elif how == "silence":
+            ll.silence(self.state["pg"]["port"])
+            self.log("silence", "b")
+
+    def mend(self, how):
+        if how == "silence":
+            ll.unsilence()
+            self.log("silence", "ended")
+        if not self.server.up():
+            self.server.start()
+        self.server.unlock()
+
+    # -- the scenarios' inputs ------------------------------------------------------------------
+    def prepare(self, ws, scenario, marker):
+        if scenario == "line":
+            w = self.line_window(ws)
+            ws.activate(w)
+            ws.click(w, *LINE_FIELDS["conta"], "Conta")
+            self.x.key("ctrl+a", "Conta")
+            self.x.type("111", "Conta")
+            self.x.key("Return", "Conta")
+            time.sleep(0.6)
+            self.x.key("ctrl+a", "Sub-conta")
+            self.x.type("11100000001", "Sub-conta")
+            for what in ("Sub-conta", "Descrição (código)"):
+                self.x.key("Return", what)
+                time.sleep(0.6)
+            self.x.type(marker, "Descrição")
+            self.x.key("Return", "Descrição")
+            time.sleep(0.4)
+            self.x.key("Return", "Referência")
+            time.sleep(0.4)
+            self.x.type("1,23", "Débito")
+            return w
+        if scenario == "entry":
+            lw = ws.topmost(LINE)
+            if lw:
+                ws.activate(lw)
+                ws.click(lw, *LINE_FIELDS["cancelar"], "Cancelar")
+                time.sleep(1)
+            w = self.entry_window(ws)
+            ws.activate(w)
+            return w
+        if scenario == "chart":
+            w = ws.topmost(CHART)
+            if not w:
+                ws.activate(ws.main)
+                ws.click(ws.main, *c.MENU["Plano de Contas"], "Plano de Contas")
+                w = yq.wait("the chart", lambda: ws.topmost(CHART), 20)
+                time.sleep(1.5)
+            ws.activate(w)
+            return w
+        if scenario == "desk":
+            for title in (ENTRY, CHART, LINE):
+                for v in [v for v in ws.windows() if v[1] == title]:
+                    ws.activate(v[0])
+                    self.x.key("alt+F4", "close " + title)
+                    time.sleep(1)
+                    ll_boxes = ws.boxes()
+                    for b in ll_boxes:  # a question on closing: "Não"/Escape
+                        self.x.key("Escape", "close's question")
+            ws.activate(ws.main)
+            return ws.main
+
+    def typeahead(self, ws, scenario, w, marker, n):
+        if scenario == "line":
+            self.x.key("Return", "Débito (typed ahead)", quick=True)
+            for f in ("descricao", "referencia", "credito"):
+                ws.click(w, *LINE_FIELDS[f], f + " (typed ahead)")
+                time.sleep(0.15)
+        elif scenario == "entry":
+            ws.click(w, *ENTRY_FIELDS["obs"], "Obs (typed ahead)")
+            self.x.key("ctrl+a", "Obs", quick=True)
+            self.x.type(marker, "Obs (typed ahead)")
+            ws.click(w, *ENTRY_FIELDS["gravar"], "Gravar (typed ahead)")
+            time.sleep(0.15)
+            ws.click(w, *ENTRY_FIELDS["novo"], "Novo (F2) (typed ahead)")
+        elif scenario == "chart":
+            rows = [3 + (n % 5), 7 + (n % 4), 12]
+            for r in rows:
+                ws.click(w, *CHART_ROW(r), "chart row %d (typed ahead)" % r)
+                time.sleep(0.15)
+            self.x.key("Down", "chart (typed ahead)", quick=True)
+            self.x.key("Down", "chart (typed ahead)", quick=True)
+        elif scenario == "desk":
+            ws.click(w, *DESK_CATEGORY(1 + n % 2), "desk category (typed ahead)")
+            time.sleep(0.15)
+            ws.click(w, *DESK_ISSUE(0), "desk issue 1 (typed ahead)")
+            time.sleep(0.15)
+            ws.click(w, *DESK_ISSUE(1), "desk issue 2 (typed ahead)")
+
+    def stored(self, scenario, marker):
+        if scenario == "line":
+            return int(self.server.sql("SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE descrit = '%s'"
+                                       % marker).strip() or -1)
+        if scenario == "entry":
+            return int(self.server.sql("SELECT count(*) FROM tbZUR_Vazideviriv WHERE obs = '%s'" % marker).strip()
+                       or -1)
+        return None
+
+    def one(self, name, scenario, how, n):
+        ws = self.stations[name]
+        tag = "%s-%s-%s-%02d" % (scenario, name, how, n)
+        marker = "T%s%s%02d%s" % (scenario[0].upper(), name, n, how[:2])
+        run = dict(run=tag, station=name, scenario=scenario, loss=how, marker=marker, error=None)
+        self.log("run", tag)
+        ws.trace.new()
+        ws.new_stderr()
+        try:
+            if not self.server.up():
+                self.server.start()
+            w = self.prepare(ws, scenario, marker)
+            time.sleep(0.5)
+            self.server.lock(TIMERS_TABLE)
+            run["busy"] = self.wait_busy(ws)
+            self.typeahead(ws, scenario, w, marker, n)
+            time.sleep(0.5)
+            self.lose(ws, how)
+            run["boxes_answered"] = []
+            # The boxes: answered as they come; with the server stopped, it is started again
+            # only after them.
+            lines, answered = c.answer_boxes(ws, quiet_for=6 if how != "silence" else 20,
+                                             timeout=150, on_box=lambda b, t: self.shot(tag + "-box-%s" % len(
+                                                 run["boxes_answered"])) and run["boxes_answered"].append(t))
+            time.sleep(0.5)
+            run["focus_after"] = ws.focus_name()[1]
+            self.shot(tag + "-after")
+            self.mend(how)
+            time.sleep(2)
+            lines += ws.trace.new()
+            more, answered2 = c.answer_boxes(ws, quiet_for=3, timeout=30)
+            lines += more
+            run["late_boxes"] = answered2
+            a, shown = c.boxes_in(lines)
+            run["boxes"] = [dict(title=t[0], text=t[1], answer=t[2] if len(t) > 2 else None,
+                                 how=t[3] if len(t) > 3 else None) for t in a]
+            run["boxes_shown"] = len(shown)
+            run["stored"] = self.stored(scenario, marker)
+        except Exception as e:  # noqa: BLE001 - told in the run
+            run["error"] = "%s: %s" % (type(e).__name__, e)
+            self.log("error", run["error"])
+            self.shot(tag + "-error")
+            try:
+                self.mend(how)
+            except Exception:  # noqa: BLE001
+                pass
+            c.answer_boxes(ws, quiet_for=2, timeout=20)
+        run["stderr"] = ws.new_stderr()
+        run["exceptions"] = c.exceptions_in(run["stderr"])
+        run["alive"] = ws.alive()
+        run["trace"] = [l for l in ws.trace.new()] + []
+        self.runs.append(run)
+        print(json.dumps({k: v for k, v in run.items() if k not in ("trace",)}, ensure_ascii=False), flush=True)
+        return run
+
+    def minute(self, name, how, n):
+        """A lost-link box left up for a minute while the timers tick."""
+        ws = self.stations[name]
+        tag = "minute-%s-%s-%02d" % (name, how, n)
+        run = dict(run=tag, station=name, loss=how, error=None)
+        self.log("run", tag)
+        ws.trace.new()
+        ws.new_stderr()
+        try:
+            self.prepare(ws, "desk", "")
+            if how == "silence":
+                ll.silence(self.state["pg"]["port"])
+            else:
+                self.server.stop()
+            ws.click(ws.main, *DESK_ISSUE(n % 2), "an issue")
+            box = yq.wait("the box", lambda: ws.boxes(), 90)[0]
+            t0 = time.monotonic()
+            self.shot(tag + "-box")
+            texts = []
+            while time.monotonic() - t0 < 60:
+                el = time.monotonic() - t0
+                if how == "back" and el > 20 and not self.server.up():
+                    self.server.start()
+                if how == "terminate" and el > 20 and not self.server.up():
+                    self.server.start()
+                    time.sleep(3)
+                    self.server.terminate(ws.pid)
+                lines = ws.trace.new()
+                texts += lines
+                time.sleep(1)
+            run["boxes_during_minute"] = [(b[1], b[3]["w"]) for b in ws.boxes()]
+            run["trace_during_minute"] = texts
+            self.shot(tag + "-after-minute")
+            lines, answered = c.answer_boxes(ws, quiet_for=5, timeout=60)
+            run["focus_after"] = ws.focus_name()[1]
+            self.mend("silence" if how == "silence" else "stop")
+            time.sleep(2)
+            ws.click(ws.main, *DESK_ISSUE((n + 1) % 2), "the other issue, after")
+            more, answered2 = c.answer_boxes(ws, quiet_for=4, timeout=60)
+            a, shown = c.boxes_in(texts + lines + more)
+            run["boxes"] = [dict(title=t[0], text=t[1], answer=t[2] if len(t) > 2 else None,
+                                 how=t[3] if len(t) > 3 else None) for t in a]
+            run["boxes_after_mend"] = answered2
+            self.shot(tag + "-end")
+        except Exception as e:  # noqa: BLE001
+            run["error"] = "%s: %s" % (type(e).__name__, e)
+            self.log("error", run["error"])
+            self.mend("silence")
+            c.answer_boxes(ws, quiet_for=2, timeout=20)
+        run["stderr"] = ws.new_stderr()
+        run["exceptions"] = c.exceptions_in(run["stderr"])
+        run["alive"] = ws.alive()
+        self.runs.append(run)
+        print(json.dumps({k: v for k, v in run.items() if k != "trace_during_minute"}, ensure_ascii=False), flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("what", choices=["typeahead", "minute"])
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--scenarios", default="line,entry,chart,desk")
+    ap.add_argument("--losses", default="stop,restart,terminate,stop")
+    ap.add_argument("--station", default="a")
+    ap.add_argument("--runs", type=int, default=1, help="rounds of the losses")
+    args = ap.parse_args()
+    t = Trial(args.out)
+    try:
+        if args.what == "typeahead":
+            for sc in args.scenarios.split(","):
+                for r in range(args.runs):
+                    for i, how in enumerate(args.losses.split(",")):
+                        t.one(args.station, sc, how, r * 10 + i)
+        else:
+            for i, how in enumerate(args.losses.split(",")):
+                t.minute(args.station, how, i)
+    finally:
+        ll.unsilence()
+        if not t.server.up():
+            t.server.start()
+        t.server.unlock()
+        path = os.path.join(args.out, "%s-%s-%s-summary.json" % (args.what, args.station, int(time.time())))
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(t.runs, f, ensure_ascii=False, indent=1)
+        print("written", path)
+
+
+if __name__ == "__main__":
+    main()
