@@ -52,6 +52,7 @@ class Chaos:
         self.stderr = {n: "" for n in self.stations}
         self.events = {n: [] for n in self.stations}  # (time, kind, detail)
         self.shots = 0
+        self.mix = args.mix
 
     # -- gdb -------------------------------------------------------------------------------
     def attach(self, name):
@@ -91,8 +92,8 @@ class Chaos:
         self.counts["inputs"] += 1
         self.events[name].append((time.time(), "input", what))
 
-    def one_input(self):
-        name = "a" if self.rng.random() < 0.7 else "b"
+    def one_input(self, name=None):
+        name = name or ("a" if self.rng.random() < 0.7 else "b")
         ws = self.stations[name]
         if not ws.alive():
             return
@@ -149,6 +150,11 @@ class Chaos:
         r = self.rng.random()
         name = "a" if self.rng.random() < 0.6 else "b"
         ws = self.stations[name]
+        if self.mix == "burst":
+            # More outages that a user's next actions meet.
+            r = self.rng.choice([0.1, 0.1, 0.45, 0.6, 0.6, 0.8, 0.8, 0.8, 0.95])
+            if r >= 0.93:
+                name, ws = "b", self.stations["b"]
         if r < 0.4:
             kind = "terminate all of " + name
             self.server.terminate(ws.pid)
@@ -170,6 +176,14 @@ class Chaos:
         self.counts["disruptions"][kind.split(" of ")[0]] = self.counts["disruptions"].get(kind.split(" of ")[0], 0) + 1
         for n in self.stations:
             self.events[n].append((time.time(), "disruption", kind))
+        if self.mix == "burst":
+            # The user goes on at once: menu entries and clicks, quickly.
+            for _ in range(self.rng.randrange(3, 7)):
+                try:
+                    self.one_input(name)
+                except Exception as e:  # noqa: BLE001
+                    self.log("input failed", repr(e))
+                time.sleep(self.rng.uniform(0.1, 0.4))
 
     def run_later(self):
         now = time.monotonic()
@@ -282,6 +296,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--minutes", type=float, default=20)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--mix", choices=["plain", "burst"], default="plain",
+                    help="burst: mostly outages, each followed at once by a burst of the user's inputs")
     args = ap.parse_args()
     ch = Chaos(args)
     try:

@@ -75,7 +75,12 @@ class Station:
         self.x.run("xdotool", "windowactivate", "--sync", str(wid))
 
     def click(self, wid, dx, dy, what):
+        """A click in the window; none when the window is gone meanwhile (logged)."""
+        if not self.x.geometry(wid):
+            self.log("click not made", what, "window 0x%x gone" % wid)
+            return False
         self.x.click(wid, dx, dy, what)
+        return True
 
     def topmost(self, title):
         ws = [w for w in self.windows() if w[1] == title]

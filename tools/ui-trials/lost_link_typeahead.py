@@ -104,6 +104,23 @@ class Trial:
             self.log("busy", ws.name, "NO read waited on the lock")
             return False
 
+    def wake(self, ws):
+        """After a loss the notices' timers read again only once a read the user asked for
+        has opened a link to the server: when no notice came for 6 s, the desk's first
+        category is clicked, as a user looking at the pending issues would."""
+        seen = []
+        end = time.monotonic() + 6
+        while time.monotonic() < end and not seen:
+            seen = [l for l in ws.trace.new() if l.startswith("window\tfrmBrevoNotify")]
+            time.sleep(0.3)
+        if seen:
+            return False
+        ws.activate(ws.main)
+        ws.click(ws.main, *DESK_CATEGORY(0), "desk: Assuntos por Resolver (the notices are away)")
+        time.sleep(1.5)
+        c.answer_boxes(ws, quiet_for=1, timeout=20)
+        return True
+
     # -- the losses ----------------------------------------------------------------------------
     def lose(self, ws, how):
         if how == "stop":
@@ -166,14 +183,6 @@ class Trial:
             ws.activate(w)
             return w
         if scenario == "desk":
-            for title in (ENTRY, CHART, LINE):
-                for v in [v for v in ws.windows() if v[1] == title]:
-                    ws.activate(v[0])
-                    self.x.key("alt+F4", "close " + title)
-                    time.sleep(1)
-                    ll_boxes = ws.boxes()
-                    for b in ll_boxes:  # a question on closing: "Não"/Escape
-                        self.x.key("Escape", "close's question")
             ws.activate(ws.main)
             return ws.main
 
@@ -224,6 +233,7 @@ class Trial:
         try:
             if not self.server.up():
                 self.server.start()
+            run["woken"] = self.wake(ws)
             w = self.prepare(ws, scenario, marker)
             time.sleep(0.5)
             self.server.lock(TIMERS_TABLE)
@@ -324,9 +334,56 @@ class Trial:
         print(json.dumps({k: v for k, v in run.items() if k != "trace_during_minute"}, ensure_ascii=False), flush=True)
 
 
+def notices_back(t, name, how, n, limit=300):
+    """How long the notices stay away after a lost link the user was told of: the server
+    lost (stopped and started again, or the backends ended), an issue clicked (its box
+    answered, when one comes), the server back, the other issue clicked (it reads); then
+    the seconds until the next notice is shown (the trace's frmBrevoNotify) and until a
+    timer's read reaches the server (pg_stat_activity)."""
+    ws = t.stations[name]
+    run = dict(run="notices-%s-%s-%02d" % (name, how, n), station=name, loss=how)
+    t.log("run", run["run"])
+    t.prepare(ws, "desk", "")
+    ws.trace.new()
+    before = time.monotonic()
+    seen = []
+    while time.monotonic() - before < 12:
+        seen += [l for l in ws.trace.new() if l.startswith("window\tfrmBrevoNotify")]
+        time.sleep(0.5)
+    run["notices_in_12s_before"] = len(seen)
+    if how == "stop":
+        t.server.stop()
+    else:
+        t.server.terminate(ws.pid)
+    ws.click(ws.main, *DESK_ISSUE(n % 2), "an issue")
+    lines, answered = c.answer_boxes(ws, quiet_for=4, timeout=60)
+    run["boxes"] = [b[1] for b in c.boxes_in(lines)[0]]
+    if not t.server.up():
+        t.server.start()
+    ws.click(ws.main, *DESK_ISSUE((n + 1) % 2), "the other issue, the server back")
+    lines, answered = c.answer_boxes(ws, quiet_for=3, timeout=30)
+    run["boxes_after"] = [b[1] for b in c.boxes_in(lines)[0]]
+    back = time.monotonic()
+    run["notice_after_s"] = run["timer_read_after_s"] = None
+    while time.monotonic() - back < limit and (run["notice_after_s"] is None or run["timer_read_after_s"] is None):
+        if run["notice_after_s"] is None and any(l.startswith("window\tfrmBrevoNotify") for l in ws.trace.new()):
+            run["notice_after_s"] = round(time.monotonic() - back, 1)
+        if run["timer_read_after_s"] is None:
+            q = t.server.sql("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%%tbContactos_Comunicacoes%%' "
+                             "AND query NOT LIKE '%%pg_stat_activity%%' AND client_port IN (%s)"
+                             % (",".join(map(str, t.server.ports_of(ws.pid))) or "0"))
+            if q.strip() not in ("", "0"):
+                run["timer_read_after_s"] = round(time.monotonic() - back, 1)
+        time.sleep(0.5)
+    run["stderr"] = ws.new_stderr()
+    run["alive"] = ws.alive()
+    t.runs.append(run)
+    print(json.dumps(run, ensure_ascii=False), flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("what", choices=["typeahead", "minute"])
+    ap.add_argument("what", choices=["typeahead", "minute", "notices"])
     ap.add_argument("--out", required=True)
     ap.add_argument("--scenarios", default="line,entry,chart,desk")
     ap.add_argument("--losses", default="stop,restart,terminate,stop")
@@ -340,9 +397,12 @@ def main():
                 for r in range(args.runs):
                     for i, how in enumerate(args.losses.split(",")):
                         t.one(args.station, sc, how, r * 10 + i)
-        else:
+        elif args.what == "minute":
             for i, how in enumerate(args.losses.split(",")):
                 t.minute(args.station, how, i)
+        else:
+            for i, how in enumerate(args.losses.split(",")):
+                notices_back(t, args.station, how, i)
     finally:
         ll.unsilence()
         if not t.server.up():
