@@ -53,6 +53,7 @@ class Chaos:
         self.events = {n: [] for n in self.stations}  # (time, kind, detail)
         self.shots = 0
         self.mix = args.mix
+        self.menu_share = args.menus
 
     # -- gdb -------------------------------------------------------------------------------
     def attach(self, name):
@@ -112,7 +113,7 @@ class Chaos:
         target = boxes[-1] if boxes else (max(wins, key=lambda w: w[0]) if self.rng.random() < 0.7
                                           else self.rng.choice(wins))
         w, title, owner, g = target
-        if r < 0.15 and not boxes:
+        if r < self.menu_share and not boxes:
             item = self.rng.choice(list(c.MENU))
             ws.activate(ws.main)
             ws.click(ws.main, *c.MENU[item], "menu " + item)
@@ -296,6 +297,7 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--minutes", type=float, default=20)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--menus", type=float, default=0.15, help="the share of inputs that are menu entries")
     ap.add_argument("--mix", choices=["plain", "burst"], default="plain",
                     help="burst: mostly outages, each followed at once by a burst of the user's inputs")
     args = ap.parse_args()

@@ -225,7 +225,8 @@ class Trial:
     def one(self, name, scenario, how, n):
         ws = self.stations[name]
         tag = "%s-%s-%s-%02d" % (scenario, name, how, n)
-        marker = "T%s%s%02d%s" % (scenario[0].upper(), name, n, how[:2])
+        # Unique to this run: a marker typed in an earlier trial is never counted again.
+        marker = "T%s%s%02d%s%s" % (scenario[0].upper(), name, n, how[:2], os.urandom(2).hex())
         run = dict(run=tag, station=name, scenario=scenario, loss=how, marker=marker, error=None)
         self.log("run", tag)
         ws.trace.new()
@@ -288,6 +289,10 @@ class Trial:
         ws.new_stderr()
         try:
             self.prepare(ws, "desk", "")
+            ws.click(ws.main, *DESK_CATEGORY(0), "desk: Assuntos por Resolver (the list read)")
+            time.sleep(2)
+            c.answer_boxes(ws, quiet_for=1, timeout=20)
+            ws.trace.new()
             if how == "silence":
                 ll.silence(self.state["pg"]["port"])
             else:
@@ -344,6 +349,9 @@ def notices_back(t, name, how, n, limit=300):
     run = dict(run="notices-%s-%s-%02d" % (name, how, n), station=name, loss=how)
     t.log("run", run["run"])
     t.prepare(ws, "desk", "")
+    ws.click(ws.main, *DESK_CATEGORY(0), "desk: Assuntos por Resolver (the list read)")
+    time.sleep(2)
+    c.answer_boxes(ws, quiet_for=1, timeout=20)
     ws.trace.new()
     before = time.monotonic()
     seen = []
