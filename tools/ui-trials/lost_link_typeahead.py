@@ -245,7 +245,9 @@ class Trial:
             run["boxes_answered"] = []
             # The boxes: answered as they come; with the server stopped, it is started again
             # only after them.
-            lines, answered = c.answer_boxes(ws, quiet_for=6 if how != "silence" else 20,
+            # A silent link is given up by its socket's probes (some 40 s for a read
+            # already sent), then the open that follows waits its timeout.
+            lines, answered = c.answer_boxes(ws, quiet_for=6 if how != "silence" else 90,
                                              timeout=150, on_box=lambda b, t: self.shot(tag + "-box-%s" % len(
                                                  run["boxes_answered"])) and run["boxes_answered"].append(t))
             time.sleep(0.5)
@@ -389,15 +391,50 @@ def notices_back(t, name, how, n, limit=300):
     print(json.dumps(run, ensure_ascii=False), flush=True)
 
 
+def summary(out, files):
+    """The runs of the given summary files, counted by scenario and loss."""
+    table = {}
+    for path in files:
+        with open(path, encoding="utf-8") as f:
+            for r in json.load(f):
+                if "scenario" not in r:
+                    continue
+                key = "%s %s %s" % (r["station"], r["scenario"], r["loss"])
+                t = table.setdefault(key, dict(runs=0, busy=0, errors=0, boxes={}, stored_against_box=[],
+                                               unsaved_without_box=[], focus_after={}, exceptions=0,
+                                               not_alive=0, stderr=[]))
+                t["runs"] += 1
+                t["busy"] += 1 if r.get("busy") else 0
+                t["errors"] += 1 if r.get("error") else 0
+                for b in r.get("boxes", []):
+                    t["boxes"][b["text"]] = t["boxes"].get(b["text"], 0) + 1
+                f_ = r.get("focus_after")
+                t["focus_after"][f_] = t["focus_after"].get(f_, 0) + 1
+                texts = " ".join(b["text"] for b in r.get("boxes", []))
+                if r.get("stored") and "não foi gravad" in texts:
+                    t["stored_against_box"].append(r["run"])
+                if r.get("stored") == 0 and "não foi gravad" not in texts and not r.get("error"):
+                    t["unsaved_without_box"].append(r["run"])
+                t["exceptions"] += len(r.get("exceptions", []))
+                t["not_alive"] += 0 if r.get("alive") else 1
+                if r.get("stderr"):
+                    t["stderr"].append(r["stderr"])
+    return table
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("what", choices=["typeahead", "minute", "notices"])
+    ap.add_argument("what", choices=["typeahead", "minute", "notices", "summary"])
+    ap.add_argument("files", nargs="*", help="summary: the runs' summary files")
     ap.add_argument("--out", required=True)
     ap.add_argument("--scenarios", default="line,entry,chart,desk")
     ap.add_argument("--losses", default="stop,restart,terminate,stop")
     ap.add_argument("--station", default="a")
     ap.add_argument("--runs", type=int, default=1, help="rounds of the losses")
     args = ap.parse_args()
+    if args.what == "summary":
+        print(json.dumps(summary(args.out, args.files), ensure_ascii=False, indent=1))
+        return
     t = Trial(args.out)
     try:
         if args.what == "typeahead":
