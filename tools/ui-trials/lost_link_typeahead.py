@@ -391,6 +391,34 @@ def notices_back(t, name, how, n, limit=300):
     print(json.dumps(run, ensure_ascii=False), flush=True)
 
 
+def one_box(t, name, runs=3):
+    """Quicker than a box: with the server stopped, a row of the chart clicked, Down, Down
+    and another row clicked at once; the boxes counted. Then one more row clicked after
+    the box was answered (an action of its own)."""
+    ws = t.stations[name]
+    for n in range(runs):
+        w = t.prepare(ws, "chart", "")
+        time.sleep(1)
+        ws.trace.new()
+        t.server.stop()
+        ws.click(w, *CHART_ROW(3 + n), "row")
+        t.x.key("Down", "Down", quick=True)
+        t.x.key("Down", "Down", quick=True)
+        ws.click(w, *CHART_ROW(9 + n), "row")
+        lines, _ = c.answer_boxes(ws, quiet_for=3, timeout=40)
+        t.shot("onebox-%d-after-first" % n)
+        ws.click(w, *CHART_ROW(14), "row, after the box")
+        more, _ = c.answer_boxes(ws, quiet_for=3, timeout=40)
+        t.server.start()
+        run = dict(run="onebox-%s-%d" % (name, n), four_actions_boxes=[x[1] for x in c.boxes_in(lines)[0]],
+                   dropped=[l for l in lines if l.startswith("key dropped")],
+                   after_box_action_boxes=[x[1] for x in c.boxes_in(more)[0]], focus=ws.focus_name()[1],
+                   stderr=ws.new_stderr())
+        t.runs.append(run)
+        print(json.dumps(run, ensure_ascii=False), flush=True)
+        time.sleep(2)
+
+
 def summary(out, files):
     """The runs of the given summary files, counted by scenario and loss."""
     table = {}
@@ -424,7 +452,7 @@ def summary(out, files):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("what", choices=["typeahead", "minute", "notices", "summary"])
+    ap.add_argument("what", choices=["typeahead", "minute", "notices", "onebox", "summary"])
     ap.add_argument("files", nargs="*", help="summary: the runs' summary files")
     ap.add_argument("--out", required=True)
     ap.add_argument("--scenarios", default="line,entry,chart,desk")
@@ -442,6 +470,8 @@ def main():
                 for r in range(args.runs):
                     for i, how in enumerate(args.losses.split(",")):
                         t.one(args.station, sc, how, r * 10 + i)
+        elif args.what == "onebox":
+            one_box(t, args.station)
         elif args.what == "minute":
             for i, how in enumerate(args.losses.split(",")):
                 t.minute(args.station, how, i)
