@@ -199,7 +199,8 @@ def main():
             set_up_station(ws, pg, HOSTS[name], USERS[name][0], pg["users"][name], last_com)
             state["stations"][name] = dict(dir=ws.dir, pid=ws.pid, main=ws.main, user=USERS[name][0],
                                            host=HOSTS[name], env=ws.env())
-            with open(state_path, "w") as f:
+            # It holds the private server's passwords: the user's alone.
+            with open(os.open(state_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
                 json.dump(state, f, indent=1)
         print("up:", state_path, flush=True)
         while not os.path.exists(state_path + ".stop"):
