@@ -115,14 +115,10 @@ private:
         QString description;
         try {
             result = run(static_cast<RemoteOp>(op), id, member, args);
-        } catch (const ado::LinkLost& lost) {
-            // Told here, where the windows are, in the user's words; the caller gets error
-            // 3709, which the reporting rules do not tell again.
-            events::tell(std::current_exception(), member);
-            ok = false;
-            number = lost.number();
-            description = lost.description();
         } catch (const err::Error& e) {
+            // A lost link is told here, where the windows are, in the user's words; the
+            // caller gets error 3709, which the reporting rules do not tell again.
+            if (dynamic_cast<const ado::LinkLost*>(&e)) events::tell(std::current_exception(), member);
             ok = false;
             number = e.number();
             description = e.description();

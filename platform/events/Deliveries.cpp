@@ -38,11 +38,23 @@ QString describe(const std::exception_ptr& error) {
 // handler a test installs).
 void warn(const QString& text) { qWarning("%s", qUtf8Printable(text)); }
 
+// Told through the program's teller, on the application's thread; false where none
+// took it.
+bool throughTeller(const detail::Numbers* n, const std::exception_ptr& error, const QString& procedure) {
+    if (!n || !n->teller || !detail::onApplicationThread(QCoreApplication::instance())) return false;
+    try {
+        n->teller(error, procedure);
+        return true;
+    } catch (...) {
+        return false;  // the teller itself failing falls back on the warning
+    }
+}
+
 }  // namespace
 
 quint64 currentDelivery() {
     const detail::Numbers* n = numbers();
-    if (!n || QThread::currentThread() != QCoreApplication::instance()->thread()) return 0;
+    if (!n || !detail::onApplicationThread(QCoreApplication::instance())) return 0;
     return n->current;
 }
 
@@ -51,21 +63,8 @@ void setTeller(Teller teller) {
 }
 
 void tell(const std::exception_ptr& error, const QString& procedure) {
-    detail::Numbers* n = numbers();
-    if (n && n->teller && detail::onApplicationThread(QCoreApplication::instance())) {
-        try {
-            n->teller(error, procedure);
-            return;
-        } catch (...) {
-            // The teller itself failing falls back on the warning.
-        }
-    }
-    warn(QStringLiteral("Erro não tratado em %1: %2").arg(procedure, describe(error)));
-}
-
-int escapedCount() {
-    const detail::Numbers* n = numbers();
-    return n ? n->escaped : 0;
+    if (!throughTeller(numbers(), error, procedure))
+        warn(QStringLiteral("Erro não tratado em %1: %2").arg(procedure, describe(error)));
 }
 
 namespace detail {
@@ -76,18 +75,12 @@ void publish(QCoreApplication* app, Numbers* numbers) {
 
 bool onApplicationThread(const QCoreApplication* app) { return app && QThread::currentThread() == app->thread(); }
 
-void escaped(Numbers& numbers, const std::exception_ptr& error, const char* receiverClass, int eventType) {
-    ++numbers.escaped;
+void escaped(const Numbers& numbers, const std::exception_ptr& error, const char* receiverClass, int eventType) {
     // Warned whatever the teller does: a handler let it out.
     warn(QStringLiteral("Uma exceção saiu do tratamento de um evento (tipo %1, para %2) para o ciclo de eventos: %3")
              .arg(eventType)
              .arg(QLatin1String(receiverClass), describe(error)));
-    if (numbers.teller && onApplicationThread(QCoreApplication::instance())) {
-        try {
-            numbers.teller(error, QStringLiteral("notify"));
-        } catch (...) {
-        }
-    }
+    throughTeller(&numbers, error, QStringLiteral("notify"));
 }
 
 }  // namespace detail

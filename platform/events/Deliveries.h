@@ -39,22 +39,18 @@ void setTeller(Teller teller);
 // call from another process): told through the teller; with none set, only warned.
 void tell(const std::exception_ptr& error, const QString& procedure);
 
-// How many errors reached the application's notify() in this process (tests look).
-int escapedCount();
-
 namespace detail {
 // The numbers of one application: the last given and the innermost running.
 struct Numbers {
     quint64 last = 0;
     quint64 current = 0;
     Teller teller = nullptr;
-    int escaped = 0;
 };
 // Makes `numbers` the process's (the application's constructor).
 void publish(QCoreApplication* app, Numbers* numbers);
 bool onApplicationThread(const QCoreApplication* app);
 // An error that left a handler into notify(): warned and told.
-void escaped(Numbers& numbers, const std::exception_ptr& error, const char* receiverClass, int eventType);
+void escaped(const Numbers& numbers, const std::exception_ptr& error, const char* receiverClass, int eventType);
 }  // namespace detail
 
 }  // namespace events

@@ -15,7 +15,6 @@
 #include <functional>
 
 #include "platform/ado/Connection.h"
-#include "platform/events/Deliveries.h"
 #include "tests/Shared_Modules/guard/GuardFixture.h"
 #include "tests/support/ExceptionWarnings.h"
 #include "tests/support/LostLinks.h"
@@ -91,7 +90,6 @@ TEST_F(GuardTest, AHandlerRunByALoopBelowAnotherActionTellsItsOwnLossAndReturns)
         SCOPED_TRACE(c.name);
         SetUp();
         answerOnScreen(3);
-        const int escaped = events::escapedCount();
         bool handlerRan = false, handlerWentOn = false, belowWentOn = false, belowReadOn = false;
         int handlerResult = 0, answer = 0;
         const auto handler = [&] {
@@ -118,7 +116,7 @@ TEST_F(GuardTest, AHandlerRunByALoopBelowAnotherActionTellsItsOwnLossAndReturns)
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(boxes().size(), c.boxesOfTheClick) << boxes().join('\n').toStdString();
         EXPECT_EQ(boxes().value(0), kGeneralRead);
-        EXPECT_EQ(events::escapedCount(), escaped);
+        EXPECT_TRUE(exceptionwarnings::take().isEmpty());
         // The next action tells its own loss.
         fromEventLoop([] { lostRead(); });
         EXPECT_EQ(boxes().size(), c.boxesOfTheClick + 1);
@@ -229,12 +227,10 @@ TEST_F(GuardTest, AnErrorNoHandlerTookStopsAtTheApplication) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const int escaped = events::escapedCount();
         QEventLoop loop;
         post(c.fail);
         post([&loop] { loop.exit(3); });
         EXPECT_EQ(loop.exec(), 3);
-        EXPECT_EQ(events::escapedCount(), escaped + 1);
         EXPECT_EQ(boxes(), c.boxes);
         ASSERT_EQ(reportlog::reports().size(), 1);
         EXPECT_TRUE(reportlog::reports()[0].contains(c.logged)) << reportlog::reports()[0].toStdString();
