@@ -32,7 +32,6 @@ import json
 import os
 import shutil
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -259,12 +258,7 @@ def main():
     if os.path.exists("/tmp/.X%s-lock" % args.display.lstrip(":")):
         sys.exit("display %s is in use" % args.display)
     try:
-        procs.start(["Xvfb", args.display, "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        yq.wait("the display", lambda: os.path.exists("/tmp/.X11-unix/X" + args.display.lstrip(":")), 20)
-        x = yq.X(args.display, log)
-        procs.start(["openbox"], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
+        x = yq.start_display(procs, args.display, log)
         ws = Station("embedded", work, os.path.abspath(args.bin), x, procs, log)
         yq.build_demo(ws)
         ledger = Ledger(os.path.join(ws.dir, "common", "Databases", "Seguros_brevo_Demo.sqlite"))

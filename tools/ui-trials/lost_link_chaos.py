@@ -315,12 +315,7 @@ def main():
             if os.path.exists(os.path.join(ws.dir, "trace.txt")):
                 shutil.copy(os.path.join(ws.dir, "trace.txt"), os.path.join(args.out, "trace-%s.txt" % n))
         for (p, path, pid) in ch.gdbs.values():
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+            yq.end_process(p)
         with open(os.path.join(args.out, "chaos-summary.json"), "w", encoding="utf-8") as f:
             json.dump(summary, f, ensure_ascii=False, indent=1)
         print(json.dumps(summary, ensure_ascii=False, indent=1))

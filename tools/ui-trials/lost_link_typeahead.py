@@ -32,7 +32,6 @@ log into OUT.
 import argparse
 import json
 import os
-import subprocess
 import sys
 import time
 

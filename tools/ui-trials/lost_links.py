@@ -121,34 +121,8 @@ def settings_lines(last_com):
 
 
 def set_up_station(ws, pg, host, user, password, last_com):
-    """Through the server set-up wizard, then logged in."""
-    settings = os.path.join(ws.dir, "common", "Tovel Software")
-    os.makedirs(settings, exist_ok=True)
-    with open(os.path.join(settings, "RegShadow.db"), "wb") as f:
-        f.write(b"\r\n".join(settings_lines(last_com)) + b"\r\n")
-    ws.start()
-    ws.traced("window\tfrmStartUP\tConfigurações Iniciais")
-    title = "Configurações Iniciais"
-    w = ws.window(title)
-    g = ws.x.geometry(w)
-    nxt = (g["w"] - 153, g["h"] - 35)
-    ws.x.click(w, *nxt, "Seguinte >")
-    time.sleep(0.5)
-    for field, value in ((yq.SERVER_FIELDS[0], host + ":" + pg["port"]), (yq.SERVER_FIELDS[1], "seguros_brevo")):
-        ws.x.click(w, *field[0], "campo")
-        ws.x.key("ctrl+a", "campo")
-        ws.x.type(value, "campo")
-    ws.x.click(w, *nxt, "Seguinte >")
-    time.sleep(0.5)
-    for field, value, secret in ((yq.SERVER_FIELDS[0], "contab", False), (yq.SERVER_FIELDS[1], pg["contab"], True)):
-        ws.x.click(w, *field[1], "campo")
-        ws.x.key("ctrl+a", "campo")
-        ws.x.type(value, "campo", secret)
-    for _ in range(3):
-        ws.x.click(w, *nxt, "Seguinte >")
-        time.sleep(0.5)
-    ws.x.click(w, g["w"] - 61, g["h"] - 35, "Finalizar")
-    ws.login(user, password)
+    """Through the server set-up wizard, with the notices on, then logged in."""
+    yq.server_workstation(ws, pg, host, user, password, settings_lines(last_com))
 
 
 def nft_table(port):
@@ -182,12 +156,7 @@ def main():
     if os.path.exists("/tmp/.X%s-lock" % args.display.lstrip(":")):
         sys.exit("display %s is in use" % args.display)
     try:
-        procs.start(["Xvfb", args.display, "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        yq.wait("the display", lambda: os.path.exists("/tmp/.X11-unix/X" + args.display.lstrip(":")), 20)
-        x = yq.X(args.display, log)
-        procs.start(["openbox"], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
+        x = yq.start_display(procs, args.display, log)
         pg = pg_start(work)
         build_database(pg, log)
         last_com = int(admin_sql(pg, "SELECT max(comunicacao_id) FROM tbContactos_Comunicacoes").strip() or 0)

@@ -194,12 +194,28 @@ class Processes:
 
     def end_all(self):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+            end_process(p)
+
+
+def end_process(p):
+    """Ends a process this script started, by its handle."""
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+
+
+def start_display(procs, display, log):
+    """A private Xvfb with openbox on `display`; the X helper for it."""
+    procs.start(["Xvfb", display, "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait("the display", lambda: os.path.exists("/tmp/.X11-unix/X" + display.lstrip(":")), 20)
+    x = X(display, log)
+    procs.start(["openbox"], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.5)
+    return x
 
 
 def end_pid(pid, exe):
@@ -412,12 +428,14 @@ def build_server_database(pg, log):
     log("server database", "127.0.0.1:" + pg["port"], "seguros_brevo")
 
 
-def server_workstation(ws, pg):
-    """A workstation set up through the server wizard, then logged in as cmartins."""
-    settings = os.path.join(ws.dir, "common", "Tovel Software")
-    os.makedirs(settings, exist_ok=True)
-    with open(os.path.join(settings, "RegShadow.db"), "wb") as f:
-        f.write(b"HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\ZUR:IsDemo=0\r\n")
+def server_workstation(ws, pg, host="127.0.0.1", user="cmartins", password=None,
+                       settings=(b"HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\ZUR:IsDemo=0",)):
+    """A workstation whose settings hold `settings`, set up through the server wizard (the
+    server as `host`), then logged in as `user` (by default cmartins)."""
+    folder = os.path.join(ws.dir, "common", "Tovel Software")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "RegShadow.db"), "wb") as f:
+        f.write(b"\r\n".join(settings) + b"\r\n")
     ws.start()
     ws.traced("window\tfrmStartUP\tConfigurações Iniciais")
     title = "Configurações Iniciais"
@@ -426,23 +444,21 @@ def server_workstation(ws, pg):
     nxt = (g["w"] - 153, g["h"] - 35)
     ws.x.click(w, *nxt, "Seguinte >")
     time.sleep(0.5)
-    for field, value in ((SERVER_FIELDS[0], "127.0.0.1:" + pg["port"]), (SERVER_FIELDS[1], "seguros_brevo")):
-        field = field[0]
-        ws.x.click(w, *field, "campo")
+    for field, value in ((SERVER_FIELDS[0], host + ":" + pg["port"]), (SERVER_FIELDS[1], "seguros_brevo")):
+        ws.x.click(w, *field[0], "campo")
         ws.x.key("ctrl+a", "campo")
         ws.x.type(value, "campo")
     ws.x.click(w, *nxt, "Seguinte >")
     time.sleep(0.5)
     for field, value, secret in ((SERVER_FIELDS[0], "contab", False), (SERVER_FIELDS[1], pg["contab"], True)):
-        field = field[1]
-        ws.x.click(w, *field, "campo")
+        ws.x.click(w, *field[1], "campo")
         ws.x.key("ctrl+a", "campo")
         ws.x.type(value, "campo", secret)
     for _ in range(3):
         ws.x.click(w, *nxt, "Seguinte >")
         time.sleep(0.5)
     ws.x.click(w, g["w"] - 61, g["h"] - 35, "Finalizar")
-    ws.login("cmartins", pg["cmartins"])
+    ws.login(user, pg["cmartins"] if password is None else password)
 
 
 # The server wizard's first and second field on its steps 2 and 3 (offsets in the wizard).
@@ -570,12 +586,7 @@ def main():
     if os.path.exists(lock):
         sys.exit("display %s is in use" % args.display)
     try:
-        procs.start(["Xvfb", args.display, "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait("the display", lambda: os.path.exists("/tmp/.X11-unix/X" + args.display.lstrip(":")), 20)
-        x = X(args.display, log)
-        procs.start(["openbox"], env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
+        x = start_display(procs, args.display, log)
         for engine in args.engines.split(","):
             ws = Workstation(engine, work, os.path.abspath(args.bin), x, procs, log)
             stations.append(ws)
