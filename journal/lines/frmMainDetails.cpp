@@ -387,7 +387,10 @@ bool frmMainDetails::DoGravar() {
     ado::Connection& c = sm::Module().SqlServer;
     int inserted = 0;  // a new line's id, once its insert has answered
     try {
+        // After a loss of the link told in this action (a look-up it cut), what the line
+        // lacks is no news of its own: the save ends quietly.
         const auto refuse = [&](const QString& message, QWidget* focus) {
+            if (sm::LostLinkTold()) return false;
             ui::MessageBox(message, ui::OKOnly | ui::Critical, kCaption);
             if (focus && isVisible()) ui::FocusBack(focus);
             return false;
@@ -869,6 +872,9 @@ bool frmMainDetails::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+        // Its loss runs now, once: when its window is active again it is not run again,
+        // even where a box its loss showed took the focus before the field clicked had it.
+        if (lastFocused_ == field) lastFocused_ = nullptr;
         lostFocus(field);
         break;
     }

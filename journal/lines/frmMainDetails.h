@@ -141,7 +141,8 @@ private:
     QPointer<QWidget> reentering_;
     // The amount being edited: its typed text is not yet its raw value.
     QLineEdit* editingAmount_ = nullptr;
-    // The field that last gained the focus as a move between fields.
+    // The field that last gained the focus as a move between fields, until its loss of it
+    // has run.
     QPointer<QWidget> lastFocused_;
     // The codes as the last look-ups showed them.
     QString contaShown_;

@@ -574,6 +574,34 @@ TEST_P(KeysTest, OkDoesNotSavePastARefusedCode) {
     EXPECT_EQ(linesOf(4).size(), 1);
 }
 
+// A field left for OK has lost the focus once: a refusal whose box sends the focus to
+// another field does not make the editor run the field's loss again when it is active
+// again (the description code is not looked up a second time, and what it showed stays).
+TEST_P(KeysTest, AFieldLeftForOkIsNotLeftAgainAfterTheRefusalsBox) {
+    frmMainDetails* e = newLine();
+    e->FXDebito->setFocus();
+    QTest::keyClicks(e->FXDebito, "5");
+    e->FXDescrit_ID->setFocus();
+    QTest::keyClicks(e->FXDescrit_ID, "DEP");
+    clearRecords();
+    // The press takes the focus to OK: the code is looked up as it is left.
+    QTest::mousePress(e->Command1, Qt::LeftButton);
+    ASSERT_EQ(e->FXDescrit->text(), QStringLiteral("Depósito bancário"));
+    exec("UPDATE tbZUR_Vazideviriv_Codigos SET descrit = 'Outra descrição' WHERE codigo = 'DEP'");
+    struct OnScreen {
+        OnScreen() { ui::script::showOnScreen(200); }
+        ~OnScreen() { ui::script::showOnScreen(0); }
+    } onScreen;
+    ui::script::answer(ui::OK);
+    QTest::mouseRelease(e->Command1, Qt::LeftButton);
+    activate(e);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes(), QStringList{"Lançamento do Diário|Tem de indicar a conta para este lançamento."});
+    EXPECT_EQ(focused(), "FXConta");
+    EXPECT_EQ(e->FXDescrit->text(), QStringLiteral("Depósito bancário"));
+    EXPECT_TRUE(linesOf(4).isEmpty());
+}
+
 INSTANTIATE_ENGINES(KeysTest);
 
 }  // namespace

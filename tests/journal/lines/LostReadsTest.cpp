@@ -15,7 +15,9 @@
 #include "journal/lines/frmCodigosLancamento.h"
 #include "journal/lines/frmFindConta.h"
 #include "tests/journal/lines/LinesFixture.h"
+#include "platform/ui/Boxes.h"
 #include "tests/support/LinkLoss.h"
+#include "tests/support/LinkRelay.h"
 #include "tests/support/ReadCut.h"
 
 namespace linestest {
@@ -35,6 +37,36 @@ int shownWindows() {
 }
 
 class LinesLostReadsTest : public LinesTest {};
+
+void clickInto(QWidget* field) { QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2)); }
+
+// Clicks typed ahead of a Return in an amount: they wait until the save that Return starts
+// lets pending events run, armed as OK takes the focus from the amount.
+class ClicksWaiting : public QObject {
+public:
+    ClicksWaiting(frmMainDetails* editor, QList<QWidget*> fields) : editor_(editor), fields_(std::move(fields)) {
+        editor_->Command1->installEventFilter(this);
+    }
+    ~ClicksWaiting() override {
+        if (editor_) editor_->Command1->removeEventFilter(this);
+    }
+    bool armed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!armed && watched == static_cast<QObject*>(editor_->Command1) && event->type() == QEvent::FocusIn) {
+            armed = true;
+            QTimer::singleShot(0, editor_, [fields = fields_] {
+                for (QWidget* field : fields) clickInto(field);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<frmMainDetails> editor_;
+    QList<QWidget*> fields_;
+};
 
 TEST_P(LinesLostReadsTest, AReadCutInAClickIsToldOnceAndNothingUnreadIsShown) {
     const QString line = QStringLiteral("Lançamento do Diário|A leitura não foi feita") + kNotRead +
@@ -159,22 +191,7 @@ TEST_P(LinesLostReadsTest, AFocusOutReadLostWhileTheEditorSavesIsToldOnceAndTheF
     clearRecords();
     // The clicks wait until the save lets pending events run: they are armed as OK takes
     // the focus from the amount.
-    struct ClicksWaiting : QObject {
-        frmMainDetails* editor = nullptr;
-        bool armed = false;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (!armed && watched == static_cast<QObject*>(editor->Command1) && event->type() == QEvent::FocusIn) {
-                armed = true;
-                QTimer::singleShot(0, editor, [e = editor] {
-                    for (QWidget* field : {static_cast<QWidget*>(e->FXDescrit_ID), static_cast<QWidget*>(e->FXRef)})
-                        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-                });
-            }
-            return false;
-        }
-    } clicks;
-    clicks.editor = e;
-    e->Command1->installEventFilter(&clicks);
+    ClicksWaiting clicks(e, {e->FXDescrit_ID, e->FXRef});
     {
         lostlinks::ReadCut cut(lostlinks::holding(QStringLiteral("codigo LIKE")));
         QTest::keyClick(e->FXDebito, Qt::Key_Return);
@@ -182,7 +199,6 @@ TEST_P(LinesLostReadsTest, AFocusOutReadLostWhileTheEditorSavesIsToldOnceAndTheF
         EXPECT_EQ(cut.sentAfter(), 0);
     }
     ASSERT_FALSE(e.isNull());
-    e->Command1->removeEventFilter(&clicks);
     EXPECT_TRUE(clicks.armed);
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("Lançamento do Diário|A leitura não foi feita") + kNotRead +
                                    QStringLiteral(" Pode pedi-la de novo.")});
@@ -192,6 +208,76 @@ TEST_P(LinesLostReadsTest, AFocusOutReadLostWhileTheEditorSavesIsToldOnceAndTheF
     EXPECT_TRUE(linesOf(4).isEmpty());
     delete e.data();
     QCoreApplication::processEvents();
+}
+
+// A box that takes the focus while Qt is moving it: a click out of the description code
+// whose look-up loses its link, the server staying away. Once the editor is the active
+// window again, the code is not looked up a second time (a second box, held off), the
+// field clicked is entered as the click entered it (an amount shows the figure it keeps,
+// ready to be typed over), and nothing is stored. Typed ahead of a Return in Débito, the
+// save that Return began ends with the loss, adding no box of its own (the account it
+// lacks among them).
+TEST_P(LinesLostReadsTest, AFocusChangeThatABoxInterruptedIsToldOnceAndEndsWhereTheClickPutIt) {
+    const struct Case {
+        const char* name;
+        bool returnFirst;       // Return in Débito, the clicks waiting behind it
+        const char* clicked;    // the field the last click went into
+        const char* shownThere; // its text once entered
+    } cases[] = {
+        {"a click into the reference", false, "FXRef", ""},
+        {"a click into the debit", false, "FXDebito", "120"},
+        {"the clicks typed ahead of a Return in the debit", true, "FXRef", ""},
+    };
+    struct OnScreen {
+        OnScreen() { ui::script::showOnScreen(200); }
+        ~OnScreen() { ui::script::showOnScreen(0); }
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        lostlinks::LinkRelay relay;
+        lostlinks::routeModule(lostlinks::through(database->program, relay));
+        QPointer<frmMainDetails> e = newEditor();
+        int entry = 4;
+        e->DoInsert(entry);
+        activate(e);
+        clickInto(e->FXDescrit_ID);
+        QTest::keyClicks(e->FXDescrit_ID, QStringLiteral("DEP"));
+        clickInto(e->FXDebito);
+        QTest::keyClicks(e->FXDebito, QStringLiteral("120"));
+        if (!k.returnFirst) clickInto(e->FXDescrit_ID);
+        ASSERT_EQ(e->FXDescrit->text(), QStringLiteral("Depósito bancário"));
+        auto* clicked = e->findChild<QWidget*>(QLatin1String(k.clicked));
+        ASSERT_TRUE(clicked);
+        clearRecords();
+        relay.setPassing(false);
+        relay.cutAll();
+        {
+            const OnScreen onScreen;
+            ui::script::answer(ui::OK);
+            if (k.returnFirst) {
+                ClicksWaiting clicks(e, {e->FXDescrit_ID, clicked});
+                QTest::keyClick(e->FXDebito, Qt::Key_Return);
+                EXPECT_TRUE(clicks.armed);
+            } else {
+                clickInto(clicked);
+            }
+            ASSERT_FALSE(e.isNull());
+            // The editor active again, as when the box has gone.
+            activate(e);
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("Lançamento do Diário|A leitura não foi feita") + kNotRead +
+                                       QStringLiteral(" Pode pedi-la de novo.")});
+        EXPECT_EQ(reports().size(), 1) << reports().join('\n').toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), clicked);
+        EXPECT_EQ(static_cast<QLineEdit*>(clicked)->text(), QLatin1String(k.shownThere));
+        EXPECT_EQ(e->FXDescrit_ID->text(), QStringLiteral("DEP"));
+        EXPECT_TRUE(e->isVisible());
+        lostlinks::routeModule(database->program);
+        EXPECT_TRUE(linesOf(4).isEmpty());
+        delete e.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The same clicks with the link lost by the network (a relay that stopped answering, a
