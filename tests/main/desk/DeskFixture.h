@@ -10,6 +10,9 @@
 #include <QVariant>
 
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modEncriptSerial.h"
+#include "Shared_Modules/modRegistry.h"
+#include "Shared_Modules/modSession.h"
 #include "main/session/SessionValues.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
@@ -98,6 +101,27 @@ inline void openSession(testdb::Engine engine) {
     s.SqlServer.open(testdb::shared(engine).program);
     for (const char* table : {"tbContactos_Comunicacoes", "tbUsers", "tbGroups", "tbGroups_Users_Links"})
         s.SqlServer.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
+// The session's four search objects, made and logged in as the program's login leaves
+// them, on the shared database of the engine (Shared\PEQ naming a branch that reaches it).
+inline void loginSearchObjects(testdb::Engine engine) {
+    const testdb::TestDatabase& db = testdb::shared(engine);
+    sm::DefinirValorString(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ"),
+                           QStringLiteral("DataServer"), QStringLiteral("Pesquisas"));
+    const QString key = sm::SettingsKey(QStringLiteral("Pesquisas"));
+    sm::DefinirValorString(key, QStringLiteral("dtDataSource"), db.program.dataSource);
+    sm::DefinirValorString(key, QStringLiteral("dtInitialCatalog"), db.program.initialCatalog);
+    sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), QStringLiteral("False"));
+    sm::DefinirValorString(key, QStringLiteral("dtUser"), db.program.user);
+    sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(db.program.password));
+    auto& s = session::Session();
+    for (int i = 0; i < session::SearchCount; ++i) {
+        s.SearchObjects[i] = com::createObject(QStringLiteral("Brevo_Search.General"));
+        EXPECT_TRUE(com::call(s.SearchObjects[i].get(), QStringLiteral("Login"),
+                              {db.user.user, sm::EncriptSerial(db.user.password)})
+                        .toBool());
+    }
 }
 
 inline void addUser(int id, const QString& login, const QVariant& code) {
