@@ -5,7 +5,6 @@
 #include <QTreeWidget>
 
 #include "Shared_Modules/modEncriptSerial.h"
-#include "Shared_Modules/modRegistry.h"
 #include "platform/ado/LostLinkLatch.h"
 #include "tests/chart/ChartFixture.h"
 #include "tests/support/LinkRelay.h"
@@ -44,15 +43,9 @@ TEST_P(ChartSearchListTest, VerVuvudedezShowsNoListItCouldNotReadAndTellsItOnce)
         SCOPED_TRACE(k.name);
         ado::forgetLostLinkTold();
         toplevels::closeAll();
-        // The branch Shared\PEQ names, as the main program writes it.
-        const QString key = sm::SettingsKey(QStringLiteral("PESQUISA"));
-        sm::DefinirValorString(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ"),
-                               QStringLiteral("DataServer"), QStringLiteral("PESQUISA"));
-        sm::DefinirValorString(key, QStringLiteral("dtDataSource"), k.stopped ? away.dataSource() : shared.program.dataSource);
-        sm::DefinirValorString(key, QStringLiteral("dtInitialCatalog"), shared.program.initialCatalog);
-        sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), QStringLiteral("False"));
-        sm::DefinirValorString(key, QStringLiteral("dtUser"), shared.program.user);
-        sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(shared.program.password));
+        ado::ConnectionValues program = shared.program;
+        if (k.stopped) program.dataSource = away.dataSource();
+        testsupport::searchReaches(program);
 
         chart::frmMain* w = openBrowser();
         w->TreeView1_NodeClick(node(w, QStringLiteral("2")));

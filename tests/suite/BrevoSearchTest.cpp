@@ -26,6 +26,7 @@
 #include "tests/support/LinkRelay.h"
 #include "tests/support/LostReads.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/SearchComponent.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -90,13 +91,8 @@ protected:
 
         // The settings as the main program leaves them: Shared\PEQ names the branch.
         QFile::remove(paths::commonDataFolder() + QStringLiteral("/Tovel Software/RegShadow.db"));
-        ASSERT_TRUE(sm::DefinirValorString(kShared, "DataServer", "ZUR"));
-        const QString key = sm::SettingsKey(QStringLiteral("ZUR"));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtDataSource", db->program.dataSource));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtInitialCatalog", db->program.initialCatalog));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtSecurityInfo", "False"));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtUser", db->program.user));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(db->program.password)));
+        testsupport::searchReaches(db->program, QStringLiteral("ZUR"));
+        if (HasFatalFailure()) return;
         reportlog::clear();
         search = com::createObject(QStringLiteral("Brevo_Search.General"));
     }
@@ -500,14 +496,6 @@ TEST_P(BrevoSearchLostTest, ARowWhoseReadIsCutIsNotOpened) {
 // again is read, with no box.
 class BrevoSearchUnopenedTest : public BrevoSearchTest {
 protected:
-    // Shared\PEQ's branch pointed at `values`.
-    static void programAt(const ado::ConnectionValues& values) {
-        const QString key = sm::SettingsKey(QStringLiteral("ZUR"));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtDataSource", values.dataSource));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtInitialCatalog", values.initialCatalog));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtUser", values.user));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(values.password)));
-    }
     static void adminRuns(const QString& sql) {
         ado::Connection admin;
         admin.open(testdb::serverAdmin());
@@ -548,7 +536,7 @@ TEST_P(BrevoSearchUnopenedTest, NoListIsShownAsReadAndEachAskIsToldOnce) {
         ado::ConnectionValues user = db->user;
         switch (k.where) {
         case Where::Stopped:
-            programAt([&] {
+            testsupport::searchReaches([&] {
                 ado::ConnectionValues v = db->program;
                 v.dataSource = stopped.dataSource();
                 return v;
@@ -583,7 +571,7 @@ TEST_P(BrevoSearchUnopenedTest, NoListIsShownAsReadAndEachAskIsToldOnce) {
             ASSERT_FALSE(taken.empty());
             ASSERT_LT(taken.size(), 8u);
             QThread::msleep(ado::ReopenHoldOffMs);
-            programAt(clerk);
+            testsupport::searchReaches(clerk);
             user = clerk;
             break;
         }

@@ -3,19 +3,14 @@
 // for the click, a line in the error log, no list offered to pick from as if it held no
 // rows, and the sub-account left as it was; with the server there, the list read and the
 // row picked, no box.
-#include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
-#include <QTimer>
-#include <QTreeWidget>
 
 #include "Shared_Modules/modControls.h"
-#include "Shared_Modules/modRegistry.h"
-#include "Shared_Modules/modSession.h"
 #include "platform/ui/Boxes.h"
 #include "platform/ado/LostLinkLatch.h"
 #include "tests/journal/lines/LinesFixture.h"
 #include "tests/support/LinkRelay.h"
+#include "tests/support/SearchComponent.h"
 
 namespace linestest {
 namespace {
@@ -43,8 +38,9 @@ TEST_P(LinesSearchListTest, ProcurarOffersNoListItCouldNotReadAndTellsItOnce) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         ado::forgetLostLinkTold();
-        sm::DefinirValorString(sm::SettingsKey(QStringLiteral("ZUR")), QStringLiteral("dtDataSource"),
-                               k.stopped ? away.dataSource() : database->program.dataSource);
+        ado::ConnectionValues program = database->program;
+        if (k.stopped) program.dataSource = away.dataSource();
+        testsupport::searchReaches(program);
         frmMainDetails* e = newEditor();
         int entry = 4;
         e->DoInsert(entry);
@@ -53,15 +49,7 @@ TEST_P(LinesSearchListTest, ProcurarOffersNoListItCouldNotReadAndTellsItOnce) {
         clearRecords();
         // The list offered, if any: its rows, and the second one picked.
         QStringList offered;
-        QTimer::singleShot(0, [&offered] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d) return;
-            auto* l = d->findChild<QTreeWidget*>("ListView1");
-            for (int i = 0; i < l->topLevelItemCount(); ++i) offered << l->topLevelItem(i)->data(0, Qt::UserRole).toString();
-            if (l->topLevelItemCount() < 2) return d->reject();
-            l->setCurrentItem(l->topLevelItem(1));
-            d->accept();
-        });
+        testsupport::pickFromNext(offered, 1);
         e->DoProcurarSubconta();
         QCoreApplication::processEvents();  // the look above, when no list came
         EXPECT_EQ(offered, k.offered);

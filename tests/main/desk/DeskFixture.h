@@ -11,12 +11,11 @@
 
 #include "Shared_Modules/modData.h"
 #include "Shared_Modules/modEncriptSerial.h"
-#include "Shared_Modules/modRegistry.h"
-#include "Shared_Modules/modSession.h"
 #include "main/session/SessionValues.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
 #include "platform/process/Process.h"
+#include "tests/support/SearchComponent.h"
 #include "tests/support/TestDatabase.h"
 
 namespace deskfix {
@@ -104,17 +103,10 @@ inline void openSession(testdb::Engine engine) {
 }
 
 // The session's four search objects, made and logged in as the program's login leaves
-// them, on the shared database of the engine (Shared\PEQ naming a branch that reaches it).
+// them, on the shared database of the engine.
 inline void loginSearchObjects(testdb::Engine engine) {
     const testdb::TestDatabase& db = testdb::shared(engine);
-    sm::DefinirValorString(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ"),
-                           QStringLiteral("DataServer"), QStringLiteral("Pesquisas"));
-    const QString key = sm::SettingsKey(QStringLiteral("Pesquisas"));
-    sm::DefinirValorString(key, QStringLiteral("dtDataSource"), db.program.dataSource);
-    sm::DefinirValorString(key, QStringLiteral("dtInitialCatalog"), db.program.initialCatalog);
-    sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), QStringLiteral("False"));
-    sm::DefinirValorString(key, QStringLiteral("dtUser"), db.program.user);
-    sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(db.program.password));
+    testsupport::searchReaches(db.program);
     auto& s = session::Session();
     for (int i = 0; i < session::SearchCount; ++i) {
         s.SearchObjects[i] = com::createObject(QStringLiteral("Brevo_Search.General"));

@@ -3,17 +3,11 @@
 // stopped): the click says why, in one box with a line in the error log, offers no list
 // to pick from and leaves the receipt shown as it was; with the server there, the list
 // read and the receipt picked, no box.
-#include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
-#include <QTreeWidget>
 
 #include "Shared_Modules/modEncriptSerial.h"
-#include "Shared_Modules/modRegistry.h"
-#include "Shared_Modules/modSession.h"
 #include "main/MainHooks.h"
 #include "main/yearend/frmAutomaticRepair.h"
 #include "platform/ado/LostLinkLatch.h"
@@ -64,15 +58,9 @@ TEST_P(RepairSearchListTest, TheReceiptButtonSaysWhyNoListCameAndOffersNone) {
         SCOPED_TRACE(k.name);
         ado::forgetLostLinkTold();
         toplevels::closeAll();
-        // The branch Shared\PEQ names, as the main program writes it.
-        const QString key = sm::SettingsKey(QStringLiteral("PESQUISA"));
-        sm::DefinirValorString(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ"),
-                               QStringLiteral("DataServer"), QStringLiteral("PESQUISA"));
-        sm::DefinirValorString(key, QStringLiteral("dtDataSource"), k.stopped ? away.dataSource() : shared.program.dataSource);
-        sm::DefinirValorString(key, QStringLiteral("dtInitialCatalog"), shared.program.initialCatalog);
-        sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), QStringLiteral("False"));
-        sm::DefinirValorString(key, QStringLiteral("dtUser"), shared.program.user);
-        sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(shared.program.password));
+        ado::ConnectionValues program = shared.program;
+        if (k.stopped) program.dataSource = away.dataSource();
+        testsupport::searchReaches(program);
 
         hooks::ShowAutomaticRepair(nullptr);
         auto* repair = static_cast<yearend::frmAutomaticRepair*>(toplevels::shown("frmAutomaticRepair"));
@@ -82,15 +70,7 @@ TEST_P(RepairSearchListTest, TheReceiptButtonSaysWhyNoListCameAndOffersNone) {
         ui::script::clear();
         reportlog::clear();
         QStringList offered;
-        QTimer::singleShot(0, [&offered] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d) return;
-            auto* l = d->findChild<QTreeWidget*>("ListView1");
-            for (int i = 0; i < l->topLevelItemCount(); ++i) offered << l->topLevelItem(i)->data(0, Qt::UserRole).toString();
-            if (l->topLevelItemCount() == 0) return d->reject();
-            l->setCurrentItem(l->topLevelItem(0));
-            d->accept();
-        });
+        testsupport::pickFromNext(offered, 0);
         repair->Command2_Click();
         QCoreApplication::processEvents();  // the look above, when no list came
         EXPECT_EQ(offered, k.offered);
