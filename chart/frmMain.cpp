@@ -403,9 +403,11 @@ void frmMain::mnRemover_Click() {
     });
 }
 
+// The search component tells what it could not open or read itself, once for the click,
+// and shows no list it did not read: its Login's answer changes nothing here.
 void frmMain::mnVuvudedez_Click() {
     setCursor(Qt::WaitCursor);
-    try {
+    sm::guarded(Errors(), QStringLiteral("mnVuvudedez_Click"), [&] {
         // The list stays available while the browser is open: the object is kept.
         searchObject_ = com::createObject(QStringLiteral("Brevo_Search.General"));
         const sm::ModuleSession& s = sm::Module();
@@ -422,12 +424,8 @@ void frmMain::mnVuvudedez_Click() {
                           0,
                           0};
         com::call(searchObject_.get(), QStringLiteral("Pesquisar"), args);
-        unsetCursor();
-    } catch (const std::exception& e) {
-        unsetCursor();
-        const auto d = sm::Describe(e);
-        sm::ReportError(Errors(), QStringLiteral("mnVuvudedez_Click"), d.first, d.second);
-    }
+    });
+    unsetCursor();
 }
 
 }  // namespace chart

@@ -2,6 +2,8 @@
 
 #include "Shared_Modules/modEncriptSerial.h"
 #include "Shared_Modules/modErrors.h"
+#include "platform/ado/Errors.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "suite/SuiteSettings.h"
 
 namespace suite {
@@ -16,31 +18,61 @@ sm::ErrorContext loginErrors() {
 bool BrevoSearch::Login(const QString& User, const QString& Password) {
     return sm::guarded(loginErrors(), QStringLiteral("Login"), false, [&] {
         if (User.isEmpty()) return false;
-        ado::ConnectionValues program;
-        if (!ProgramConnectionValues(QStringLiteral("PEQ"), program)) return false;
+        Opening opening;
+        if (!ProgramConnectionValues(QStringLiteral("PEQ"), opening.program)) return false;
+        opening.user = User;
+        opening.password = Password;  // kept scrambled, as it came
+        opening.given = opening.program;
+        opening.given.user = User;
+        opening.given.password = sm::DencriptSerial(Password);
+        return open(opening);
+    });
+}
 
-        // The user's own login first, on a throw-away connection: refused means False.
-        ado::ConnectionValues given = program;
-        given.user = User;
-        given.password = sm::DencriptSerial(Password);
+bool BrevoSearch::open(Opening opening) {
+    // The server was found lost a moment ago in this action and the user told: tried later.
+    if (ado::reopenHeld()) {
+        opening_ = opening;
+        throw ado::notReadError();
+    }
+    // The user's own login first, on a throw-away connection: a refusal means False.
+    if (!opening.proven) {
         try {
             ado::Connection test;
-            test.open(given);
-        } catch (const err::Error&) {
-            return false;
+            test.open(opening.given);
+        } catch (const err::Error& e) {
+            if (e.number() == err::LoginRefused) {
+                refusal_ = ado::refusalOf(e);
+                return false;
+            }
+            opening_ = opening;
+            throw ado::lostOpen(e, true);
         }
+        opening.proven = true;
+    }
+    // Then the component's own connection with the program's account; kept open across
+    // later logins.
+    if (!connection_ || !connection_->isOpen()) {
+        auto own = std::make_unique<ado::Connection>();
+        try {
+            own->open(opening.program);
+        } catch (const err::Error& e) {
+            opening_ = opening;
+            throw ado::lostOpen(e, true);
+        }
+        connection_ = std::move(own);
+    }
+    opening_.reset();
+    refusal_.clear();
+    user_ = opening.user;
+    password_ = opening.password;
+    return true;
+}
 
-        // Then the component's own connection with the program's account; kept open
-        // across later logins.
-        if (!connection_ || !connection_->isOpen()) {
-            auto own = std::make_unique<ado::Connection>();
-            own->open(program);
-            connection_ = std::move(own);
-        }
-        user_ = User;
-        password_ = Password;  // kept scrambled, as it came
-        return true;
-    });
+ado::Connection& BrevoSearch::connection() {
+    if (connection_ && connection_->isOpen()) return *connection_;
+    if (opening_ && open(*opening_)) return *connection_;
+    throw refusal_.isEmpty() ? ado::notReadError() : ado::refusedError(refusal_, true);
 }
 
 QVariant BrevoSearch::Pesquisar(const QVariant& CodigoPesquisa, const QVariant& ComClasse,

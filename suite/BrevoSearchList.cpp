@@ -252,8 +252,8 @@ QVariant BrevoSearch::pick(const QString& code, const QVariant& where) {
 
 // Lists the view's rows in the window's list; a failing query leaves the list empty and
 // is reported (the condition and the statement are never shown to the user). A query cut
-// by a lost link is told in one box, and the list, left empty, says it was not read
-// rather than counting no rows.
+// by a lost link, or that found no connection to send it on, is told in one box, and the
+// list, left empty, says it was not read rather than counting no rows.
 bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant& where) {
     auto* list = window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
     auto* status = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
@@ -273,14 +273,14 @@ bool BrevoSearch::fillList(QWidget* window, const QString& code, const QVariant&
             const QString condition = conditionOf(where);
             if (!isOneCondition(condition))
                 throw err::Error(err::InvalidArgument, QStringLiteral("Condição de pesquisa inválida."));
-            if (!connection_) throw err::Error(err::ConnectionClosed, QStringLiteral("Sem ligação."));
             QString sql = QStringLiteral("SELECT * FROM ") + QLatin1String(l->view);
             if (!condition.isEmpty()) sql += QStringLiteral(" WHERE (") + condition + QLatin1Char(')');
             sql += QStringLiteral(" ORDER BY ") + QLatin1String(l->order);
-            // One statement, read-only: whatever the condition holds, it changes nothing.
+            // One statement, read-only: whatever the condition holds, it changes nothing. A
+            // connection Login could not open is opened now, or told as the list not read.
             ado::Recordset rs;
             try {
-                rs = connection_->openReadOnlyQuery(sql);
+                rs = connection().openReadOnlyQuery(sql);
             } catch (const std::exception& e) {
                 lost = sm::TellLostRead(e, listErrors(), QStringLiteral("Pesquisar"), lostListTexts(*l));
                 if (lost) return;

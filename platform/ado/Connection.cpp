@@ -148,7 +148,7 @@ void Connection::open(const ConnectionValues& values) {
                                          : QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada há "
                                                              "instantes: %2. %3")
                                                .arg(values.dataSource, why, again)),
-                why, true);
+                why, true, secondsOf(left));
         }
     }
     try {
@@ -286,17 +286,15 @@ void Connection::reopen(Use use, bool quietly) {
         // longer log in, CONNECT taken away, the role's own limit, a database renamed):
         // a lost link marked refused, told in the user's words by whoever tells lost
         // links, and nothing held off, so the use after the administrator's mend opens.
-        if (e.number() == err::LoginRefused || e.number() == err::DatabaseMissing)
-            throw refusedError(refusalOf(e), use == Use::Read);
-        if (e.number() != err::ServerUnreachable) throw;
         // Unreachable, or every connection of the server in use: nothing was sent, and
         // for the next seconds no connection of the program tries that server again. Too
         // many connections is told as refused, and a database's own limit holds nothing
-        // off.
+        // off. Any other failure goes on as it is.
+        if (e.number() != err::LoginRefused && e.number() != err::DatabaseMissing &&
+            e.number() != err::ServerUnreachable)
+            throw;
         if (holdsServerOff(e)) ServerMemory::startHoldOff(server, refusedFull(e));
-        const auto* failure = dynamic_cast<const OpenFailure*>(&e);
-        if (failure && !failure->refusal().isEmpty()) throw refusedError(failure->refusal(), use == Use::Read);
-        throw use == Use::Read ? notReadError() : notWrittenError();
+        throw lostOpen(e, use == Use::Read);
     }
     engine_->setBackground(background_);
     losses_ = ServerMemory::losses(server);

@@ -95,6 +95,14 @@ LinkLost refusedError(const QString& why, bool read) {
     return (read ? lost.asRead() : lost).refusedFor(refusedEntry(why));
 }
 
+LinkLost lostOpen(const err::Error& e, bool read) {
+    const auto* failure = dynamic_cast<const OpenFailure*>(&e);
+    if (failure && failure->heldOffSeconds() > 0) return heldOffError(failure->heldOffSeconds(), read, failure->refusal());
+    if (e.number() == err::LoginRefused || e.number() == err::DatabaseMissing) return refusedError(refusalOf(e), read);
+    if (failure && !failure->refusal().isEmpty()) return refusedError(failure->refusal(), read);
+    return read ? notReadError() : notWrittenError();
+}
+
 err::Error databaseMissingError(const QString& catalog) {
     return err::Error(err::DatabaseMissing,
                       QStringLiteral("Cannot open database \"%1\" requested by the login. "

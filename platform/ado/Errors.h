@@ -89,16 +89,21 @@ err::Error loginError(const QString& user);
 // otherwise.
 class __attribute__((visibility("default"))) OpenFailure : public err::Error {
 public:
-    explicit OpenFailure(const err::Error& e, const QString& refusal = QString(), bool holdsOff = false)
-        : err::Error(e), refusal_(refusal), holdsOff_(holdsOff) {}
+    explicit OpenFailure(const err::Error& e, const QString& refusal = QString(), bool holdsOff = false,
+                         int heldOffSeconds = 0)
+        : err::Error(e), refusal_(refusal), holdsOff_(holdsOff), heldOffSeconds_(heldOffSeconds) {}
     const QString& refusal() const { return refusal_; }
     // Every open of the program's connections to that server is held off for a moment
     // after it: the server could not be reached, or took no more connections at all.
     bool holdsOff() const { return holdsOff_; }
+    // The server was not tried: it is held off for this many more seconds (0: it was
+    // tried).
+    int heldOffSeconds() const { return heldOffSeconds_; }
 
 private:
     QString refusal_;
     bool holdsOff_;
+    int heldOffSeconds_;
 };
 // Whether a failed open holds the server off (OpenFailure::holdsOff(); any other error
 // when it is err::ServerUnreachable).
@@ -123,6 +128,13 @@ QString serverFullReason();
 // (refusal(): "o servidor da base de dados recusou a entrada: <why>"): nothing was sent;
 // a read (`read`) or a write, not written.
 LinkLost refusedError(const QString& why, bool read);
+// An open that failed (err::LoginRefused, err::DatabaseMissing, err::ServerUnreachable,
+// or a link that died while it opened), as the lost link of the read (`read`) or write
+// that needed it, nothing sent: a server held off without being tried as heldOffError(),
+// a refused login, a missing database or a connection the server refused in the
+// refusal's words (refusedError()), any other the link lost (notReadError(),
+// notWrittenError()). A reopen's failure, and a component's that opens its own link.
+LinkLost lostOpen(const err::Error& e, bool read);
 // The named database does not exist (or is no plain database name).
 err::Error databaseMissingError(const QString& catalog);
 // Another connection holds the database (or the table) locked longer than this one

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -19,7 +21,12 @@
 #include "platform/paths/Paths.h"
 #include "platform/ui/Boxes.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
+#include "platform/ado/Errors.h"
+#include "platform/ado/LostLinkLatch.h"
+#include "tests/support/LinkRelay.h"
 #include "tests/support/LostReads.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/SearchComponent.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -84,13 +91,8 @@ protected:
 
         // The settings as the main program leaves them: Shared\PEQ names the branch.
         QFile::remove(paths::commonDataFolder() + QStringLiteral("/Tovel Software/RegShadow.db"));
-        ASSERT_TRUE(sm::DefinirValorString(kShared, "DataServer", "ZUR"));
-        const QString key = sm::SettingsKey(QStringLiteral("ZUR"));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtDataSource", db->program.dataSource));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtInitialCatalog", db->program.initialCatalog));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtSecurityInfo", "False"));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtUser", db->program.user));
-        ASSERT_TRUE(sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(db->program.password)));
+        testsupport::searchReaches(db->program, QStringLiteral("ZUR"));
+        if (HasFatalFailure()) return;
         reportlog::clear();
         search = com::createObject(QStringLiteral("Brevo_Search.General"));
     }
@@ -129,14 +131,28 @@ protected:
     com::Object search;
 };
 
+// A refused login answers False and tells nothing: the caller decides. A list asked for
+// all the same is not shown: one box says why, in the refusal's words.
 TEST_P(BrevoSearchTest, LoginRefusesAWrongPasswordThenAcceptsTheRightOne) {
+    ui::script::clear();
     EXPECT_FALSE(login(db->user.user, QStringLiteral("errada")));
     EXPECT_FALSE(login(QStringLiteral("ninguem"), db->user.password));
     EXPECT_FALSE(com::call(search.get(), "Login").toBool());
-    // Not logged in: the list stays empty, and that is no error to report.
+    EXPECT_TRUE(ui::script::shown().isEmpty());
+    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
     list("ZUR_VUVUDEDEZ", QString());
-    EXPECT_TRUE(keys().isEmpty());
-    EXPECT_EQ(status(), "0 registos");
+    EXPECT_EQ(window(), nullptr);
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].title, "Pesquisa de Vuvudedez");
+    EXPECT_TRUE(ui::script::shown()[0].text.startsWith(
+        "A lista «Pesquisa de Vuvudedez» não foi lida: o servidor da base de dados recusou a entrada: "))
+        << ui::script::shown()[0].text.toStdString();
+    EXPECT_TRUE(ui::script::shown()[0].text.contains("«ninguem»") || GetParam() == testdb::Engine::Embedded)
+        << ui::script::shown()[0].text.toStdString();
+    EXPECT_TRUE(ui::script::shown()[0].text.endsWith("Nada foi alterado. Pode pedi-la de novo."));
+    EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();
+    reportlog::clear();
+    ui::script::clear();
 
     EXPECT_TRUE(loginAsUser());
     list("ZUR_VUVUDEDEZ", QString());
@@ -145,6 +161,7 @@ TEST_P(BrevoSearchTest, LoginRefusesAWrongPasswordThenAcceptsTheRightOne) {
     EXPECT_FALSE(login(db->user.user, QStringLiteral("errada")));
     list("ZUR_VUVUDEDEZ", QString());
     EXPECT_EQ(keys().size(), 3);
+    EXPECT_TRUE(ui::script::shown().isEmpty());
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
 }
 
@@ -174,23 +191,43 @@ TEST_P(BrevoSearchTest, TheSubAccountsListCountsFromTheOpeningLine) {
     EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
 }
 
+// A setting missing answers False quietly; a database that is not there cannot be read,
+// and is told, once each time.
 TEST_P(BrevoSearchTest, LoginNeedsTheSharedBranchAndItsFiveValues) {
+    // How each Login is told: the boxes' texts, and as many log lines.
+    const auto told = [] {
+        QStringList out;
+        for (const ui::Shown& b : ui::script::shown()) out << b.text;
+        EXPECT_EQ(reportlog::reports().size(), out.size()) << reportlog::reports().join("\n").toStdString();
+        ui::script::clear();
+        reportlog::clear();
+        return out;
+    };
+    const QString missing =
+        GetParam() == testdb::Engine::Server ? QStringLiteral("a base de dados «nenhuma» não existe no servidor")
+                                             : QStringLiteral("a base de dados não existe no servidor");
+    const QStringList notThere{QStringLiteral("A leitura não foi feita: o servidor da base de dados recusou a entrada: ") +
+                               missing + QStringLiteral(". Nada foi alterado. Pode pedi-la de novo.")};
+    ui::script::clear();
     ASSERT_TRUE(sm::DefinirValorString(sm::SettingsKey("ZUR"), "dtInitialCatalog", "nenhuma"));
     EXPECT_FALSE(loginAsUser());
+    EXPECT_EQ(told(), notThere);
     // Another branch named under Shared\PEQ is the one read.
     const QString key = sm::SettingsKey(QStringLiteral("OUTRO"));
     ASSERT_TRUE(sm::DefinirValorString(key, "dtDataSource", db->program.dataSource));
     ASSERT_TRUE(sm::DefinirValorString(key, "dtInitialCatalog", db->program.initialCatalog));
     ASSERT_TRUE(sm::DefinirValorString(key, "dtSecurityInfo", "False"));
     ASSERT_TRUE(sm::DefinirValorString(key, "dtUser", db->program.user));
-    EXPECT_FALSE(loginAsUser());  // still no branch OUTRO in Shared\PEQ
+    EXPECT_FALSE(loginAsUser());  // still no branch OUTRO in Shared\PEQ: ZUR's missing database
+    EXPECT_EQ(told(), notThere);
     ASSERT_TRUE(sm::DefinirValorString(kShared, "DataServer", "OUTRO"));
     EXPECT_FALSE(loginAsUser());  // its dtPassword is missing
+    EXPECT_EQ(told(), QStringList());
     ASSERT_TRUE(sm::DefinirValorString(key, "dtPassword", sm::EncriptSerial(db->program.password)));
     EXPECT_TRUE(loginAsUser());
     list("ZUR_VUVUDEDEZ", QString());
     EXPECT_EQ(keys().size(), 3);
-    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+    EXPECT_EQ(told(), QStringList());
 }
 
 TEST_P(BrevoSearchTest, EachCodeListsTheRowsOfItsViewThatMeetTheFilter) {
@@ -450,8 +487,158 @@ TEST_P(BrevoSearchLostTest, ARowWhoseReadIsCutIsNotOpened) {
     opened->close();
 }
 
+// The component whose connection cannot be opened at Login: its program's server stopped
+// (nothing listens at its address), the database at its own connection limit, or a
+// server with every connection taken. Login answers False and tells it once, with a line
+// in the error log; a list asked for afterwards, in a later action, opens no window and
+// shows no rows as read: one box and one log line in the list's own words; a pick shows
+// nothing to pick from and answers 0. Once the server is there again, the list asked for
+// again is read, with no box.
+class BrevoSearchUnopenedTest : public BrevoSearchTest {
+protected:
+    static void adminRuns(const QString& sql) {
+        ado::Connection admin;
+        admin.open(testdb::serverAdmin());
+        admin.execute(sql);
+    }
+};
+
+TEST_P(BrevoSearchUnopenedTest, NoListIsShownAsReadAndEachAskIsToldOnce) {
+    const QString again = QStringLiteral(". Nada foi alterado. Pode pedi-la de novo");
+    const QString lost = QStringLiteral("a ligação à base de dados perdeu-se");
+    const QString refused = QStringLiteral("o servidor da base de dados recusou a entrada: ");
+    const QString limit =
+        refused + QStringLiteral("a base de dados «%1» atingiu o seu limite de ligações simultâneas").arg(db->name);
+    const QString full = refused + ado::serverFullReason();
+
+    lostlinks::ServerAway stopped;
+    std::unique_ptr<testdb::PrivateServer> crowded;
+    std::vector<std::unique_ptr<ado::Connection>> taken;
+    ado::ConnectionValues clerk;
+    enum class Where { Stopped, DatabaseLimit, ServerFull };
+    const struct {
+        const char* name;
+        Where where;
+        bool picked;
+        QString cause;      // in the boxes and the log, in place of the lost link's words
+        bool heldOff;       // the list, asked for at once, is held off ("… daqui a N segundos.")
+    } cases[] = {
+        {"the server stopped", Where::Stopped, false, lost, true},
+        {"the database at its connection limit", Where::DatabaseLimit, false, limit, false},
+        {"the database at its connection limit, picked", Where::DatabaseLimit, true, limit, false},
+        {"the server with every connection taken, picked", Where::ServerFull, true, full, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ado::forgetLostLinkTold();
+        search.reset();
+        search = com::createObject(QStringLiteral("Brevo_Search.General"));
+        ado::ConnectionValues user = db->user;
+        switch (k.where) {
+        case Where::Stopped:
+            testsupport::searchReaches([&] {
+                ado::ConnectionValues v = db->program;
+                v.dataSource = stopped.dataSource();
+                return v;
+            }());
+            user.dataSource = stopped.dataSource();
+            break;
+        case Where::DatabaseLimit:
+            adminRuns(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db->name));
+            break;
+        case Where::ServerFull:
+            // Every connection an ordinary login may take, taken; then the hold-off of
+            // the last refusal let pass, so that the Login tries.
+            crowded = std::make_unique<testdb::PrivateServer>(QStringLiteral("-c max_connections=5"));
+            if (!crowded->unavailable().isEmpty()) GTEST_SKIP() << crowded->unavailable().toStdString();
+            clerk = crowded->admin();
+            clerk.user = QStringLiteral("contab_clerk");
+            clerk.password = testdb::randomPassword();
+            {
+                ado::Connection a;
+                a.open(crowded->admin());
+                a.execute(QStringLiteral("CREATE ROLE contab_clerk LOGIN PASSWORD '%1'").arg(clerk.password));
+            }
+            for (int i = 0; i < 8; ++i) {
+                auto c = std::make_unique<ado::Connection>();
+                try {
+                    c->open(clerk);
+                } catch (const ado::OpenFailure&) {
+                    break;
+                }
+                taken.push_back(std::move(c));
+            }
+            ASSERT_FALSE(taken.empty());
+            ASSERT_LT(taken.size(), 8u);
+            QThread::msleep(ado::ReopenHoldOffMs);
+            testsupport::searchReaches(clerk);
+            user = clerk;
+            break;
+        }
+        const auto limitGone = qScopeGuard([&] {
+            if (k.where == Where::DatabaseLimit)
+                adminRuns(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db->name));
+        });
+        ui::script::clear();
+        reportlog::clear();
+
+        EXPECT_FALSE(login(user.user, user.password));
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_EQ(ui::script::shown()[0].text,
+                  QStringLiteral("A leitura não foi feita: ") + k.cause + again + QStringLiteral("."));
+        ASSERT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();
+        EXPECT_TRUE(reportlog::reports()[0].startsWith("Brevo Software|Brevo_Search|General|Login|"))
+            << reportlog::reports()[0].toStdString();
+
+        // Asked for in a later action: not shown, told in the list's words.
+        ui::script::clear();
+        reportlog::clear();
+        if (k.picked) {
+            int shown = 0;
+            QTimer::singleShot(0, [&shown] { shown += QApplication::activeModalWidget() != nullptr; });
+            EXPECT_EQ(com::call(search.get(), "Pesquisar",
+                                {"ZUR_VUVUDEDEZ", false, com::missing(), com::missing(), QString(), com::missing(),
+                                 com::missing(), QVariant::fromValue<QObject*>(nullptr), 0, 0, 0})
+                          .toInt(),
+                      0);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown, 0);
+        } else {
+            list("ZUR_VUVUDEDEZ", QString());
+        }
+        EXPECT_EQ(window(), nullptr);
+        ASSERT_EQ(ui::script::shown().size(), 1);
+        const QString box = ui::script::shown()[0].text;
+        EXPECT_EQ(ui::script::shown()[0].title, "Pesquisa de Vuvudedez");
+        EXPECT_TRUE(box.startsWith(QStringLiteral("A lista «Pesquisa de Vuvudedez» não foi lida: ") + k.cause + again))
+            << box.toStdString();
+        EXPECT_EQ(box.contains(QStringLiteral(" daqui a ")), k.heldOff) << box.toStdString();
+        ASSERT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();
+        EXPECT_TRUE(reportlog::reports()[0].contains(QStringLiteral("A lista «Pesquisa de Vuvudedez» não foi lida: ")))
+            << reportlog::reports()[0].toStdString();
+
+        // The server there again: the list is read, with no box.
+        if (k.where == Where::ServerFull) continue;
+        if (k.where == Where::Stopped) {
+            QThread::msleep(ado::ReopenHoldOffMs);
+            stopped.back();
+        } else {
+            adminRuns(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db->name));
+        }
+        ui::script::clear();
+        reportlog::clear();
+        list("ZUR_VUVUDEDEZ", QString());
+        EXPECT_TRUE(ui::script::shown().isEmpty());
+        EXPECT_EQ(keys().size(), 3);
+        EXPECT_EQ(status(), "3 registos");
+        EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+    }
+}
+
 INSTANTIATE_ENGINES(BrevoSearchTest);
 INSTANTIATE_TEST_SUITE_P(Engines, BrevoSearchLostTest, ::testing::Values(testdb::Engine::Server), testdb::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, BrevoSearchUnopenedTest, ::testing::Values(testdb::Engine::Server),
+                         testdb::engineName);
 
 // The pick call as the line editor and the repair tool make it: ComClasse left out or
 // False, no class. `act` runs on the modal pick window once it is up (a queued lambda);
@@ -564,12 +751,16 @@ TEST_P(BrevoSearchPickTest, NoListGivesZero) {
         if (l->topLevelItemCount()) select(l, 0);
         click(d, "cmdOK");
     };
-    // Not logged in: an empty list, nothing reported.
+    // Not logged in: no list to pick from, told once.
+    ui::script::clear();
     Picked p = pick(com::missing(), "ZUR_VUVUDEDEZ", QString(), okFirst);
-    EXPECT_TRUE(p.shown);
-    EXPECT_TRUE(p.keys.isEmpty());
+    EXPECT_FALSE(p.shown);
     EXPECT_EQ(p.answer.toInt(), 0);
-    EXPECT_TRUE(reportlog::reports().isEmpty()) << reportlog::reports().join("\n").toStdString();
+    ASSERT_EQ(ui::script::shown().size(), 1);
+    EXPECT_EQ(ui::script::shown()[0].text, "A lista «Pesquisa de Vuvudedez» não foi lida: a ligação à base de dados "
+                                           "perdeu-se. Nada foi alterado. Pode pedi-la de novo.");
+    EXPECT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();
+    QCoreApplication::processEvents();  // the queued look for a pick window, which never came
 
     ASSERT_TRUE(loginAsUser());
     // A failing condition: an empty list, reported, answer 0; an unknown code lists nothing.

@@ -119,6 +119,32 @@ LinkRelay::LinkRelay()
     : LinkRelay(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
                 qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT")) {}
 
+ServerAway::ServerAway() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error("server away: no socket");
+    port_ = ntohs(a.sin_port);
+}
+
+ServerAway::~ServerAway() {
+    if (relay_) relay_.reset();  // the relay closes the socket it took
+    else ::close(fd_);
+}
+
+QString ServerAway::dataSource() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+void ServerAway::back() {
+    if (relay_) return;
+    if (::listen(fd_, 64) != 0) throw std::runtime_error("server away: cannot listen");
+    relay_ = std::make_unique<LinkRelay>(qEnvironmentVariable("CONTAB_TEST_PG_HOST").toStdString(),
+                                         qEnvironmentVariableIntValue("CONTAB_TEST_PG_PORT"), fd_);
+}
+
 ado::ConnectionValues through(const ado::ConnectionValues& values, const LinkRelay& relay, int timeoutSeconds) {
     ado::ConnectionValues v = values;
     v.dataSource = QStringLiteral("127.0.0.1:%1").arg(relay.port());

@@ -57,6 +57,26 @@ private:
     std::thread thread_;
 };
 
+// An address on 127.0.0.1 where no server answers, as with a server stopped: a port kept
+// bound and not listened on (so that nothing else takes it), where a connection is
+// refused at once. back() brings the tests' server there, through a relay on that port.
+class ServerAway {
+public:
+    ServerAway();
+    ~ServerAway();
+    ServerAway(const ServerAway&) = delete;
+    ServerAway& operator=(const ServerAway&) = delete;
+
+    // "127.0.0.1:<port>".
+    QString dataSource() const;
+    void back();
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::unique_ptr<LinkRelay> relay_;
+};
+
 // `values` whose link goes through `relay`, with a connection timeout of `timeoutSeconds`.
 ado::ConnectionValues through(const ado::ConnectionValues& values, const LinkRelay& relay, int timeoutSeconds = 2);
 

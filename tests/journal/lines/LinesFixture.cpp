@@ -7,11 +7,11 @@
 
 #include "Shared_Modules/Formats.h"
 #include "Shared_Modules/modEncriptSerial.h"
-#include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Boxes.h"
 #include "tests/Shared_Modules/data/ReportLog.h"
+#include "tests/support/SearchComponent.h"
 
 namespace linestest {
 
@@ -69,8 +69,6 @@ const char* const kRows[] = {
 const char* const kTables[] = {"tbZUR_Contas", "tbZUR_VuvUdedez", "tbZUR_Vazideviriv_Codigos", "tbTaxas_Iva",
                                "tbZUR_Diario_Tipos", "tbZUR_Vazideviriv", "tbZUR_Vazideviriv_Details", "tbFechos"};
 
-const QString kShared = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendra\\Shared\\PEQ");
-
 QString valueText(const QVariant& v) { return v.isValid() && !v.isNull() ? util::ValueText(v) : QStringLiteral("null"); }
 
 }  // namespace
@@ -95,13 +93,7 @@ void LinesTest::SetUp() {
     s.SessionUser = database->user.user;
     s.SessionPassword = sm::EncriptSerial(database->user.password);
     QFile::remove(paths::commonDataFolder() + QStringLiteral("/Tovel Software/RegShadow.db"));
-    sm::DefinirValorString(kShared, QStringLiteral("DataServer"), QStringLiteral("ZUR"));
-    const QString key = sm::SettingsKey(QStringLiteral("ZUR"));
-    sm::DefinirValorString(key, QStringLiteral("dtDataSource"), database->program.dataSource);
-    sm::DefinirValorString(key, QStringLiteral("dtInitialCatalog"), database->program.initialCatalog);
-    sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), QStringLiteral("False"));
-    sm::DefinirValorString(key, QStringLiteral("dtUser"), database->program.user);
-    sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(database->program.password));
+    testsupport::searchReaches(database->program);
     clearRecords();
 }
 

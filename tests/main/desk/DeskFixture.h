@@ -10,10 +10,12 @@
 #include <QVariant>
 
 #include "Shared_Modules/modData.h"
+#include "Shared_Modules/modEncriptSerial.h"
 #include "main/session/SessionValues.h"
 #include "platform/com/Com.h"
 #include "platform/error/Error.h"
 #include "platform/process/Process.h"
+#include "tests/support/SearchComponent.h"
 #include "tests/support/TestDatabase.h"
 
 namespace deskfix {
@@ -98,6 +100,20 @@ inline void openSession(testdb::Engine engine) {
     s.SqlServer.open(testdb::shared(engine).program);
     for (const char* table : {"tbContactos_Comunicacoes", "tbUsers", "tbGroups", "tbGroups_Users_Links"})
         s.SqlServer.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
+// The session's four search objects, made and logged in as the program's login leaves
+// them, on the shared database of the engine.
+inline void loginSearchObjects(testdb::Engine engine) {
+    const testdb::TestDatabase& db = testdb::shared(engine);
+    testsupport::searchReaches(db.program);
+    auto& s = session::Session();
+    for (int i = 0; i < session::SearchCount; ++i) {
+        s.SearchObjects[i] = com::createObject(QStringLiteral("Brevo_Search.General"));
+        EXPECT_TRUE(com::call(s.SearchObjects[i].get(), QStringLiteral("Login"),
+                              {db.user.user, sm::EncriptSerial(db.user.password)})
+                        .toBool());
+    }
 }
 
 inline void addUser(int id, const QString& login, const QVariant& code) {

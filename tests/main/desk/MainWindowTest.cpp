@@ -57,7 +57,7 @@ protected:
         s.SessionUser = "ana";
         s.NewVersionAnswered = true;
         for (auto& m : s.ModuleObjects) m.reset();
-        for (int i = 0; i < session::SearchCount; ++i) s.SearchObjects[i] = com::createObject("Brevo_Search.General");
+        deskfix::loginSearchObjects(testdb::Engine::Embedded);
         deskfix::addUser(1, "ana", "U");
         deskfix::calls().clear();
         deskfix::failures().clear();

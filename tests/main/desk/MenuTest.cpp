@@ -92,7 +92,7 @@ protected:
         s.WindowToActivate.clear();
         s.NewVersionAnswered = true;  // the new-version check has its own test
         for (auto& m : s.ModuleObjects) m.reset();
-        for (int i = 0; i < session::SearchCount; ++i) s.SearchObjects[i] = com::createObject("Brevo_Search.General");
+        deskfix::loginSearchObjects(testdb::Engine::Embedded);
         deskfix::addUser(1, "ana", "U");
         deskfix::calls().clear();
         deskfix::failures().clear();

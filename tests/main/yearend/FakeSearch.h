@@ -38,10 +38,8 @@ public:
         return answer();
     }
 
+    // Registered again each time: a case may have put the real component in its place.
     static void install() {
-        static bool done = false;
-        if (done) return;
-        done = true;
         com::registerClass(QStringLiteral("Brevo_Search.General"), QStringLiteral("{0EF40DCD-A326-4089-BD73-DA59703AA12F}"),
                            [] { return new FakeSearch; });
     }
