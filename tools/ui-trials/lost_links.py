@@ -121,8 +121,34 @@ def settings_lines(last_com):
 
 
 def set_up_station(ws, pg, host, user, password, last_com):
-    """Through the server set-up wizard, with the notices on, then logged in."""
+    """Through the server set-up wizard, with the notices on, then logged in through a
+    server profile named "Ensaio" made of the settings the wizard wrote: the main window
+    then shows the system's name, whose double click reaches the year-end repair tool."""
     yq.server_workstation(ws, pg, host, user, password, settings_lines(last_com))
+    ws.stop()
+    yq.wait("the program's end", lambda: not ws.alive(), 20)
+    with open(os.path.join(ws.dir, "common", "Tovel Software", "RegShadow.db"), "rb") as f:
+        values = dict(re.findall(r"Quendra\\ZUR:(\w+)=([^\r\n]*)", f.read().decode("latin-1")))
+    with open(os.path.join(ws.dir, "prog", "Ensaio.rom"), "w", encoding="latin-1", newline="") as f:
+        for k in ("dtDataSource", "dtInitialCatalog", "dtSecurityInfo", "dtUser", "dtPassword", "Templates"):
+            f.write("%s=%s\r\n" % (k, values.get(k, "")))
+        f.write("dtFriendlyName=Ensaio\r\n")
+    open(ws.trace.path, "w").close()
+    ws.trace.pos = 0
+    ws.start()
+    ws.traced("window\tfrmLogin\tBrevo Contabilidade Software")
+    time.sleep(1)
+    w = ws.window("Brevo Contabilidade Software", (459, 274))
+    ws.x.click(w, 257, 178, "Servidor")
+    time.sleep(0.8)
+    ws.x.key("Up", "Servidor: Ensaio")
+    ws.x.key("Return", "Servidor: Ensaio")
+    time.sleep(0.5)
+    ws.x.click(w, 257, 137, "Palavra-passe")
+    ws.x.type(password, "Palavra-passe", secret=True)
+    ws.x.click(w, 308, 249, "OK")
+    ws.traced("window\tfrmMainContactos\tBrevo Contabilidade Software - Ensaio", 60)
+    ws.main = yq.wait("the main window", lambda: ws.largest("Brevo Contabilidade Software - Ensaio"), 20)
 
 
 def nft_table(port):

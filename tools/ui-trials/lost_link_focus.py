@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""A box that takes the focus while the program moves it, and the lists a search could not
+read, tried as a user would on the workstations of `lost_links.py up --out OUT`.
+
+Scenarios (each run: the link lost as --losses says, the boxes read for a second and
+answered with Return, counted from the UI trace):
+
+- click: the line window, "AB" typed in the description's code, a click on "Débito", a
+  click back into the code; the link lost; one click on "Referência".
+- ahead: the same code and an amount, no account; the program made busy (a timer's read
+  waiting on a lock, as lost_link_typeahead.py makes it), then typed ahead: Return in
+  "Débito", a click into the code and one on "Referência"; then the link lost.
+- subs: the chart of accounts, a row chosen, "Ver Vuvudedez" clicked with the link lost.
+- procurar: the line window, "Procurar" beside "Sub-conta" clicked with the link lost.
+- repair: the year-end repair window (Integração), its receipt button clicked with the
+  link lost.
+
+Losses: stop (the server stopped, started again after the boxes), terminate (the
+workstation's backends ended), silence (workstation b's packets dropped), limit (the
+database's CONNECTION LIMIT at 0, so that no new link is taken; set back afterwards),
+none (the link kept: the list is read, no box).
+
+For each run: the boxes and their texts, the window that has the focus after them,
+whether a list window showed as read, what the database holds of the run's marker, the
+standard error, and whether the program lives.
+
+    tools/ui-trials/lost_link_focus.py --out /work/trials-out/lost-links --scenarios click,ahead --station a
+
+Writes focus-<station>-<time>-summary.json and screenshots into OUT.
+"""
+import argparse
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lost_link_common as c  # noqa: E402
+import lost_link_typeahead as ta  # noqa: E402
+import lost_links as ll  # noqa: E402
+import yearend_question as yq  # noqa: E402
+
+# Offsets in the line window's client area, measured on this layout.
+CODE = (190, 242)
+SUB_FIND = (705, 191)
+LIST_TITLES = ("Pesquisa de Vuvudedez", "Pesquisa de Recibos")
+
+
+class Trial(ta.Trial):
+    def lose(self, ws, how):
+        if how == "none":
+            return
+        if how == "limit":
+            self.server.sql("ALTER DATABASE seguros_brevo CONNECTION LIMIT 0", check=True)
+            self.log("limit", "CONNECTION LIMIT 0")
+            return
+        super().lose(ws, how)
+
+    def mend(self, how):
+        if how == "none":
+            return
+        if how == "limit":
+            self.server.sql("ALTER DATABASE seguros_brevo CONNECTION LIMIT -1", check=True)
+            self.log("limit", "CONNECTION LIMIT -1")
+        super().mend(how)
+
+    def line(self, ws, marker, back_into_code):
+        w = self.line_window(ws)
+        ws.activate(w)
+        ws.click(w, *ta.LINE_FIELDS["referencia"], "Referência")
+        self.x.key("ctrl+a", "Referência")
+        self.x.type(marker, "Referência")
+        ws.click(w, *CODE, "Descrição (código)")
+        self.x.key("ctrl+a", "Descrição (código)")
+        self.x.type("AB", "Descrição (código)")
+        ws.click(w, *ta.LINE_FIELDS["debito"], "Débito")
+        time.sleep(0.6)
+        self.x.key("ctrl+a", "Débito")
+        self.x.type("1,23", "Débito")
+        if back_into_code:
+            ws.click(w, *CODE, "Descrição (código), back")
+            time.sleep(0.4)
+        return w
+
+    def list_windows(self, ws):
+        return [w for w in ws.windows() if w[1] in LIST_TITLES]
+
+    def run(self, name, scenario, how, n):
+        ws = self.stations[name]
+        tag = "%s-%s-%s-%02d" % (scenario, name, how, n)
+        marker = "F%s%s%02d%s%s" % (scenario[0].upper(), name, n, how[:2], os.urandom(2).hex())
+        run = dict(run=tag, station=name, scenario=scenario, loss=how, marker=marker, error=None)
+        self.log("run", tag)
+        ws.trace.new()
+        ws.new_stderr()
+        try:
+            if not self.server.up():
+                self.server.start()
+            run["woken"] = self.wake(ws)
+            lists_before = len(self.list_windows(ws))
+            if scenario == "click":
+                w = self.line(ws, marker, True)
+                self.lose(ws, how)
+                ws.click(w, *ta.LINE_FIELDS["referencia"], "Referência, the link lost")
+            elif scenario == "ahead":
+                w = self.line(ws, marker, False)
+                time.sleep(0.5)
+                self.server.lock(ta.TIMERS_TABLE)
+                run["busy"] = self.wait_busy(ws)
+                self.x.key("Return", "Débito (typed ahead)", quick=True)
+                ws.click(w, *CODE, "Descrição (código) (typed ahead)")
+                time.sleep(0.15)
+                ws.click(w, *ta.LINE_FIELDS["referencia"], "Referência (typed ahead)")
+                time.sleep(0.5)
+                self.lose(ws, how)
+            elif scenario == "procurar":
+                w = self.line_window(ws)
+                ws.activate(w)
+                self.lose(ws, how)
+                ws.click(w, *SUB_FIND, "Procurar beside Sub-conta, the link lost")
+            elif scenario == "subs":
+                w = self.chart(ws)
+                self.lose(ws, how)
+                self.see_subaccounts(ws, w)
+            elif scenario == "repair":
+                w = self.repair(ws)
+                self.lose(ws, how)
+                self.repair_click(ws, w)
+            lines, answered = c.answer_boxes(
+                ws, quiet_for=6 if how != "silence" else 90, timeout=150,
+                on_box=lambda b, t: self.shot(tag + "-box-%d" % len(run.setdefault("answered", [])))
+                and run["answered"].append(t))
+            time.sleep(0.5)
+            run["focus_after"] = ws.focus_name()[1]
+            run["lists_shown"] = [x[1] for x in self.list_windows(ws)][lists_before:]
+            self.shot(tag + "-after")
+            # Closed as a user closes them (the window manager asks the window to close): a
+            # window destroyed under the program would leave a modal one's wait running.
+            for lw in self.list_windows(ws)[lists_before:]:
+                for key in ("Escape", "alt+F4"):
+                    if self.x.gone(lw[0]) or not self.x.geometry(lw[0])["viewable"]:
+                        break
+                    ws.activate(lw[0])
+                    self.x.key(key, "close " + lw[1])
+                    time.sleep(0.8)
+            self.mend(how)
+            time.sleep(2)
+            lines += ws.trace.new()
+            more, late = c.answer_boxes(ws, quiet_for=3, timeout=30)
+            lines += more
+            run["late_boxes"] = late
+            a, shown = c.boxes_in(lines)
+            run["boxes"] = [dict(title=t[0], text=t[1]) for t in a]
+            run["boxes_shown"] = len(shown)
+            run["stored"] = int(self.server.sql(
+                "SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE ref = '%s'" % marker).strip() or -1)
+            run["log_lines"] = self.error_log_lines(ws)
+        except Exception as e:  # noqa: BLE001 - told in the run
+            run["error"] = "%s: %s" % (type(e).__name__, e)
+            self.log("error", run["error"])
+            self.shot(tag + "-error")
+            try:
+                self.mend(how)
+            except Exception:  # noqa: BLE001
+                pass
+            c.answer_boxes(ws, quiet_for=2, timeout=20)
+        run["stderr"] = ws.new_stderr()
+        run["exceptions"] = c.exceptions_in(run["stderr"])
+        run["alive"] = ws.alive()
+        self.runs.append(run)
+        print(json.dumps(run, ensure_ascii=False), flush=True)
+        return run
+
+    def error_log_lines(self, ws):
+        """The error log's lines written since the last look."""
+        path = os.path.join(ws.dir, "errors.log")
+        for root, _, files in os.walk(ws.dir):
+            for f in files:
+                if f.lower() in ("errorlog.txt", "errors.log", "error.log"):
+                    path = os.path.join(root, f)
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                data = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        seen = getattr(self, "_log_seen", {}).get(path, 0)
+        self._log_seen = dict(getattr(self, "_log_seen", {}), **{path: len(data)})
+        return data[seen:]
+
+    # -- the windows of the search scenarios; their offsets are set where they are measured --
+    def chart(self, ws):
+        w = ws.topmost(ta.CHART)
+        if not w:
+            ws.activate(ws.main)
+            ws.click(ws.main, *c.MENU["Plano de Contas"], "Plano de Contas")
+            w = yq.wait("the chart", lambda: ws.topmost(ta.CHART), 20)
+            time.sleep(1.5)
+        ws.activate(w)
+        ws.click(w, *ta.CHART_ROW(5), "a row of the chart")
+        time.sleep(1)
+        return w
+
+    def see_subaccounts(self, ws, w):
+        """The row's menu (a right click), then its "Ver Vuvudedez"."""
+        row = ta.CHART_ROW(5)
+        g = self.x.geometry(w)
+        self.x.run("xdotool", "mousemove", str(g["x"] + row[0]), str(g["y"] + row[1]))
+        self.log("right click", "a row of the chart")
+        self.x.run("xdotool", "click", "3")
+        time.sleep(0.8)
+        ws.click(w, row[0] + CHART_MENU_SUBS[0], row[1] + CHART_MENU_SUBS[1], "Ver Vuvudedez, the link lost")
+
+    def repair(self, ws):
+        """The repair tool, reached by a double click on the system's name and its access
+        code, a type of movement chosen."""
+        w = ws.topmost(REPAIR)
+        if not w:
+            ws.activate(ws.main)
+            g = self.x.geometry(ws.main)
+            self.x.run("xdotool", "mousemove", str(g["x"] + SYSTEM_NAME[0]), str(g["y"] + SYSTEM_NAME[1]))
+            self.log("double click", "the system's name")
+            self.x.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+            yq.wait("the access code's box", lambda: ws.boxes(), 10)
+            time.sleep(0.8)
+            self.x.type(REPAIR_CODE, "the access code", secret=True)
+            self.x.key("Return", "the access code")
+            w = yq.wait("the repair window", lambda: ws.topmost(REPAIR), 20)
+            time.sleep(1)
+        ws.activate(w)
+        ws.click(w, *REPAIR_TYPE, "Tipo de Movimento")
+        time.sleep(0.6)
+        self.x.key("Home", "Tipo de Movimento: the first")
+        self.x.key("Return", "Tipo de Movimento: the first")
+        time.sleep(0.6)
+        return w
+
+    def repair_click(self, ws, w):
+        ws.click(w, *REPAIR_RECEIPT, "Recibo, the link lost")
+
+
+# Measured on this layout: the chart row's menu item "Ver Vuvudedez" from the right click;
+# the main window's system name; the repair tool's type of movement and "Recibo".
+CHART_MENU_SUBS = (72, 124)
+SYSTEM_NAME = (697, 30)
+REPAIR = "Reparação de Revuzavovev Automáticos"
+REPAIR_CODE = "mirtolavequinor"
+REPAIR_TYPE = (334, 24)
+REPAIR_RECEIPT = (200, 52)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--scenarios", default="click,ahead")
+    ap.add_argument("--losses", default="stop,terminate")
+    ap.add_argument("--station", default="a")
+    ap.add_argument("--runs", type=int, default=1)
+    args = ap.parse_args()
+    t = Trial(args.out)
+    try:
+        for sc in args.scenarios.split(","):
+            for r in range(args.runs):
+                for i, how in enumerate(args.losses.split(",")):
+                    t.run(args.station, sc, how, r * 10 + i)
+    finally:
+        ll.unsilence()
+        if not t.server.up():
+            t.server.start()
+        t.server.sql("ALTER DATABASE seguros_brevo CONNECTION LIMIT -1")
+        t.server.unlock()
+        path = os.path.join(args.out, "focus-%s-%s-summary.json" % (args.station, int(time.time())))
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(t.runs, f, ensure_ascii=False, indent=1)
+        print("written", path)
+
+
+if __name__ == "__main__":
+    main()
