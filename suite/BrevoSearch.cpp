@@ -9,8 +9,12 @@
 namespace suite {
 namespace {
 
+// A connection Login could not open is told in the general words of a read (the list it
+// is for is not known yet), under the component's own title rather than the program's.
 sm::ErrorContext loginErrors() {
-    return {QStringLiteral("Brevo Software"), QStringLiteral("Brevo_Search"), QStringLiteral("General")};
+    sm::ErrorContext ctx{QStringLiteral("Brevo Software"), QStringLiteral("Brevo_Search"), QStringLiteral("General")};
+    ctx.lostRead.title = QStringLiteral("Pesquisa");
+    return ctx;
 }
 
 }  // namespace

@@ -584,6 +584,7 @@ TEST_P(BrevoSearchUnopenedTest, NoListIsShownAsReadAndEachAskIsToldOnce) {
 
         EXPECT_FALSE(login(user.user, user.password));
         ASSERT_EQ(ui::script::shown().size(), 1);
+        EXPECT_EQ(ui::script::shown()[0].title, "Pesquisa");
         EXPECT_EQ(ui::script::shown()[0].text,
                   QStringLiteral("A leitura não foi feita: ") + k.cause + again + QStringLiteral("."));
         ASSERT_EQ(reportlog::reports().size(), 1) << reportlog::reports().join("\n").toStdString();

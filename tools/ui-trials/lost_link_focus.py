@@ -10,6 +10,8 @@ answered with Return, counted from the UI trace):
 - ahead: the same code and an amount, no account; the program made busy (a timer's read
   waiting on a lock, as lost_link_typeahead.py makes it), then typed ahead: Return in
   "Débito", a click into the code and one on "Referência"; then the link lost.
+- docno: the entry window, a number typed in "Doc. Interno" (its loss of the focus looks
+  the number up); the link lost; a click on "Obs".
 - subs: the chart of accounts, a row chosen, "Ver Vuvudedez" clicked with the link lost.
 - procurar: the line window, "Procurar" beside "Sub-conta" clicked with the link lost.
 - repair: the year-end repair window (Integração), its receipt button clicked with the
@@ -113,6 +115,14 @@ class Trial(ta.Trial):
                 ws.click(w, *ta.LINE_FIELDS["referencia"], "Referência (typed ahead)")
                 time.sleep(0.5)
                 self.lose(ws, how)
+            elif scenario == "docno":
+                w = self.entry_window(ws)
+                ws.activate(w)
+                ws.click(w, *DOCNO, "Doc. Interno")
+                self.x.key("ctrl+a", "Doc. Interno")
+                self.x.type(marker[:12], "Doc. Interno")
+                self.lose(ws, how)
+                ws.click(w, *ta.ENTRY_FIELDS["obs"], "Obs, the link lost")
             elif scenario == "procurar":
                 w = self.line_window(ws)
                 ws.activate(w)
@@ -239,8 +249,10 @@ class Trial(ta.Trial):
 
 
 # Measured on this layout: the chart row's menu item "Ver Vuvudedez" from the right click;
+# the entry window's "Doc. Interno";
 # the main window's system name; the repair tool's type of movement and "Recibo".
 CHART_MENU_SUBS = (72, 124)
+DOCNO = (940, 86)
 SYSTEM_NAME = (697, 30)
 REPAIR = "Reparação de Revuzavovev Automáticos"
 REPAIR_CODE = "mirtolavequinor"
