@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 
 #include "Shared_Modules/modLostWrites.h"
 #include "platform/ado/Connection.h"
@@ -259,6 +260,42 @@ TEST_F(GuardTest, AnActionTellsOneLossWhateverItsKind) {
     }
 }
 
+// A write whose outcome nobody knows is told even after another loss of the same action:
+// the box already shown said that nothing was changed, and the user must know to look
+// before doing the write again. A write found not written adds nothing to that box.
+TEST_F(GuardTest, AfterALossToldOnlyAWriteOfUnknownOutcomeIsToldAgain) {
+    const sm::WriteTexts texts = sm::WriteTextsOf(QStringLiteral("a linha"), true, QStringLiteral("a linha no lançamento"));
+    const struct Case {
+        const char* name;
+        ado::LinkLost lost;
+        sm::WriteFate fate;
+        QStringList boxes;
+        int logged;
+    } cases[] = {
+        {"a write not written", ado::notWrittenError(), sm::WriteFate::NotWritten, {kGeneralRead}, 1},
+        // The link is not opened again in the action, to ask: nobody knows.
+        {"a write of unknown outcome", ado::unknownOutcomeError(), sm::WriteFate::Unknown,
+         {kGeneralRead, QStringLiteral("Não se sabe se a linha foi gravada: a ligação à base de dados perdeu-se enquanto "
+                                       "era gravada. Antes de o fazer de novo, procure a linha no lançamento.")},
+         2},
+    };
+    ado::Connection unused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::optional<sm::WriteFate> fate;
+        fromEventLoop([&] {
+            EXPECT_TRUE(sm::TellLostRead(ado::notReadError(), context(), QStringLiteral("FXConta_LostFocus"),
+                                         {kGeneralRead, QString()}));
+            fate = sm::TellLostWrite(unused, c.lost, context(), QStringLiteral("Gravar"), texts);
+        });
+        ASSERT_TRUE(fate.has_value());
+        EXPECT_EQ(*fate, c.fate);
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(reportlog::reports().size(), c.logged);
+    }
+}
+
 // A library's member called by name from another library's guarded procedure: the
 // member's own guard (the outermost of its copy) tells, and the caller's copy is quiet
 // after it; a member with no guard passes the lost link on to the caller's guard.
@@ -334,6 +371,20 @@ TEST_F(GuardAcrossLibrariesTest, ALostLinkLetOutOfACallBackIsToldOnce) {
     EXPECT_EQ(boxes(), QStringList{kGeneralRead});
     ASSERT_EQ(reportlog::reports().size(), 1);
     EXPECT_TRUE(reportlog::reports()[0].contains(QStringLiteral("|Unguarded|"))) << reportlog::reports()[0].toStdString();
+}
+
+// Where no loop runs (a tool or a test driving the windows by calls), a call-back made
+// outside any guard is an action of its own: an earlier action's box does not silence the
+// loss its member lets out.
+TEST_F(GuardAcrossLibrariesTest, ACallBackWhereNoLoopRunsTellsItsLossAfterAnEarlierActionsBox) {
+    com::Object module = com::createObject(QStringLiteral("GuardTest.General"));
+    lostRead(QStringLiteral("Form_Load"));
+    ASSERT_TRUE(sm::LostLinkTold());
+    EXPECT_FALSE(com::callBack(module.get(), QStringLiteral("Unguarded")).isValid());
+    EXPECT_EQ(boxes(), (QStringList{kGeneralRead, kGeneralRead}));
+    const QStringList reports = reportlog::reports();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("|Unguarded|"))) << reports[1].toStdString();
 }
 
 // On the server: after the box, the action's later reads, on the same connection and on
