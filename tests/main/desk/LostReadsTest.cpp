@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QThread>
 #include <QTreeWidget>
 #include <functional>
@@ -39,6 +42,24 @@ QStringList nodeTexts(QTreeWidget* tree) {
     QStringList out;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) out << (*it)->text(0);
     return out;
+}
+
+// Whether a right click where the user sees the list, through whatever lies over it (the
+// window's own hit-testing, as a real click), opens the list's menu; it is closed again.
+bool rightClickOverTheListOpensItsMenu(frmMainContactos& desk) {
+    const bool shown = desk.isVisible();
+    desk.show();
+    QWidget* viewport = desk.ListView1->viewport();
+    const QPoint at = viewport->mapTo(&desk, viewport->rect().center());
+    QMenu* opened = nullptr;
+    QObject waiting;  // the look at the menu goes with it when no menu opened
+    QTimer::singleShot(0, &waiting, [&] {
+        opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (opened) opened->close();
+    });
+    QTest::mouseClick(desk.windowHandle(), Qt::RightButton, {}, at);
+    if (!shown) desk.hide();
+    return opened == desk.mnAssuntosPendentes;
 }
 
 class DeskLostReads : public ::testing::Test {
@@ -146,6 +167,8 @@ void DeskLostReads::runLosses(lostlinks::Loss loss) {
              EXPECT_EQ(desk->ListView1->headerItem()->text(0), QStringLiteral("Assuntos Respondidos"));
              EXPECT_TRUE(desk->ListView1_NotRead->isVisibleTo(desk.get()));
              EXPECT_EQ(desk->ListView1_NotRead->text(), notRead);
+             // The note lets the clicks through to the list beneath it.
+             EXPECT_TRUE(rightClickOverTheListOpensItsMenu(*desk));
              for (const QString& n : nodeTexts(desk->TreeView1)) EXPECT_FALSE(n.contains('(')) << n.toStdString();
              EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
          }},
