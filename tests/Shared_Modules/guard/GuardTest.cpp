@@ -126,6 +126,72 @@ TEST_F(GuardTest, TheBoxSpeaksOfWhatWasLost) {
     }
 }
 
+// Every text that counts the seconds of the hold-off, with one second and with two: the
+// errors' descriptions, the boxes and the log lines.
+TEST_F(GuardTest, EveryTextThatCountsSecondsSaysOneSecondInTheSingular) {
+    const QString full = ado::serverFullReason();
+    // The box and the log line of a lost link the guard tells.
+    const auto told = [this](const ado::LinkLost& lost) {
+        SetUp();
+        sm::guarded(context(), QStringLiteral("Command1_Click"), [&] { throw lost; });
+        return boxes().value(0) + QLatin1Char('\n') + reportlog::reports().value(0).section(QStringLiteral(" = "), 2);
+    };
+    // The box and the log line of a write the window tells.
+    const auto toldWrite = [this](const ado::LinkLost& lost) {
+        SetUp();
+        ado::Connection unused;
+        sm::TellLostWrite(unused, lost, context(), QStringLiteral("Gravar"),
+                          sm::WriteTextsOf(QStringLiteral("a linha"), true, QStringLiteral("a linha")));
+        return boxes().value(0) + QLatin1Char('\n') + reportlog::reports().value(0).section(QStringLiteral(" = "), 2);
+    };
+    const struct Case {
+        const char* name;
+        std::function<QString(int seconds)> text;
+        QString one, two;  // with 1 second, with 2
+    } cases[] = {
+        {"a use of a link not sent", [](int n) { return ado::heldOffError(n, true).description(); },
+         QStringLiteral("O servidor da base de dados não respondeu há instantes: nada lhe foi pedido. Volta a ser "
+                        "tentado daqui a 1 segundo."),
+         QStringLiteral("O servidor da base de dados não respondeu há instantes: nada lhe foi pedido. Volta a ser "
+                        "tentado daqui a 2 segundos.")},
+        {"a use of a link not sent to a full server", [&](int n) { return ado::heldOffError(n, false, full).description(); },
+         QStringLiteral("O servidor da base de dados recusou a entrada há instantes: todas as ligações que admite estão "
+                        "ocupadas. Nada lhe foi pedido. Volta a ser tentado daqui a 1 segundo."),
+         QStringLiteral("O servidor da base de dados recusou a entrada há instantes: todas as ligações que admite estão "
+                        "ocupadas. Nada lhe foi pedido. Volta a ser tentado daqui a 2 segundos.")},
+        {"an open", [](int n) { return ado::heldOffRefusal(QStringLiteral("srv:5432"), n, QString()).description(); },
+         QStringLiteral("O servidor da base de dados (srv:5432) não respondeu há instantes. Tente de novo daqui a 1 "
+                        "segundo."),
+         QStringLiteral("O servidor da base de dados (srv:5432) não respondeu há instantes. Tente de novo daqui a 2 "
+                        "segundos.")},
+        {"an open on a full server", [&](int n) { return ado::heldOffRefusal(QStringLiteral("srv:5432"), n, full).description(); },
+         QStringLiteral("O servidor da base de dados (srv:5432) recusou a entrada há instantes: todas as ligações que "
+                        "admite estão ocupadas. Tente de novo daqui a 1 segundo."),
+         QStringLiteral("O servidor da base de dados (srv:5432) recusou a entrada há instantes: todas as ligações que "
+                        "admite estão ocupadas. Tente de novo daqui a 2 segundos.")},
+        {"a read the guard tells", [&](int n) { return told(ado::heldOffError(n, true)); },
+         kGeneralRead.chopped(1) + QStringLiteral(" daqui a 1 segundo.\nA leitura não foi feita: o servidor da base de "
+                                                  "dados não respondeu há instantes; volta a ser tentado daqui a 1 segundo."),
+         kGeneralRead.chopped(1) + QStringLiteral(" daqui a 2 segundos.\nA leitura não foi feita: o servidor da base de "
+                                                  "dados não respondeu há instantes; volta a ser tentado daqui a 2 segundos.")},
+        {"a write the window tells", [&](int n) { return toldWrite(ado::heldOffError(n, false)); },
+         QStringLiteral("A linha não foi gravada: a ligação à base de dados perdeu-se. Pode fazê-lo de novo daqui a 1 "
+                        "segundo.\nO servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a 1 "
+                        "segundo. Nada foi gravado. (não gravado)"),
+         QStringLiteral("A linha não foi gravada: a ligação à base de dados perdeu-se. Pode fazê-lo de novo daqui a 2 "
+                        "segundos.\nO servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a 2 "
+                        "segundos. Nada foi gravado. (não gravado)")},
+        {"a box without \"de novo.\"", [](int n) { return sm::WhenAgain(QStringLiteral("A lista não foi lida."), n); },
+         QStringLiteral("A lista não foi lida. Pode fazê-lo de novo daqui a 1 segundo."),
+         QStringLiteral("A lista não foi lida. Pode fazê-lo de novo daqui a 2 segundos.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text(1), c.one);
+        EXPECT_EQ(c.text(2), c.two);
+    }
+}
+
 // A write that tells its own box logs a write, whatever the statement it met was; a
 // refusal is told in its words.
 TEST_F(GuardTest, ALostWriteIsLoggedAsAWrite) {
