@@ -65,12 +65,17 @@ RightClick rightClickOverTheList(frmMainContactos& desk) {
     desk.show();
     QWidget* viewport = desk.ListView1->viewport();
     const QPoint at = viewport->mapTo(&desk, viewport->rect().center());
+    // Looked for from the menu's own loop, while it waits; when no menu opened, the click
+    // has returned and the look ends with this function.
     QMenu* opened = nullptr;
-    QObject waiting;  // the look at the menu goes with it when no menu opened
-    QTimer::singleShot(0, &waiting, [&] {
-        opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (opened) opened->close();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            opened = menu;
+            menu->close();
+        }
     });
+    look.start(10);
     QTest::mouseClick(desk.windowHandle(), Qt::RightButton, {}, at);
     if (!shown) desk.hide();
     desk.ListView1_NotRead->removeEventFilter(&note);
