@@ -31,9 +31,8 @@ QString causeOf(const ado::LinkLost& lost) {
         return refusal;
     }
     if (lost.heldOffSeconds() > 0)
-        return QStringLiteral("o servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a "
-                              "%1 segundos")
-            .arg(lost.heldOffSeconds());
+        return QStringLiteral("o servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a ") +
+               err::seconds(lost.heldOffSeconds());
     return lostWords();
 }
 
@@ -130,8 +129,7 @@ ReadTexts ReadTextsOf(const QString& subject, bool feminine, const QString& docu
 
 QString WhenAgain(const QString& text, int heldOffSeconds) {
     if (heldOffSeconds <= 0) return text;
-    const QString when = heldOffSeconds == 1 ? QStringLiteral(" daqui a 1 segundo.")
-                                             : QStringLiteral(" daqui a %1 segundos.").arg(heldOffSeconds);
+    const QString when = QStringLiteral(" daqui a ") + err::seconds(heldOffSeconds) + QLatin1Char('.');
     const QString again = QStringLiteral(" de novo.");
     if (text.endsWith(again)) return text.left(text.size() - 1) + when;
     return text + QStringLiteral(" Pode fazê-lo de novo") + when;

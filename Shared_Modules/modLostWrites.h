@@ -61,8 +61,9 @@ ReadTexts ReadTextsOf(const QString& subject, bool feminine, const QString& docu
                       const QString& title = QString());
 
 // A box's last sentence while the server is held off (`heldOffSeconds` > 0): the "de
-// novo." that ends it becomes "de novo daqui a N segundos."; a text without it gets "Pode
-// fazê-lo de novo daqui a N segundos.". Other texts are returned as they are.
+// novo." that ends it becomes "de novo daqui a N segundos." ("1 segundo", err::seconds());
+// a text without it gets "Pode fazê-lo de novo daqui a N segundos.". Other texts are
+// returned as they are.
 QString WhenAgain(const QString& text, int heldOffSeconds);
 
 // When `e` is a lost link (ado::LinkLost: a read cut, a server held off, a reopen refused,

@@ -137,19 +137,8 @@ void Connection::open(const ConnectionValues& values) {
     close();
     values_ = values;
     if (!embedded()) {
-        if (const qint64 left = ServerMemory::holdOffLeft(values.dataSource)) {
-            const QString why = ServerMemory::heldOffReason(values.dataSource);
-            const QString again = QString::fromUtf8("Tente de novo daqui a %1 segundos.").arg(secondsOf(left));
-            throw OpenFailure(
-                err::Error(err::ServerUnreachable,
-                           why.isEmpty() ? QString::fromUtf8("O servidor da base de dados (%1) não respondeu há "
-                                                             "instantes. %2")
-                                               .arg(values.dataSource, again)
-                                         : QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada há "
-                                                             "instantes: %2. %3")
-                                               .arg(values.dataSource, why, again)),
-                why, true, secondsOf(left));
-        }
+        if (const qint64 left = ServerMemory::holdOffLeft(values.dataSource))
+            throw heldOffRefusal(values.dataSource, secondsOf(left), ServerMemory::heldOffReason(values.dataSource));
     }
     try {
         // Inside a Background, with the short bounds of the reads no user asked for.

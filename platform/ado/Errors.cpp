@@ -34,11 +34,11 @@ LinkLost heldOffError(int seconds, bool read, const QString& why) {
     const LinkLost lost(WriteOutcome::NotWritten,
                         why.isEmpty()
                             ? QString::fromUtf8("O servidor da base de dados não respondeu há instantes: nada lhe foi "
-                                                "pedido. Volta a ser tentado daqui a %1 segundos.")
-                                  .arg(seconds)
+                                                "pedido. Volta a ser tentado daqui a %1.")
+                                  .arg(err::seconds(seconds))
                             : QString::fromUtf8("O servidor da base de dados recusou a entrada há instantes: %1. Nada lhe "
-                                                "foi pedido. Volta a ser tentado daqui a %2 segundos.")
-                                  .arg(why, QString::number(seconds)));
+                                                "foi pedido. Volta a ser tentado daqui a %2.")
+                                  .arg(why, err::seconds(seconds)));
     const LinkLost told = (read ? lost.asRead() : lost).heldOff(seconds);
     return why.isEmpty() ? told : told.refusedFor(refusedEntry(why));
 }
@@ -78,6 +78,18 @@ OpenFailure databaseLimitRefusal(const QString& dataSource, const QString& catal
 
 OpenFailure serverFullRefusal(const QString& dataSource) {
     return connectionRefusal(dataSource, serverFullReason(), true);
+}
+
+OpenFailure heldOffRefusal(const QString& dataSource, int seconds, const QString& why) {
+    const QString again = QString::fromUtf8("Tente de novo daqui a %1.").arg(err::seconds(seconds));
+    return OpenFailure(err::Error(err::ServerUnreachable,
+                                  why.isEmpty() ? QString::fromUtf8("O servidor da base de dados (%1) não respondeu há "
+                                                                    "instantes. %2")
+                                                      .arg(dataSource, again)
+                                                : QString::fromUtf8("O servidor da base de dados (%1) recusou a entrada "
+                                                                    "há instantes: %2. %3")
+                                                      .arg(dataSource, why, again)),
+                       why, true, seconds);
 }
 
 QString refusalOf(const err::Error& e) {

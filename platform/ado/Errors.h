@@ -122,6 +122,9 @@ QString refusalOf(const err::Error& e);
 // connection in use is held off, as one that could not be reached.
 OpenFailure databaseLimitRefusal(const QString& dataSource, const QString& catalog);
 OpenFailure serverFullRefusal(const QString& dataSource);
+// An open within the hold-off (err::ServerUnreachable), tried again in `seconds`: the
+// server could not be reached a moment ago, or, with `why` (refusal()), refused the entry.
+OpenFailure heldOffRefusal(const QString& dataSource, int seconds, const QString& why);
 // Why a server with every connection in use refuses one, in Portuguese.
 QString serverFullReason();
 // A lost link that could not be opened again because the server refused the login

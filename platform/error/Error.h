@@ -73,4 +73,9 @@ inline Error accessError(const QString& detail = QString()) {
     return Error(75, QStringLiteral("Erro de acesso ao caminho ou ficheiro") + detail);
 }
 
+// A count of seconds as every text of the system says it: "1 segundo", "2 segundos".
+inline QString seconds(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" segundo") : QStringLiteral(" segundos"));
+}
+
 }  // namespace err

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <functional>
 
+#include "Shared_Modules/modLostWrites.h"
 #include "platform/ado/Connection.h"
 #include "tests/Shared_Modules/guard/GuardFixture.h"
 #include "tests/support/ExceptionWarnings.h"
@@ -209,20 +210,49 @@ TEST_F(GuardTest, ALossToldBeforeAnyLoopIsForgottenByTheFirstLoopThatWaits) {
     EXPECT_EQ(boxes(), (QStringList{kGeneralRead, kGeneralRead}));
 }
 
+// Where no loop runs, a box that waits on the screen in the middle of an action runs a
+// loop of its own, one level deeper: the action is still running, and its later losses
+// stay quiet after that box, until the first loop that waits once it has returned.
+TEST_F(GuardTest, WhereNoLoopRunsABoxWaitingOnTheScreenLeavesTheActionsLossTold) {
+    answerOnScreen(2);
+    bool toldAfterTheBox = false, wentOn = false;
+    sm::guarded(context(), QStringLiteral("Command1_Click"), [&] {
+        EXPECT_TRUE(sm::TellLostRead(ado::notReadError(), context(), QStringLiteral("Command1_Click"),
+                                     {kGeneralRead, QString()}));
+        toldAfterTheBox = sm::LostLinkTold();
+        wentOn = true;
+        lostRead(QStringLiteral("ReadAfter"));
+    });
+    EXPECT_TRUE(wentOn);
+    EXPECT_TRUE(toldAfterTheBox);
+    EXPECT_EQ(boxes(), QStringList{kGeneralRead});
+    EXPECT_EQ(reportlog::reports().size(), 1);
+    bool toldInNextAction = true;
+    fromEventLoop([&] { toldInNextAction = sm::LostLinkTold(); });
+    EXPECT_FALSE(toldInNextAction);
+}
+
 // An error that a handler without a guard lets out is caught by the application class
 // before it reaches Qt's dispatch: warned, told as the program tells it (a lost link in
-// one box, another error in the log), and the loop goes on and returns its answer.
+// one box, another error in the log), and the loop goes on and returns its answer. The
+// log line names the product, group and object the program installed its teller with
+// (tests/support/TestEnvironment.cpp: "Brevo Software", "Testes", "Teste"), so that the
+// one reading the log knows where it came from.
 TEST_F(GuardTest, AnErrorNoHandlerTookStopsAtTheApplication) {
+    const QString program = QStringLiteral("Brevo Software|Testes|Teste|notify|");
     const struct Case {
         const char* name;
         std::function<void()> fail;
         QStringList boxes;
-        QString logged;  // a part of the one log line
+        QString logged;  // the one log line
     } cases[] = {
-        {"a lost link", [] { throw ado::notReadError(); }, {kGeneralRead}, QStringLiteral("|notify|Error Number = 3709")},
+        {"a lost link", [] { throw ado::notReadError(); }, {kGeneralRead},
+         program + QStringLiteral("Error Number = 3709 | Description = A leitura não foi feita: a ligação à base de "
+                                  "dados perdeu-se.")},
         {"an error of the system", [] { throw err::Error(err::SqlFailed, QStringLiteral("falhou")); }, {},
-         QStringLiteral("|notify|Error Number = -2147217900 | Description = falhou")},
-        {"something else thrown", [] { throw 42; }, {}, QStringLiteral("|notify|Error Number = 5 | Description = Erro desconhecido")},
+         program + QStringLiteral("Error Number = -2147217900 | Description = falhou")},
+        {"something else thrown", [] { throw 42; }, {},
+         program + QStringLiteral("Error Number = 5 | Description = Erro desconhecido")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,8 +262,7 @@ TEST_F(GuardTest, AnErrorNoHandlerTookStopsAtTheApplication) {
         post([&loop] { loop.exit(3); });
         EXPECT_EQ(loop.exec(), 3);
         EXPECT_EQ(boxes(), c.boxes);
-        ASSERT_EQ(reportlog::reports().size(), 1);
-        EXPECT_TRUE(reportlog::reports()[0].contains(c.logged)) << reportlog::reports()[0].toStdString();
+        EXPECT_EQ(reportlog::reports(), QStringList{c.logged});
         const QStringList warned = exceptionwarnings::take();
         ASSERT_EQ(warned.size(), 1);
         EXPECT_TRUE(warned[0].startsWith(QStringLiteral("Uma exceção saiu do tratamento de um evento")))

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 
 #include "Shared_Modules/modLostWrites.h"
 #include "platform/ado/Connection.h"
@@ -122,6 +123,72 @@ TEST_F(GuardTest, TheBoxSpeaksOfWhatWasLost) {
                   QStringList{QStringLiteral("Brevo Software|Teste|frmTeste|Command1_Click|Error Number = 3709 | "
                                              "Description = ") +
                               c.logged});
+    }
+}
+
+// Every text that counts the seconds of the hold-off, with one second and with two: the
+// errors' descriptions, the boxes and the log lines.
+TEST_F(GuardTest, EveryTextThatCountsSecondsSaysOneSecondInTheSingular) {
+    const QString full = ado::serverFullReason();
+    // The box and the log line of a lost link the guard tells.
+    const auto told = [this](const ado::LinkLost& lost) {
+        SetUp();
+        sm::guarded(context(), QStringLiteral("Command1_Click"), [&] { throw lost; });
+        return boxes().value(0) + QLatin1Char('\n') + reportlog::reports().value(0).section(QStringLiteral(" = "), 2);
+    };
+    // The box and the log line of a write the window tells.
+    const auto toldWrite = [this](const ado::LinkLost& lost) {
+        SetUp();
+        ado::Connection unused;
+        sm::TellLostWrite(unused, lost, context(), QStringLiteral("Gravar"),
+                          sm::WriteTextsOf(QStringLiteral("a linha"), true, QStringLiteral("a linha")));
+        return boxes().value(0) + QLatin1Char('\n') + reportlog::reports().value(0).section(QStringLiteral(" = "), 2);
+    };
+    const struct Case {
+        const char* name;
+        std::function<QString(int seconds)> text;
+        QString one, two;  // with 1 second, with 2
+    } cases[] = {
+        {"a use of a link not sent", [](int n) { return ado::heldOffError(n, true).description(); },
+         QStringLiteral("O servidor da base de dados não respondeu há instantes: nada lhe foi pedido. Volta a ser "
+                        "tentado daqui a 1 segundo."),
+         QStringLiteral("O servidor da base de dados não respondeu há instantes: nada lhe foi pedido. Volta a ser "
+                        "tentado daqui a 2 segundos.")},
+        {"a use of a link not sent to a full server", [&](int n) { return ado::heldOffError(n, false, full).description(); },
+         QStringLiteral("O servidor da base de dados recusou a entrada há instantes: todas as ligações que admite estão "
+                        "ocupadas. Nada lhe foi pedido. Volta a ser tentado daqui a 1 segundo."),
+         QStringLiteral("O servidor da base de dados recusou a entrada há instantes: todas as ligações que admite estão "
+                        "ocupadas. Nada lhe foi pedido. Volta a ser tentado daqui a 2 segundos.")},
+        {"an open", [](int n) { return ado::heldOffRefusal(QStringLiteral("srv:5432"), n, QString()).description(); },
+         QStringLiteral("O servidor da base de dados (srv:5432) não respondeu há instantes. Tente de novo daqui a 1 "
+                        "segundo."),
+         QStringLiteral("O servidor da base de dados (srv:5432) não respondeu há instantes. Tente de novo daqui a 2 "
+                        "segundos.")},
+        {"an open on a full server", [&](int n) { return ado::heldOffRefusal(QStringLiteral("srv:5432"), n, full).description(); },
+         QStringLiteral("O servidor da base de dados (srv:5432) recusou a entrada há instantes: todas as ligações que "
+                        "admite estão ocupadas. Tente de novo daqui a 1 segundo."),
+         QStringLiteral("O servidor da base de dados (srv:5432) recusou a entrada há instantes: todas as ligações que "
+                        "admite estão ocupadas. Tente de novo daqui a 2 segundos.")},
+        {"a read the guard tells", [&](int n) { return told(ado::heldOffError(n, true)); },
+         kGeneralRead.chopped(1) + QStringLiteral(" daqui a 1 segundo.\nA leitura não foi feita: o servidor da base de "
+                                                  "dados não respondeu há instantes; volta a ser tentado daqui a 1 segundo."),
+         kGeneralRead.chopped(1) + QStringLiteral(" daqui a 2 segundos.\nA leitura não foi feita: o servidor da base de "
+                                                  "dados não respondeu há instantes; volta a ser tentado daqui a 2 segundos.")},
+        {"a write the window tells", [&](int n) { return toldWrite(ado::heldOffError(n, false)); },
+         QStringLiteral("A linha não foi gravada: a ligação à base de dados perdeu-se. Pode fazê-lo de novo daqui a 1 "
+                        "segundo.\nO servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a 1 "
+                        "segundo. Nada foi gravado. (não gravado)"),
+         QStringLiteral("A linha não foi gravada: a ligação à base de dados perdeu-se. Pode fazê-lo de novo daqui a 2 "
+                        "segundos.\nO servidor da base de dados não respondeu há instantes; volta a ser tentado daqui a 2 "
+                        "segundos. Nada foi gravado. (não gravado)")},
+        {"a box without \"de novo.\"", [](int n) { return sm::WhenAgain(QStringLiteral("A lista não foi lida."), n); },
+         QStringLiteral("A lista não foi lida. Pode fazê-lo de novo daqui a 1 segundo."),
+         QStringLiteral("A lista não foi lida. Pode fazê-lo de novo daqui a 2 segundos.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text(1), c.one);
+        EXPECT_EQ(c.text(2), c.two);
     }
 }
 
@@ -259,6 +326,42 @@ TEST_F(GuardTest, AnActionTellsOneLossWhateverItsKind) {
     }
 }
 
+// A write whose outcome nobody knows is told even after another loss of the same action:
+// the box already shown said that nothing was changed, and the user must know to look
+// before doing the write again. A write found not written adds nothing to that box.
+TEST_F(GuardTest, AfterALossToldOnlyAWriteOfUnknownOutcomeIsToldAgain) {
+    const sm::WriteTexts texts = sm::WriteTextsOf(QStringLiteral("a linha"), true, QStringLiteral("a linha no lançamento"));
+    const struct Case {
+        const char* name;
+        ado::LinkLost lost;
+        sm::WriteFate fate;
+        QStringList boxes;
+        int logged;
+    } cases[] = {
+        {"a write not written", ado::notWrittenError(), sm::WriteFate::NotWritten, {kGeneralRead}, 1},
+        // The link is not opened again in the action, to ask: nobody knows.
+        {"a write of unknown outcome", ado::unknownOutcomeError(), sm::WriteFate::Unknown,
+         {kGeneralRead, QStringLiteral("Não se sabe se a linha foi gravada: a ligação à base de dados perdeu-se enquanto "
+                                       "era gravada. Antes de o fazer de novo, procure a linha no lançamento.")},
+         2},
+    };
+    ado::Connection unused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::optional<sm::WriteFate> fate;
+        fromEventLoop([&] {
+            EXPECT_TRUE(sm::TellLostRead(ado::notReadError(), context(), QStringLiteral("FXConta_LostFocus"),
+                                         {kGeneralRead, QString()}));
+            fate = sm::TellLostWrite(unused, c.lost, context(), QStringLiteral("Gravar"), texts);
+        });
+        ASSERT_TRUE(fate.has_value());
+        EXPECT_EQ(*fate, c.fate);
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(reportlog::reports().size(), c.logged);
+    }
+}
+
 // A library's member called by name from another library's guarded procedure: the
 // member's own guard (the outermost of its copy) tells, and the caller's copy is quiet
 // after it; a member with no guard passes the lost link on to the caller's guard.
@@ -334,6 +437,20 @@ TEST_F(GuardAcrossLibrariesTest, ALostLinkLetOutOfACallBackIsToldOnce) {
     EXPECT_EQ(boxes(), QStringList{kGeneralRead});
     ASSERT_EQ(reportlog::reports().size(), 1);
     EXPECT_TRUE(reportlog::reports()[0].contains(QStringLiteral("|Unguarded|"))) << reportlog::reports()[0].toStdString();
+}
+
+// Where no loop runs (a tool or a test driving the windows by calls), a call-back made
+// outside any guard is an action of its own: an earlier action's box does not silence the
+// loss its member lets out.
+TEST_F(GuardAcrossLibrariesTest, ACallBackWhereNoLoopRunsTellsItsLossAfterAnEarlierActionsBox) {
+    com::Object module = com::createObject(QStringLiteral("GuardTest.General"));
+    lostRead(QStringLiteral("Form_Load"));
+    ASSERT_TRUE(sm::LostLinkTold());
+    EXPECT_FALSE(com::callBack(module.get(), QStringLiteral("Unguarded")).isValid());
+    EXPECT_EQ(boxes(), (QStringList{kGeneralRead, kGeneralRead}));
+    const QStringList reports = reportlog::reports();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("|Unguarded|"))) << reports[1].toStdString();
 }
 
 // On the server: after the box, the action's later reads, on the same connection and on

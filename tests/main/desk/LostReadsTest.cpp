@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QThread>
 #include <QTreeWidget>
 #include <functional>
@@ -39,6 +42,44 @@ QStringList nodeTexts(QTreeWidget* tree) {
     QStringList out;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) out << (*it)->text(0);
     return out;
+}
+
+// A right click where the user sees the list, delivered as a real one (the window finds
+// the widget under the pointer): whether the list's menu opened (it is closed again at
+// once), and whether the not-read note over the list was given the click. The note lets
+// every click through to the list itself, which a window may watch for its own reasons.
+struct RightClick {
+    bool menuOpened = false;
+    bool noteGivenIt = false;
+};
+RightClick rightClickOverTheList(frmMainContactos& desk) {
+    struct Watch : QObject {
+        bool given = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            given = given || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease;
+            return false;
+        }
+    } note;
+    desk.ListView1_NotRead->installEventFilter(&note);
+    const bool shown = desk.isVisible();
+    desk.show();
+    QWidget* viewport = desk.ListView1->viewport();
+    const QPoint at = viewport->mapTo(&desk, viewport->rect().center());
+    // Looked for from the menu's own loop, while it waits; when no menu opened, the click
+    // has returned and the look ends with this function.
+    QMenu* opened = nullptr;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            opened = menu;
+            menu->close();
+        }
+    });
+    look.start(10);
+    QTest::mouseClick(desk.windowHandle(), Qt::RightButton, {}, at);
+    if (!shown) desk.hide();
+    desk.ListView1_NotRead->removeEventFilter(&note);
+    return {opened == desk.mnAssuntosPendentes, note.given};
 }
 
 class DeskLostReads : public ::testing::Test {
@@ -146,6 +187,10 @@ void DeskLostReads::runLosses(lostlinks::Loss loss) {
              EXPECT_EQ(desk->ListView1->headerItem()->text(0), QStringLiteral("Assuntos Respondidos"));
              EXPECT_TRUE(desk->ListView1_NotRead->isVisibleTo(desk.get()));
              EXPECT_EQ(desk->ListView1_NotRead->text(), notRead);
+             // The note lets the clicks through to the list beneath it: its menu opens.
+             const RightClick click = rightClickOverTheList(*desk);
+             EXPECT_TRUE(click.menuOpened);
+             EXPECT_FALSE(click.noteGivenIt);
              for (const QString& n : nodeTexts(desk->TreeView1)) EXPECT_FALSE(n.contains('(')) << n.toStdString();
              EXPECT_TRUE(desk->FXAssunto->text().isEmpty());
          }},

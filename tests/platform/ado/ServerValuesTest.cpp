@@ -73,18 +73,21 @@ TEST(StatementsTest, AStatementThatMayChangeDataIsToldFromARead) {
         EXPECT_TRUE(ado::runsInTransaction(QString::fromUtf8(sql))) << sql;
 
     // A COPY, wherever a statement of the text begins with one, the text read as the
-    // server reads it: comments nest, a backslash in an E'' text takes the next character
-    // (in the parts it goes on in, line after line, as well), "$" belongs to a name.
+    // server reads it: comments nest, and the "/" of "/*/" ends none; a backslash in an
+    // E'' or e'' text takes the next character (in the parts it goes on in, line after
+    // line, as well), "$" belongs to a name.
     for (const char* sql : {"COPY t TO STDOUT", "/* rows */ copy t FROM stdin", "SELECT 1; Copy (SELECT 1) TO STDOUT",
                             "  -- out\n  COPY t TO '/tmp/t'", "/* a /* b */ c */ COPY t TO STDOUT",
-                            "SELECT E'\\''; COPY t TO STDOUT", "SELECT e'\\\\'; COPY t FROM STDIN",
+                            "/*/ x */ COPY t TO STDOUT", "SELECT E'\\''; COPY t TO STDOUT",
+                            "SELECT e'\\''; COPY t TO STDOUT", "SELECT e'\\\\'; COPY t FROM STDIN",
                             "SELECT E'a' -- part\n  '\\''; COPY t TO STDOUT", "SELECT 'a\\'; COPY t TO STDOUT",
                             "SELECT 1 AS a$b$; COPY t TO STDOUT; SELECT 1 AS c$b$",
                             "SELECT 1 AS \u00e9$b$; COPY t TO STDOUT; SELECT 1 AS \u20ac$b$", "SELECT $1; COPY t TO STDOUT"})
         EXPECT_TRUE(ado::copiesData(QString::fromUtf8(sql))) << sql;
     for (const char* sql : {"SELECT copy FROM t", "SELECT 'COPY t TO STDOUT'", "UPDATE t SET \"copy\" = 1",
                             "INSERT INTO copy VALUES (1)", "SELECT 1 -- ; COPY t TO STDOUT", "SELECT $$;COPY$$", "",
-                            "/* a /* b */ ; COPY t TO STDOUT */ SELECT 1", "SELECT E'\\'; COPY t TO STDOUT; --'",
+                            "/* a /* b */ ; COPY t TO STDOUT */ SELECT 1", "/*/ COPY t TO STDOUT */ SELECT 1",
+                            "SELECT E'\\'; COPY t TO STDOUT; --'", "SELECT e'\\'; COPY t TO STDOUT; --'",
                             "SELECT E'a'\n'\\'; COPY t TO STDOUT; --'", "SELECT $x$ a$b$; COPY t TO STDOUT $x$"})
         EXPECT_FALSE(ado::copiesData(QString::fromUtf8(sql))) << sql;
 }
