@@ -65,7 +65,9 @@ QString ownFolderIn(const QString& temp) {
 
 // Whether a socket at `path` can be named: a local socket's name holds at most
 // sizeof(sun_path) - 1 bytes.
-bool socketNameFits(const QString& path) { return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path); }
+bool socketNameFits(const QString& path) {
+    return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
 
 QByteArray frame(AnswerKind kind, const QByteArray& payload = QByteArray()) {
     return char(kind) + payload;
