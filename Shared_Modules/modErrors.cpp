@@ -7,13 +7,15 @@
 namespace sm {
 
 namespace {
-// The guards of this library now running: how many, and the delivery of the innermost.
+// The guards of this library now running on this thread: how many, and the delivery of
+// the innermost. Each thread counts its own: a guard on a worker thread (a statement's
+// text quoted by SqlField) runs beside the application thread's, never among them.
 struct Guards {
     int depth = 0;
     quint64 delivery = 0;
 };
 Guards& guardsHere() {
-    static Guards guards;
+    thread_local Guards guards;
     return guards;
 }
 

@@ -87,8 +87,9 @@ void TellLostLink(const ado::LinkLost& lost, const ErrorContext& ctx, const QStr
 // Installed once by the program.
 void InstallUnhandledTeller(const ErrorContext& ctx);
 
-// Where a guard stands among the guards of this library now running (each library keeps
-// its own): inner when another one runs below it in the same delivery of an event.
+// Where a guard stands among the guards of this library now running on its thread (each
+// library and each thread keeps its own): inner when another one runs below it in the
+// same delivery of an event.
 class GuardDepth {
 public:
     GuardDepth();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
 #include <QVariant>
@@ -20,6 +22,9 @@ QObject* processMemory(const QString& name) {
 }
 
 namespace {
+// This copy's own numbers, for the threads other than the application's, several of which
+// may open connections at once.
+QMutex g_localMutex;
 QHash<QString, qint64>& localNumbers() {
     static QHash<QString, qint64> values;
     return values;
@@ -38,14 +43,17 @@ QObject* sharedNumbers() {
 
 qint64 processNumber(const QString& name) {
     if (QObject* shared = sharedNumbers()) return shared->property(name.toUtf8().constData()).toLongLong();
+    const QMutexLocker lock(&g_localMutex);
     return localNumbers().value(name);
 }
 
 void setProcessNumber(const QString& name, qint64 value) {
     if (QObject* shared = sharedNumbers())
         shared->setProperty(name.toUtf8().constData(), value);
-    else
+    else {
+        const QMutexLocker lock(&g_localMutex);
         localNumbers().insert(name, value);
+    }
 }
 
 }  // namespace ado

@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/ado/Errors.h"
@@ -50,6 +51,22 @@ QString privateFolderFault(const QString& folder) {
         return QStringLiteral("%1 is open to other users (mode %2)").arg(folder).arg(st.st_mode & 07777, 4, 8,
                                                                                    QLatin1Char('0'));
     return QString();
+}
+
+// The user's own folder in the temporary folder `temp`, made 0700 when missing, checked.
+QString ownFolderIn(const QString& temp) {
+    const QString own = temp + QStringLiteral("/contabilidade-%1").arg(::geteuid());
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+        accessDenied(QStringLiteral("The folder %1 cannot be made").arg(own));
+    const QString fault = privateFolderFault(own);
+    if (!fault.isEmpty()) accessDenied(QStringLiteral("The object server's folder is not safe: ") + fault);
+    return own;
+}
+
+// Whether a socket at `path` can be named: a local socket's name holds at most
+// sizeof(sun_path) - 1 bytes.
+bool socketNameFits(const QString& path) {
+    return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
 }
 
 QByteArray frame(AnswerKind kind, const QByteArray& payload = QByteArray()) {
@@ -228,19 +245,21 @@ QString socketFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && privateFolderFault(runtime).isEmpty())
         return QDir::cleanPath(runtime);
-    const QString own = QDir::tempPath() + QStringLiteral("/contabilidade-%1").arg(::geteuid());
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
-        accessDenied(QStringLiteral("The folder %1 cannot be made").arg(own));
-    const QString fault = privateFolderFault(own);
-    if (!fault.isEmpty()) accessDenied(QStringLiteral("The object server's folder is not safe: ") + fault);
-    return own;
+    return ownFolderIn(QDir::tempPath());
 }
 
 QString socketPath(const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
         name == QLatin1String(".."))
         accessDenied(QStringLiteral("'%1' is not a plain name for the object server").arg(name));
-    return socketFolder() + QLatin1Char('/') + name;
+    const QString path = socketFolder() + QLatin1Char('/') + name;
+    if (socketNameFits(path)) return path;
+    // A folder too deep for a socket's name (a long TMPDIR): the user's own folder in the
+    // system's temporary folder, which every process of the user with the same
+    // environment finds alike.
+    const QString near = ownFolderIn(QStringLiteral("/tmp")) + QLatin1Char('/') + name;
+    if (!socketNameFits(near)) accessDenied(QStringLiteral("'%1' is too long a name for the object server").arg(name));
+    return near;
 }
 
 bool serveObjects(const QString& name) {

@@ -6,8 +6,10 @@
 //
 // The socket lies in a folder only the user can enter: $XDG_RUNTIME_DIR when it is the
 // user's own and closed to others, else "<temporary folder>/contabilidade-<uid>", made
-// 0700; either is checked (owner and mode) before use. Both ends check that the other
-// runs under the same user (the socket's peer credentials) before anything passes.
+// 0700; either is checked (owner and mode) before use. Where the socket's name would not
+// fit a local socket's (a long TMPDIR), the socket lies in "/tmp/contabilidade-<uid>",
+// made and checked alike. Both ends check that the other runs under the same user (the
+// socket's peer credentials) before anything passes.
 //
 // A remote object is a proxy: com::call, getProperty, setProperty and hasMember on it
 // run in the serving process and bring back the result, the by-reference arguments or
@@ -51,7 +53,8 @@ QString objectServerName();
 // one). Throws err::Error(AccessDenied) when no folder of the user's own can be had.
 QString socketFolder();
 // Where the socket of a server name lies. Throws as socketFolder(), and
-// err::Error(AccessDenied) for a name that is not a plain file name.
+// err::Error(AccessDenied) for a name that is not a plain file name, or too long for a
+// socket's name even in /tmp.
 QString socketPath(const QString& name = objectServerName());
 
 // Starts serving this process's registered classes under `name`. False when another

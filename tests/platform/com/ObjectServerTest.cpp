@@ -364,12 +364,15 @@ TEST_F(Timeouts, BothEndsCheckThePeersUser) {
 
 // The socket's folder: $XDG_RUNTIME_DIR only when it is the user's own and closed to
 // others, else a folder of the user's own in the temporary folder, checked before use.
+// The tests' temporary folder lies in /tmp, the shortest there is, so that a socket's
+// name fits in it whatever the temporary folder of the run (TMPDIR) is.
 class SocketFolder : public testing::Test {
 protected:
     void SetUp() override {
         runtime_ = qgetenv("XDG_RUNTIME_DIR");
         tmp_ = qgetenv("TMPDIR");
-        dir = std::make_unique<QTemporaryDir>(testenv::root() + "/sock-XXXXXX");
+        dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/sock-XXXXXX"));
+        ASSERT_TRUE(dir->isValid());
         qputenv("TMPDIR", QFile::encodeName(dir->path()));
         qunsetenv("XDG_RUNTIME_DIR");
         own = dir->path() + QStringLiteral("/contabilidade-%1").arg(::geteuid());
@@ -443,6 +446,31 @@ TEST_F(SocketFolder, ASquattedNameIsRefused) {
     EXPECT_LT(::accept(squatter, nullptr, nullptr), 0);
     EXPECT_TRUE(QFileInfo::exists(own + '/' + name));
     ::close(squatter);
+}
+
+// A temporary folder too deep for a socket's name: the user's own folder in /tmp holds
+// the socket, and the serving process and its client, started alike, meet there.
+TEST_F(SocketFolder, ATemporaryFolderTooDeepForASocketServesFromTmp) {
+    const QString deep = dir->path() + '/' + QString(100, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    qputenv("TMPDIR", QFile::encodeName(deep));
+    const QString name = uniqueName();
+    const QString tmpOwn = QStringLiteral("/tmp/contabilidade-%1").arg(::geteuid());
+    EXPECT_EQ(com::socketPath(name).toStdString(), (tmpOwn + '/' + name).toStdString());
+    // Where it fits, the temporary folder's own.
+    qputenv("TMPDIR", QFile::encodeName(dir->path()));
+    EXPECT_EQ(com::socketPath(name).toStdString(), (own + '/' + name).toStdString());
+    qputenv("TMPDIR", QFile::encodeName(deep));
+
+    ServingChild child(name);
+    ASSERT_TRUE(child.serving()) << child.out.constData();
+    EXPECT_TRUE(QFileInfo::exists(tmpOwn + '/' + name));
+    com::Object calc = com::createRemoteObject(QStringLiteral("ComTest.Calc"), name);
+    EXPECT_EQ(com::call(calc.get(), "Add", {2, 3}).toInt(), 5);
+    com::Object control = com::createRemoteObject(QStringLiteral("ComTest.Control"), name);
+    com::call(control.get(), "Quit");
+    // A name too long even there is refused, never served somewhere else.
+    EXPECT_EQ(errorOf([&] { com::socketPath(QString(120, QLatin1Char('n'))); }), com::AccessDenied);
 }
 
 }  // namespace
