@@ -5,7 +5,6 @@
 #include <QTreeWidget>
 
 #include "Shared_Modules/modEncriptSerial.h"
-#include "platform/ado/LostLinkLatch.h"
 #include "tests/chart/ChartFixture.h"
 #include "tests/support/LinkRelay.h"
 #include "tests/support/SearchComponent.h"
@@ -33,28 +32,21 @@ TEST_P(ChartSearchListTest, VerVuvudedezShowsNoListItCouldNotReadAndTellsItOnce)
         int reports;
         int rows;  // -1: no list window
     } cases[] = {
-        {"the search's server stopped", true,
-         {QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi alterado. Pode "
-                         "pedi-la de novo.")},
+        {"the search's server stopped", true, {testsupport::notReadBox()},
          1, -1},
         {"the search's server there", false, {}, 0, 2},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ado::forgetLostLinkTold();
         toplevels::closeAll();
-        ado::ConnectionValues program = shared.program;
-        if (k.stopped) program.dataSource = away.dataSource();
-        testsupport::searchReaches(program);
+        testsupport::searchCase(shared.program, k.stopped ? &away : nullptr);
 
         chart::frmMain* w = openBrowser();
         w->TreeView1_NodeClick(node(w, QStringLiteral("2")));
         ui::script::clear();
         reportlog::clear();
         w->mnVuvudedez_Click();
-        QStringList texts;
-        for (const ui::Shown& b : ui::script::shown()) texts << b.text;
-        EXPECT_EQ(texts, k.boxes);
+        EXPECT_EQ(testsupport::boxTexts(), k.boxes);
         EXPECT_EQ(reportlog::reports().size(), k.reports) << reportlog::reports().join('\n').toStdString();
         QWidget* list = toplevels::shown("frmPesquisa");
         if (k.rows < 0) {

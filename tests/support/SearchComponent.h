@@ -15,7 +15,10 @@
 #include "Shared_Modules/modRegistry.h"
 #include "Shared_Modules/modSession.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/LostLinkLatch.h"
 #include "platform/com/Com.h"
+#include "platform/ui/Boxes.h"
+#include "tests/support/LinkRelay.h"
 
 namespace testsupport {
 
@@ -44,6 +47,27 @@ inline void searchReaches(const ado::ConnectionValues& program, const QString& b
     ASSERT_TRUE(sm::DefinirValorString(key, QStringLiteral("dtSecurityInfo"), QStringLiteral("False")));
     ASSERT_TRUE(sm::DefinirValorString(key, QStringLiteral("dtUser"), program.user));
     ASSERT_TRUE(sm::DefinirValorString(key, QStringLiteral("dtPassword"), sm::EncriptSerial(program.password)));
+}
+
+// The one box a search tells when it could not open its connection.
+inline QString notReadBox() {
+    return QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi alterado. Pode "
+                          "pedi-la de novo.");
+}
+
+// A case's search settings: reaching `program`, or, with the server `away`, the address
+// where nothing listens; no loss told before the case.
+inline void searchCase(ado::ConnectionValues program, const lostlinks::ServerAway* away) {
+    ado::forgetLostLinkTold();
+    if (away) program.dataSource = away->dataSource();
+    searchReaches(program);
+}
+
+// The texts of the boxes shown since the record was last cleared.
+inline QStringList boxTexts() {
+    QStringList texts;
+    for (const ui::Shown& b : ui::script::shown()) texts << b.text;
+    return texts;
 }
 
 // The pick window of the call that comes next, if one shows: `offered` gets its rows'

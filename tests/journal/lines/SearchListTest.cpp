@@ -6,8 +6,6 @@
 #include <QLineEdit>
 
 #include "Shared_Modules/modControls.h"
-#include "platform/ui/Boxes.h"
-#include "platform/ado/LostLinkLatch.h"
 #include "tests/journal/lines/LinesFixture.h"
 #include "tests/support/LinkRelay.h"
 #include "tests/support/SearchComponent.h"
@@ -29,18 +27,13 @@ TEST_P(LinesSearchListTest, ProcurarOffersNoListItCouldNotReadAndTellsItOnce) {
         QStringList offered;  // the rows of the list offered; empty: none offered
         const char* subAccount;  // the sub-account chosen, "description|id"
     } cases[] = {
-        {"the search's server stopped", true,
-         {QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi alterado. Pode "
-                         "pedi-la de novo.")},
+        {"the search's server stopped", true, {testsupport::notReadBox()},
          1, {}, "|"},
         {"the search's server there", false, {}, 0, {"#10", "#11"}, "Banco Popular|11"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ado::forgetLostLinkTold();
-        ado::ConnectionValues program = database->program;
-        if (k.stopped) program.dataSource = away.dataSource();
-        testsupport::searchReaches(program);
+        testsupport::searchCase(database->program, k.stopped ? &away : nullptr);
         frmMainDetails* e = newEditor();
         int entry = 4;
         e->DoInsert(entry);
@@ -53,9 +46,7 @@ TEST_P(LinesSearchListTest, ProcurarOffersNoListItCouldNotReadAndTellsItOnce) {
         e->DoProcurarSubconta();
         QCoreApplication::processEvents();  // the look above, when no list came
         EXPECT_EQ(offered, k.offered);
-        QStringList shown;
-        for (const ui::Shown& b : ui::script::shown()) shown << b.text;
-        EXPECT_EQ(shown, k.boxes);
+        EXPECT_EQ(testsupport::boxTexts(), k.boxes);
         EXPECT_EQ(reports().size(), k.reports) << reports().join('\n').toStdString();
         EXPECT_EQ(e->FXSubconta->text() + "|" + sm::Tag(e->FXSubconta), QString::fromUtf8(k.subAccount));
         delete e;

@@ -48,19 +48,14 @@ TEST_P(RepairSearchListTest, TheReceiptButtonSaysWhyNoListCameAndOffersNone) {
         QStringList offered;  // the rows of the list offered, the first one picked; empty: none offered
         int receipt;          // the receipt shown afterwards
     } cases[] = {
-        {"the search's server stopped", true,
-         {QStringLiteral("A leitura não foi feita: a ligação à base de dados perdeu-se. Nada foi alterado. Pode "
-                         "pedi-la de novo.")},
+        {"the search's server stopped", true, {testsupport::notReadBox()},
          1, {}, 0},
         {"the search's server there", false, {}, 0, {"#13", "#12"}, 13},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        ado::forgetLostLinkTold();
         toplevels::closeAll();
-        ado::ConnectionValues program = shared.program;
-        if (k.stopped) program.dataSource = away.dataSource();
-        testsupport::searchReaches(program);
+        testsupport::searchCase(shared.program, k.stopped ? &away : nullptr);
 
         hooks::ShowAutomaticRepair(nullptr);
         auto* repair = static_cast<yearend::frmAutomaticRepair*>(toplevels::shown("frmAutomaticRepair"));
@@ -74,9 +69,7 @@ TEST_P(RepairSearchListTest, TheReceiptButtonSaysWhyNoListCameAndOffersNone) {
         repair->Command2_Click();
         QCoreApplication::processEvents();  // the look above, when no list came
         EXPECT_EQ(offered, k.offered);
-        QStringList texts;
-        for (const ui::Shown& b : ui::script::shown()) texts << b.text;
-        EXPECT_EQ(texts, k.boxes);
+        EXPECT_EQ(testsupport::boxTexts(), k.boxes);
         EXPECT_EQ(reportlog::reports().size(), k.reports) << reportlog::reports().join('\n').toStdString();
         EXPECT_EQ(repair->Recibo_ID, k.receipt);
         EXPECT_EQ(repair->findChild<QLineEdit*>("FXValor")->text().isEmpty(), k.receipt == 0);
