@@ -88,17 +88,10 @@ class Trial(ta.Trial):
         return [w for w in ws.windows() if w[1] in LIST_TITLES]
 
     def run(self, name, scenario, how, n):
-        ws = self.stations[name]
-        tag = "%s-%s-%s-%02d" % (scenario, name, how, n)
-        marker = "F%s%s%02d%s%s" % (scenario[0].upper(), name, n, how[:2], os.urandom(2).hex())
-        run = dict(run=tag, station=name, scenario=scenario, loss=how, marker=marker, error=None)
-        self.log("run", tag)
-        ws.trace.new()
-        ws.new_stderr()
-        try:
-            if not self.server.up():
-                self.server.start()
-            run["woken"] = self.wake(ws)
+        lists_before = 0
+
+        def act(ws, run, marker):
+            nonlocal lists_before
             lists_before = len(self.list_windows(ws))
             if scenario == "click":
                 w = self.line(ws, marker, True)
@@ -136,14 +129,9 @@ class Trial(ta.Trial):
                 w = self.repair(ws)
                 self.lose(ws, how)
                 self.repair_click(ws, w)
-            lines, answered = c.answer_boxes(
-                ws, quiet_for=6 if how != "silence" else 90, timeout=150,
-                on_box=lambda b, t: self.shot(tag + "-box-%d" % len(run.setdefault("answered", [])))
-                and run["answered"].append(t))
-            time.sleep(0.5)
-            run["focus_after"] = ws.focus_name()[1]
+
+        def close_lists(ws, run):
             run["lists_shown"] = [x[1] for x in self.list_windows(ws)][lists_before:]
-            self.shot(tag + "-after")
             # Closed as a user closes them (the window manager asks the window to close): a
             # window destroyed under the program would leave a modal one's wait running.
             for lw in self.list_windows(ws)[lists_before:]:
@@ -153,33 +141,13 @@ class Trial(ta.Trial):
                     ws.activate(lw[0])
                     self.x.key(key, "close " + lw[1])
                     time.sleep(0.8)
-            self.mend(how)
-            time.sleep(2)
-            lines += ws.trace.new()
-            more, late = c.answer_boxes(ws, quiet_for=3, timeout=30)
-            lines += more
-            run["late_boxes"] = late
-            a, shown = c.boxes_in(lines)
-            run["boxes"] = [dict(title=t[0], text=t[1]) for t in a]
-            run["boxes_shown"] = len(shown)
+
+        def held(ws, run, marker):
             run["stored"] = int(self.server.sql(
                 "SELECT count(*) FROM tbZUR_Vazideviriv_Details WHERE ref = '%s'" % marker).strip() or -1)
             run["log_lines"] = self.error_log_lines(ws)
-        except Exception as e:  # noqa: BLE001 - told in the run
-            run["error"] = "%s: %s" % (type(e).__name__, e)
-            self.log("error", run["error"])
-            self.shot(tag + "-error")
-            try:
-                self.mend(how)
-            except Exception:  # noqa: BLE001
-                pass
-            c.answer_boxes(ws, quiet_for=2, timeout=20)
-        run["stderr"] = ws.new_stderr()
-        run["exceptions"] = c.exceptions_in(run["stderr"])
-        run["alive"] = ws.alive()
-        self.runs.append(run)
-        print(json.dumps(run, ensure_ascii=False), flush=True)
-        return run
+
+        return self.lost_run(name, scenario, how, n, "F", act, held, before_mend=close_lists)
 
     def error_log_lines(self, ws):
         """The error log's lines written since the last look."""

@@ -222,18 +222,7 @@ class Trial:
         return None
 
     def one(self, name, scenario, how, n):
-        ws = self.stations[name]
-        tag = "%s-%s-%s-%02d" % (scenario, name, how, n)
-        # Unique to this run: a marker typed in an earlier trial is never counted again.
-        marker = "T%s%s%02d%s%s" % (scenario[0].upper(), name, n, how[:2], os.urandom(2).hex())
-        run = dict(run=tag, station=name, scenario=scenario, loss=how, marker=marker, error=None)
-        self.log("run", tag)
-        ws.trace.new()
-        ws.new_stderr()
-        try:
-            if not self.server.up():
-                self.server.start()
-            run["woken"] = self.wake(ws)
+        def act(ws, run, marker):
             w = self.prepare(ws, scenario, marker)
             time.sleep(0.5)
             self.server.lock(TIMERS_TABLE)
@@ -241,28 +230,57 @@ class Trial:
             self.typeahead(ws, scenario, w, marker, n)
             time.sleep(0.5)
             self.lose(ws, how)
-            run["boxes_answered"] = []
-            # The boxes: answered as they come; with the server stopped, it is started again
-            # only after them.
+
+        def held(ws, run, marker):
+            run["stored"] = self.stored(scenario, marker)
+
+        return self.lost_run(name, scenario, how, n, "T", act, held)
+
+    def lost_run(self, name, scenario, how, n, letter, act, held, before_mend=None):
+        """One run of `scenario` on workstation `name` with the link lost as `how` says.
+        `act(ws, run, marker)` does the user's part and loses the link; the boxes are then
+        answered as they come (with the server stopped it is started again only after
+        them), the focus noted, `before_mend(ws, run)` run, the link mended and any later
+        box answered; `held(ws, run, marker)` records what the database holds. The run's
+        marker (`letter` first) is unique to it: one typed in an earlier trial is never
+        counted again."""
+        ws = self.stations[name]
+        tag = "%s-%s-%s-%02d" % (scenario, name, how, n)
+        marker = "%s%s%s%02d%s%s" % (letter, scenario[0].upper(), name, n, how[:2], os.urandom(2).hex())
+        run = dict(run=tag, station=name, scenario=scenario, loss=how, marker=marker, error=None,
+                   boxes_answered=[])
+        self.log("run", tag)
+        ws.trace.new()
+        ws.new_stderr()
+
+        def shot_of_box(box, title):
+            self.shot(tag + "-box-%d" % len(run["boxes_answered"]))
+            run["boxes_answered"].append(title)
+
+        try:
+            if not self.server.up():
+                self.server.start()
+            run["woken"] = self.wake(ws)
+            act(ws, run, marker)
             # A silent link is given up by its socket's probes (some 40 s for a read
             # already sent), then the open that follows waits its timeout.
-            lines, answered = c.answer_boxes(ws, quiet_for=6 if how != "silence" else 90,
-                                             timeout=150, on_box=lambda b, t: self.shot(tag + "-box-%s" % len(
-                                                 run["boxes_answered"])) and run["boxes_answered"].append(t))
+            lines, _ = c.answer_boxes(ws, quiet_for=6 if how != "silence" else 90, timeout=150,
+                                      on_box=shot_of_box)
             time.sleep(0.5)
             run["focus_after"] = ws.focus_name()[1]
             self.shot(tag + "-after")
+            if before_mend:
+                before_mend(ws, run)
             self.mend(how)
             time.sleep(2)
             lines += ws.trace.new()
-            more, answered2 = c.answer_boxes(ws, quiet_for=3, timeout=30)
+            more, run["late_boxes"] = c.answer_boxes(ws, quiet_for=3, timeout=30)
             lines += more
-            run["late_boxes"] = answered2
             a, shown = c.boxes_in(lines)
             run["boxes"] = [dict(title=t[0], text=t[1], answer=t[2] if len(t) > 2 else None,
                                  how=t[3] if len(t) > 3 else None) for t in a]
             run["boxes_shown"] = len(shown)
-            run["stored"] = self.stored(scenario, marker)
+            held(ws, run, marker)
         except Exception as e:  # noqa: BLE001 - told in the run
             run["error"] = "%s: %s" % (type(e).__name__, e)
             self.log("error", run["error"])
@@ -275,9 +293,9 @@ class Trial:
         run["stderr"] = ws.new_stderr()
         run["exceptions"] = c.exceptions_in(run["stderr"])
         run["alive"] = ws.alive()
-        run["trace"] = [l for l in ws.trace.new()] + []
+        run["trace"] = ws.trace.new()
         self.runs.append(run)
-        print(json.dumps({k: v for k, v in run.items() if k not in ("trace",)}, ensure_ascii=False), flush=True)
+        print(json.dumps({k: v for k, v in run.items() if k != "trace"}, ensure_ascii=False), flush=True)
         return run
 
     def minute(self, name, how, n):
