@@ -109,6 +109,12 @@ class Trial(ta.Trial):
                 time.sleep(0.5)
                 self.lose(ws, how)
             elif scenario == "docno":
+                line = ws.topmost(ta.LINE)
+                if line:  # it lies over the entry window's fields: closed as a user closes it
+                    ws.activate(line)
+                    ws.click(line, *ta.LINE_FIELDS["cancelar"], "Cancelar (the line window)")
+                    time.sleep(1)
+                    c.answer_boxes(ws, quiet_for=2, timeout=20)
                 w = self.entry_window(ws)
                 ws.activate(w)
                 ws.click(w, *DOCNO, "Doc. Interno")
