@@ -26,9 +26,6 @@ bool BrevoSearch::Login(const QString& User, const QString& Password) {
         if (!ProgramConnectionValues(QStringLiteral("PEQ"), opening.program)) return false;
         opening.user = User;
         opening.password = Password;  // kept scrambled, as it came
-        opening.given = opening.program;
-        opening.given.user = User;
-        opening.given.password = sm::DencriptSerial(Password);
         return open(opening);
     });
 }
@@ -41,9 +38,12 @@ bool BrevoSearch::open(Opening opening) {
     }
     // The user's own login first, on a throw-away connection: a refusal means False.
     if (!opening.proven) {
+        ado::ConnectionValues given = opening.program;
+        given.user = opening.user;
+        given.password = sm::DencriptSerial(opening.password);
         try {
             ado::Connection test;
-            test.open(opening.given);
+            test.open(given);
         } catch (const err::Error& e) {
             if (e.number() == err::LoginRefused) {
                 refusal_ = ado::refusalOf(e);

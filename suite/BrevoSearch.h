@@ -69,7 +69,7 @@ private:
     // What a Login was given, kept until the component's connection opens.
     struct Opening {
         QString user, password;  // as Login was given them (the password scrambled)
-        ado::ConnectionValues program, given;
+        ado::ConnectionValues program;
         bool proven = false;  // the user's own login was accepted
     };
     // Proves the user when not yet proven, then opens the component's connection. False

@@ -110,8 +110,9 @@ LinkLost refusedError(const QString& why, bool read) {
 LinkLost lostOpen(const err::Error& e, bool read) {
     const auto* failure = dynamic_cast<const OpenFailure*>(&e);
     if (failure && failure->heldOffSeconds() > 0) return heldOffError(failure->heldOffSeconds(), read, failure->refusal());
-    if (e.number() == err::LoginRefused || e.number() == err::DatabaseMissing) return refusedError(refusalOf(e), read);
-    if (failure && !failure->refusal().isEmpty()) return refusedError(failure->refusal(), read);
+    if (e.number() == err::LoginRefused || e.number() == err::DatabaseMissing ||
+        (failure && !failure->refusal().isEmpty()))
+        return refusedError(refusalOf(e), read);
     return read ? notReadError() : notWrittenError();
 }
 

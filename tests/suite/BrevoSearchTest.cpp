@@ -536,11 +536,7 @@ TEST_P(BrevoSearchUnopenedTest, NoListIsShownAsReadAndEachAskIsToldOnce) {
         ado::ConnectionValues user = db->user;
         switch (k.where) {
         case Where::Stopped:
-            testsupport::searchReaches([&] {
-                ado::ConnectionValues v = db->program;
-                v.dataSource = stopped.dataSource();
-                return v;
-            }());
+            testsupport::searchCase(db->program, &stopped);
             user.dataSource = stopped.dataSource();
             break;
         case Where::DatabaseLimit:
